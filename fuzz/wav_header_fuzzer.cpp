@@ -1,0 +1,48 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+// Reads arbitrary bytes as a WAV/RF64 file: the chunk walk, then, for integer PCM, every sample
+// the reader delivers in the file's own format and converted. The walk must end, and what it
+// reports must lie inside the file.
+#include "fuzz/FuzzFile.h"
+#include "components/engine/PositionedFile.h"
+#include "components/engine/WavFile.h"
+
+#include <fcntl.h>
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = fuzz::scratchFile();
+    fuzz::writeFile(path, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    engine::PositionedFile file;
+    fuzz::check(file.open(path));
+    engine::WavLayout layout;
+    const engine::WavParse result = engine::parseWav(file, &layout);
+    if (result != engine::WavParse::Ok)
+        return 0;
+    fuzz::check(layout.dataOffset >= 0 && layout.dataBytes >= 0);
+    fuzz::check(layout.dataOffset + layout.dataBytes <= int64_t(size));
+    if (!layout.integerPcm)
+        return 0;
+    fuzz::check(layout.pcm.sampleRate >= engine::kMinSampleRate && layout.pcm.sampleRate <= engine::kMaxSampleRate);
+    const engine::SourceInfo info = engine::pcmWavInfo(layout);
+    fuzz::check(info.totalFrames >= 0 && info.durationMs >= 0);
+    fuzz::check(info.totalFrames * layout.pcm.bytesPerFrame() <= layout.dataBytes);
+
+    QString error;
+    auto reader = engine::openPcmWavReader(path, layout, file.release(), &error);
+    if (!reader)
+        return 0;
+    // The file's own format, then one that goes through the converter.
+    for (const engine::PcmFormat& out : {layout.pcm, engine::PcmFormat{44100, 2, 16}}) {
+        if (!reader->setOutputFormat(out, &error))
+            continue;
+        std::vector<uint8_t> buffer(size_t(4096 * out.bytesPerFrame()));
+        int64_t frames = 0;
+        for (int64_t n; (n = reader->read(buffer.data(), 4096, &error)) > 0;)
+            frames += n;
+        if (out == layout.pcm)
+            fuzz::check(frames == info.totalFrames);
+    }
+    return 0;
+}
