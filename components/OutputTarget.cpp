@@ -603,6 +603,11 @@ bool OutputTarget::createPart(bool recording, QString* error)
     return false;
 }
 
+QString OutputTarget::heldPartFile() const
+{
+    return m_lockFd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(m_lockFd);
+}
+
 bool OutputTarget::commit(QString* error)
 {
     const QByteArray part = encoded(m_part);

@@ -38,6 +38,10 @@ public:
     // only copy of the take; the recorder puts such a file in place when it next starts.
     bool createRecordingPartFile(QString* error);
     const QString& partFile() const { return m_part; }
+    // The part file as this process holds it open ("/proc/self/fd/N"), for a library that opens
+    // the file itself and creates it when the name is missing: through this path it reaches the
+    // same file even after a signal has removed the name, so it never makes the name again.
+    QString heldPartFile() const;
 
     // Gives the finished part file the mode (and, where allowed, the group) of the file it
     // replaces, then renames it over that file. False with the system's reason.

@@ -251,6 +251,7 @@ public:
     // Why it could not be made.
     const QString& error() const { return m_error; }
     const QString& path() const { return m_target.partFile(); }
+    const QString heldPath() const { return m_target.heldPartFile(); }
     // Renames the part file over the target.
     bool commit() { return m_target.commit(nullptr); }
     // Puts the part file in place only where no file of that name is: one that appeared while
@@ -1224,7 +1225,10 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
         part = std::make_unique<PartFile>(drive.path);
         if (!part->ok())
             return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QLatin1Char('.'));
-        address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->path());
+        // libburn opens the file again itself, creating it where the name is gone: through the
+        // descriptor this process holds, a signal that removes the part file also keeps libburn
+        // from making it again in the moment before the process ends.
+        address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->heldPath());
     } else {
         address = libburnAddress(drive.path);
     }
