@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -708,12 +709,17 @@ void BatchToolWindow::cmdAbort_Click()
 
 void BatchToolWindow::PlaceTabPanels()
 {
+    // A log that shows its last line goes on showing it in a smaller place.
+    QScrollBar* bar = txtLog->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
     for (QWidget* panel : {TabSettings, TabEvents, TabLog}) {
         PlaceTw(panel, cTabControl1->ClientLeft() - 50, cTabControl1->ClientTop(), cTabControl1->ClientWidth() + 50,
                 cTabControl1->ClientHeight());
         panel->raise();
     }
     PlaceTw(txtLog, 100, 100, WidthTw(TabLog) - 200, HeightTw(TabLog) - 200);
+    if (atEnd)
+        bar->setValue(bar->maximum());
 }
 
 void BatchToolWindow::LoadTargetFormats()

@@ -31,7 +31,8 @@ std::optional<QString> TargetKey(const QString& targetFormatText);
 // lower case, "[dest_extension]" and "[convert_extension]" the target's key (left as they are
 // without one), "[time]" HH-MM-SS, "[date]" the short date with "/" made "-", "[item_name]".
 // A "/" that a value brings in becomes "-": an item called "AC/DC" must not put its output
-// in a folder below the destination (or outside it). The template's own text is kept.
+// in a folder below the destination (or outside it), and a control character a blank. The
+// template's own text is kept.
 QString ExpandFileNameTemplate(const QString& nameTemplate, const RowFacts& row, const QString& targetFormatText,
                                const QDateTime& now, const QString& shortDateFormat);
 

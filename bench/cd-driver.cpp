@@ -95,9 +95,10 @@ int drives()
     for (const cd::Drive& d : cd::ListDrives()) {
         QString why;
         const std::unique_ptr<cd::Disc> disc = cd::Disc::open(d, &why);
-        out() << d.name << '\t' << cd::KindText(d.kind) << '\t' << (disc ? disc->tracks().size() : 0);
+        // A name or reason that holds a line break or a tab would break the line into others.
+        out() << cd::ShownControls(d.name) << '\t' << cd::KindText(d.kind) << '\t' << (disc ? disc->tracks().size() : 0);
         if (!disc)
-            out() << '\t' << why;
+            out() << '\t' << cd::ShownControls(why);
         out() << "\n";
     }
     out().flush();
@@ -294,7 +295,7 @@ int burnData(const QStringList& a)
         first = CreateAudioDataBurner();
         for (const QString& f : a.mid(2))
             if (!first->AddFile(f))
-                return fail(QStringLiteral("Couldn't add the file ") + f);
+                return fail(first->AddFileError().isEmpty() ? QStringLiteral("Couldn't add the file ") + f : first->AddFileError());
         QObject::connect(first.get(), &cAudioDataBurner::Notice, [](const QString& t) { say(QStringLiteral("Notice ") + t); });
         QObject::connect(first.get(), &cAudioDataBurner::BurnStarting, [] { say(QStringLiteral("BurnStarting")); });
         QObject::connect(first.get(), &cAudioDataBurner::Progress, [&](int p) { tenths(QStringLiteral("Progress"), p); });
@@ -318,7 +319,7 @@ int burnData(const QStringList& a)
         second->UseUDF(systems.contains(QLatin1String("udf")));
         for (const QString& f : a.mid(2))
             if (!second->AddFile(f))
-                return fail(QStringLiteral("Couldn't add the file ") + f);
+                return fail(second->AddFileError().isEmpty() ? QStringLiteral("Couldn't add the file ") + f : second->AddFileError());
         second->VolumeName(volume);
         long index = -1;
         for (long i = 0; i < second->DeviceCount(); ++i)
@@ -346,10 +347,11 @@ int burnData(const QStringList& a)
     return status == 0 ? 0 : 1;
 }
 
-// The duplicator's task with the console as its window.
+// The duplicator's task with the console as its window. One reader of standard input serves every
+// prompt of the run: a reader of its own per prompt would lose the answers the last one read ahead.
 class ConsoleDuplication final : public DuplicationHost {
 public:
-    explicit ConsoleDuplication(const QString& writer) : m_writer(writer.left(1)) {}
+    explicit ConsoleDuplication(const QString& writer) : m_writer(writer.left(1)), m_in(stdin) {}
     void Log(const QString& line) override { say(line); }
     QString WriterLetter() override { return m_writer; }
     long WriterSpeed() override { return 65535; }
@@ -357,9 +359,8 @@ public:
     {
         err() << text << "\n";
         err().flush();
-        QTextStream in(stdin);
         QString answer;
-        if (!in.readLineInto(&answer))
+        if (!m_in.readLineInto(&answer))
             return false;
         answer = answer.trimmed().toLower();
         return answer.isEmpty() || answer == QLatin1String("ok");
@@ -376,6 +377,7 @@ private:
         QCoreApplication::exit(0);
     }
     QString m_writer;
+    QTextStream m_in;
 };
 
 int duplicate(const QStringList& a)

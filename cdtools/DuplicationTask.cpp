@@ -86,6 +86,14 @@ bool DuplicationTask::Start(const QStringList& sourceFiles, long deviceIndex)
     m_outcome = Outcome::None;
     m_sourceFiles = sourceFiles;
     m_host.Log(QStringLiteral("Preparing to copy: ") + QString::number(rows()) + QStringLiteral(" tracks."));
+    // A writer that can take no disc at all is said before a track is ripped: no disc the user
+    // could put in would help, so nobody is asked for one.
+    m_writerRefusal = m_burner.DriveProblem(m_host.WriterLetter());
+    if (!m_writerRefusal.isEmpty()) {
+        m_host.ShowLog();
+        endTask(Outcome::WriterError);
+        return true;
+    }
     SetDestination();
     CreateFolderPath(TempFolder.left(TempFolder.size() - 1));
     // Files a cancelled or failed run left there are another disc's tracks: only what this run
@@ -232,6 +240,10 @@ DuplicationTask::BurnEnd DuplicationTask::BurnDisk(const QStringList& files)
         // Lets go of every handle on the source drive, which may be the writer too.
         m_ripper.Shutdown();
         const QString letter = m_host.WriterLetter();
+        // The writer may have become one that takes no disc while the tracks were ripped.
+        m_writerRefusal = m_burner.DriveProblem(letter);
+        if (!m_writerRefusal.isEmpty())
+            return BurnEnd::Failed;
         // No other disc makes a drive that writes data only take audio: the burn says so.
         if (m_burner.DiscState(letter).isEmpty() || !m_burner.TakesAudio(letter))
             break;
@@ -306,6 +318,10 @@ void DuplicationTask::endTask(Outcome outcome)
     case Outcome::NothingToBurn: ending(QStringLiteral("Nothing to burn.")); break;
     case Outcome::TracksFailed:
         ending(RipperRules::CopyFailedText(m_failedRows, rows()));
+        break;
+    case Outcome::WriterError:
+        if (!m_writerRefusal.isEmpty())
+            ending(m_writerRefusal);
         break;
     case Outcome::BurnAborted:
         m_host.Log(QStringLiteral("Aborted."));

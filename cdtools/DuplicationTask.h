@@ -150,6 +150,7 @@ private:
     long m_totalMax = 0;
     long m_gridRows = 0;
     long m_failedRows = 0;  // rows of this run whose rip failed
+    QString m_writerRefusal;  // why the writer can take no disc at all, when it cannot
     Outcome m_outcome = Outcome::None;
     // The ripped files still standing, removed by a signal that ends the process meanwhile.
     std::vector<std::unique_ptr<components::RemovedOnSignal>> m_signalGuards;

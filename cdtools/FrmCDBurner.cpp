@@ -129,10 +129,11 @@ FrmCDBurner::FrmCDBurner() : BatchToolWindow(burnerSpec())
     connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
 
     // A refusal naming the drive and its file is longer than the status's place.
-    // It then takes the whole status line and, above it, the foot of the pages.
+    // It then takes the whole status line and the lines above it, which the pages give up.
     auto* statusFit = new StatusLineFit(
         lblCurrentTrack, QRect(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825)), StatusLineFit::Grow::Up);
     statusFit->Covers({lblFilesToConvert});
+    statusFit->Yields(cTabControl1, [this] { PlaceTabPanels(); });
 
     UseBurnerComponent(CreateAudioBurner());
     chkOpenCDdrive->setChecked(GetSetting(g_sAppName, QStringLiteral("General"), QStringLiteral("chkOpenCDdrive"), QStringLiteral("0"))

@@ -231,10 +231,11 @@ FrmDataBurner3::FrmDataBurner3()
     PlaceTw(lblTimeLeft, 2580, 5940, 2040, 255);
     PlaceTw(lblCurrentTrack, 4680, 5940, 9360 - 4800, 255);
     // A refusal naming the drive and its file is longer than the status's place.
-    // It then takes the whole status line and, above it, the foot of the pages.
+    // It then takes the whole status line and the lines above it, which the pages give up.
     auto* statusFit = new StatusLineFit(
         lblCurrentTrack, QRect(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825)), StatusLineFit::Grow::Up);
     statusFit->Covers({lblFilesToConvert, lblTimeLeft});
+    statusFit->Yields(cTabControl1, [this] { PlaceTabPanels(); });
     m_dataHandOver = std::make_unique<DataHandOverOf>(*this);
 
     // The destination is the disc.
@@ -522,6 +523,15 @@ void FrmDataBurner3::cmdConvert_Click()
     if (cmbEngine->currentIndex() == 0) {
         const QString letter = driveLetter();
         const QString drive = cboDrv->currentText().left(2);
+        // A drive that can take no disc at all says why; asking for an empty disc would not help.
+        const QString problem = cAudioDataBurner1->DriveProblem(letter);
+        if (!problem.isEmpty()) {
+            Log(problem);
+            lblCurrentTrack->setText(problem);
+            platform::MsgBox(problem, platform::vbExclamation | platform::vbOKOnly, QString(), this);
+            Log(QStringLiteral("Aborted."));
+            return;
+        }
         QString why;
         if (!cAudioDataBurner1->IsDriveReady(letter))
             why = QStringLiteral("The CD drive '") + drive + QStringLiteral("' is not ready.");

@@ -17,8 +17,13 @@ DiscCheck CheckDisc(cAudioCDRipper& ripper, long index, const QString& entry)
     const QString root = entry.left(2) + QLatin1Char('/');
     if (!ripper.SelectDevice(index))
         return {QStringLiteral("Cannot select '") + root + QStringLiteral("' as an Audio CD."), kRed};
-    if (!ripper.IsAudioCD())
+    if (!ripper.IsAudioCD()) {
+        // A drive that can hold no disc says why, as every tool says it.
+        const QString problem = ripper.DriveProblem();
+        if (!problem.isEmpty())
+            return {problem, kRed};
         return {QStringLiteral("'") + root + QStringLiteral("' is not an Audio CD."), kRed};
+    }
     if (ripper.TrackCount() < 1)
         return {QStringLiteral("'") + root + QStringLiteral("' has no CDA tracks."), kRed};
     return {QStringLiteral("OK: ") + QString::number(ripper.TrackCount()) + QStringLiteral(" CDA tracks"), kBlack};

@@ -10,7 +10,8 @@ class cAudioCDRipper;
 namespace RipperRules {
 
 // The disc check of a source drive: the status text and its colour (0x00BBGGRR: 255 red for a
-// drive that cannot be used, 0 black for a disc that can be ripped). The drive chosen here
+// drive that cannot be used, 0 black for a disc that can be ripped); a drive that can hold no
+// disc at all gives its component's sentence for it. The drive chosen here
 // stays the component's current drive. `entry` is the drive list's entry; its first two
 // characters are the drive letter and colon.
 struct DiscCheck {

@@ -43,6 +43,33 @@ void StatusLineFit::Covers(const QList<QWidget*>& widgets)
         fit();
 }
 
+void StatusLineFit::Yields(QWidget* widget, std::function<void()> relaid)
+{
+    Yielding y;
+    y.widget = widget;
+    y.own = widget->geometry();
+    y.gap = std::max(2, m_own.top() - (y.own.bottom() + 1));
+    y.relaid = std::move(relaid);
+    m_yielding << y;
+    placeYielding();
+}
+
+void StatusLineFit::placeYielding()
+{
+    for (const Yielding& y : std::as_const(m_yielding)) {
+        if (!y.widget)
+            continue;
+        QRect place = y.own;
+        if (m_inRoom)
+            place.setBottom(std::min(y.own.bottom(), m_label->geometry().top() - y.gap - 1));
+        if (y.widget->geometry() == place)
+            continue;
+        y.widget->setGeometry(place);
+        if (y.relaid)
+            y.relaid();
+    }
+}
+
 void StatusLineFit::refit()
 {
     if (m_label->text() != m_fitted)
@@ -63,6 +90,7 @@ void StatusLineFit::fit()
                 if (w)
                     w->show();
             m_hidden.clear();
+            placeYielding();
         }
         return;
     }
@@ -84,4 +112,5 @@ void StatusLineFit::fit()
     m_label->setGeometry(m_grow == Grow::Down ? QRect(room.left(), room.top(), room.width(), height)
                                               : QRect(room.left(), room.bottom() + 1 - height, room.width(), height));
     m_label->raise();
+    placeYielding();
 }

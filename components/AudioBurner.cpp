@@ -50,6 +50,11 @@ public:
             return QStringLiteral("No such drive.");
         return cd::QueryDisc(d, cd::BurnKind::Audio).state;
     }
+    QString DriveProblem(const QString& letter) const override
+    {
+        cd::Drive d;
+        return cd::FindWriter(letter, &d) ? cd::DriveProblem(d) : QString();
+    }
     bool TakesAudio(const QString& letter) const override
     {
         cd::Drive d;

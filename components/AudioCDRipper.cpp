@@ -2,6 +2,7 @@
 #include "components/JobComponent.h"
 #include "components/cAudioCDRipper.h"
 #include "components/cd/Disc.h"
+#include "components/cd/DriveMap.h"
 #include "components/cd/TrackReader.h"
 
 namespace {
@@ -39,8 +40,12 @@ public:
         m_current = drives.at(int(index));
         m_hasCurrent = true;
         m_disc = cd::Disc::open(m_current, nullptr);
+        m_problem.clear();
+        if (cd::ImageSlotOf(m_current, &m_problem) != cd::ImageSlot::Blocked)
+            m_problem.clear();
         return true;
     }
+    QString DriveProblem() const override { return m_hasCurrent ? m_problem : QString(); }
 
     bool IsAudioCD() const override { return m_disc && m_disc->isAudio(); }
     long TrackCount() const override { return m_disc ? long(m_disc->tracks().size()) : 0; }
@@ -134,6 +139,7 @@ private:
 
     cd::Drive m_current;
     bool m_hasCurrent = false;
+    QString m_problem;  // why the current drive can hold no disc
     std::unique_ptr<cd::Disc> m_disc;  // the query handle of the current drive
     long m_deviceIndex = -1;
     long m_track = 1;

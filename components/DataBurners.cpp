@@ -5,7 +5,13 @@
 #include "components/cd/Burning.h"
 #include "components/cd/Disc.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -13,10 +19,33 @@ namespace {
 
 using Post = std::function<void(std::function<void()>)>;
 
-bool readableFile(const QString& path)
+// Why the path is no file a disc can hold: "" for a readable regular file (or a link to one),
+// else a sentence naming it. A pipe or a device would never end, or block the burn.
+QString whyNoFile(const QString& path)
 {
-    const QFileInfo fi(path);
-    return fi.isFile() && fi.isReadable();
+    const QString named = QStringLiteral("Couldn't add the file ") + path + QStringLiteral(": ");
+    const QByteArray local = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0)
+        return named + QStringLiteral("it does not exist.");
+    const bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(local.constData(), &st) != 0)
+        return named + (errno == ELOOP ? QStringLiteral("it is a symbolic link that leads round in a loop.")
+                                       : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(QFile::symLinkTarget(path)));
+    const QString is = link ? QStringLiteral("it is a symbolic link to ") : QStringLiteral("it is ");
+    if (S_ISDIR(st.st_mode))
+        return named + is + QStringLiteral("a folder.");
+    if (S_ISFIFO(st.st_mode))
+        return named + is + QStringLiteral("a named pipe (FIFO), whose data never ends in a file.");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return named + is + QStringLiteral("a device, not a file.");
+    if (S_ISSOCK(st.st_mode))
+        return named + is + QStringLiteral("a socket.");
+    if (!S_ISREG(st.st_mode))
+        return named + is + QStringLiteral("not a regular file.");
+    if (::access(local.constData(), R_OK) != 0)
+        return named + QStringLiteral("it cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+    return {};
 }
 
 // The files of a burn, all at the disc's root, where a folder holds one file of a name: the same
@@ -26,7 +55,8 @@ class DiscFiles {
 public:
     bool add(const QString& path)
     {
-        if (!readableFile(path))
+        m_error = whyNoFile(path);
+        if (!m_error.isEmpty())
             return false;
         const QFileInfo fi(path);
         const QString file = fi.absoluteFilePath();
@@ -46,6 +76,8 @@ public:
     QStringList files() const { return m_files; }
     // What the log is told before the burn starts.
     QStringList notices() const { return m_notices; }
+    // Why the last add failed, naming the file; "" after one that succeeded.
+    const QString& error() const { return m_error; }
     void clear()
     {
         m_files.clear();
@@ -54,6 +86,7 @@ public:
 
 private:
     QStringList m_files, m_notices;
+    QString m_error;
 };
 
 // The first engine: CDs only, the drive chosen by letter.
@@ -76,6 +109,11 @@ public:
     long WriteSpeed(long index) const override { return index >= 1 && index <= m_speeds.size() ? m_speeds.at(int(index - 1)) : 0; }
     bool IsDriveReady(const QString& letter) const override { return facts(letter).present; }
     bool IsDiscEmpty(const QString& letter) const override { return facts(letter).blank; }
+    QString DriveProblem(const QString& letter) const override
+    {
+        cd::Drive d;
+        return cd::FindWriter(letter, &d) ? cd::DriveProblem(d) : QString();
+    }
     void OpenTray(const QString& letter) override
     {
         cd::Drive d;
@@ -90,6 +128,7 @@ public:
     }
 
     bool AddFile(const QString& path) override { return m_files.add(path); }
+    QString AddFileError() const override { return m_files.error(); }
     void VolumeName(const QString& name) override { m_volume = name; }
     void FileSystemName(const QString& name) override { m_fileSystem = name; }
     void ApplicationName(const QString& name) override { m_application = name; }
@@ -187,6 +226,7 @@ public:
     void UseUDF(bool on) override { m_udf = on; }
     void VolumeName(const QString& name) override { m_volume = name; }
     bool AddFile(const QString& path) override { return m_files.add(path); }
+    QString AddFileError() const override { return m_files.error(); }
 
     void BurnDisc(long deviceIndex) override
     {

@@ -372,9 +372,13 @@ Result lookUp(const Request& r, const std::function<void(const QString&)>& state
     // A line that names no category and entry ID is a reply the program cannot read, never an
     // answer that there is no entry.
     QByteArray category, entryId;
-    if (!cd::ParseCddbMatch(match, &category, &entryId))
-        return fail(QStringLiteral("The reply of the CD database %1 to the query for the disc %2 could not be read: \"%3\".")
-                        .arg(server, discId, cd::DecodeCddbLine((code == 200 ? status : match).left(200))));
+    if (!cd::ParseCddbMatch(match, &category, &entryId)) {
+        // A list that holds no line is quoted by the status line it came under.
+        const QByteArray quote = code == 200 || match.isEmpty() ? status : match;
+        return fail(QStringLiteral("The reply of the CD database %1 to the query for the disc %2 could not be read: \"%3\"%4.")
+                        .arg(server, discId, cd::DecodeCddbLine(quote.left(200)),
+                             code != 200 && match.isEmpty() ? QStringLiteral(", followed by no match") : QString()));
+    }
 
     state(QStringLiteral("Reading the entry..."));
     code = talk.command("cddb read " + category + ' ' + entryId, &status);

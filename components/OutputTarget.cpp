@@ -515,6 +515,9 @@ bool OutputTarget::resolve(const QString& output, QString* error)
     // Written, such a name would make a file under another name than the one asked for.
     if (IsUnnamablePath(output) || IsUnnamablePath(path))
         return refuse(QStringLiteral("has a name that is not valid UTF-8: the program cannot write under that name."));
+    // The system's name ends at a NUL: the file written would be another than the one checked.
+    if (output.contains(QChar(0)))
+        return refuse(QStringLiteral("has a name that holds a NUL character: the program cannot write under that name."));
     struct stat st {};
     m_exists = false;
     m_file = path;

@@ -29,6 +29,10 @@ public:
     virtual QString DiscState(const QString& letter) const = 0;   // "" only for a blank writable disc
     // False for a drive that takes no audio whatever disc it holds (a data image).
     virtual bool TakesAudio(const QString&) const { return true; }
+    // Why no disc at all can be burned in the drive (an image that cannot be written where the
+    // drive keeps it): one sentence, the one its DiscState says; "" otherwise. No other disc
+    // helps such a drive, so nobody is asked for one.
+    virtual QString DriveProblem(const QString&) const { return {}; }
     virtual void OpenTray(const QString& letter) = 0;
     virtual void CloseTray(const QString& letter) = 0;
     // Where the drive's contents can be shown ("E:/" is its root): the mount point of its

@@ -26,6 +26,10 @@ public:
     // drive; a drive without a disc is selected and reports no tracks.
     virtual bool SelectDevice(long index) = 0;
     virtual bool IsAudioCD() const = 0;               // any track of the current disc is audio
+    // Why the current drive holds no disc and can hold none (a folder in an image drive's place,
+    // an image that cannot be written where the drive keeps it, a path that is not UTF-8): the
+    // one sentence every tool says; "" for a drive that holds or may hold a disc.
+    virtual QString DriveProblem() const { return {}; }
     virtual long TrackCount() const = 0;              // every track, audio or data; 0 without disc
     virtual long TrackSeconds(long track) const = 0;  // whole seconds, rounded down; 0 when none
     virtual long TrackType(long track) const = 0;     // 1 audio, 0 data (or no such track)

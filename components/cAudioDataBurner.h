@@ -23,11 +23,15 @@ public:
     virtual long WriteSpeed(long index) const = 0;      // KB/s
     virtual bool IsDriveReady(const QString& letter) const = 0;
     virtual bool IsDiscEmpty(const QString& letter) const = 0;
+    // Why no disc at all can be burned in the drive (an image that cannot be written where the
+    // drive keeps it): one sentence; "" otherwise.
+    virtual QString DriveProblem(const QString&) const { return {}; }
     virtual void OpenTray(const QString& letter) = 0;
     virtual void CloseTray(const QString& letter) = 0;
 
-    // False for a path that is no readable file.
+    // False for a path that is no readable file; AddFileError then says why, naming it.
     virtual bool AddFile(const QString& path) = 0;
+    virtual QString AddFileError() const { return {}; }
     virtual void VolumeName(const QString& name) = 0;
     virtual void FileSystemName(const QString& name) = 0;   // "CDFS": ISO 9660 + Joliet
     virtual void ApplicationName(const QString& name) = 0;  // the image's application id

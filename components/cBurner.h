@@ -28,6 +28,8 @@ public:
     virtual void UseUDF(bool on) = 0;
     virtual void VolumeName(const QString& name) = 0;
     virtual bool AddFile(const QString& path) = 0;
+    // Why the last AddFile failed, naming the file; "" after one that succeeded.
+    virtual QString AddFileError() const { return {}; }
     virtual void BurnDisc(long deviceIndex) = 0;
     virtual void CancelBurn() = 0;
     virtual void Shutdown() = 0;

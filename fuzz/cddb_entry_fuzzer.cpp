@@ -10,10 +10,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const int tracks : {0, 1, 3, 99}) {
         const cd::CddbEntry entry = cd::ParseCddbEntry(bytes, tracks);
         fuzz::check(entry.tracks.size() == tracks);
-        // Nothing of a line's end survives into a name a rip may take as a file name.
-        fuzz::check(!entry.title.contains(QLatin1Char('\n')) && !entry.artist.contains(QLatin1Char('\n')));
+        // No control character (a line's end, a NUL that would cut a file name short) survives
+        // into a name a rip may take as a file name.
+        const auto clean = [](const QString& text) {
+            for (const QChar c : text)
+                if (c.category() == QChar::Other_Control)
+                    return false;
+            return true;
+        };
+        fuzz::check(clean(entry.title) && clean(entry.artist));
         for (const cd::CddbTrack& t : entry.tracks)
-            fuzz::check(!t.title.contains(QLatin1Char('\n')) && !t.artist.contains(QLatin1Char('\n')));
+            fuzz::check(clean(t.title) && clean(t.artist));
     }
     fuzz::check(cd::DecodeCddbLine(bytes).size() <= bytes.size());
     // A match names a word of letters and eight hex digits, or is no match at all.

@@ -5,13 +5,11 @@
 #include "components/cd/CueSheet.h"
 #include "components/cd/MasteringTool.h"
 #include "components/engine/AudioEngine.h"
-#include "platform/LinkedWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -252,8 +250,6 @@ public:
     const QString& error() const { return m_error; }
     const QString& path() const { return m_target.partFile(); }
     const QString heldPath() const { return m_target.heldPartFile(); }
-    // Renames the part file over the target.
-    bool commit() { return m_target.commit(nullptr); }
     // Puts the part file in place only where no file of that name is: one that appeared while
     // the burn ran is never replaced.
     bool commitNew() { return m_target.commitNew(nullptr); }
@@ -263,6 +259,13 @@ private:
     QString m_error;
     bool m_ok = false;
 };
+
+// The failure of an image file that could not be put in place, which is left as it stands.
+QString notPutInPlace(const QString& target)
+{
+    return QStringLiteral("The disc image cannot be put in place: ") + target +
+           (AnythingAt(target) ? QStringLiteral(" already exists.") : QString());
+}
 
 const engine::PcmFormat kCdFormat{44100, 2, 16};
 constexpr int kFramesPerSector = 588;
@@ -329,6 +332,12 @@ BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QL
     if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QStringLiteral(": ") +
                                           (bin.ok() ? out.errorString() : bin.error()));
+    // The cue sheet's part file is made now, while nothing stands at the sheet's name, so that
+    // what appears there during the burn is seen as a file of someone else's.
+    PartFile sheet(drive.path);
+    if (!sheet.ok())
+        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QStringLiteral(": ") +
+                                          sheet.error());
 
     QList<int64_t> firsts;
     int64_t sector = 0;
@@ -372,21 +381,23 @@ BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QL
         cue += QStringLiteral("  TRACK %1 AUDIO\n").arg(i + 1, 2, 10, QLatin1Char('0'));
         cue += QStringLiteral("    INDEX 01 %1\n").arg(MsfText(firsts.at(i)));
     }
+    {
+        QFile text(sheet.path());
+        const QByteArray bytes = cue.toUtf8();
+        if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(bytes) != bytes.size() || !text.flush() ||
+            ::fsync(text.handle()) != 0)
+            return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + drive.path + QStringLiteral(": ") +
+                                              text.errorString());
+    }
     if (stop.load())
         return stopped();
-    // The BIN goes into place first: the disc is there once the cue sheet is.
+    // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
+    // a file (or a link) that appeared at its name while the burn ran.
     if (!bin.commitNew())
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be put in place: ") + binTarget +
-                                          (QFileInfo::exists(binTarget) ? QStringLiteral(" already exists.") : QString()));
-    // The drive's own file: nobody was asked about a link there that leads elsewhere.
-    if (platform::LinkAtPath(drive.path) == platform::LinkAt::Elsewhere) {
+        return failed(errCannotWrite, notPutInPlace(binTarget));
+    if (!sheet.commitNew()) {
         QFile::remove(binTarget);
-        return failed(errCannotWrite, platform::LinkRefusal(drive.path));
-    }
-    QSaveFile sheet(drive.path);
-    if (!sheet.open(QIODevice::WriteOnly) || sheet.write(cue.toUtf8()) < 0 || !sheet.commit()) {
-        QFile::remove(binTarget);
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + drive.path);
+        return failed(errCannotWrite, notPutInPlace(drive.path));
     }
     // The disc is written only when the program's own reader finds in it what was burned.
     CueSheet back;
@@ -1056,6 +1067,12 @@ QList<Drive> ListWriters()
     return writers;
 }
 
+QString DriveProblem(const Drive& drive)
+{
+    QString why;
+    return ImageSlotOf(drive, &why) == ImageSlot::Blocked ? why : QString();
+}
+
 bool FindWriter(const QString& letter, Drive* drive)
 {
     const QString wanted = letter.left(1);
@@ -1241,8 +1258,8 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     if (r.outcome != BurnResult::Written)
         return r;
     // The drive has let go of the part file before it is put in place.
-    if (part && !part->commit())
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be put in place: ") + drive.path);
+    if (part && !part->commitNew())
+        return failed(errCannotWrite, notPutInPlace(drive.path));
     if (cb.notice)
         noteDiscNames(spec, names, discNames, written, cb);
     return r;

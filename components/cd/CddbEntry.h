@@ -43,7 +43,8 @@ struct CddbEntry {
 
 // The entry's lines as received (each ended by LF or CR LF, the closing "." line left out),
 // for a disc of `trackCount` tracks. Comments, unknown keys and titles of tracks the disc does
-// not have are ignored; a key given on several lines is one value, as the format has it.
+// not have are ignored; a key given on several lines is one value, as the format has it. Control
+// characters of a title (a NUL, a raw tab) read as blanks.
 CddbEntry ParseCddbEntry(const QByteArray& lines, int trackCount);
 
 }  // namespace cd

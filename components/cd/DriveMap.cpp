@@ -82,7 +82,8 @@ QList<Drive> ListDrives()
             d.kind = Drive::AudioImage;
         else if (path.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive))
             d.kind = Drive::DataImage;
-        d.name = d.letter + QLatin1Char(' ') + (d.kind == Drive::Device ? deviceModel(path) : QFileInfo(path).fileName());
+        d.name = d.letter + QLatin1Char(' ') +
+                 ShownControls(d.kind == Drive::Device ? deviceModel(path) : QFileInfo(path).fileName());
         drives << d;
     }
     return drives;
@@ -187,6 +188,25 @@ QList<ImageFile> ListedImageFiles()
     for (const engine::DiscImageFile& f : engine::ListedDiscImageFiles())
         files << ImageFile{f.path, f.driveName};
     return files;
+}
+
+QString ShownControls(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            shown += c;
+        else if (c == QLatin1Char('\n'))
+            shown += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            shown += QLatin1String("\\r");
+        else if (c == QLatin1Char('\t'))
+            shown += QLatin1String("\\t");
+        else
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return shown;
 }
 
 QString KindText(Drive::Kind kind)

@@ -17,7 +17,7 @@ struct Drive {
     enum Kind { Device, AudioImage, DataImage };
     Kind kind = Device;
     QString letter;  // "D:", "E:" ...
-    QString name;    // the letter, a blank and the model or the image's file name
+    QString name;    // the letter, a blank and the model or the image's file name (ShownControls)
     QString path;    // device node or image file
     // The path as the variable gives it is not UTF-8: `path` is the toolkit's reading, with
     // U+FFFD for the odd bytes, which names another file. Such a drive is never read or written.
@@ -31,6 +31,10 @@ bool FindDrive(const QString& letter, Drive* drive);
 
 // "device", "audio image" or "data image".
 QString KindText(Drive::Kind kind);
+
+// The text with every control character written out ("\n", "\r", "\t", else "\x" and two hex
+// digits), so that a name holding a line break shows on one line. A drive's name is made so.
+QString ShownControls(const QString& text);
 
 // What stands where an image drive keeps its disc file. A symbolic link counts as what it
 // leads to, and one that leads nowhere is no empty place: a burn would write through it into

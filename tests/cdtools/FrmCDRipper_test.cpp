@@ -6,6 +6,7 @@
 
 #include "batchtools/cProgressBar.h"
 #include "cdtools/FrmCDRipper.h"
+#include "cdtools/FrmFreeDB.h"
 #include "commands/ToolWindows.h"
 #include "components/cAudioCDRipper.h"
 #include "foundation/FrmTurnOff.h"
@@ -19,6 +20,7 @@
 #include "settings/controls/cTabControl.h"
 #include "tests/cdtools/FakeRipSession.h"
 #include "tests/components/WavFixtures.h"
+#include "tests/components_cd/CddbServer.h"
 #include "tests/support/FakePower.h"
 #include "tests/support/ModalWindow.h"
 
@@ -445,6 +447,75 @@ TEST_F(RipperWindow, AnExistingFileIsOverwrittenSkippedOrEndsTheTask)
         }
     }
     EXPECT_EQ(fixtures::readFile(existing), QByteArray("kept"));  // the scripted ripper writes nothing
+}
+
+// Titles from the CD database that hold a NUL and control bytes name the files as they read on
+// screen: the rip writes the name it checked, so a second rip with "Overwrite existing files"
+// off asks for every row alike.
+TEST_F(RipperWindow, TitlesWithControlBytesNameTheFileTheOverwriteQuestionChecks)
+{
+    const QList<Track> tracks{{true, 225}, {true, 300}};  // the disc the server knows
+    const QString cue = discimages::WriteBinCue(dir.path(), QStringLiteral("two"), tracks);
+    QByteArray entry = "# xmcd\r\nDISCID=07000702\r\nDTITLE=Band / Record\r\nTTITLE0=FILE \"evil.bin\" BINARY";
+    entry += '\0';
+    entry += "nul\r\nTTITLE1=one\x01two\tthree\r\n.\r\n";
+    cddbfixture::CddbServer server(cddbfixture::CddbServer::Match, entry);
+    const QByteArray savedServer = qgetenv("QUILLMERE_CDDB_SERVER");
+    qputenv("QUILLMERE_CDDB_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    setDrives({cue});
+    FrmMain* f = loadMain();
+    click(f, driveNode(0));
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    QTimer guard;  // a look-up window still open after a while is closed as its user would
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (FrmFreeDB* w = g_frmFreeDB.loaded())
+            w->close();
+    });
+    guard.start(15000);
+    f->RunCommand(QStringLiteral("FreeDB"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qputenv("QUILLMERE_CDDB_SERVER", savedServer);
+    const QStringList names{QStringLiteral("FILE \"evil.bin\" BINARY nul.cda"), QStringLiteral("one two three.cda")};
+    ASSERT_EQ(column(f->cGrid1, ItemRow::COL_ITEM_NAME), names);
+
+    QTimer::singleShot(0, [] {
+        if (FrmCDRipper* w = g_frmCDRipper.loaded())
+            w->hide();
+    });
+    f->RunCommand(QStringLiteral("Audio CD Ripper"));
+    FrmCDRipper* w = g_frmCDRipper.loaded();
+    ASSERT_NE(w, nullptr);
+    w->txtToPath->setEditText(outFolder + QLatin1Char('/'));
+    selectFormat(w, "WAV");
+    w->cboFileName->addItem(QStringLiteral("[item_name].[dest_extension]"));
+    w->cboFileName->setCurrentIndex(w->cboFileName->count() - 1);
+    ASSERT_FALSE(w->chkOverWrite->isChecked());
+    const QStringList files{names[0] + QStringLiteral(".wav"), names[1] + QStringLiteral(".wav")};
+
+    w->cmdConvert_Click();
+    ASSERT_TRUE(waitIdleWindow(w));
+    EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Done.")) << logLines(w).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fixtures::folderEntries(outFolder), files);
+    EXPECT_TRUE(box.shown.isEmpty());
+
+    // Again, overwriting off: both rows ask, No keeps both files.
+    QList<QByteArray> before;
+    for (const QString& file : files)
+        before << fixtures::readFile(outFolder + QLatin1Char('/') + file);
+    box.answer(platform::vbNo);
+    box.answer(platform::vbNo);
+    w->txtLog->clear();
+    w->cmdConvert_Click();
+    ASSERT_TRUE(waitIdleWindow(w));
+    ASSERT_EQ(box.shown.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(box.shown.at(i).prompt,
+                  QStringLiteral("The file: '") + outFolder + QLatin1Char('/') + files[i] + QStringLiteral("' already exists.\r\n\r\nOverwrite it?"));
+        EXPECT_TRUE(fixtures::readFile(outFolder + QLatin1Char('/') + files[i]) == before[i]);
+    }
+    EXPECT_EQ(logLines(w).filter(QStringLiteral("File already exists.")).size(), 2);
+    EXPECT_EQ(fixtures::folderEntries(outFolder), files);
 }
 
 TEST_F(RipperWindow, AbortEndsTheTaskAndEndActionsRunWithTheDoorBeforeTheCountDown)

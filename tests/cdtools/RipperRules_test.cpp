@@ -16,7 +16,12 @@ TEST(RipperRules, TheDiscCheckNamesWhatIsWrongWithTheDrive)
     const QString audio = discimages::WriteBinCue(dir.path(), QStringLiteral("audio"), {{true, 75}, {true, 75}, {false, 150}});
     const QString data = discimages::WriteIso(dir.path(), QStringLiteral("data"), 150);
     const QString empty = dir.filePath(QStringLiteral("empty.cue"));
-    qputenv("QUILLMERE_DRIVES", QStringList{audio, data, empty}.join(QLatin1Char(':')).toUtf8());
+    // A drive that can hold no disc at all says why, as every tool says it.
+    const QString nowhere = dir.filePath(QStringLiteral("gone/nowhere.cue"));
+    qputenv("QUILLMERE_DRIVES", QStringList{audio, data, empty, nowhere}.join(QLatin1Char(':')).toUtf8());
+    const QByteArray nowhereText = QStringLiteral("The drive 'G: nowhere.cue' holds no disc and cannot be written: its folder '%1' does not exist.")
+                                       .arg(dir.filePath(QStringLiteral("gone")))
+                                       .toUtf8();
     auto ripper = CreateAudioCDRipper();
     struct Case {
         long index;
@@ -27,6 +32,7 @@ TEST(RipperRules, TheDiscCheckNamesWhatIsWrongWithTheDrive)
         {0, "D: audio.cue", "OK: 3 CDA tracks", 0},
         {1, "E: data.iso", "'E:/' is not an Audio CD.", 255},
         {2, "F: empty.cue", "'F:/' is not an Audio CD.", 255},
+        {3, "G: nowhere.cue", nowhereText.constData(), 255},
         {7, "K: gone", "Cannot select 'K:/' as an Audio CD.", 255},
     };
     for (const Case& c : cases) {

@@ -83,6 +83,7 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     QTest::qWait(200);
     EXPECT_TRUE(w->lblCurrentTrack->text().endsWith(QStringLiteral("the image would replace it.(3)"))) << w->lblCurrentTrack->text().toStdString();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
     if (!out.isEmpty())
         w->grab().toImage().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-refused.png")));
     w->cTabControl1->SelectTab(QStringLiteral("Settings"));
@@ -136,6 +137,8 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     QTest::qWait(200);
     EXPECT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("does not exist"))) << w->lblCurrentTrack->text().toStdString();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
+    const int shrunk = w->cTabControl1->height();
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DATABURNER_LONG");
     if (!out.isEmpty())
         w->grab().toImage().save(out);
@@ -144,6 +147,7 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     w->repaint();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
+    EXPECT_GT(w->cTabControl1->height(), shrunk);
     qputenv("QUILLMERE_DRIVES", "");
 }
 

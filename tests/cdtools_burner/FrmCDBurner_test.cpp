@@ -5,6 +5,7 @@
 #include "commands/ToolWindows.h"
 #include "foundation/AppSettings.h"
 #include "foundation/FrmTurnOff.h"
+#include "foundation/Twips.h"
 #include "mainwindow/cStatusBar.h"
 #include "mainwindow/cSysTray.h"
 #include "platform/EndSound.h"
@@ -427,6 +428,9 @@ TEST_F(FrmCDBurnerTest, LongStatesAndRefusalsAreShownWholeAndGoWithTheDrive)
     QCoreApplication::processEvents();
     w->repaint();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    // The lines it takes are given up by the pages: their frame and the log's last line stay.
+    const QRect pages = w->cTabControl1->geometry();
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 
     w->DrivePanel->cboDrv->setCurrentIndex(1);
     Q_EMIT w->DrivePanel->cboDrv->activated(1);
@@ -437,8 +441,10 @@ TEST_F(FrmCDBurnerTest, LongStatesAndRefusalsAreShownWholeAndGoWithTheDrive)
     w->repaint();
     EXPECT_SHOWN_WHOLE(state);
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
-    // Short again, the status is back in its own place beside the count.
+    // Short again, the status is back in its own place beside the count, and the pages in theirs.
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
+    EXPECT_GT(w->cTabControl1->geometry().height(), pages.height());
+    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -7,6 +7,7 @@
 #include "components/cAudioDataBurner.h"
 #include "components/cBurner.h"
 #include "components/cd/Burning.h"
+#include "components/cd/Disc.h"
 #include "foundation/AppSettings.h"
 #include "mainwindow/cSysTray.h"
 #include "settings/OutputFormatOptions.h"
@@ -295,6 +296,56 @@ TEST_F(FrmDataBurner3Test, AWrittenDiscStopsTheFirstEngineBeforeAnythingIsPrepar
                                         QStringLiteral("Aborted.")}));
     EXPECT_TRUE(w->cmdConvert->isEnabled());
     EXPECT_TRUE(fixtures::readFile(written) == before);
+}
+
+// Drives that can take no disc at all: both engines give the drive's one sentence, the first
+// before anything is prepared and without asking for an empty disc; nothing is made where the
+// drive keeps its image.
+TEST_F(FrmDataBurner3Test, EitherEngineSaysWhyADriveCannotWrite)
+{
+    const QStringList files = sources();
+    ASSERT_TRUE(QDir().mkpath(image(QStringLiteral("a folder.iso"))));
+    ASSERT_TRUE(QFile::link(image(QStringLiteral("nowhere/else.iso")), image(QStringLiteral("dangling.iso"))));
+    const struct {
+        const char* what;
+        QByteArray path;
+        const char* says;
+    } drives[] = {
+        {"a folder that does not exist", QFile::encodeName(image(QStringLiteral("gone/disc.iso"))), "does not exist"},
+        {"a folder in the image's place", QFile::encodeName(image(QStringLiteral("a folder.iso"))), "is a folder"},
+        {"a link that leads nowhere", QFile::encodeName(image(QStringLiteral("dangling.iso"))), "which does not exist"},
+        {"a name that is not UTF-8", QFile::encodeName(sourceFolder) + "/caf\xe9.iso", "not valid UTF-8"},
+    };
+    for (const auto& d : drives)
+        for (const int engine : {0, 1}) {
+            SCOPED_TRACE(d.what);
+            SCOPED_TRACE(engine);
+            qputenv("QUILLMERE_DRIVES", d.path);
+            cd::Drive drive;
+            ASSERT_TRUE(cd::FindDrive(QStringLiteral("D:"), &drive));
+            QString sentence;
+            ASSERT_FALSE(cd::Disc::open(drive, &sentence));
+            EXPECT_TRUE(sentence.contains(QLatin1String(d.says))) << sentence.toStdString();
+            const QStringList before = QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            box.shown.clear();
+            FrmDataBurner3* w = open(files);
+            w->cmbEngine->setCurrentIndex(engine);
+            w->chkDoNotConvertSource->setChecked(true);
+            w->cmdConvert_Click();
+            ASSERT_TRUE(waitIdle(w));
+            EXPECT_EQ(w->lblCurrentTrack->text().contains(sentence), true) << w->lblCurrentTrack->text().toStdString();
+            EXPECT_FALSE(logLines(w).join(QLatin1Char('\n')).contains(QStringLiteral("is not empty")));
+            EXPECT_TRUE(prompts().filter(QStringLiteral("Please insert")).isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
+            if (engine == 0) {
+                EXPECT_EQ(logLines(w), (QStringList{QStringLiteral("Preparing to burn: 3 tracks."), sentence, QStringLiteral("Aborted.")}));
+                EXPECT_EQ(prompts(), QStringList{sentence});
+                EXPECT_TRUE(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).isEmpty());
+            }
+            EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
+            EXPECT_EQ(QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+            w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 }
 
 TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles)

@@ -3,6 +3,9 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,31 @@ inline QString whyNotWhole(const QLabel* label)
     return {};
 }
 
+// Why a status line grown over several lines takes something from the pages above it: it lies
+// over the tab control, or the log's panel reaches past the control's foot, or the log's last
+// line is not in view; "" when the pages keep all of theirs.
+inline QString whyPagesCovered(const QLabel* status, const QWidget* tabs, const QPlainTextEdit* log)
+{
+    if (status->geometry().intersects(tabs->geometry()))
+        return QStringLiteral("the status (%1 px down from %2) lies over the pages (down to %3)")
+            .arg(status->geometry().height())
+            .arg(status->geometry().top())
+            .arg(tabs->geometry().bottom());
+    const QRect logInWindow(log->mapTo(log->window(), QPoint(0, 0)), log->size());
+    if (logInWindow.bottom() > tabs->geometry().bottom())
+        return QStringLiteral("the log reaches %1 px, past the pages' foot at %2").arg(logInWindow.bottom()).arg(tabs->geometry().bottom());
+    if (log->isVisible() && !log->document()->isEmpty()) {
+        const QScrollBar* bar = log->verticalScrollBar();
+        if (bar->value() != bar->maximum())
+            return QStringLiteral("the log is scrolled to %1 of %2: its last line is out of view").arg(bar->value()).arg(bar->maximum());
+    }
+    return {};
+}
+
 }  // namespace shownwhole
 
 #define EXPECT_SHOWN_WHOLE(label) \
     EXPECT_EQ(shownwhole::whyNotWhole(label).toStdString(), std::string()) << (label)->text().toStdString()
+
+#define EXPECT_PAGES_NOT_COVERED(status, tabs, log) \
+    EXPECT_EQ(shownwhole::whyPagesCovered(status, tabs, log).toStdString(), std::string()) << (status)->text().toStdString()

@@ -3,6 +3,7 @@
 #include "tests/cdtools_duplicator/DuplicatorFixture.h"
 
 #include "batchtools/cProgressBar.h"
+#include "components/cAudioCDRipper.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -407,6 +408,98 @@ TEST_F(DuplicatorImagesTest, ASignalDuringTheDuplicationLeavesNoRippedTrack)
     qunsetenv("QM_DUPLICATION_FOLDER");
     EXPECT_EQ(QDir(temp).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(QFileInfo(temp).isDir());
+}
+
+}  // namespace
+
+namespace {
+
+// Writers that can take no disc at all: the window says the drive's one sentence before a track
+// is ripped, asks for no disc, and the same drive as the source gives that sentence too.
+TEST_F(DuplicatorImagesTest, AWriterThatCannotWriteIsSaidBeforeAnythingIsRipped)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), fourTracks);
+    fixtures::writeFile(QDir(dir.path()).filePath(QStringLiteral("taken.bin")), QByteArray(2352, 'T'));
+    const struct {
+        const char* what;
+        QByteArray path;
+        const char* says;
+    } writers[] = {
+        {"a folder that does not exist", QFile::encodeName(dir.filePath(QStringLiteral("gone/copy.cue"))), "does not exist"},
+        {"a .bin already there", QFile::encodeName(dir.filePath(QStringLiteral("taken.cue"))), "already exists"},
+        {"a double quote", QFile::encodeName(dir.filePath(QStringLiteral("say \"hi\".cue"))), "double quote"},
+        {"a backslash", QFile::encodeName(dir.filePath(QStringLiteral("back\\slash.cue"))), "backslash"},
+        {"a line break", QFile::encodeName(dir.filePath(QStringLiteral("two\nlines.cue"))), "line break"},
+        {"a name that is not UTF-8", QFile::encodeName(dir.path()) + "/caf\xe9.cue", "not valid UTF-8"},
+    };
+    for (const auto& c : writers) {
+        SCOPED_TRACE(c.what);
+        qputenv("QUILLMERE_DRIVES", QFile::encodeName(source) + ':' + c.path);
+        cd::Drive writer;
+        ASSERT_TRUE(cd::FindDrive(QStringLiteral("E:"), &writer));
+        QString sentence;  // what every tool says of the drive
+        ASSERT_FALSE(cd::Disc::open(writer, &sentence));
+        EXPECT_TRUE(sentence.contains(QLatin1String(c.says))) << sentence.toStdString();
+
+        FrmAudioCDDuplicator* w = open();
+        chooseWriter(w, QStringLiteral("E:"));
+        // The drive box shows the name on one line.
+        EXPECT_FALSE(w->cboDrv->currentText().contains(QLatin1Char('\n'))) << w->cboDrv->currentText().toStdString();
+        acting.shown.clear();
+        w->cmdConvert_Click();
+        ASSERT_TRUE(waitFor([&] { return idle(w); }));
+        const QStringList log = logLines(w);
+        EXPECT_TRUE(log.filter(QStringLiteral("Start to rip")).isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(acting.shown.isEmpty()) << acting.shown.value(0).prompt.toStdString();
+        EXPECT_EQ(w->lblCurrentTrack->text(), sentence);
+        EXPECT_EQ(w->windowTitle(), sentence);
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).endsWith(sentence)) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(w->cmdConvert->isEnabled());
+        EXPECT_TRUE(balloons.filter(QStringLiteral("Done.")).isEmpty());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The same drive as the source, now "D:".
+        qputenv("QUILLMERE_DRIVES", c.path + ':' + QFile::encodeName(source));
+        cd::Drive asSource;
+        ASSERT_TRUE(cd::FindDrive(QStringLiteral("D:"), &asSource));
+        QString sourceSentence;
+        ASSERT_FALSE(cd::Disc::open(asSource, &sourceSentence));
+        EXPECT_TRUE(sourceSentence.contains(QLatin1String(c.says))) << sourceSentence.toStdString();
+        w = open();
+        EXPECT_EQ(w->lblCDStatus->text(), sourceSentence);
+        EXPECT_FALSE(w->cmdConvert->isEnabled());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qputenv("QUILLMERE_DRIVES", "");
+}
+
+// A writer whose folder goes while the tracks are ripped is said to be unwritable before the
+// burn, never asked for a disc again and again.
+TEST_F(DuplicatorImagesTest, AWriterWhoseFolderGoesDuringTheRipsIsSaidBeforeTheBurn)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), fourTracks);
+    const QString folder = dir.filePath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setDrives({source, folder + QStringLiteral("/copy.cue")});
+    FrmAudioCDDuplicator* w = open();
+    chooseWriter(w, QStringLiteral("E:"));
+    ASSERT_EQ(w->lblState->text(), QStringLiteral("OK - Ready to be burn."));
+    QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Done, w, [&] { QDir(folder).removeRecursively(); });
+    acting.shown.clear();
+    w->cmdConvert_Click();
+    ASSERT_TRUE(waitFor([&] { return idle(w); }));
+    const QStringList log = logLines(w);
+    EXPECT_EQ(log.filter(QStringLiteral("Start to rip")).size(), 4) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(acting.shown.isEmpty()) << acting.shown.value(0).prompt.toStdString();
+    EXPECT_TRUE(w->lblCurrentTrack->text().endsWith(QStringLiteral("its folder '%1' does not exist.").arg(folder)))
+        << w->lblCurrentTrack->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    // The ripped tracks stay for another try until the window closes.
+    EXPECT_EQ(tempFiles().size(), 4);
+    w->close();
 }
 
 }  // namespace

@@ -207,6 +207,95 @@ TEST_F(DuplicatorStartupTest, TheDriverDuplicatesAndSucceedsOnlyWhenEveryTrackWa
     EXPECT_EQ(r.err, QStringLiteral("'D:/' is not an Audio CD.\n"));
 }
 
+// Every prompt is answered by the next line of one reader: answers piped in all at once are
+// taken in order, none lost to a reader that read ahead and went.
+TEST_F(DuplicatorStartupTest, TheDriverTakesPipedAnswersInOrder)
+{
+    const QList<discimages::Track> tracks{{true, 75}};
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), tracks);
+    // A writer that holds a written disc: every OK brings the prompt back.
+    const QString written = discimages::WriteBinCue(dir.path(), QStringLiteral("written"), tracks);
+    const QString prompt = QStringLiteral("Insert an empty media to drive E then click on 'OK'.");
+    const struct {
+        QByteArray answers;
+        int prompts;
+    } cases[] = {
+        {"ok\nok\nno\n", 3},
+        {"\nOK\n  ok \nstop\nok\n", 4},
+        {"cancel\n", 1},
+        {"", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers.toStdString());
+        const DriverRun r = driver({source, written}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")}, c.answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.count(prompt), c.prompts) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("Cancelled: nothing was burned.\n"))) << r.out.toStdString();
+    }
+}
+
+// Writers that can take no disc at all, and the same drives as sources: the sentence
+// `cd-driver drives` gives for each, before anything is ripped and without a prompt.
+TEST_F(DuplicatorStartupTest, TheDriverSaysWhyAWriterCannotWriteBeforeRipping)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}, {true, 40}});
+    fixtures::writeFile(QDir(dir.path()).filePath(QStringLiteral("taken.bin")), QByteArray(2352, 'T'));
+    const struct {
+        const char* what;
+        QByteArray path;
+        const char* says;
+    } writers[] = {
+        {"a folder that does not exist", QFile::encodeName(dir.filePath(QStringLiteral("gone/copy.cue"))), "does not exist"},
+        {"a .bin already there", QFile::encodeName(dir.filePath(QStringLiteral("taken.cue"))), "already exists"},
+        {"a double quote", QFile::encodeName(dir.filePath(QStringLiteral("say \"hi\".cue"))), "double quote"},
+        {"a backslash", QFile::encodeName(dir.filePath(QStringLiteral("back\\slash.cue"))), "backslash"},
+        {"a line break", QFile::encodeName(dir.filePath(QStringLiteral("two\nlines.cue"))), "line break"},
+        {"a name that is not UTF-8", QFile::encodeName(dir.path()) + "/caf\xe9.cue", "not valid UTF-8"},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const QStringList folderBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        // What `drives` says of the drive, its sentence on its line.
+        const QByteArray drives = QFile::encodeName(source) + ':' + w.path;
+        QProcess list;  // the environment of this process, bytes and all
+        qputenv("QUILLMERE_DRIVES", drives);
+        list.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), {QStringLiteral("drives")});
+        ASSERT_TRUE(list.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        const QString sentence = lines.at(1).section(QLatin1Char('\t'), 3);
+        EXPECT_TRUE(sentence.contains(QLatin1String(w.says))) << sentence.toStdString();
+
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+                {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        p.write("ok\nok\nok\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_FALSE(out.contains(QStringLiteral("Start to rip"))) << out.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Insert an empty media"))) << err.toStdString();
+        // The task ends with the sentence itself; the line of `drives` shows a line break in it
+        // written out.
+        EXPECT_TRUE(cd::ShownControls(out).endsWith(sentence + QStringLiteral("\\n"))) << out.toStdString() << " / " << sentence.toStdString();
+
+        // As the source, the drive gives the same sentence.
+        qputenv("QUILLMERE_DRIVES", w.path + ':' + QFile::encodeName(source));
+        QProcess back;
+        back.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+                   {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        back.closeWriteChannel();
+        ASSERT_TRUE(back.waitForFinished(60000));
+        const QString backErr = QString::fromUtf8(back.readAllStandardError());
+        EXPECT_EQ(back.exitCode(), 1);
+        EXPECT_FALSE(backErr.contains(QStringLiteral("is not an Audio CD"))) << backErr.toStdString();
+        EXPECT_TRUE(backErr.contains(QLatin1String(w.says))) << backErr.toStdString();
+        qputenv("QUILLMERE_DRIVES", "");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
+    }
+}
+
 // A duplication ended by a signal takes its ripped tracks and its temporary folder with it: the
 // driver is killed while it waits at the disc prompt, every track ripped by then.
 TEST_F(DuplicatorStartupTest, ASignalDuringTheDriversDuplicationLeavesNoRippedTrackBehind)

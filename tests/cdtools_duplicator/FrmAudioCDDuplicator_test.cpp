@@ -56,9 +56,13 @@ TEST_F(FrmAudioCDDuplicatorTest, TheSourceCheckFollowsTheDiscOnEveryTick)
     EXPECT_EQ(w->cGrid1->Rows(), 2);
     EXPECT_EQ(w->cGrid1->CurrentRow(), 1);
 
-    // The disc taken out: one tick empties the grid, turns the status red, disables Duplicate.
+    // The disc taken out (sheet and data file: a data file left alone would be a place no image
+    // can be written to, which says so): one tick empties the grid, turns the status red,
+    // disables Duplicate.
     const QString away = cue + QStringLiteral(".away");
+    const QString bin = QDir(dir.path()).filePath(QStringLiteral("disc.bin"));
     ASSERT_TRUE(QFile::rename(cue, away));
+    ASSERT_TRUE(QFile::rename(bin, bin + QStringLiteral(".away")));
     w->tmrState_Timer();
     EXPECT_EQ(w->cGrid1->Rows(), 0);
     EXPECT_EQ(w->lblCDStatus->text(), QStringLiteral("'D:/' is not an Audio CD."));
@@ -66,6 +70,7 @@ TEST_F(FrmAudioCDDuplicatorTest, TheSourceCheckFollowsTheDiscOnEveryTick)
     EXPECT_EQ(textColour(w->lblCDStatus), QColor(255, 0, 0));
     EXPECT_FALSE(w->cmdConvert->isEnabled());
     // Put back, the next tick enables it again.
+    ASSERT_TRUE(QFile::rename(bin + QStringLiteral(".away"), bin));
     ASSERT_TRUE(QFile::rename(away, cue));
     w->tmrState_Timer();
     EXPECT_EQ(w->lblCDStatus->text(), QStringLiteral("OK: 2 CDA tracks"));

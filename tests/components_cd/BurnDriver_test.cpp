@@ -571,21 +571,71 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
+        // The burn's part files: the data file's, growing, and the cue sheet's, made at the start.
         for (;;) {
             const QStringList names = others();
-            if (names.size() == 1 && QFileInfo(dir.filePath(names.first())).size() > 4 * 1024 * 1024)
+            if (!names.isEmpty() && std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                    return QFileInfo(dir.filePath(n)).size() > 4 * 1024 * 1024;
+                }))
                 break;
             ASSERT_LT(t.elapsed(), 30000) << "the burn never started writing";
             ASSERT_EQ(p.state(), QProcess::Running) << "the burn ended before it could be killed";
             QThread::msleep(2);
         }
         ASSERT_EQ(p.state(), QProcess::Running) << "the burn ended before it could be killed";
-        ASSERT_TRUE(others().first().startsWith(QLatin1Char('.'))) << others().first().toStdString();
+        for (const QString& name : others())
+            ASSERT_TRUE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
         ASSERT_EQ(::kill(pid_t(p.processId()), sig), 0);
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(others(), QStringList());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A file a data disc cannot hold is refused with its reason by either engine, before anything
+// is written; a pipe or a device is never opened (the refusal comes at once).
+TEST_F(BurnDriverTest, BurnDataNamesWhyAFileCannotBeAdded)
+{
+    const QString fifo = path(QStringLiteral("f.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dangling = path(QStringLiteral("dangling.mp3"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone.mp3")), dangling));
+    const QString folder = path(QStringLiteral("folder.mp3"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString loopA = path(QStringLiteral("loop-a.mp3")), loopB = path(QStringLiteral("loop-b.mp3"));
+    ASSERT_TRUE(QFile::link(loopB, loopA) && QFile::link(loopA, loopB));
+    const QString toFifo = path(QStringLiteral("to-fifo.mp3"));
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {fifo, QStringLiteral("it is a named pipe (FIFO), whose data never ends in a file.")},
+        {toFifo, QStringLiteral("it is a symbolic link to a named pipe (FIFO), whose data never ends in a file.")},
+        {dangling, QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(path(QStringLiteral("gone.mp3")))},
+        {folder, QStringLiteral("it is a folder.")},
+        {loopA, QStringLiteral("it is a symbolic link that leads round in a loop.")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("it is a device, not a file.")},
+        {path(QStringLiteral("missing.mp3")), QStringLiteral("it does not exist.")},
+    };
+    fixtures::writeFile(path(QStringLiteral("good.mp3")), QByteArray(7000, 'g'));
+    const QString iso = path(QStringLiteral("disc.iso"));
+    for (const auto& c : cases)
+        for (const char* engine : {"1", "2", "2:iso,joliet,udf"}) {
+            SCOPED_TRACE(c.file.toStdString() + " " + engine);
+            QElapsedTimer t;
+            t.start();
+            const burnfixtures::Tool r =
+                driver({iso}, {QStringLiteral("burn-data"), QStringLiteral("D"), QLatin1String(engine), path(QStringLiteral("good.mp3")), c.file});
+            EXPECT_LT(t.elapsed(), 20000);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, QStringLiteral("Couldn't add the file ") + c.file + QStringLiteral(": ") + c.reason + QLatin1Char('\n'));
+            EXPECT_FALSE(QFileInfo::exists(iso));
+        }
 }
 
 }  // namespace

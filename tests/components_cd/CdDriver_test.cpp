@@ -3,6 +3,7 @@
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/components_cd/CddbServer.h"
 #include "tests/support/DiscImages.h"
+#include "components/cd/DriveMap.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,21 @@ TEST_F(CdDriverTest, ListsDrivesAndTablesOfContents)
     r = driver({QStringLiteral("toc"), QStringLiteral("E")});
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.contains(QStringLiteral("E: files.iso"))) << r.err.toStdString();
+}
+
+// A name holding control characters is shown on one line, escaped, and so is the reason that
+// names its path: one drive, one line.
+TEST_F(CdDriverTest, ADriveNameWithALineBreakIsShownOnOneLine)
+{
+    const QString odd = dir.filePath(QStringLiteral("two\nlines\tand\x01more.cue"));
+    const DriverRun r = burnfixtures::cdDriver({odd, cue}, {QStringLiteral("drives")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("D: two\\nlines\\tand\\x01more.cue\taudio image\t0\tThe drive 'D: two\\nlines\\tand\\x01more.cue' "
+                                    "holds no disc and cannot be written: a cue sheet cannot name the data file "
+                                    "'two\\nlines\\tand\\x01more.bin', whose name holds a backslash, a double quote or a line break.\n"
+                                    "E: mixed.cue\taudio image\t3\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(cd::ShownControls(QStringLiteral("a\nb\rc\td\x1f\x7f\u0085e\\f")), QStringLiteral("a\\nb\\rc\\td\\x1f\\x7f\\x85e\\f"));
 }
 
 TEST_F(CdDriverTest, RipsARangeExactlyAndReportsFailures)

@@ -147,6 +147,9 @@ TEST_F(FreeDBTest, AQueryReplyThatCannotBeReadIsNeverANoEntry)
         {"a match of one word", "200 garbage\r\n", QStringLiteral("\"200 garbage\"")},
         {"a match without an entry ID", "200 misc Les Artistes / Album\r\n", QStringLiteral("\"200 misc Les Artistes / Album\"")},
         {"a list whose first line is not a match", "211 close matches\r\nnothing here\r\n.\r\n", QStringLiteral("\"nothing here\"")},
+        {"a list of no matches", "211 close matches\r\n.\r\n", QStringLiteral("\"211 close matches\", followed by no match.")},
+        {"an exact list of no matches", "210 found exact matches\r\n.\r\n",
+         QStringLiteral("\"210 found exact matches\", followed by no match.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +199,11 @@ TEST_F(FreeDBTest, ReadsEntriesOfEveryKindServersSend)
          QStringLiteral("Band"), QStringLiteral("Record"), {QStringLiteral("1|Band|Song 1"), QStringLiteral("2|Band|Song 2")}},
         {"missing titles", "DTITLE=Solo\r\nTTITLE1=Only the second\r\n.\r\n", QStringLiteral("Solo"), QStringLiteral("Solo"),
          {QStringLiteral("1|Solo|"), QStringLiteral("2|Solo|Only the second")}},
+        // A NUL would cut a file name made of the title short; raw control bytes reach no name.
+        {"control characters", QByteArray("DTITLE=Band\x1b / Re\x7f" "cord\r\nTTITLE0=FILE \"evil.bin\" BINARY\0nul\r\n"
+                                          "TTITLE1=one\x01two\tthree\x9f\r\n.\r\n", 87),
+         QStringLiteral("Band"), QStringLiteral("Re cord"),
+         {QStringLiteral("1|Band|FILE \"evil.bin\" BINARY nul"), QStringLiteral("2|Band|one two three")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,161 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+// A file that appears at an image's own name while the burn runs is someone else's: the burn
+// fails naming it and leaves it as it stands, whichever image file it is and whichever engine
+// makes the image. The files appear from the burn's own callbacks, on its thread, so the moment
+// is the same at every run.
+#include "components/cd/Burning.h"
+#include "tests/components/WavFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using fixtures::Pcm;
+
+// Every entry of the folder, hidden ones (part files) and links that lead nowhere included.
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// What a user (or another program) puts at a name: a file of their own or a link.
+enum class Appears { File, DanglingLink };
+
+void putThere(const QString& path, Appears what)
+{
+    if (what == Appears::File)
+        ASSERT_TRUE(fixtures::writeFile(path, "someone else's file"));
+    else
+        ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/elsewhere"), path));
+}
+
+void expectUntouched(const QString& path, Appears what)
+{
+    const QFileInfo info(path);
+    if (what == Appears::File) {
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_TRUE(fixtures::readFile(path) == "someone else's file") << path.toStdString();
+    } else {
+        EXPECT_TRUE(info.isSymLink()) << path.toStdString();
+        EXPECT_EQ(info.symLinkTarget(), QStringLiteral("/nonexistent/elsewhere"));
+    }
+}
+
+class ImagesInPlace : public testing::Test {
+protected:
+    void TearDown() override { qputenv("QUILLMERE_DRIVES", ""); }
+    cd::Drive writer(const QString& path)
+    {
+        qputenv("QUILLMERE_DRIVES", QFile::encodeName(path));
+        cd::Drive d;
+        EXPECT_TRUE(cd::FindWriter(QStringLiteral("D:"), &d));
+        return d;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ImagesInPlace, AnAudioImageNeverReplacesASheetOrDataFileThatAppearedDuringTheBurn)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 5000, 3)));
+    const struct {
+        const char* name;
+        const char* appearsAt;  // ".cue" or ".bin"
+        Appears what;
+    } cases[] = {
+        {"a file at the cue sheet's name", ".cue", Appears::File},
+        {"a link at the cue sheet's name", ".cue", Appears::DanglingLink},
+        {"a file at the data file's name", ".bin", Appears::File},
+        {"a link at the data file's name", ".bin", Appears::DanglingLink},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = QStringLiteral("disc%1").arg(++n);
+        const QString cue = path(base + QStringLiteral(".cue")), bin = path(base + QStringLiteral(".bin"));
+        const QString appears = path(base + QLatin1String(c.appearsAt));
+        const cd::Drive drive = writer(cue);
+        ASSERT_TRUE(cd::QueryDisc(drive, cd::BurnKind::Audio).blank);
+        cd::BurnCallbacks cb;
+        // The tracks are written; the image is not in place yet.
+        cb.closingSession = [&] { putThere(appears, c.what); };
+        const std::atomic<bool> stop{false};
+        const cd::BurnResult r = cd::BurnAudio(drive, {path(QStringLiteral("a.wav"))}, 0, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: ") + appears + QStringLiteral(" already exists."));
+        expectUntouched(appears, c.what);
+        // Nothing of the burn stays: no part file, and no half of the image beside what appeared.
+        EXPECT_EQ(entries(dir.path()).filter(base), QStringList{QFileInfo(appears).fileName()});
+    }
+}
+
+TEST_F(ImagesInPlace, ADataImageOfEitherEngineNeverReplacesAFileThatAppearedDuringTheBurn)
+{
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    // The first engine's image (libisofs, CDs only) and the second's with UDF (the mastering tool).
+    const struct {
+        const char* engine;
+        bool udf;
+        bool cdOnly;
+    } engines[] = {{"first engine", false, true}, {"second engine, ISO 9660 and Joliet", false, false}, {"second engine with UDF", true, false}};
+    int n = 0;
+    for (const auto& e : engines)
+        for (const Appears what : {Appears::File, Appears::DanglingLink}) {
+            SCOPED_TRACE(e.engine);
+            SCOPED_TRACE(what == Appears::File ? "a file" : "a link");
+            const QString base = QStringLiteral("data%1").arg(++n);
+            const QString iso = path(base + QStringLiteral(".iso"));
+            const cd::Drive drive = writer(iso);
+            cd::DataImageSpec spec;
+            spec.files = {path(QStringLiteral("song.mp3"))};
+            spec.volumeName = QStringLiteral("Songs");
+            spec.udf = e.udf;
+            spec.cdOnly = e.cdOnly;
+            cd::BurnCallbacks cb;
+            // The drive (the part file beside the image) is grabbed and the write begins.
+            cb.starting = [&] { putThere(iso, what); };
+            const std::atomic<bool> stop{false};
+            const cd::BurnResult r = cd::BurnData(drive, spec, cb, stop);
+            EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+            EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: ") + iso + QStringLiteral(" already exists."));
+            expectUntouched(iso, what);
+            EXPECT_EQ(entries(dir.path()).filter(base), QStringList{QFileInfo(iso).fileName()});
+        }
+}
+
+// The guard takes nothing from a burn that nobody disturbs: the image is there, whole.
+TEST_F(ImagesInPlace, AnUndisturbedBurnPutsEveryImageFileInPlace)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 5000, 3)));
+    const std::atomic<bool> stop{false};
+    cd::BurnResult r = cd::BurnAudio(writer(path(QStringLiteral("whole.cue"))), {path(QStringLiteral("a.wav"))}, 0, {}, stop);
+    EXPECT_EQ(r.outcome, cd::BurnResult::Written) << r.text.toStdString();
+    EXPECT_TRUE(fixtures::readFile(path(QStringLiteral("whole.cue"))).startsWith("FILE \"whole.bin\" BINARY\n"));
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("whole.bin"))).size(), 9 * 2352);
+
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    cd::DataImageSpec spec;
+    spec.files = {path(QStringLiteral("song.mp3"))};
+    for (const bool udf : {false, true}) {
+        spec.udf = udf;
+        const QString iso = path(udf ? QStringLiteral("udf.iso") : QStringLiteral("plain.iso"));
+        r = cd::BurnData(writer(iso), spec, {}, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Written) << r.text.toStdString();
+        EXPECT_GT(QFileInfo(iso).size(), 90000);
+    }
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("plain.iso"), QStringLiteral("song.mp3"),
+                                                QStringLiteral("udf.iso"), QStringLiteral("whole.bin"), QStringLiteral("whole.cue")}));
+}
+
+}  // namespace
