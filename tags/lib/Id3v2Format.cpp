@@ -75,39 +75,56 @@ bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
 
 }  // namespace
 
-bool MpegFramesStartAt(const TagFile& file, int64_t at)
+bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 {
     const int64_t fileLength = file.size();
-    const QByteArray head = file.readAt(at, 4);
-    if (head.size() < 4)
-        return false;
-    const std::optional<MpegHeader> first = parseMpegHeader(reinterpret_cast<const uint8_t*>(head.constData()));
+    auto headerAt = [&](int64_t pos) -> std::optional<MpegHeader> {
+        const QByteArray b = file.readAt(pos, 4);
+        return b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    };
+    const std::optional<MpegHeader> first = headerAt(at);
     if (!first)
         return false;
-    auto sameStream = [&](const char* bytes, bool freeFormat) {
-        const std::optional<MpegHeader> next = parseMpegHeader(reinterpret_cast<const uint8_t*>(bytes));
-        return next && next->sameBits == first->sameBits && (next->length == 0) == freeFormat;
+    auto sameStream = [&](const std::optional<MpegHeader>& h) {
+        return h && h->sameBits == first->sameBits && (h->length == 0) == (first->length == 0);
     };
     if (first->length > 0) {
-        const int64_t next = at + first->length;
-        if (endsStream(file, next, fileLength))
-            return true;
-        const QByteArray nextHead = file.readAt(next, 4);
-        return nextHead.size() == 4 && sameStream(nextHead.constData(), false);
-    }
-    // Free format: the frame ends where the next header of the stream starts, and the one after
-    // that follows at the same distance (a padding slot apart) or the stream ends there.
-    const QByteArray span = file.readAt(at, 2 * kLongestFrame + 8);
-    const char* p = span.constData();
-    const qsizetype n = span.size();
-    const qsizetype slot = first->layer == 1 ? 4 : 1;
-    for (qsizetype d = 8; d + 4 <= n && d < kLongestFrame; ++d) {
-        if (!sameStream(p + d, true))
-            continue;
-        for (qsizetype e = d - slot; e <= d + slot; ++e) {
-            if (endsStream(file, at + d + e, fileLength) || (d + e + 4 <= n && sameStream(p + d + e, true)))
+        int64_t pos = at;
+        for (int n = 1; n < frames; ++n) {
+            const std::optional<MpegHeader> h = headerAt(pos);
+            pos += h->length;
+            if (endsStream(file, pos, fileLength))
                 return true;
+            if (!sameStream(headerAt(pos)))
+                return false;
         }
+        return true;
+    }
+    // Free format: the frame ends where the next header of the stream starts, and each one
+    // after that follows at the same distance (a padding slot apart), or the stream ends there.
+    // A length found by a search is taken from three frames at least.
+    frames = std::max(frames, 3);
+    const QByteArray span = file.readAt(at, kLongestFrame + 4);
+    const qsizetype slot = first->layer == 1 ? 4 : 1;
+    for (qsizetype d = 8; d + 4 <= span.size(); ++d) {
+        if (!sameStream(parseMpegHeader(reinterpret_cast<const uint8_t*>(span.constData()) + d)))
+            continue;
+        int64_t pos = at + d;
+        int n = 2;
+        for (; n < frames; ++n) {
+            int64_t next = -1;
+            for (int64_t e = d - slot; e <= d + slot && next < 0; ++e) {
+                if (endsStream(file, pos + e, fileLength))
+                    return true;
+                if (sameStream(headerAt(pos + e)))
+                    next = pos + e;
+            }
+            if (next < 0)
+                break;
+            pos = next;
+        }
+        if (n == frames)
+            return true;
     }
     return false;
 }
@@ -121,10 +138,10 @@ bool Id3v2HeaderAt(const TagFile& file, int64_t at)
 
 bool StructureStartsAt(const TagFile& file, int64_t at)
 {
-    return endsStream(file, at, file.size()) || Id3v2HeaderAt(file, at) || MpegFramesStartAt(file, at);
+    return endsStream(file, at, file.size()) || Id3v2HeaderAt(file, at) || MpegFramesStartAt(file, at, 2);
 }
 
-int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit)
+int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int frames)
 {
     limit = std::min(limit, file.size());
     for (int64_t block = std::max<int64_t>(from, 0); block < limit; block += kSearchBlock) {
@@ -136,7 +153,7 @@ int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit)
             if (b[i] == 0xFF) {
                 if (i + 4 <= bytes.size() && !parseMpegHeader(b + i))
                     continue;
-                if (MpegFramesStartAt(file, block + i))
+                if (MpegFramesStartAt(file, block + i, frames))
                     return block + i;
             } else if (b[i] == 'I' && i + 3 <= bytes.size() && b[i + 1] == 'D' && b[i + 2] == '3' &&
                        Id3v2HeaderAt(file, block + i)) {
@@ -248,7 +265,7 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
         // Frames of an earlier, longer tag left behind the zeros when the tag was shrunk: still
         // this program's tag when its end is where audio (or the file's end) starts by structure,
         // and nothing inside it after the frames is audio or another tag.
-        return StructureStartsAt(file, start + plain) && FindStreamStart(file, start + pos, start + plain) < 0;
+        return StructureStartsAt(file, start + plain) && FindStreamStart(file, start + pos, start + plain, 2) < 0;
     };
 
     if (IsSyncsafe(h.constData() + 6)) {

@@ -34,15 +34,16 @@ struct TagExtent {
 // whole tag length, a multiple of 2048, as a plain number.
 std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t fileLength);
 
-// Whether MPEG audio frames start at `at`: a sync word with a valid header, followed by the next
-// frame's header (same version, layer and sample rate) or by the end of the stream (the end of
-// the file, or an ID3v1 record that ends it). A free-format frame is measured by the next one.
-bool MpegFramesStartAt(const TagFile& file, int64_t at);
+// Whether MPEG audio frames start at `at`: a sync word with a valid header, followed by the
+// headers of the next frames of the same stream (same version, layer and sample rate), `frames`
+// in all, or by the end of the stream (the end of the file, or an ID3v1 record that ends it). A
+// free-format frame is measured by the next header.
+bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames);
 // Whether an ID3v2 tag header of a version that is read (2.2 to 2.4) starts at `at`.
 bool Id3v2HeaderAt(const TagFile& file, int64_t at);
-// The first offset in [from, limit) where MPEG frames or another ID3v2 tag start, by their
-// structure; -1 when there is none. Reads the file in blocks, never more than one at a time.
-int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit);
+// The first offset in [from, limit) where MPEG frames (`frames` of them, as above) or another
+// ID3v2 tag start, by their structure; -1 when there is none. Reads the file in blocks.
+int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int frames);
 // Where a tag may end because something of its own kind follows: the end of the file, an ID3v1
 // record that ends it, another ID3v2 tag or MPEG frames.
 bool StructureStartsAt(const TagFile& file, int64_t at);

@@ -488,7 +488,10 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
         const int64_t framesEnd = tagStart + 10 + (raw.isEmpty() ? int64_t(pos) : int64_t(UnsynchronisedOffset(raw, pos)));
         const int64_t readEnd = tagStart + extent->length;
         const int64_t declaredEnd = tagStart + extent->declaredLength;
-        if (const int64_t found = FindStreamStart(file, framesEnd, readEnd); found >= 0) {
+        // Past the end of the file the search may go through all of it, and bytes of another
+        // kind can hold two headers in a row by chance: there the stream is taken from four.
+        const bool sizeTrusted = extent->trusted && declaredEnd <= fileLength;
+        if (const int64_t found = FindStreamStart(file, framesEnd, readEnd, sizeTrusted ? 2 : 4); found >= 0) {
             m_audioAt = found;
             m_audioByStructure = true;
             return;
@@ -497,7 +500,7 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
         // (the end of the file, audio, another tag) starts there. Otherwise nothing tells where
         // it ends, and its bytes after the frames and the zeros behind them are kept, as they
         // may be audio of a kind not recognised here (a footer aside).
-        if (!extent->trusted || declaredEnd > fileLength || StructureStartsAt(file, declaredEnd))
+        if (!sizeTrusted || StructureStartsAt(file, declaredEnd))
             return;
         const bool footer = m_version == 4 && (flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
         const QByteArray rest = file.readAt(framesEnd, declaredEnd - (footer ? 10 : 0) - framesEnd);

@@ -525,6 +525,7 @@ TEST_F(ID3v2WriteTest, TheAudioStartsWhereMpegFramesStart)
     // Free format: no bit rate in the header, frames measured by the next header.
     const QByteArray freeFormat = mpegFramesOf(QByteArray("\xFF\xFB\x04\x64", 4), 500, 8);
     const QByteArray notAudio = QByteArray("RIFF\x10\0\0\0WAVE", 12) + "data that no MPEG reader takes" + QByteArray(600, 'd');
+    const QByteArray twoHeaders = notAudio + mpegFrames(2) + notAudio;
     const QByteArray secondTag = buildTag(3, {{"TCOM", latin1Text("another tag")}}) + audio;
 
     struct Case {
@@ -551,6 +552,9 @@ TEST_F(ID3v2WriteTest, TheAudioStartsWhereMpegFramesStart)
         // Nothing tells where these tags end: what may be audio stays.
         {"size past the end of the file, no MPEG frames", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + notAudio,
          tagOver(3, 0, leftPadding, 0x0FFFFFFF) + notAudio},
+        // Two headers in a row by chance, in bytes of another kind the size claims to the end.
+        {"size past the end of the file, two MPEG headers in other bytes", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + twoHeaders,
+         tagOver(3, 0, leftPadding, 0x0FFFFFFF) + twoHeaders},
         {"size into bytes that are not MPEG", tagOver(3, 0, frames + QByteArray(16, '\0'), frames.size() + 16 + 300) + notAudio,
          notAudio},
     };
