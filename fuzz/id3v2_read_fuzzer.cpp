@@ -1,6 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-// Reads arbitrary bytes as an MP3 file through both tag classes and encodes what was read.
+// Reads arbitrary bytes as an MP3 file through both tag classes and encodes what was read, and
+// reads its plain comment as the converter does where the demuxer drops it.
 #include "fuzz/FuzzFile.h"
+#include "components/engine/Id3Comment.h"
+#include "components/engine/PositionedFile.h"
 #include "foundation/NumberedError.h"
 #include "tags/lib/cMP3ID3v1.h"
 #include "tags/lib/cMP3ID3v2.h"
@@ -24,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cMP3ID3v1 v1;
     v1.MP3File(path);
     fuzz::check(v1.Title().size() <= 30);
+    engine::PositionedFile file;
+    fuzz::check(file.open(path));
+    // No text is longer than the bytes it came from.
+    fuzz::check(engine::id3v2PlainComment(file).size() <= qsizetype(size));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/FfmpegReader.h"
+#include "components/engine/Id3Comment.h"
 
 #include "components/engine/Mp3Info.h"
 #include "components/engine/PendingFrames.h"
@@ -77,6 +78,15 @@ QString metadata(AVDictionary* a, AVDictionary* b, std::initializer_list<const c
             if (const AVDictionaryEntry* e = av_dict_get(d, key, nullptr, 0))
                 return QString::fromUtf8(e->value).trimmed();
     return {};
+}
+
+// The plain comment of an MP3 whose comment the demuxer did not take: it drops a comment frame
+// whose empty description is UTF-16 without a byte-order mark (as some encoders write it),
+// which other taggers read.
+QString droppedMp3Comment(const QString& path)
+{
+    PositionedFile file;
+    return file.open(path) && !file.isFolder() ? id3v2PlainComment(file) : QString();
 }
 
 // The demuxer reads through a descriptor opened here rather than opening the path itself: its
@@ -437,6 +447,8 @@ private:
         t.comment = metadata(a, b, {"comment", "description"});
         t.genre = metadata(a, b, {"genre"});
         t.track = metadata(a, b, {"track", "tracknumber"});
+        if (m_isMp3 && t.comment.isEmpty())
+            t.comment = droppedMp3Comment(m_path);
     }
 
     // Whether a compressed WAV's length is a count rather than an estimate: its "fact" chunk
@@ -672,6 +684,8 @@ bool readMp3Tags(const QString& path, AudioTags* tags)
     t.genre = metadata(a, b, {"genre"});
     t.track = metadata(a, b, {"track", "tracknumber"});
     avformat_close_input(&fmt);
+    if (t.comment.isEmpty())
+        t.comment = droppedMp3Comment(path);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace id3v2 {
 
 namespace {
@@ -19,7 +21,148 @@ bool isAudioSync(const QByteArray& b)
     return b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && (static_cast<uint8_t>(b[1]) & 0xE0) == 0xE0;
 }
 
+// The longest frame a search has to measure: a free-format frame at the highest rate the format
+// allows for it (640 kbit/s of layer III at 32 kHz is 2,881 bytes), with room to spare.
+constexpr int64_t kLongestFrame = 4096;
+constexpr int64_t kSearchBlock = 64 * 1024;
+
+struct MpegHeader {
+    int length = 0;          // bytes, padding included; 0 for a free-format frame
+    int layer = 0;           // 1, 2 or 3
+    uint32_t sameBits = 0;   // what every frame of one stream shares: sync, version, layer, rate
+};
+
+// A header of any layer and version (1, 2 and 2.5), as decoders accept it: no reserved version,
+// layer, bit rate or sample rate.
+std::optional<MpegHeader> parseMpegHeader(const uint8_t* b)
+{
+    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int versionBits = (b[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const int layerBits = (b[1] >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = b[2] >> 4;
+    const int rateIndex = (b[2] >> 2) & 3;
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    static const int kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = versionBits == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : versionBits == 2 ? 1 : 2);
+    MpegHeader h;
+    h.layer = 4 - layerBits;
+    const int bitrate = kbps[mpeg1 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
+    const int padding = (b[2] >> 1) & 1;
+    if (bitrate > 0) {
+        if (h.layer == 1)
+            h.length = (12 * bitrate / rate + padding) * 4;
+        else
+            h.length = (h.layer == 3 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+    }
+    h.sameBits = uint32_t(b[1] & 0xFE) << 8 | (b[2] & 0x0C);
+    return h;
+}
+
+bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
+{
+    return at == fileLength || (at + 128 == fileLength && file.readAt(at, 3) == "TAG");
+}
+
 }  // namespace
+
+bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
+{
+    const int64_t fileLength = file.size();
+    auto headerAt = [&](int64_t pos) -> std::optional<MpegHeader> {
+        const QByteArray b = file.readAt(pos, 4);
+        return b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    };
+    const std::optional<MpegHeader> first = headerAt(at);
+    if (!first)
+        return false;
+    auto sameStream = [&](const std::optional<MpegHeader>& h) {
+        return h && h->sameBits == first->sameBits && (h->length == 0) == (first->length == 0);
+    };
+    if (first->length > 0) {
+        int64_t pos = at;
+        for (int n = 1; n < frames; ++n) {
+            const std::optional<MpegHeader> h = headerAt(pos);
+            pos += h->length;
+            if (endsStream(file, pos, fileLength))
+                return true;
+            if (!sameStream(headerAt(pos)))
+                return false;
+        }
+        return true;
+    }
+    // Free format: the frame ends where the next header of the stream starts, and each one
+    // after that follows at the same distance (a padding slot apart), or the stream ends there.
+    // A length found by a search is taken from three frames at least.
+    frames = std::max(frames, 3);
+    const QByteArray span = file.readAt(at, kLongestFrame + 4);
+    const qsizetype slot = first->layer == 1 ? 4 : 1;
+    for (qsizetype d = 8; d + 4 <= span.size(); ++d) {
+        if (!sameStream(parseMpegHeader(reinterpret_cast<const uint8_t*>(span.constData()) + d)))
+            continue;
+        int64_t pos = at + d;
+        int n = 2;
+        for (; n < frames; ++n) {
+            int64_t next = -1;
+            for (int64_t e = d - slot; e <= d + slot && next < 0; ++e) {
+                if (endsStream(file, pos + e, fileLength))
+                    return true;
+                if (sameStream(headerAt(pos + e)))
+                    next = pos + e;
+            }
+            if (next < 0)
+                break;
+            pos = next;
+        }
+        if (n == frames)
+            return true;
+    }
+    return false;
+}
+
+bool Id3v2HeaderAt(const TagFile& file, int64_t at)
+{
+    const QByteArray h = file.readAt(at, 10);
+    return h.size() == 10 && h.startsWith("ID3") && h[3] >= 2 && h[3] <= 4 && uint8_t(h[4]) != 0xFF &&
+           IsSyncsafe(h.constData() + 6);
+}
+
+bool StructureStartsAt(const TagFile& file, int64_t at)
+{
+    return endsStream(file, at, file.size()) || Id3v2HeaderAt(file, at) || MpegFramesStartAt(file, at, 2);
+}
+
+int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int frames)
+{
+    limit = std::min(limit, file.size());
+    for (int64_t block = std::max<int64_t>(from, 0); block < limit; block += kSearchBlock) {
+        // Three bytes past the block, so that a header across its end is seen whole.
+        const QByteArray bytes = file.readAt(block, std::min(kSearchBlock, limit - block) + 3);
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const qsizetype candidates = std::min<int64_t>(bytes.size(), limit - block);
+        for (qsizetype i = 0; i < candidates; ++i) {
+            if (b[i] == 0xFF) {
+                if (i + 4 <= bytes.size() && !parseMpegHeader(b + i))
+                    continue;
+                if (MpegFramesStartAt(file, block + i, frames))
+                    return block + i;
+            } else if (b[i] == 'I' && i + 3 <= bytes.size() && b[i + 1] == 'D' && b[i + 2] == '3' &&
+                       Id3v2HeaderAt(file, block + i)) {
+                return block + i;
+            }
+        }
+    }
+    return -1;
+}
 
 std::optional<int64_t> FindTag(const TagFile& file)
 {
@@ -92,8 +235,9 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
     // Tags this program wrote before it followed the published format: the size field holds the
     // whole tag, a multiple of 2048, and the audio (or the end of the file) follows right there,
     // while the syncsafe reading would end inside the tag.
-    // It also holds nothing but version 2.3 frames and zeros up to that length, so taking a
-    // published tag for one of these could only take in zero bytes that follow it.
+    // It also holds nothing but version 2.3 frames and zeros up to that length (or, behind the
+    // zeros, what is left of an earlier tag), so taking a published tag for one of these could
+    // only take in zero bytes that follow it, or bytes before audio that starts at the length.
     auto legacyFits = [&](int64_t syncsafeEnd) {
         if (e.version != 3 || plain < 2048 || plain % 2048 != 0 || plain > available || int64_t(plain) <= syncsafeEnd)
             return false;
@@ -116,10 +260,12 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
                 return false;
             pos += 10 + size;
         }
-        for (; pos < tag.size(); ++pos)
-            if (tag.at(pos) != 0)
-                return false;
-        return true;
+        if (std::all_of(tag.begin() + pos, tag.end(), [](char c) { return c == 0; }))
+            return true;
+        // Frames of an earlier, longer tag left behind the zeros when the tag was shrunk: still
+        // this program's tag when its end is where audio (or the file's end) starts by structure,
+        // and nothing inside it after the frames is audio or another tag.
+        return StructureStartsAt(file, start + plain) && FindStreamStart(file, start + pos, start + plain, 2) < 0;
     };
 
     if (IsSyncsafe(h.constData() + 6)) {
@@ -134,17 +280,32 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
             e.length = std::min(total, available);
             e.trusted = total <= available;
         }
+        e.declaredLength = e.legacySize ? int64_t(plain) : total;
         return e;
     }
     if (legacyFits(10)) {
         e.length = plain;
+        e.declaredLength = plain;
         e.legacySize = true;
         e.trusted = true;
         return e;
     }
     // Some writers put a plain number where the syncsafe one belongs; read what it names.
     e.length = std::min<int64_t>(10 + int64_t(plain), available);
+    e.declaredLength = 10 + int64_t(plain);
     return e;
+}
+
+qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset)
+{
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < raw.size(); ++i, ++out) {
+        if (out == offset)
+            return i;
+        if (static_cast<uint8_t>(raw[i]) == 0xFF && i + 1 < raw.size() && raw[i + 1] == 0)
+            ++i;
+    }
+    return raw.size();
 }
 
 QByteArray RemoveUnsynchronisation(const QByteArray& data)

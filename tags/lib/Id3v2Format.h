@@ -25,6 +25,8 @@ struct TagExtent {
     // The size field is believable: syncsafe and inside the file, or the legacy form. Only such
     // a tag may be replaced; any other is read as far as the file goes but never overwritten.
     bool trusted = false;
+    // What the size field claims (header, frames, padding and footer), also past the file's end.
+    int64_t declaredLength = 0;
 };
 // The extent of the tag whose header starts at `start`, or nothing when the header cannot be a
 // tag (fewer than 10 bytes). Besides the published
@@ -32,12 +34,29 @@ struct TagExtent {
 // whole tag length, a multiple of 2048, as a plain number.
 std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t fileLength);
 
+// Whether MPEG audio frames start at `at`: a sync word with a valid header, followed by the
+// headers of the next frames of the same stream (same version, layer and sample rate), `frames`
+// in all, or by the end of the stream (the end of the file, or an ID3v1 record that ends it). A
+// free-format frame is measured by the next header.
+bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames);
+// Whether an ID3v2 tag header of a version that is read (2.2 to 2.4) starts at `at`.
+bool Id3v2HeaderAt(const TagFile& file, int64_t at);
+// The first offset in [from, limit) where MPEG frames (`frames` of them, as above) or another
+// ID3v2 tag start, by their structure; -1 when there is none. Reads the file in blocks.
+int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int frames);
+// Where a tag may end because something of its own kind follows: the end of the file, an ID3v1
+// record that ends it, another ID3v2 tag or MPEG frames.
+bool StructureStartsAt(const TagFile& file, int64_t at);
+
 uint32_t ReadBigEndian(const char* p, int bytes);
 uint32_t ReadSyncsafe(const char* p);
 bool IsSyncsafe(const char* p);
 void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value);
 void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value);
 QByteArray RemoveUnsynchronisation(const QByteArray& data);
+// The offset in `raw` (unsynchronised bytes) of the byte at `offset` once unsynchronisation is
+// undone; the length of `raw` for an offset at or past its end.
+qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset);
 
 // Text encodings of the format: 0 ISO-8859-1, 1 UTF-16 with byte-order mark, 2 UTF-16BE, 3 UTF-8.
 QString DecodeText(const QByteArray& bytes, int encoding);

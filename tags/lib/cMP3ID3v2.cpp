@@ -288,9 +288,24 @@ void cMP3ID3v2::Year(const QString& v)
 {
     m_props[P_Year] = v;
     // Some taggers put the recording time of version 2.4 into 2.3 tags too, and other readers
-    // show it before the year: the year set here is the only one the tag keeps.
-    if (const int at = findFrame(QStringLiteral("TDRC")); at >= 0)
+    // show it before the year: the year set here is the only one the tag keeps. When it is the
+    // year of that recording time, the day, month, hour and minute stay, in the frames 2.3 has
+    // for them, as a 2.4 tag's recording time does.
+    if (const int at = findFrame(QStringLiteral("TDRC")); at >= 0) {
+        const std::vector<Value>& stamps = m_frames[static_cast<size_t>(at)].values;
+        const Timestamp23 when = stamps.empty() ? Timestamp23() : SplitTimestamp(stamps.front().text);
         m_frames.erase(m_frames.begin() + at);
+        if (!v.isEmpty() && when.year == v) {
+            for (const auto& [frameId, text] : {std::pair{QStringLiteral("TDAT"), when.dayMonth},
+                                                std::pair{QStringLiteral("TIME"), when.hourMinute}}) {
+                if (text.isEmpty() || findFrame(frameId) >= 0)
+                    continue;
+                Value part;
+                part.text = text;
+                addValue(frameId, std::move(part));
+            }
+        }
+    }
     replaceFrame(QStringLiteral("TYER"), v);
 }
 
@@ -415,8 +430,12 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
         bodyLength -= 10;  // the footer
     QByteArray data = file.readAt(tagStart + 10, bodyLength);
     const bool tagUnsync = flags & 0x80;
-    if (tagUnsync && m_version < 4)
-        data = RemoveUnsynchronisation(data);
+    // The bytes as they stand in the file, to tell where in it the frames end.
+    QByteArray raw;
+    if (tagUnsync && m_version < 4) {
+        raw = data;
+        data = RemoveUnsynchronisation(raw);
+    }
 
     const int headerLength = m_version == 2 ? 6 : 10;
     const int idLength = m_version == 2 ? 3 : 4;
@@ -459,18 +478,35 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
         return zero || id;
     };
 
-    // Where the frames and the padding after them end, for a tag whose bytes are the file's own.
+    // Where the tag's own bytes end when that is before the end its size declares: audio the
+    // size runs into starts where MPEG frames (or another tag) start by their structure, whatever
+    // the header's flags; what lies before that is the tag's, frames of an earlier tag left in
+    // the padding included.
     auto noteAudioInTag = [&] {
         m_audioAt = -1;
-        if (tagUnsync || (m_version == 4 && (flags & 0x10)))
+        m_audioByStructure = false;
+        const int64_t framesEnd = tagStart + 10 + (raw.isEmpty() ? int64_t(pos) : int64_t(UnsynchronisedOffset(raw, pos)));
+        const int64_t readEnd = tagStart + extent->length;
+        const int64_t declaredEnd = tagStart + extent->declaredLength;
+        // Past the end of the file the search may go through all of it, and bytes of another
+        // kind can hold two headers in a row by chance: there the stream is taken from four.
+        const bool sizeTrusted = extent->trusted && declaredEnd <= fileLength;
+        if (const int64_t found = FindStreamStart(file, framesEnd, readEnd, sizeTrusted ? 2 : 4); found >= 0) {
+            m_audioAt = found;
+            m_audioByStructure = true;
             return;
-        qsizetype at = pos;
-        while (at < data.size() && data[at] == 0)
-            ++at;
-        // Non-zero bytes inside the declared size, after the frames and the padding, are no
-        // tag: the size runs into the audio.
-        if (at < data.size())
-            m_audioAt = tagStart + 10 + at;
+        }
+        // Nothing inside the size: the tag ends where it says, if something of its own kind
+        // (the end of the file, audio, another tag) starts there. Otherwise nothing tells where
+        // it ends, and its bytes after the frames and the zeros behind them are kept, as they
+        // may be audio of a kind not recognised here (a footer aside).
+        if (!sizeTrusted || StructureStartsAt(file, declaredEnd))
+            return;
+        const bool footer = m_version == 4 && (flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
+        const QByteArray rest = file.readAt(framesEnd, declaredEnd - (footer ? 10 : 0) - framesEnd);
+        const auto nonZero = std::find_if(rest.begin(), rest.end(), [](char c) { return c != 0; });
+        if (nonZero != rest.end())
+            m_audioAt = framesEnd + (nonZero - rest.begin());
     };
     while (pos + headerLength <= data.size()) {
         const QByteArray idBytes = data.mid(pos, idLength);
@@ -756,33 +792,36 @@ void cMP3ID3v2::WriteTag()
     }
     try {
         const int64_t fileLength = file.size();
-        std::optional<TagExtent> old;
-        // Only a tag at the very start is replaced. An "ID3" found further in, or one whose
-        // size cannot be trusted, may lie inside audio: it is left alone and a tag is put in
-        // front of the file instead.
+        // Only a tag at the very start is replaced, from its start to where the audio starts
+        // (the end of its size, or where MPEG frames start inside it). An "ID3" found further
+        // in may lie inside audio: it is left alone and a tag is put in front of the file.
+        bool replace = false;
+        int64_t oldEnd = 0;
         if (const std::optional<int64_t> start = FindTag(file); start && *start == 0) {
-            old = ReadExtent(file, 0, fileLength);
-            if (old && (!old->trusted || old->version < 2 || old->version > 4))
-                old.reset();
+            const std::optional<TagExtent> old = ReadExtent(file, 0, fileLength);
+            if (old && old->version >= 2 && old->version <= 4) {
+                cMP3ID3v2 probe;
+                const bool whole = probe.ParseTag(file, 0) && !m_tagIncomplete;
+                if (old->trusted) {
+                    // A tag that could not be read through would be replaced by one holding
+                    // less: every frame that was not read would be lost. It is left as it is.
+                    if (!whole)
+                        throw NumberedError(kErrInvalidFileFormat,
+                                            m_mp3File + QStringLiteral(" holds an ID3v2 tag that could not be read "
+                                                                       "completely; it was left unchanged."));
+                    replace = true;
+                    oldEnd = probe.m_audioAt > 0 && probe.m_audioAt < old->length ? probe.m_audioAt : old->length;
+                } else if (whole && probe.m_audioByStructure && probe.m_audioAt > 0) {
+                    // A size past the end of the file (or not syncsafe) is no guide, but the
+                    // frames were read and shown, so they are the tag, and the audio starts where
+                    // MPEG frames start after them. Where none start, the old bytes all stay
+                    // behind the new tag.
+                    replace = true;
+                    oldEnd = probe.m_audioAt;
+                }
+            }
         }
-        int64_t probeAudioAt = -1;
-        if (old) {
-            // A tag that could not be read through would be replaced by one holding less: every
-            // frame that was not read would be lost. It is left as it is.
-            cMP3ID3v2 probe;
-            const bool whole = probe.ParseTag(file, 0);
-            probeAudioAt = probe.m_audioAt;
-            if (m_tagIncomplete || !whole)
-                throw NumberedError(kErrInvalidFileFormat,
-                                    m_mp3File + QStringLiteral(" holds an ID3v2 tag that could not be read "
-                                                               "completely; it was left unchanged."));
-        }
-        // A size that runs into the audio: the old tag ends where its frames and padding do,
-        // and the bytes after them are kept behind the new tag.
-        const int64_t oldEnd = old && probeAudioAt > 0 && probeAudioAt < old->length ? probeAudioAt
-                               : old                                                ? old->length
-                                                                                    : 0;
-        if (old && L < oldEnd && oldEnd - 10 <= kMaxTagBody) {
+        if (replace && L < oldEnd && oldEnd - 10 <= kMaxTagBody) {
             PutSyncsafe(buffer, 6, static_cast<uint32_t>(oldEnd - 10));
             // Everything up to the old tag's end is ours: the leftovers of the old frames are
             // cleared so that they read as padding, as the format asks of padding.

@@ -125,9 +125,12 @@ private:
     // The last read found a tag but did not get through all of it (see ParseTag).
     bool m_tagIncomplete = false;
     bool m_commentRead = false;  // the read has met the plain comment
-    // Where the last read found bytes other than padding after the frames but inside the tag's
-    // size (audio the size runs into), as a file offset; -1 when it found none.
+    // Where the last read found the tag's own bytes to end before the end its size declares
+    // (audio the size runs into), as a file offset; -1 when they end there.
     int64_t m_audioAt = -1;
+    // m_audioAt is where MPEG frames or another tag start, found by their structure; otherwise
+    // it is the first byte after the frames and the zeros behind them, kept as it may be audio.
+    bool m_audioByStructure = false;
     uint8_t m_version = 0;
     std::vector<FrameEntry> m_frames;
     QString m_props[P_Count];

@@ -1,4 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "components/engine/AudioEngine.h"
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
@@ -128,6 +129,7 @@ TEST_F(AddFiles, RowsFromTheRealConverterAndOneMessageForEveryRefusal)
     EXPECT_EQ(cell(g, 4, COL_TAG_ALBUM), QStringLiteral("Album"));
     EXPECT_EQ(cell(g, 4, COL_TAG_YEAR), QStringLiteral("2001"));
     EXPECT_EQ(cell(g, 4, COL_TAG_TRACK), QStringLiteral("7"));
+    EXPECT_EQ(cell(g, 4, COL_TAG_COMMENT), QStringLiteral("Note"));
     EXPECT_EQ(cell(g, 5, COL_TAG_TITLE), QString());
 
     ASSERT_EQ(box.shown.size(), 1);
@@ -147,6 +149,58 @@ TEST_F(AddFiles, RowsFromTheRealConverterAndOneMessageForEveryRefusal)
     EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")), QStringLiteral("7 Items."));
     EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Ready."));
     EXPECT_NE(f->cStatusBar1->StatusPanelText(QStringLiteral("Notes")), QStringLiteral("Ready."));
+}
+
+// Comments as the lame encoder writes them: in UTF-16, with an empty description of two zero
+// bytes and no byte-order mark. Other taggers read their text; so do the adding pass and a
+// job's reading of the source, which hands the tags on to the outputs.
+TEST_F(AddFiles, TheCommentsLameWritesComeThroughTheAddingPass)
+{
+    makeListOf(QStringLiteral("Comments"), {});
+    ProgramOptions.chkCopyID3FromSource = true;
+    const QString longer = QStringLiteral("A comment longer than the thirty characters an ID3v1 record holds");
+    const struct {
+        const char* name;
+        QStringList options;
+        QString comment;
+    } cases[] = {
+        {"plain text", {"--tc", "A LAME comment"}, QStringLiteral("A LAME comment")},
+        {"beyond Latin-1", {"--id3v2-utf16", "--tc", QString::fromUtf8("Коммент ☃ 注释")}, QString::fromUtf8("Коммент ☃ 注释")},
+        {"Latin-1 letters", {"--tc", QString::fromUtf8("Latin é")}, QString::fromUtf8("Latin é")},
+        {"no ID3v1 record to fall back on", {"--id3v2-only", "--tc", longer}, longer},
+        // Written with a description the demuxer reads itself.
+        {"Latin-1 frames", {"--id3v2-latin1", "--tc", "In Latin-1"}, QStringLiteral("In Latin-1")},
+    };
+    QStringList files;
+    for (const auto& c : cases) {
+        const QString wav = makeWav(QStringLiteral("source.wav"), 1.0);
+        const QString mp3 = path(QString::fromLatin1(c.name) + QStringLiteral(".mp3"));
+        QProcess lame;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // lame reads the text in the locale's encoding
+        lame.setProcessEnvironment(env);
+        lame.start(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + c.options + QStringList{wav, mp3});
+        ASSERT_TRUE(lame.waitForFinished(60000));
+        ASSERT_EQ(lame.exitCode(), 0) << lame.readAllStandardError().toStdString();
+        files << mp3;
+    }
+
+    FrmMain* f = openMain();
+    cGrid* g = f->cGrid1;
+    g_frmStat->AddFilesToList(files, g, f, false);
+    EXPECT_TRUE(box.shown.isEmpty());
+    ASSERT_EQ(g->Rows(), long(std::size(cases)));
+    for (long r = 1; r <= g->Rows(); ++r) {
+        const auto& c = cases[r - 1];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cell(g, r, COL_FILE), files.at(r - 1));
+        EXPECT_EQ(cell(g, r, COL_TAG_COMMENT), c.comment);
+        EXPECT_EQ(cell(g, r, COL_TAG_TITLE), QString());
+        QString error;
+        const std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(files.at(r - 1), &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+        EXPECT_EQ(reader->info().tags.comment, c.comment);
+    }
 }
 
 TEST_F(AddFiles, ANameThatIsNotUtf8IsRefusedNotMisread)

@@ -51,6 +51,25 @@ inline QByteArray fakeAudio(int n)
     return a;
 }
 
+// `count` MPEG audio frames of `length` bytes each behind the 4-byte `header`, with patterned
+// data that holds no sync word, so that decoders and the tag writer's search find a stream.
+inline QByteArray mpegFramesOf(const QByteArray& header, int length, int count)
+{
+    QByteArray frame = header;
+    for (int i = 0; frame.size() < length; ++i)
+        frame += char((i * 7 + 3) % 200 + 1);
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += frame;
+    return out;
+}
+
+// MPEG-1 Layer III frames at 128 kbit/s and 44.1 kHz: 417 bytes each.
+inline QByteArray mpegFrames(int count)
+{
+    return mpegFramesOf(QByteArray("\xFF\xFB\x90\x64", 4), 417, count);
+}
+
 inline QByteArray be32(uint32_t v)
 {
     QByteArray b(4, '\0');

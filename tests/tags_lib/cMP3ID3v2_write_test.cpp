@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace tagfix;
@@ -475,6 +477,111 @@ TEST_F(ID3v2WriteTest, ASizeThatRunsIntoTheAudioEndsTheTagWhereItsFramesAndPaddi
     }
 }
 
+// A tag header over `body`, whose size field says `size` (the body's own length unless given).
+QByteArray tagOver(int version, uint8_t flags, const QByteArray& body, int64_t size = -1)
+{
+    QByteArray tag("ID3");
+    tag += char(version);
+    tag += char(0);
+    tag += char(flags);
+    tag += syncsafe(uint32_t(size < 0 ? body.size() : size));
+    return tag + body;
+}
+
+QByteArray unsynchronise(const QByteArray& in)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        out += in[i];
+        if (uchar(in[i]) == 0xFF && (i + 1 == in.size() || uchar(in[i + 1]) >= 0xE0 || in[i + 1] == 0))
+            out += '\0';
+    }
+    return out;
+}
+
+// Tags whose size and frames disagree with where the audio starts, as older writers and other
+// taggers leave them. Whatever the flags, the audio starts where MPEG frames (or another tag)
+// start by their structure: the first frame follows the new tag byte for byte, and the bytes
+// before it that were the tag's (frames of an earlier, longer tag in the padding) are gone.
+// Where nothing tells where the tag ends, its bytes are kept.
+TEST_F(ID3v2WriteTest, TheAudioStartsWhereMpegFramesStart)
+{
+    const QByteArray audio = mpegFrames(8);
+    const QByteArray frames = frame("TIT2", latin1Text("Song")) + frame("TPE1", latin1Text("Artist"));
+    // What a writer that shrank its tag in place left behind the zeros after the new frames.
+    const QByteArray leftovers = frame("TALB", latin1Text("Old album of a longer tag")) + frame("TYER", latin1Text("1999"));
+    const QByteArray leftPadding = frames + QByteArray(4, '\0') + leftovers + QByteArray(300, '\0');
+    // The earlier writer's tag: the whole length as a plain number, a multiple of 2048.
+    QByteArray legacy = QByteArray("ID3\x03\0\0", 6) + be32(2048) + leftPadding;
+    legacy += QByteArray(2048 - legacy.size(), '\0');
+    // A sync word with a valid header in the padding whose frame is not followed by another.
+    QByteArray syncInPadding = frames + QByteArray(60, '\0') + QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(150, '\0');
+    // A frame whose bytes need unsynchronisation, so the tag's bytes and its frames differ.
+    const QByteArray priv = frame("PRIV", QByteArray("owner\0\xFF\xFB\x90\xFF\0\xFF", 12));
+    const QByteArray unsyncBody = unsynchronise(frames + priv);
+    const QByteArray footerBody = buildTag(4, {{"TIT2", latin1Text("Song")}, {"TPE1", latin1Text("Artist")}}).mid(10);
+    const QByteArray mpeg2 = mpegFramesOf(QByteArray("\xFF\xF3\x80\x64", 4), 208, 10);  // 2 Layer III, 22.05 kHz
+    const QByteArray layer2 = mpegFramesOf(QByteArray("\xFF\xFD\xA4\x00", 4), 576, 6);  // 1 Layer II, 48 kHz
+    // Free format: no bit rate in the header, frames measured by the next header.
+    const QByteArray freeFormat = mpegFramesOf(QByteArray("\xFF\xFB\x04\x64", 4), 500, 8);
+    const QByteArray notAudio = QByteArray("RIFF\x10\0\0\0WAVE", 12) + "data that no MPEG reader takes" + QByteArray(600, 'd');
+    const QByteArray twoHeaders = notAudio + mpegFrames(2) + notAudio;
+    const QByteArray secondTag = buildTag(3, {{"TCOM", latin1Text("another tag")}}) + audio;
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QByteArray kept;  // what follows the new tag
+    };
+    const std::vector<Case> cases = {
+        {"frames of an earlier tag in the padding, syncsafe size", tagOver(3, 0, leftPadding) + audio, audio},
+        {"frames of an earlier tag in the padding, the earlier writer's size", legacy + audio, audio},
+        {"sync word in the padding without a next frame", tagOver(3, 0, syncInPadding) + audio, audio},
+        {"unsynchronised 2.3, size 2000 into the audio", tagOver(3, 0x80, unsyncBody, unsyncBody.size() + 2000) + audio,
+         audio},
+        {"2.4 footer, size 2000 into the audio",
+         tagOver(4, 0x10, footerBody, footerBody.size() + 2000) + QByteArray("3DI\x04\0\x10", 6) +
+             syncsafe(uint32_t(footerBody.size())) + audio,
+         audio},
+        {"size past the end of the file, frames in the padding", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + audio, audio},
+        {"size into MPEG-2 Layer III frames", tagOver(3, 0, frames, frames.size() + 700) + mpeg2, mpeg2},
+        {"size into Layer II frames", tagOver(3, 0, frames, frames.size() + 900) + layer2, layer2},
+        {"size into free-format frames", tagOver(3, 0, frames, frames.size() + 700) + freeFormat, freeFormat},
+        {"size into a second tag", tagOver(3, 0, frames, frames.size() + 40) + secondTag, secondTag},
+        {"frames of an earlier tag in the padding, tag to the end of the file", tagOver(3, 0, leftPadding), {}},
+        // Nothing tells where these tags end: what may be audio stays.
+        {"size past the end of the file, no MPEG frames", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + notAudio,
+         tagOver(3, 0, leftPadding, 0x0FFFFFFF) + notAudio},
+        // Two headers in a row by chance, in bytes of another kind the size claims to the end.
+        {"size past the end of the file, two MPEG headers in other bytes", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + twoHeaders,
+         tagOver(3, 0, leftPadding, 0x0FFFFFFF) + twoHeaders},
+        {"size into bytes that are not MPEG", tagOver(3, 0, frames + QByteArray(16, '\0'), frames.size() + 16 + 300) + notAudio,
+         notAudio},
+    };
+    for (const Case& c : cases) {
+        for (const QString& title : {QStringLiteral("New"), QString(2500, QLatin1Char('r'))}) {
+            SCOPED_TRACE(std::string(c.name) + (title.size() > 100 ? ", long title" : ", short title"));
+            cMP3ID3v2 tag = open(c.content);
+            EXPECT_EQ(tag.Title(), QStringLiteral("Song"));
+            tag.Title(title);
+            ASSERT_NO_THROW(tag.Update());
+            const QByteArray after = readAll(path());
+            const qsizetype n = tagLength(after);
+            EXPECT_EQ(after.mid(n).toHex().left(64), c.kept.toHex().left(64));
+            EXPECT_TRUE(after.mid(n) == c.kept) << "tag " << n << " of " << after.size() << " bytes";
+            EXPECT_FALSE(after.left(n).contains("Old album"));
+            cMP3ID3v2 back;
+            back.MP3File(path());
+            EXPECT_EQ(back.Title(), title);
+            EXPECT_EQ(back.Artist(), QStringLiteral("Artist"));
+            EXPECT_EQ(back.Album(), QString());
+            // The tag is now the program's own: a second write goes in place.
+            ASSERT_NO_THROW(tag.Update());
+            EXPECT_EQ(readAll(path()), after);
+        }
+    }
+}
+
 TEST_F(ID3v2WriteTest, TagOfTheEarlierWriterIsReplacedInPlace)
 {
     QByteArray old = QByteArray("ID3\x03\0\0", 6) + be32(2048) + frame("TIT2", latin1Text(QByteArray(1500, 'L')));
@@ -603,6 +710,53 @@ TEST_F(ID3v2WriteTest, TheYearSetIsTheOnlyYearTheTagKeeps)
         back.MP3File(path());
         EXPECT_EQ(back.Year(), QStringLiteral("2011"));
         EXPECT_EQ(back.TagsInFrame(QStringLiteral("TYER")), 1);
+    }
+}
+
+// A 2.3 tag with the recording time of 2.4, as some taggers write it, whose year is set to
+// what it is (an Apply that changed another field): the date stays, in the frames 2.3 has.
+TEST_F(ID3v2WriteTest, AnUnchangedYearKeepsTheFullDateOfARecordingTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<RawFrame> frames;
+        const char* year;                                       // set through Year()
+        std::vector<std::pair<QByteArray, QByteArray>> dates;  // TYER, TDAT, TIME afterwards
+    };
+    const std::vector<Case> cases = {
+        {"date", {{"TDRC", latin1Text("2001-05-06")}}, "2001", {{"TYER", "2001"}, {"TDAT", "0605"}}},
+        {"date and time", {{"TDRC", latin1Text("2001-05-06T10:20:30")}}, "2001",
+         {{"TYER", "2001"}, {"TDAT", "0605"}, {"TIME", "1020"}}},
+        {"date in UTF-16", {{"TDRC", utf16Text(QStringLiteral("2001-05-06"))}}, "2001", {{"TYER", "2001"}, {"TDAT", "0605"}}},
+        {"a day and month of its own", {{"TDRC", latin1Text("2001-05-06")}, {"TDAT", latin1Text("0101")}}, "2001",
+         {{"TYER", "2001"}, {"TDAT", "0101"}}},
+        {"year only", {{"TDRC", latin1Text("2001")}}, "2001", {{"TYER", "2001"}}},
+        {"year changed", {{"TDRC", latin1Text("2001-05-06T10:20")}}, "2002", {{"TYER", "2002"}}},
+        {"another year beside it", {{"TYER", latin1Text("2001")}, {"TDRC", latin1Text("1999-05-06")}}, "2001",
+         {{"TYER", "2001"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawFrame> frames = c.frames;
+        frames.insert(frames.begin(), RawFrame{"TIT2", latin1Text("Old")});
+        const QByteArray audio = mpegFrames(3);
+        cMP3ID3v2 tag = open(buildTag(3, frames, 100) + audio);
+        tag.Title(QStringLiteral("New"));
+        tag.Year(QLatin1String(c.year));
+        tag.Update();
+        const QByteArray after = readAll(path());
+        EXPECT_EQ(after.mid(tagLength(after)), audio);
+        cMP3ID3v2 back;
+        back.MP3File(path());
+        EXPECT_EQ(back.Year(), QLatin1String(c.year));
+        EXPECT_EQ(back.TagsInFrame(QStringLiteral("TDRC")), 0);
+        for (const char* id : {"TYER", "TDAT", "TIME"}) {
+            const auto it = std::find_if(c.dates.begin(), c.dates.end(), [&](const auto& d) { return d.first == id; });
+            EXPECT_EQ(back.TagsInFrame(QLatin1String(id)), it == c.dates.end() ? 0 : 1) << id;
+            if (it != c.dates.end()) {
+                EXPECT_TRUE(after.contains(frame(it->first, '\0' + it->second))) << id;
+            }
+        }
     }
 }
 

@@ -2,18 +2,24 @@
 // Cross-checks with other taggers (python3-mutagen, eyeD3, id3v2): what we write they read with
 // the same texts, and what they write we read with the same texts. The tools are part of the
 // test set-up; a missing tool fails the test rather than skipping it.
+#include "tags/editor/FrmMP3TagsEditor.h"
 #include "tags/editor/MP3TagsEditorPresenter.h"
 #include "tags/lib/cMP3ID3v1.h"
 #include "tags/lib/cMP3ID3v2.h"
 
+#include "tests/support/FakeFileDialogs.h"
+#include "tests/support/FakeMessageBox.h"
 #include "tests/tags_lib/TagFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <functional>
 
@@ -494,7 +500,8 @@ TEST_F(PeerTest, OtherTaggersReadTheDatesTheEditorWrites)
         {"2.4 time stamp kept as far as 2.3 holds it", 4, "TDRC", "2003-05-12T14:30:07", "", "2003-05-12 14:30:00"},
         {"2.4 date", 4, "TDRC", "2003-05-12", "", "2003-05-12"},
         {"2.3 tag with a 2.4 time stamp, year changed", 3, "TDRC", "2003-05-12", "2011", "2011"},
-        {"2.3 tag with a 2.4 time stamp, year kept", 3, "TDRC", "2003-05-12", "", "2003"},
+        {"2.3 tag with a 2.4 time stamp, year kept", 3, "TDRC", "2003-05-12", "", "2003-05-12"},
+        {"2.3 tag with a 2.4 time stamp to the minute, year kept", 3, "TDRC", "2003-05-12T14:30", "", "2003-05-12 14:30:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,12 +549,13 @@ TEST_F(PeerTest, EditorApplyOnATagWhoseSizeRunsIntoTheAudioKeepsTheAudioAndTheFr
         const char* name;
         int padding;
         std::function<uint32_t(uint32_t)> size;  // the size field from the true one
-        bool keptWhole;                          // the old tag stays behind the new one
     };
     const std::vector<Case> cases = {
-        {"no padding, size 500", 0, [](uint32_t) { return 500u; }, false},
-        {"no padding, size 0x0FFFFFFF", 0, [](uint32_t) { return 0x0FFFFFFFu; }, true},
-        {"padding, size 100 too large", 64, [](uint32_t n) { return n + 100; }, false},
+        {"no padding, size 500", 0, [](uint32_t) { return 500u; }},
+        // Past the end of the file: the frames are the tag all the same, the audio starts where
+        // the MPEG frames do.
+        {"no padding, size 0x0FFFFFFF", 0, [](uint32_t) { return 0x0FFFFFFFu; }},
+        {"padding, size 100 too large", 64, [](uint32_t n) { return n + 100; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -568,7 +576,7 @@ TEST_F(PeerTest, EditorApplyOnATagWhoseSizeRunsIntoTheAudioKeepsTheAudioAndTheFr
 
         const QByteArray after = readAll(file);
         EXPECT_TRUE(after.endsWith(audio)) << "the audio is not whole";
-        EXPECT_EQ(after.mid(tagLength(after)), c.keptWhole ? tag + audio : audio);
+        EXPECT_EQ(after.mid(tagLength(after)), audio);
         cMP3ID3v2 back;
         back.MP3File(file);
         // Every frame is one of the editor's, none is made of audio bytes.
@@ -593,6 +601,150 @@ TEST_F(PeerTest, EditorApplyOnATagWhoseSizeRunsIntoTheAudioKeepsTheAudioAndTheFr
         const ToolRun e = run(QStringLiteral("/usr/bin/eyeD3"), {QStringLiteral("--no-color"), file});
         ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(e.out).contains(QStringLiteral("title: Song"))) << e.out.toStdString();
+    }
+}
+
+// A second of a 440 Hz tone as a 16-bit stereo WAV at 44.1 kHz.
+QByteArray toneWav()
+{
+    QByteArray samples;
+    for (int i = 0; i < 44100; ++i) {
+        const int16_t v = int16_t(8000 * ((i / 50) % 2 ? 1 : -1) * ((i % 50) / 50.0));
+        for (int ch = 0; ch < 2; ++ch) {
+            samples += char(v & 0xFF);
+            samples += char((v >> 8) & 0xFF);
+        }
+    }
+    auto le = [](uint32_t v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    return "RIFF" + le(uint32_t(36 + samples.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(44100, 4) +
+           le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(uint32_t(samples.size()), 4) + samples;
+}
+
+QByteArray tagHeader(int version, uint8_t flags, uint32_t size)
+{
+    QByteArray h("ID3");
+    h += char(version);
+    h += char(0);
+    h += char(flags);
+    return h + syncsafe(size);
+}
+
+QByteArray frame23(const QByteArray& id, const QByteArray& body)
+{
+    return id + be32(uint32_t(body.size())) + QByteArray(2, '\0') + body;
+}
+
+// Tags that older writers and other taggers leave in front of a LAME stream, changed through the
+// editor window as a user does: the file chosen with the select button, the title typed, Apply
+// clicked. The MPEG stream must start right after the new tag and its padding, byte for byte,
+// so that decoders still meet the Info frame first and give the same samples; the frames are
+// listed once, with no year of an earlier tag beside the tag's own.
+TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
+{
+    const QString wav = path(QStringLiteral("tone.wav")), plain = path(QStringLiteral("plain.mp3"));
+    writeAll(wav, toneWav());
+    ASSERT_EQ(run(QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, plain})
+                  .exitCode,
+              0);
+    const QByteArray stream = readAll(plain);
+    ASSERT_TRUE(stream.startsWith("\xFF\xFB") && stream.mid(36, 4) == "Info") << "no Info frame first";
+    auto decode = [](const QString& file) {
+        return run(QStringLiteral("/usr/bin/ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,
+                                                       QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    };
+    const ToolRun reference = decode(plain);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err.toStdString();
+    ASSERT_EQ(reference.out.size(), 44100 * 4) << "the reference decode is not the encoded second";
+
+    const QByteArray frames = frame23("TIT2", latin1Text("Song")) + frame23("TPE1", latin1Text("Artist")) +
+                              frame23("COMM", QByteArray("\0eng\0note", 9)) + frame23("TALB", latin1Text("Album")) +
+                              frame23("TYER", latin1Text("2024"));
+    // Left behind the zeros by a writer that shrank a longer tag in place.
+    const QByteArray leftovers = frame23("TIT2", latin1Text("Older song title")) + frame23("TALB", latin1Text("Album")) +
+                                 frame23("TYER", latin1Text("1999"));
+    const QByteArray padded = frames + QByteArray(4, '\0') + leftovers + QByteArray(400, '\0');
+    QByteArray legacy = QByteArray("ID3\x03\0\0", 6) + be32(2048) + padded;
+    legacy += QByteArray(2048 - legacy.size(), '\0');
+    QByteArray unsyncFrames = frames + frame23("PRIV", QByteArray("owner\0\xFF\xFB\x90\xFF\0", 11));
+    QByteArray unsynced;
+    for (qsizetype i = 0; i < unsyncFrames.size(); ++i) {
+        unsynced += unsyncFrames[i];
+        if (uchar(unsyncFrames[i]) == 0xFF && (i + 1 == unsyncFrames.size() || uchar(unsyncFrames[i + 1]) >= 0xE0 ||
+                                              unsyncFrames[i + 1] == 0))
+            unsynced += '\0';
+    }
+    const QByteArray frames24 = buildTag(4, {{"TIT2", latin1Text("Song")}, {"TPE1", latin1Text("Artist")},
+                                             {"TALB", latin1Text("Album")}, {"TDRC", latin1Text("2024")}})
+                                    .mid(10);
+    const QByteArray dated = frame23("TIT2", latin1Text("Song")) + frame23("TALB", latin1Text("Album")) +
+                             frame23("TDRC", latin1Text("2001-05-06")) + QByteArray(200, '\0');
+
+    struct Case {
+        const char* name;
+        QByteArray tag;     // in front of the stream
+        const char* year;   // mutagen's recording time afterwards
+    };
+    const std::vector<Case> cases = {
+        {"frames of a longer tag in the padding", tagHeader(3, 0, uint32_t(padded.size())) + padded, "2024"},
+        {"the same with the earlier writer's plain size", legacy, "2024"},
+        {"unsynchronised, size 2000 into the audio", tagHeader(3, 0x80, uint32_t(unsynced.size() + 2000)) + unsynced, "2024"},
+        {"2.4 footer, size 2000 into the audio",
+         tagHeader(4, 0x10, uint32_t(frames24.size() + 2000)) + frames24 + "3DI" + tagHeader(4, 0x10, uint32_t(frames24.size())).mid(3),
+         "2024"},
+        {"size past the end of the file", tagHeader(3, 0, 0x0FFFFFFF) + padded, "2024"},
+        {"a full date in a 2.3 tag", tagHeader(3, 0, uint32_t(dated.size())) + dated, "2001-05-06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        writeAll(file, c.tag + stream);
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
+        w->txtTitle->selectAll();
+        QTest::keyClicks(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        // The stream, Info frame first, right after the tag; then the ID3v1 record of the Apply.
+        const QByteArray after = readAll(file);
+        const qsizetype n = tagLength(after);
+        EXPECT_EQ(after.mid(n, 64).toHex(), stream.left(64).toHex());
+        EXPECT_TRUE(after.mid(n, stream.size()) == stream);
+        EXPECT_EQ(after.size(), n + stream.size() + 128);
+        const ToolRun decoded = decode(file);
+        ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+        EXPECT_EQ(decoded.out.size(), reference.out.size()) << "samples: " << decoded.out.size() / 4;
+        EXPECT_TRUE(decoded.out == reference.out);
+
+        const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenDates), file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(m.out).object()[QStringLiteral("TDRC")].toArray(),
+                  QJsonArray({QLatin1String(c.year)}))
+            << m.out.toStdString();
+        const QJsonObject o = mutagenRead(file);
+        EXPECT_EQ(o[QStringLiteral("TIT2")].toString(), QStringLiteral("New title"));
+        EXPECT_EQ(o[QStringLiteral("TALB")].toString(), QStringLiteral("Album"));
+
+        const ToolRun l = run(QStringLiteral("/usr/bin/id3v2"), {QStringLiteral("-l"), file});
+        ASSERT_EQ(l.exitCode, 0) << l.err.toStdString();
+        const QString listed = QString::fromUtf8(l.out);
+        EXPECT_EQ(listed.count(QStringLiteral("TIT2 (")), 1) << listed.toStdString();
+        EXPECT_EQ(listed.count(QStringLiteral("TALB (")), 1) << listed.toStdString();
+        EXPECT_FALSE(listed.contains(QStringLiteral("1999"))) << listed.toStdString();
+        EXPECT_FALSE(listed.contains(QStringLiteral("Older song"))) << listed.toStdString();
     }
 }
 
