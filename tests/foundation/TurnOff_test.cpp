@@ -105,7 +105,8 @@ std::pair<int, int> inkColumns(QLabel* label)
 }
 
 // "Computer will shutdown in", the number, "Seconds": as drawn, each part stands clear of the
-// next, whole inside the window, at every count shown.
+// next, whole inside the window, at every count shown. QM_SCREENSHOT_DIR names a folder for a
+// picture of the window at each count.
 TEST_F(TurnOffTest, TheSentenceReadsWholeAtEveryCount)
 {
     FrmTurnOff* form = g_frmTurnOff.get();
@@ -135,6 +136,9 @@ TEST_F(TurnOffTest, TheSentenceReadsWholeAtEveryCount)
                 << previousRight;
             previousRight = right;
         }
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            form->grab().save(pictures + QStringLiteral("/turn-off-%1.png").arg(count));
         // On one line.
         EXPECT_LT(std::abs(form->lblSecToShutDown->geometry().center().y() - form->lblStatus->geometry().center().y()), 4)
             << count;

@@ -183,7 +183,7 @@ TEST_F(Editor, AStretchOfNoSamplesIsRefusedAndOneSampleIsSaved)
         QString output;
         qint64 frames;  // written; 0: refused
     } cases[] = {
-        {"a click, new file", 44107, 44107, 0, 0, dir + QStringLiteral("/new.wav"), 0},
+        {"a click, new file", 44107, 44107, 0, 0, dir + QStringLiteral("/click.wav"), 0},
         {"a click, over the file shown", 44107, 44107, 0, 0, path, 0},
         {"a click, over another file", 0, 0, 0, 0, existing, 0},
         {"a click at the end", 88200, 88200, 0, 0, dir + QStringLiteral("/end.wav"), 0},
