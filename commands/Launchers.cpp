@@ -273,7 +273,9 @@ bool AudioAnalyser(FrmMain& f)
         if (!self)
             return false;
     }
-    if (!f.g_bAbortedAudioEditor) {
+    // A conversion that failed or was closed left no whole file to show: the editor would only
+    // name its own temporary file.
+    if (!f.g_bAbortedAudioEditor && (editorFile == source || FrmAudioEditorProc::lastConversionDone)) {
         if (ToolWindow* editor = ToolWindows::Load(key)) {
             editor->txtWavFile(editorFile);
             editor->LoadEditorFile(editorFile);

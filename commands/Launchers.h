@@ -22,7 +22,7 @@ bool AudioCDRipper(FrmMain& f);
 bool AudioCDDuplicator(FrmMain& f);
 
 // "Audio Analyser": the current row's file in the editor, a non-WAV file converted first into
-// "tmpeditor.wav" of the program folder; no editor when that conversion was aborted.
+// "tmpeditor.wav" of the program folder; no editor unless that conversion was done.
 bool AudioAnalyser(FrmMain& f);
 // "Audio Recorder" and "Text To Speech": the window shown modally; the speech window keeps the
 // main window's hourglass while it is open.

@@ -453,6 +453,12 @@ private:
             *error = shortSourceText(holds, selectedEnd);
             return 2;
         }
+        // A file of no samples holds no sound; written over an existing file, above all the one
+        // shown, it would leave nothing of it.
+        if (b <= a) {
+            *error = QStringLiteral("The selection holds no samples: nothing is saved to '%1'.").arg(m_saveOutput);
+            return 4;
+        }
         components::OutputTarget target;
         if (!target.resolve(m_saveOutput, error))
             return 3;

@@ -41,7 +41,8 @@ public:
     // times last reported (FileInfo, SelectionChanged) stand for the samples reported with them,
     // all of which the save writes: a file shown that no longer holds them (written over since)
     // or a source that ends early is an Error naming the files, and nothing is written. Other
-    // times go to the nearest sample, within the file.
+    // times go to the nearest sample, within the file. A stretch of no samples is an Error too:
+    // no save ever writes a file without sound.
     virtual QString SaveSource() const = 0;
     virtual void SaveSource(const QString& path) = 0;
     virtual QString SaveOutput() const = 0;

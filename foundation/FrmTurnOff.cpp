@@ -8,10 +8,13 @@
 #include "platform/MessageBox.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,13 +42,10 @@ FrmTurnOff::FrmTurnOff()
     Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     Image1->move(TwipsToPixels(240), TwipsToPixels(240));
     lblStatus = new QLabel(QStringLiteral("Computer will shutdown in"), this);
-    lblStatus->move(TwipsToPixels(1200), TwipsToPixels(240));
     lblSecToShutDown = new QLabel(this);
     lblSecToShutDown->setFont(tahoma(8.25, true));
-    lblSecToShutDown->setGeometry(TwipsToPixels(3120), TwipsToPixels(240), TwipsToPixels(540), TwipsToPixels(255));
     lblSecToShutDown->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblSeconds = new QLabel(QStringLiteral("Seconds"), this);
-    lblSeconds->move(TwipsToPixels(3720), TwipsToPixels(240));
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setGeometry(TwipsToPixels(1560), TwipsToPixels(840), TwipsToPixels(1695), TwipsToPixels(375));
     cmdTurnOffNow = new QPushButton(QStringLiteral("Shutdown Now"), this);
@@ -60,9 +60,41 @@ FrmTurnOff::FrmTurnOff()
     connect(cmdCancel, &QPushButton::clicked, this, &FrmTurnOff::cmdCancel_Click);
     connect(cmdTurnOffNow, &QPushButton::clicked, this, &FrmTurnOff::cmdTurnOffNow_Click);
 
+    ShowSeconds(0);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Form_Load();
+}
+
+void FrmTurnOff::ShowSeconds(long seconds)
+{
+    lblSecToShutDown->setText(QString::number(seconds));
+    // The three labels read as one sentence. The desktop's fonts are wider than the ones the
+    // places were made for, so each label follows the one before it, a blank apart, and the
+    // number never covers "in". Its box is as wide as the count's first (widest) number and
+    // right-aligned, so "Seconds" stays where it is while the count goes down.
+    m_widestSeconds = std::max(m_widestSeconds, seconds);
+    const int left = TwipsToPixels(1200), top = TwipsToPixels(240);
+    lblStatus->adjustSize();
+    lblStatus->move(left, top);
+    const QFontMetrics statusMetrics(lblStatus->font());
+    const QFontMetrics numberMetrics(lblSecToShutDown->font());
+    const int blank = statusMetrics.horizontalAdvance(QLatin1Char(' '));
+    const int numberLeft = std::max(TwipsToPixels(3120), lblStatus->geometry().right() + 1 + blank);
+    const int numberWidth = std::max(TwipsToPixels(540) - (numberLeft - TwipsToPixels(3120)),
+                                     numberMetrics.horizontalAdvance(QString::number(m_widestSeconds)) + 2);
+    // On one baseline with the words around it.
+    const int numberTop = top + statusMetrics.ascent() - numberMetrics.ascent();
+    lblSecToShutDown->setGeometry(numberLeft, numberTop, numberWidth, numberMetrics.height());
+    lblSeconds->adjustSize();
+    lblSeconds->move(std::max(TwipsToPixels(3720), lblSecToShutDown->geometry().right() + 1 + blank), top);
+    const int wanted = lblSeconds->geometry().right() + 1 + TwipsToPixels(240);
+    if (wanted > width()) {
+        // Grown about its middle, so a centred window stays centred.
+        const int grown = wanted - width();
+        setFixedWidth(wanted);
+        move(x() - grown / 2, y());
+    }
 }
 
 void FrmTurnOff::Form_Load()
@@ -74,14 +106,14 @@ void FrmTurnOff::Form_Load()
 void FrmTurnOff::StartShutDown(long lSeconds)
 {
     lSecondsLeft = lSeconds;
-    lblSecToShutDown->setText(QString::number(lSeconds));
+    ShowSeconds(lSeconds);
     Timer1->start();
     Timer1_Timer();
 }
 
 void FrmTurnOff::Timer1_Timer()
 {
-    lblSecToShutDown->setText(QString::number(lSecondsLeft));
+    ShowSeconds(lSecondsLeft);
     if (lSecondsLeft > 0) {
         --lSecondsLeft;
     } else {
@@ -94,7 +126,7 @@ void FrmTurnOff::cmdTurnOffNow_Click()
 {
     Timer1->stop();
     lSecondsLeft = 0;
-    lblSecToShutDown->setText(QStringLiteral("0"));
+    ShowSeconds(0);
     ShutDown();
 }
 

@@ -40,6 +40,11 @@ protected:
     void Form_Load();
     void closeEvent(QCloseEvent* event) override;
     void reject() override;  // Escape: as Cancel
+
+private:
+    // The number of seconds shown, and the sentence around it laid out to read whole.
+    void ShowSeconds(long seconds);
+    long m_widestSeconds = 0;
 };
 
 inline FormRef<FrmTurnOff> g_frmTurnOff;

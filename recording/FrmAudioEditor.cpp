@@ -298,6 +298,15 @@ void FrmAudioEditor::tlbrList_ButtonClick(long index)
 
 QString FrmAudioEditor::SaveSelectionAs()
 {
+    // A click in the wave selects no samples. Saving that would give a file with no sound, and
+    // over the file shown it would leave nothing of it: it is refused before a name is asked.
+    if (SelectionIsEmpty()) {
+        platform::MsgBox(QStringLiteral("The selection is empty (Samples Start = Samples End = %1): drag across the "
+                                        "wave to select the samples to save.")
+                             .arg(lblSamplesStart->text()),
+                         platform::vbInformation | platform::vbOKOnly, QString(), this);
+        return {};
+    }
     g_FileDialog.lpstrFilter = QStringLiteral("Wav Audio Files (*.wav)") + QChar(0) + QStringLiteral("*.wav") + QChar(0) + QChar(0);
     g_FileDialog.lpstrTitle = QStringLiteral("Save Selection As");
     g_FileDialog.lpstrFile.clear();
@@ -323,10 +332,20 @@ QString FrmAudioEditor::SaveSelectionAs()
     return path;
 }
 
+bool FrmAudioEditor::SelectionIsEmpty() const
+{
+    // The sample labels, not the times: a selection of one sample may start and end in the same
+    // millisecond and is still saved.
+    bool startOk = false, endOk = false;
+    const qlonglong start = lblSamplesStart->text().toLongLong(&startOk);
+    const qlonglong end = lblSamplesEnd->text().toLongLong(&endOk);
+    return startOk && endOk && end <= start;
+}
+
 void FrmAudioEditor::cmdAddSelection_Click()
 {
     const QString path = SaveSelectionAs();
-    // A cancelled dialog saved nothing: there is nothing to check or add. Otherwise the
+    // A cancelled dialog or an empty selection saved nothing: there is nothing to check or add. Otherwise the
     // save's own Done or Error decides: a failed save may leave an older file at the path.
     if (path.isEmpty())
         return;

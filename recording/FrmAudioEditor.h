@@ -82,6 +82,8 @@ protected:
 
 private:
     QString SaveSelectionAs();
+    // The samples shown as selected are none (Samples Start = Samples End).
+    bool SelectionIsEmpty() const;
     void StopPlayback();
     void LoadWaveFile();
     bool m_unloading = false;

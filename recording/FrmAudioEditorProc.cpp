@@ -14,6 +14,7 @@
 #include "settings/controls/TwipsGeometry.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,6 +82,7 @@ void FrmAudioEditorProc::ConvertFile(const QString& source, const QString& desti
 {
     m_source = source;
     m_destination = destination;
+    lastConversionDone = false;
     Timer1->start();
 }
 
@@ -100,6 +102,7 @@ void FrmAudioEditorProc::ConvertX()
     }
     cAudioConverter1->InputFile(m_source);
     cAudioConverter1->OutputFile(m_destination);
+    m_converting = true;
     cAudioConverter1->Start();
 }
 
@@ -149,6 +152,8 @@ void FrmAudioEditorProc::cAudioConverter1_Progress(int percent)
 
 void FrmAudioEditorProc::cAudioConverter1_Done()
 {
+    m_converting = false;
+    lastConversionDone = true;
     lblCurrentTrack->setText(QStringLiteral("Done."));
     Timer1->stop();
     g_bConvertTo = false;
@@ -157,6 +162,7 @@ void FrmAudioEditorProc::cAudioConverter1_Done()
 
 void FrmAudioEditorProc::cAudioConverter1_Aborted()
 {
+    m_converting = false;
     lblCurrentTrack->setText(QStringLiteral("Aborted."));
     Timer1->stop();
     if (FrmMain* main = frmMain.loaded())
@@ -167,6 +173,7 @@ void FrmAudioEditorProc::cAudioConverter1_Aborted()
 
 void FrmAudioEditorProc::cAudioConverter1_Error(long code, const QString& text)
 {
+    m_converting = false;
     lblCurrentTrack->setText(text + QLatin1Char('(') + QString::number(code) + QLatin1Char(')'));
     FitStatusText();
     g_bConvertTo = false;
@@ -199,8 +206,23 @@ void FrmAudioEditorProc::FitStatusText()
 
 void FrmAudioEditorProc::cmdAbort_Click()
 {
-    if (cAudioConverter1)
+    // A running conversion ends with Aborted, which closes the window. With none running (it
+    // failed, and the window shows why) there is nothing left to stop: the window closes.
+    if (m_converting && cAudioConverter1) {
         cAudioConverter1->Abort();
+        return;
+    }
+    Form_Unload();
+}
+
+void FrmAudioEditorProc::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        cmdAbort_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void FrmAudioEditorProc::Form_Unload()

@@ -22,7 +22,8 @@ int ConversionDestinationCode(const QString& target);
 // "Preparing Audio Analyzer": converts one file into one destination and shows its progress,
 // modally. The caller hands both paths to ConvertFile and shows the window; the conversion starts
 // on the first tick of a one-shot timer, once the modal show runs, and the window unloads itself
-// when it is done or aborted (after an error it stays, showing why). GUI thread.
+// when it is done or aborted. After an error it stays, showing why, until Abort, Escape or its
+// close box closes it. GUI thread.
 class FrmAudioEditorProc : public QWidget, public ToolWindow {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ public:
     // Kept while the window is unloaded: a window object lives only between load and unload.
     static inline bool g_bConvertTo = false;
     static inline QString g_sConvertToTarget;
+    // The last conversion handed to ConvertFile ended with Done: its destination is whole. A
+    // failed, aborted or closed one leaves false, and nothing is to be opened on its destination.
+    static inline bool lastConversionDone = false;
 
     void ConvertFile(const QString& source, const QString& destination) override;
     void ConvertX();
@@ -64,12 +68,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;  // Escape: as Abort
 
 private:
     void FitStatusText();
     QString m_source;
     QString m_destination;
     bool m_unloading = false;
+    bool m_converting = false;  // from the start until Done, Aborted or Error
 };
 
 inline FormRef<FrmAudioEditorProc> g_frmAudioEditorProc;

@@ -30,8 +30,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -288,9 +290,38 @@ void FrmMicRecorder::RecoverTakes(const QString& recordingTo)
             platform::MsgBox(text, platform::vbInformation | platform::vbOKOnly, QString(), this);
     };
     if (recordingTo.isEmpty())
-        QTimer::singleShot(0, this, tell);
+        WhenOnScreen(tell);
     else
         tell();
+}
+
+void FrmMicRecorder::WhenOnScreen(std::function<void()> f)
+{
+    if (isVisible() && windowHandle() && windowHandle()->isExposed()) {
+        QTimer::singleShot(0, this, std::move(f));
+        return;
+    }
+    // Before the desktop has shown and placed the window, a box centred over it would stand
+    // where the window was first made, at the screen's edge.
+    m_whenOnScreen = std::move(f);
+    if (windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+void FrmMicRecorder::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_whenOnScreen && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool FrmMicRecorder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && m_whenOnScreen) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, std::exchange(m_whenOnScreen, nullptr));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FrmMicRecorder::chkMeterIn_Click()

@@ -104,6 +104,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Log(const QString& message);
@@ -117,6 +119,10 @@ private:
     // file about to be recorded, whose folder is looked at.
     void RecoverTakes(const QString& recordingTo);
     void ShowHelpTopic();
+    // Runs `f` once the window is on the screen where the desktop put it, so that a box it
+    // opens is centred over it; at once (queued) when it is already.
+    void WhenOnScreen(std::function<void()> f);
+    std::function<void()> m_whenOnScreen;
     bool m_unloading = false;
     QString m_confirmedPath;  // a destination the user chose through "..." (and confirmed)
     bool m_addAfterRecord = false;

@@ -83,6 +83,23 @@ int renameNew(const QString& from, const QString& to)
     return std::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
 }
 
+// A part file of no sound goes; only one under a recording's own part-file name, which no
+// user would choose, is ever removed.
+void removeSoundless(const QString& part, RecoveredTake* r, bool* removed)
+{
+    if (!components::IsRecordingPartFileName(QFileInfo(part).fileName())) {
+        r->error = QStringLiteral("The unfinished take ") + quoted(part) +
+                   QStringLiteral(" holds no sound, but is not named as a recording's part file; it is left as it is.");
+        return;
+    }
+    if (::unlink(encoded(part).constData()) == 0 || errno == ENOENT) {
+        *removed = true;
+        return;
+    }
+    r->error = QStringLiteral("The unfinished take ") + quoted(part) + QStringLiteral(" holds no sound but cannot be removed: ") +
+               systemError(errno);
+}
+
 // Makes the part file a whole WAV file of the frames on it and puts it in place. `held` is false
 // when a running recorder holds it (nothing is done then).
 RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* held, bool* removed)
@@ -119,8 +136,7 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
             *held = true;
             return r;
         }
-        ::unlink(encoded(c.part).constData());
-        *removed = true;
+        removeSoundless(c.part, &r, removed);
         return r;
     }
     const auto le16 = [&h](int at) { return qFromLittleEndian<quint16>(h + at); };
@@ -139,6 +155,12 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
     // update; a frame cut short by the kill goes.
     const int64_t limit = (int64_t(UINT32_MAX) - 44) / block * block;
     int64_t data = std::min<int64_t>((st.st_size - 44) / block * block, limit);
+    if (data == 0) {
+        // Killed before a whole frame arrived (the header, perhaps part of one frame): a take
+        // of no sound is no take, and announcing it would only hide the real ones.
+        removeSoundless(c.part, &r, removed);
+        return r;
+    }
     if (::ftruncate(fd, 44 + data + (data & 1)) != 0 && (data & 1)) {
         data -= block;
         if (::ftruncate(fd, 44 + data) != 0) {

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -96,6 +98,73 @@ TEST_F(TakeRecovery, UnfinishedTakesBecomeWholeWavFilesUnderAFreeName)
         EXPECT_FALSE(reserved.isEmpty() ? false : QFile::exists(reserved));
         EXPECT_TRUE(sound::RecoverTakes({folder.path()}).isEmpty()) << "a take is recovered once";
     }
+}
+
+// A recorder killed before a whole frame reached its part file (the header alone, or part of
+// one frame after it) left a take of no sound: the part file goes and nothing is announced.
+// One whole frame is a take. A file of no sound that a note names but that is not a recording's
+// part file is never removed.
+TEST_F(TakeRecovery, TakesOfNoSoundAreRemovedAndOneFrameIsKept)
+{
+    const Pcm stereo{44100, 2, 16}, mono8{8000, 1, 8};
+    struct Case {
+        const char* part;
+        Pcm pcm;
+        int64_t frames, declared;
+        int stray;
+        bool byNote;  // found through its note only
+        bool kept;    // put in place as a take
+    } cases[] = {
+        {".empty.recording-10.wav", stereo, 0, 0, 0, false, false},
+        {".partial.recording-11.wav", stereo, 0, 0, 3, false, false},
+        {".ahead.recording-12.wav", stereo, 0, 44100, 1, false, false},
+        {".mono.recording-13.wav", mono8, 0, 0, 0, false, false},
+        {".noted.recording-14.wav", stereo, 0, 0, 2, true, false},
+        {".one.recording-15.wav", stereo, 1, 0, 3, false, true},
+        {".one8.recording-16.wav", mono8, 1, 0, 0, true, true},
+    };
+    int seed = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        QTemporaryDir folder;
+        const QByteArray frames = fixtures::pattern(c.pcm, c.frames, ++seed);
+        const QString part = QDir(folder.path()).filePath(QLatin1String(c.part));
+        ASSERT_TRUE(fixtures::writeFile(part, cutOffTake(c.pcm, frames, c.declared, c.stray)));
+        ASSERT_TRUE(leftAnHourAgo(part));
+        std::optional<sound::TakeNote> note;
+        if (c.byNote)
+            note.emplace(part, QDir(folder.path()).filePath(QStringLiteral("take.wav")));
+        const QList<sound::RecoveredTake> done = sound::RecoverTakes(c.byNote ? QStringList() : QStringList{folder.path()});
+        note.reset();  // as a killed recorder leaves it: already read
+        if (c.kept) {
+            ASSERT_EQ(done.size(), 1);
+            EXPECT_EQ(done.first().frames, 1);
+            EXPECT_TRUE(done.first().error.isEmpty()) << qPrintable(done.first().error);
+            EXPECT_EQ(fixtures::readFile(done.first().file), fixtures::wavBytes(c.pcm, frames));
+        } else {
+            EXPECT_TRUE(done.isEmpty()) << qPrintable(done.value(0).text());
+            EXPECT_TRUE(fixtures::folderEntries(folder.path()).isEmpty())
+                << qPrintable(fixtures::folderEntries(folder.path()).join(QLatin1Char(' ')));
+        }
+        EXPECT_FALSE(QFile::exists(part));
+        EXPECT_TRUE(notes().isEmpty());
+    }
+
+    // A note that leads to a file of no sound under a name a user may have chosen.
+    QTemporaryDir folder;
+    const QString chosen = QDir(folder.path()).filePath(QStringLiteral("mine.wav"));
+    const QByteArray bytes = cutOffTake(stereo, QByteArray(), 0, 2);
+    ASSERT_TRUE(fixtures::writeFile(chosen, bytes));
+    ASSERT_TRUE(leftAnHourAgo(chosen));
+    {
+        sound::TakeNote note(chosen, QDir(folder.path()).filePath(QStringLiteral("take.wav")));
+        const QList<sound::RecoveredTake> done = sound::RecoverTakes({});
+        ASSERT_EQ(done.size(), 1);
+        EXPECT_TRUE(done.first().file.isEmpty());
+        EXPECT_TRUE(done.first().error.contains(chosen)) << qPrintable(done.first().error);
+    }
+    EXPECT_EQ(fixtures::readFile(chosen), bytes);
+    EXPECT_TRUE(sound::RecoverTakes({}).isEmpty()) << "said once";
 }
 
 // The note of a take finds it where no folder is looked at; a take whose recorder still runs

@@ -6,11 +6,17 @@
 #include "tests/support/FakeMessageBox.h"
 #include "tests/support/FakePower.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,70 @@ TEST_F(TurnOffTest, ZeroShutsDownAtOnceAndShowTurnOffDialogDoesNotBlock)
     EXPECT_EQ(power.powerOffCalls, 1);
     EXPECT_EQ(mainUnloads, 1);
     EXPECT_FALSE(g_frmTurnOff.isLoaded());
+}
+
+// The columns of a label's drawn text in its window: from its leftmost to its rightmost inked
+// column, as the label paints itself.
+std::pair<int, int> inkColumns(QLabel* label)
+{
+    const QImage image = label->grab().toImage();
+    const QColor back = label->palette().color(label->backgroundRole());
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - back.lightness()) > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    const int dpr = std::max(1, static_cast<int>(label->devicePixelRatioF()));
+    return {label->x() + first / dpr, label->x() + last / dpr};
+}
+
+// "Computer will shutdown in", the number, "Seconds": as drawn, each part stands clear of the
+// next, whole inside the window, at every count shown. QM_SCREENSHOT_DIR names a folder for a
+// picture of the window at each count.
+TEST_F(TurnOffTest, TheSentenceReadsWholeAtEveryCount)
+{
+    FrmTurnOff* form = g_frmTurnOff.get();
+    form->StartShutDown(30);
+    form->Timer1->stop();  // the test shows the counts itself
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const auto step = [&](long count) {
+        while (form->lSecondsLeft >= count && form->lblSecToShutDown->text() != QString::number(count))
+            form->Timer1_Timer();
+    };
+    for (const long count : {30L, 29L, 10L, 9L, 1L}) {
+        step(count);
+        ASSERT_EQ(form->lblSecToShutDown->text(), QString::number(count));
+        QCoreApplication::processEvents();
+        QLabel* const parts[] = {form->lblStatus, form->lblSecToShutDown, form->lblSeconds};
+        int previousRight = -1;
+        for (QLabel* part : parts) {
+            const QFontMetrics fm(part->font());
+            EXPECT_GE(part->width(), fm.horizontalAdvance(part->text())) << count << " " << qPrintable(part->text());
+            EXPECT_TRUE(form->rect().contains(part->geometry())) << count << " " << qPrintable(part->text());
+            const auto [left, right] = inkColumns(part);
+            ASSERT_GE(left, 0) << count << " nothing drawn of " << qPrintable(part->text());
+            // At least a blank's width of nothing between the words.
+            EXPECT_GE(left - previousRight, fm.horizontalAdvance(QLatin1Char(' ')) / 2)
+                << count << " " << qPrintable(part->text()) << " begins at " << left << ", the part before ends at "
+                << previousRight;
+            previousRight = right;
+        }
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            form->grab().save(pictures + QStringLiteral("/turn-off-%1.png").arg(count));
+        // On one line.
+        EXPECT_LT(std::abs(form->lblSecToShutDown->geometry().center().y() - form->lblStatus->geometry().center().y()), 4)
+            << count;
+    }
+    form->cmdCancel->click();
+    EXPECT_EQ(power.powerOffCalls, 0);
 }
 
 TEST_F(TurnOffTest, CancelStopsEverything)

@@ -135,19 +135,66 @@ TEST_F(ConversionWindow, EveryEndingResetsConvertToAndKeepsTheTarget)
         EXPECT_EQ(FrmAudioEditorProc::g_sConvertToTarget, QStringLiteral("OGG"));
         EXPECT_EQ(g_frmAudioEditorProc.isLoaded(), c.staysOpen);
         EXPECT_EQ(frmMain->g_bAbortedAudioEditor, c.aborted);
+        EXPECT_EQ(FrmAudioEditorProc::lastConversionDone, c.answer == FakeConverter::Answer::Done);
         if (c.staysOpen) {
             EXPECT_EQ(w->lblCurrentTrack->text(), c.label);
-            // Abort after the error only asks the converter; the window stays.
-            w->cmdAbort_Click();
-            QTest::qWait(30);
-            EXPECT_TRUE(g_frmAudioEditorProc.isLoaded());
-            EXPECT_EQ(fake->calls.last(), QStringLiteral("Abort"));
             // Closing it releases the converter and sets no flag.
             w->close();
             QTest::qWait(30);
             EXPECT_FALSE(g_frmAudioEditorProc.isLoaded());
             EXPECT_FALSE(frmMain->g_bAbortedAudioEditor);
         }
+    }
+}
+
+// After an error nothing runs any more: the window's Abort button and the Escape key, the ways
+// out the window shows, close it, as its close box does. While a conversion runs they abort it.
+TEST_F(ConversionWindow, AbortAndEscapeCloseTheWindowAfterAnErrorAndAbortWhileConverting)
+{
+    makeList(QStringLiteral("Songs"), makeWavs(1));
+    openMain();
+    enum class Way { AbortButton, EscapeKey };
+    for (const Way way : {Way::AbortButton, Way::EscapeKey}) {
+        const char* what = way == Way::AbortButton ? "Abort button" : "Escape key";
+        const auto press = [way](FrmAudioEditorProc* w) {
+            if (way == Way::AbortButton) {
+                QTest::mouseClick(w->cmdAbort, Qt::LeftButton);
+            } else {
+                w->activateWindow();
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : static_cast<QWidget*>(w), Qt::Key_Escape);
+            }
+        };
+
+        // An error: the window stays showing it, then closes at once without asking the
+        // converter anything more.
+        answer = FakeConverter::Answer::Error;
+        frmMain->g_bAbortedAudioEditor = false;
+        QPointer<FrmAudioEditorProc> w = convert();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << what;
+        ASSERT_TRUE(g_frmAudioEditorProc.isLoaded()) << what;
+        EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Cannot read the file(2)")) << what;
+        QStringList calls;  // the converter goes with the window
+        fake->onDestroyed = [&calls](const FakeConverter& c) { calls = c.calls; };
+        press(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !g_frmAudioEditorProc.isLoaded() && !calls.isEmpty(); }, 2000)) << what;
+        EXPECT_FALSE(FrmAudioEditorProc::lastConversionDone) << what;
+        EXPECT_FALSE(frmMain->g_bAbortedAudioEditor) << what;
+        EXPECT_TRUE(calls.contains(QStringLiteral("Start"))) << what;
+        EXPECT_FALSE(calls.contains(QStringLiteral("Abort"))) << what;
+
+        // A conversion that runs is aborted, and its Aborted closes the window.
+        answer = FakeConverter::Answer::Wait;
+        w = convert();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w)) << what;
+        calls.clear();
+        fake->onDestroyed = [&calls](const FakeConverter& c) { calls = c.calls; };
+        press(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !g_frmAudioEditorProc.isLoaded() && !calls.isEmpty(); }, 2000)) << what;
+        EXPECT_TRUE(calls.contains(QStringLiteral("Abort"))) << what;
+        EXPECT_TRUE(frmMain->g_bAbortedAudioEditor) << what;
+        EXPECT_FALSE(FrmAudioEditorProc::lastConversionDone) << what;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <QtEndian>
 
@@ -340,6 +341,101 @@ TEST_F(EditorWindow, AddSelectionAddsNothingWhenItsSaveFailsOverAnOlderFile)
     ASSERT_EQ(f->cGrid1->Rows(), 2);
     EXPECT_EQ(cell(f->cGrid1, 2, COL_FILE), roomy);
     EXPECT_EQ(dataChunk(roomy), data);
+}
+
+// A single click in the wave selects no samples (Samples Start = Samples End). "Save As" and
+// "Add Selection" refuse it with a message before a name is even asked, so no file is written:
+// not a new one, and above all not the file shown, which the dialog would offer to replace.
+// A selection dragged afterwards is saved with the name the dialog still holds ready.
+TEST_F(EditorWindow, AClickSelectsNothingAndNothingIsSavedOrAdded)
+{
+    const QString list = makeList(QStringLiteral("Edits"), makeWavs(1), {QStringLiteral("1")});
+    FrmMain* f = openMain();
+    openList(f, list);
+    ASSERT_EQ(f->cGrid1->Rows(), 1);
+    const int block = 4;
+    struct Case {
+        const char* name;
+        bool addSelection;  // else the toolbar's "Save As"
+        bool overShown;     // the name chosen is the file shown
+    } cases[] = {
+        {"Save As, new file", false, false},
+        {"Save As, the file shown", false, true},
+        {"Add Selection, new file", true, false},
+        {"Add Selection, the file shown", true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        box.shown.clear();
+        const long rows = f->cGrid1->Rows();
+        QByteArray data;
+        const QString shown = writeWav(QStringLiteral("shown%1.wav").arg(n), 44100, 2, 16, 3.0, &data);
+        const QString target = c.overShown ? shown : out(QStringLiteral("cut%1.wav").arg(n));
+        FrmAudioEditor* e = openEditor(shown);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e)) << c.name;
+        QWidget* wave = e->cAudioEditor1;
+        const int y = wave->height() / 2;
+        const auto press = [&] {
+            if (c.addSelection)
+                QTest::mouseClick(e->cmdAddSelection, Qt::LeftButton);
+            else
+                QTest::mouseClick(e->tlbrList->Button(e->tlbrList->ButtonIndex(QStringLiteral("Save Selection"))),
+                                  Qt::LeftButton);
+        };
+
+        QSignalSpy changed(e->cAudioEditor1, &cAudioEditor::SelectionChanged);
+        QTest::mouseClick(wave, Qt::LeftButton, {}, QPoint(wave->width() / 3, y));
+        ASSERT_TRUE(changed.wait(2000)) << c.name;
+        ASSERT_EQ(e->lblSamplesStart->text(), e->lblSamplesEnd->text()) << c.name;
+        ASSERT_NE(e->lblSamplesStart->text(), QStringLiteral("0")) << c.name;
+        EXPECT_TRUE(e->lblSelectedTime->text().startsWith(QStringLiteral("0 ms"))) << c.name;
+
+        dialogs.saveAs(target);  // what the user would choose, were a name asked
+        const qsizetype asked = dialogs.requests.size();
+        QSignalSpy errors(e->cAudioEditor1, &cAudioEditor::Error);
+        press();
+        QTest::qWait(100);  // anything a save would set off has run
+        ASSERT_EQ(box.shown.size(), 1) << c.name;
+        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The selection is empty"))) << c.name;
+        EXPECT_TRUE(box.shown.first().prompt.contains(e->lblSamplesStart->text())) << c.name;
+        EXPECT_EQ(dialogs.requests.size(), asked) << c.name;
+        EXPECT_TRUE(errors.isEmpty()) << c.name;
+        EXPECT_EQ(dataChunk(shown), data) << c.name;
+        if (!c.overShown) {
+            EXPECT_FALSE(QFileInfo::exists(target)) << c.name;
+        }
+        EXPECT_EQ(f->cGrid1->Rows(), rows) << c.name;
+        ASSERT_TRUE(g_frmAudioEditor.isLoaded()) << c.name;
+        EXPECT_TRUE(e->cmdAddSelection->isEnabled()) << c.name;
+        EXPECT_TRUE(e->tlbrList->ButtonEnabled(QStringLiteral("Save Selection"))) << c.name;
+
+        // A drag selects samples; the same button now saves them under the name held ready.
+        box.shown.clear();
+        changed.clear();
+        QTest::mousePress(wave, Qt::LeftButton, {}, QPoint(wave->width() / 4, y));
+        QTest::mouseRelease(wave, Qt::LeftButton, {}, QPoint(wave->width() / 2, y));
+        ASSERT_TRUE(changed.wait(2000)) << c.name;
+        const qint64 from = e->lblSamplesStart->text().toLongLong(), to = e->lblSamplesEnd->text().toLongLong();
+        ASSERT_LT(from, to) << c.name;
+        QSignalSpy done(e->cAudioEditor1, &cAudioEditor::Done);
+        press();
+        if (c.addSelection)
+            ASSERT_TRUE(QTest::qWaitFor([] { return !g_frmAudioEditor.isLoaded(); }, 3000)) << c.name;
+        else
+            ASSERT_TRUE(done.wait(3000)) << c.name;
+        EXPECT_EQ(dialogs.requests.size(), asked + 1) << c.name;
+        EXPECT_TRUE(box.shown.isEmpty()) << c.name << qPrintable(box.shown.value(0).prompt);
+        EXPECT_EQ(dataChunk(target), data.mid(from * block, (to - from) * block)) << c.name;
+        if (c.addSelection) {
+            ASSERT_EQ(f->cGrid1->Rows(), rows + 1) << c.name;
+            EXPECT_EQ(cell(f->cGrid1, rows + 1, COL_FILE), target) << c.name;
+        } else {
+            e->cmdExit_Click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(EditorWindow, ToolbarAbortAbortsLikeTheButtonAndExitAbortsFirst)

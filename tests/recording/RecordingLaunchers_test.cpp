@@ -182,7 +182,7 @@ TEST_F(RecordingLaunchers, AbortedOrFailedConversionNeverShowsAnEarlierItemsAudi
     EXPECT_FALSE(QFileInfo::exists(tmpEditor()));
     EXPECT_EQ(f->cursor().shape(), Qt::ArrowCursor);
 
-    // An error: the window shows it until closed; the editor then opens on no audio at all.
+    // An error: the window shows it until closed; no editor opens on a file that was never made.
     QFile::copy(QDir(media).filePath(QStringLiteral("earlier.wav")), tmpEditor());
     useFakeConverter(FakeConverter::Answer::Error);
     QString errorShown;
@@ -196,9 +196,9 @@ TEST_F(RecordingLaunchers, AbortedOrFailedConversionNeverShowsAnEarlierItemsAudi
     });
     f->RunCommand(QStringLiteral("Audio Analyser"));
     EXPECT_EQ(errorShown, QStringLiteral("Cannot read the file(2)"));
-    ASSERT_EQ(seen.shown, 1);
-    EXPECT_EQ(seen.rate, QString());
+    EXPECT_EQ(seen.shown, 0);
     EXPECT_FALSE(f->g_bAbortedAudioEditor);
+    EXPECT_FALSE(QFileInfo::exists(tmpEditor()));
 
     // The next launch converts and shows the item.
     FrmAudioEditorProc::converterFactory = nullptr;
@@ -207,6 +207,61 @@ TEST_F(RecordingLaunchers, AbortedOrFailedConversionNeverShowsAnEarlierItemsAudi
     f->RunCommand(QStringLiteral("Audio Analyser"));
     ASSERT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.rate, QStringLiteral("44100"));
+}
+
+// An item the converter cannot decode: its error shows in "Preparing Audio Analyzer", and the
+// window's own ways out (its Abort button, the Escape key, its close box) end the command
+// there. The editor never opens on the temporary file that was not made, so nothing names it.
+TEST_F(RecordingLaunchers, AnUndecodableItemEndsAtItsErrorWithoutTheEditor)
+{
+    // Listed while it was whole, then damaged: its bytes are no audio any more.
+    const QString broken = mp3Of(makeWav(QStringLiteral("broken.wav"), 1.0));
+    const QString list = makeList(QStringLiteral("Broken"), {broken}, {QStringLiteral("1")});
+    FrmMain* f = openMain();
+    openList(f, list);
+    ASSERT_EQ(f->cGrid1->Rows(), 1);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray junk;
+        for (qint64 i = 0; i < file.size(); ++i)
+            junk.append(static_cast<char>((i * 7919 + 13) % 251));
+        file.write(junk);
+    }
+    enum class Way { AbortButton, EscapeKey, CloseBox };
+    for (const Way way : {Way::AbortButton, Way::EscapeKey, Way::CloseBox}) {
+        const int n = static_cast<int>(way);
+        EditorSeen seen;
+        int ticks = 0;
+        QString errorShown;
+        bool editorVisible = false;
+        watch([&] {
+            if (FrmAudioEditorProc* p = g_frmAudioEditorProc.loaded(); p && p->isVisible() && errorShown.isEmpty() &&
+                                                                      p->lblCurrentTrack->text() != QStringLiteral("Preparing...")) {
+                errorShown = p->lblCurrentTrack->text();
+                if (way == Way::AbortButton)
+                    QTest::mouseClick(p->cmdAbort, Qt::LeftButton);
+                else if (way == Way::EscapeKey)
+                    QTest::keyClick(p->focusWidget() ? p->focusWidget() : static_cast<QWidget*>(p), Qt::Key_Escape);
+                else
+                    p->close();
+            }
+            if (FrmAudioEditor* e = g_frmAudioEditor.loaded(); e && e->isVisible())
+                editorVisible = true;
+            closeEditorWhenSeen(seen, &ticks);
+        });
+        f->RunCommand(QStringLiteral("Audio Analyser"));
+        watcher.reset();
+        EXPECT_FALSE(errorShown.isEmpty()) << n;
+        EXPECT_NE(errorShown, QStringLiteral("Done.")) << n;
+        EXPECT_FALSE(g_frmAudioEditorProc.isLoaded()) << n;
+        EXPECT_EQ(seen.shown, 0) << n;
+        EXPECT_FALSE(editorVisible) << n;
+        EXPECT_FALSE(f->g_bAbortedAudioEditor) << n;
+        EXPECT_TRUE(prompts().isEmpty()) << n << qPrintable(prompts().join(QLatin1Char('|')));
+        EXPECT_FALSE(QFileInfo::exists(tmpEditor())) << n;
+        EXPECT_EQ(f->cursor().shape(), Qt::ArrowCursor) << n;
+    }
 }
 
 class SpeechAdd : public RecordingLaunchers {

@@ -167,6 +167,62 @@ TEST_F(Editor, SavingOverTheLoadedFileKeepsTheSelection)
     EXPECT_EQ(QDir(dir).entryList({QStringLiteral(".*part*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// A stretch of no samples is never written: not to a new file, and not over an existing one,
+// the file shown above all. One sample, even where it starts and ends in one millisecond, is.
+TEST_F(Editor, AStretchOfNoSamplesIsRefusedAndOneSampleIsSaved)
+{
+    path = writeWav(QStringLiteral("shown.wav"), 44100, 2, 16, 2.0, 5);
+    const auto source = dataChunk(path);
+    ASSERT_TRUE(source);
+    const QString existing = dir + QStringLiteral("/existing.wav");
+    const QByteArray older = soundfx::wavHeader(8000, 1, 8, 800) + noise(800, 6);
+    struct Case {
+        const char* what;
+        qint64 selectFrom, selectTo;  // -1: times not reported, given below
+        long startMs, lengthMs;
+        QString output;
+        qint64 frames;  // written; 0: refused
+    } cases[] = {
+        {"a click, new file", 44107, 44107, 0, 0, dir + QStringLiteral("/click.wav"), 0},
+        {"a click, over the file shown", 44107, 44107, 0, 0, path, 0},
+        {"a click, over another file", 0, 0, 0, 0, existing, 0},
+        {"a click at the end", 88200, 88200, 0, 0, dir + QStringLiteral("/end.wav"), 0},
+        {"times past the end", -1, -1, 5000, 1000, dir + QStringLiteral("/past.wav"), 0},
+        {"one sample in one millisecond, over the file shown", 44107, 44108, 0, 0, path, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(soundfx::writeFile(existing, older));
+        load(path);
+        if (c.selectFrom >= 0) {
+            QSignalSpy changed(editor.get(), &cAudioEditor::SelectionChanged);
+            editor->Select(c.selectFrom, c.selectTo);
+            ASSERT_TRUE(changed.wait(2000)) << c.what;
+            startMs = changed.at(0).at(2).toLongLong();
+            endMs = changed.at(0).at(3).toLongLong();
+        } else {
+            startMs = c.startMs;
+            endMs = c.startMs + c.lengthMs;
+        }
+        const bool existed = QFileInfo::exists(c.output);
+        const auto before = existed ? dataChunk(c.output) : std::nullopt;
+        save(c.output);
+        if (c.frames == 0) {
+            ASSERT_TRUE(errors->wait(2000)) << c.what;
+            EXPECT_TRUE(errors->at(0).at(1).toString().contains(c.output)) << c.what;
+            EXPECT_EQ(done->count(), 0) << c.what;
+            EXPECT_EQ(QFileInfo::exists(c.output), existed) << c.what;
+            if (existed) {
+                EXPECT_EQ(dataChunk(c.output), before) << c.what;
+            }
+        } else {
+            ASSERT_TRUE(done->wait(2000)) << c.what;
+            EXPECT_EQ(startMs, endMs) << c.what;
+            EXPECT_EQ(dataChunk(c.output), source->mid(c.selectFrom * 4, c.frames * 4)) << c.what;
+        }
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList()) << c.what;
+    }
+}
+
 TEST_F(Editor, FailingSaveLeavesNothingAndKeepsAnExistingFile)
 {
     path = writeWav(QStringLiteral("good.wav"), 8000, 1, 8, 1.0, 4);
