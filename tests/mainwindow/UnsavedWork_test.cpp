@@ -21,6 +21,16 @@ namespace {
 
 class UnsavedWork : public ItemsGridFixture {
 protected:
+    void SetUp() override
+    {
+        ItemsGridFixture::SetUp();
+        // The sections the options window writes at OK.
+        RegistryRoutines reg;
+        reg.hkey(platform::HKEY_LOCAL_MACHINE);
+        reg.KeyRoot(SettingsKeyRoot());
+        for (const char* section : {"Events", "ID3 Tags"})
+            ASSERT_EQ(reg.CreateKey(QLatin1String(section)), QStringLiteral("0"));
+    }
     static void storeListsFolder(const QString& folder)
     {
         RegistryRoutines reg;
@@ -83,11 +93,12 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString folder = QDir(platform::programFolder()).filePath(QStringLiteral("NoLists"));
+        const QString folder = listsFolder;
         std::unique_ptr<smalldisk::SmallDisk> disk;
+        QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         if (!c.spoil(disk, folder)) {
-            ADD_FAILURE() << "could not prepare the folder" << (disk ? disk->refusal() : std::string());
+            ADD_FAILURE() << "could not prepare the folder " << (disk ? disk->refusal() : std::string());
             continue;
         }
         storeListsFolder(folder + QLatin1Char('/'));
@@ -101,7 +112,8 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
         FrmMain* f = frmMain.loaded();
         ASSERT_NE(f, nullptr);
         // Said at start, with the folder and the system's reason.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000))
+            << ProgramOptions.txtToPath.toStdString() << " " << cTreeView::Key(f->cTreeView1->SelectedNode()).toStdString();
         ASSERT_EQ(box.shown.size(), 1);
         const QString told = box.shown.first().prompt;
         EXPECT_TRUE(told.startsWith(QStringLiteral("No items list can be made in the lists folder ") + folder)) << told.toStdString();
@@ -154,6 +166,7 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
         QFile::remove(folder);
         QDir(folder).removeRecursively();
         QFile::remove(chosen);
+        frmOptions.get();
     }
 }
 
@@ -282,7 +295,7 @@ TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)
     box.answer(platform::vbNo);
     QTest::mouseClick(options->cmdOk, Qt::LeftButton);
     waitIdle(f);
-    EXPECT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
     EXPECT_EQ(ProgramOptions.txtToPath, elsewhere + QLatin1Char('/'));
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Zed"));
     EXPECT_FALSE(f->m_lists->IsUnsaved());
