@@ -698,6 +698,7 @@ void ItemsListTree::RemoveItemsList()
         const QSignalBlocker quiet(m_c.tree);
         delete node;
     }
+    emit ListRemoved(key);
     const int count = m_nodeMainItems->childCount();
     if (count > 0)
         cTreeView1_NodeClick(m_nodeMainItems->child(count - 1));

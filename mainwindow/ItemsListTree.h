@@ -156,6 +156,8 @@ signals:
     void ListLoaded(bool completed);
     // A list's file was renamed (from the tree or the properties window).
     void ListRenamed(const QString& sOldKey, const QString& sNewKey);
+    // A list was removed with its file.
+    void ListRemoved(const QString& sKey);
 
 private:
     void addListNode(const QString& sFolder, const QString& sFileName);

@@ -268,6 +268,10 @@ TEST_F(FrmDirPropertiesTest, OkNamesWhatItCouldNotRenameAndWhy)
     lists->cTreeView1_NodeClick(node(QStringLiteral("Jazz.flst")));
     lists->RemoveItemsList();
     ASSERT_FALSE(QFileInfo::exists(folder + QStringLiteral("Jazz.flst")));
+    // Another list takes the removed one's name meanwhile: it is not the list shown here.
+    cancel = false;
+    lists->cTreeView1_AfterLabelEdit(node(QStringLiteral("Blues.flst")), QStringLiteral("Jazz"), cancel);
+    ASSERT_FALSE(cancel);
     w->txtFolderName->setText(QStringLiteral("Swing"));
     w->cmdOk_Click();
     ASSERT_EQ(box.shown.size(), 1);
@@ -275,6 +279,7 @@ TEST_F(FrmDirPropertiesTest, OkNamesWhatItCouldNotRenameAndWhy)
         QStringLiteral("The items list 'Jazz' was not renamed to 'Swing': it is no longer in the tree of lists")))
         << box.shown.at(0).prompt.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Swing.flst")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Jazz.flst")));
 }
 
 TEST_F(FrmDirPropertiesTest, ANameThatWouldHideTheListIsRefusedWithTheReason)
