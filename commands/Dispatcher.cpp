@@ -6,6 +6,7 @@
 #include "mainwindow/FrmMain.h"
 #include "mainwindow/ItemsListTree.h"
 #include "mainwindow/cPopupMenu.h"
+#include "mainwindow/cStatusBar.h"
 #include "platform/MessageBox.h"
 #include "settings/controls/cTreeView.h"
 
@@ -97,6 +98,13 @@ void FrmMain::m_cMenu_Click(long ItemNumber)
     if (ItemNumber == 0 || !m_cMenu)
         return;
     const QString key = m_cMenu->MenuItemKey(ItemNumber);
+    if (m_lists && m_lists->IsBusy() && WaitsForLoadedList(key)) {
+        // The grid holds only part of the list while it loads: a change made now would be
+        // overwritten or cut by the rest of the load, and a tool would get part of the list.
+        m_heldCommands.push_back(HeldCommand{ItemNumber, cTreeView::Key(cTreeView1->SelectedNode())});
+        cStatusBar1->StatusPanelText(QStringLiteral("Main"), QStringLiteral("Waiting for the list to load..."));
+        return;
+    }
     if (commandObserver)
         commandObserver(key);
     emit commandRun(key);
@@ -112,6 +120,42 @@ void FrmMain::m_cMenu_Click(long ItemNumber)
     // "Exit" may have unloaded this window: only a window still loaded refreshes.
     if (commonEnd && self && frmMain.loaded() == this)
         PreviewSeam().RefreshItemInfo();
+}
+
+bool FrmMain::WaitsForLoadedList(const QString& key)
+{
+    static const QStringList keys{
+        QStringLiteral("Remove Item"),   QStringLiteral("Clear the List"),  QStringLiteral("Move Up"),
+        QStringLiteral("Move Down"),     QStringLiteral("Move To First"),   QStringLiteral("Move To Last"),
+        QStringLiteral("MarkUnmark All"), QStringLiteral("Rename Item"),    QStringLiteral("Save As"),
+        QStringLiteral("New Items List"), QStringLiteral("Audio Converter"), QStringLiteral("ACM Converter"),
+        QStringLiteral("Audio Joiner"),  QStringLiteral("Audio Splitter"),  QStringLiteral("Audio CD Maker"),
+        QStringLiteral("MP3 CD Maker"),  QStringLiteral("WMA CD Maker"),    QStringLiteral("Audio Analyser"),
+        QStringLiteral("MP3 Tags Editor"),
+    };
+    return keys.contains(key);
+}
+
+void FrmMain::runHeldCommands()
+{
+    // A held command may open a modal window, whose events may end another load meanwhile.
+    if (m_runningHeld)
+        return;
+    m_runningHeld = true;
+    const QPointer<FrmMain> self(this);
+    while (!m_heldCommands.empty() && !m_lists->IsBusy()) {
+        const HeldCommand held = m_heldCommands.front();
+        m_heldCommands.erase(m_heldCommands.begin());
+        // Given on a list that is no longer the open one: it was meant for that list only.
+        if (cTreeView::Key(cTreeView1->SelectedNode()) != held.listKey)
+            continue;
+        m_cMenu_Click(held.item);
+        if (!self)
+            return;
+    }
+    m_runningHeld = false;
+    if (m_heldCommands.empty() && cStatusBar1->StatusPanelText(QStringLiteral("Main")) == QLatin1String("Waiting for the list to load..."))
+        cStatusBar1->StatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
 }
 
 bool FrmMain::cmdAudioConverter(long) { return Launchers::AudioConverter(*this); }

@@ -228,6 +228,7 @@ bool FrmMain::cmdRemoveItem(long)
     if (cGrid1->Rows() == 0)
         return false;
     m_sRemoveMode = QStringLiteral("Item");
+    m_removeKey = cTreeView::Key(cTreeView1->SelectedNode());
     tmrRemove->start();
     return true;
 }
@@ -235,6 +236,10 @@ bool FrmMain::cmdRemoveItem(long)
 void FrmMain::tmrRemove_Timer()
 {
     tmrRemove->stop();
+    // The rows the removal was commanded on are gone when another list is open, or one is
+    // loading into the grid since: it was meant for those rows only.
+    if (m_lists->IsBusy() || cTreeView::Key(cTreeView1->SelectedNode()) != m_removeKey)
+        return;
     if (m_sRemoveMode == QLatin1String("All")) {
         m_lists->ClearTheList(false);
         return;
@@ -243,47 +248,73 @@ void FrmMain::tmrRemove_Timer()
         RemoveItems();
 }
 
+namespace {
+
+// What a removal of these rows erases, as its question names it: the item's name, or the number
+// of items and the first names.
+QString removalText(cGrid& grid, const std::vector<long>& rows)
+{
+    const long nameCol = grid.ColumnIndex(ItemRow::COL_ITEM_NAME);
+    const long fileCol = grid.ColumnIndex(COL_FILE);
+    auto nameOf = [&](long row) {
+        const QString name = grid.Cell(row, nameCol).Text();
+        return name.isEmpty() ? QFileInfo(grid.Cell(row, fileCol).Text()).fileName() : name;
+    };
+    if (rows.size() == 1)
+        return nameOf(rows.front());
+    constexpr size_t kNamed = 5;
+    QStringList names;
+    for (size_t i = 0; i < rows.size() && i < kNamed; ++i)
+        names << QLatin1Char('\'') + nameOf(rows[i]) + QLatin1Char('\'');
+    QString text = QString::number(rows.size()) + QStringLiteral(" items ") + names.join(QStringLiteral(", "));
+    if (rows.size() > kNamed)
+        text += QStringLiteral(" and ") + QString::number(rows.size() - kNamed) + QStringLiteral(" more");
+    return text;
+}
+
+}  // namespace
+
 void FrmMain::RemoveItems()
 {
+    // The selection as the user left it: the view does not follow the rows while painting is
+    // off, so it is read before the first row goes. Only rows the user chose are removed.
+    std::vector<long> chosen;
+    for (long r = 1; r <= cGrid1->Rows(); ++r)
+        if (cGrid1->RowSelected(r))
+            chosen.push_back(r);
+    if (chosen.empty())
+        return;
     if (m_host->PreviewIsPlaying()) {
         m_host->StopPreview();
         SetRowUnBold();
     }
     if (ProgramOptions.chkDisplayMSGWhenErase) {
-        const QString name = cGrid1->Cell(cGrid1->CurrentRow(), cGrid1->ColumnIndex(ItemRow::COL_ITEM_NAME)).Text();
-        const QString prompt = QStringLiteral("This operation will erase the ") + name + QStringLiteral(" under the '") +
-                               cTreeView::Text(cTreeView1->SelectedNode()) + QStringLiteral("'.") +
-                               QStringLiteral("\r\n\r\n") + QStringLiteral("Continue?");
+        QTreeWidgetItem* node = cTreeView1->SelectedNode();
+        const QString prompt = QStringLiteral("This operation will erase the ") + removalText(*cGrid1, chosen) +
+                               (node ? QStringLiteral(" under the '") + cTreeView::Text(node) + QStringLiteral("'")
+                                     : QString()) +
+                               QStringLiteral(".") + QStringLiteral("\r\n\r\n") + QStringLiteral("Continue?");
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbInformation, QString(), this) != platform::vbYes)
             return;
     }
-    // The selection as the user left it: the view does not follow the rows while painting is
-    // off, so it is read before the first row goes.
-    std::vector<bool> selected(static_cast<size_t>(cGrid1->Rows()) + 1, false);
-    for (long r = 1; r <= cGrid1->Rows(); ++r)
-        selected[static_cast<size_t>(r)] = cGrid1->RowSelected(r);
 
     cGrid1->Redraw(false);
     {
         // Each removal above the current row moves it and raises a selection change, which
         // reads that row's file for the information grid; it is filled once, at the end.
         const QSignalBlocker quiet(cGrid1);
-        if (cGrid1->Rows() >= 1) {
-            const long n = cGrid1->Rows();
-            long k = 0;
-            for (long i = 1; i <= n; ++i) {
-                if (selected[static_cast<size_t>(i)]) {
-                    cGrid1->RemoveRow(i - k);
-                    m_lists->loader().RowRemoved(i - k);
-                    ++k;
-                }
-            }
+        long k = 0;
+        for (const long row : chosen) {
+            cGrid1->RemoveRow(row - k);
+            m_lists->loader().RowRemoved(row - k);
+            ++k;
         }
-        const long current = cGrid1->CurrentRow();
-        if (current == 0)
+        // Rows are cleared only when none is left: a grid with no current row still holds the
+        // rows nobody chose.
+        if (cGrid1->Rows() == 0)
             cGrid1->Clear();
-        else
-            cGrid1->CurrentRow(current);
+        else if (cGrid1->CurrentRow() >= 1)
+            cGrid1->CurrentRow(cGrid1->CurrentRow());
     }
     SaveGridToFile();
     DisplayGridInfoStatusBar();

@@ -157,6 +157,25 @@ void FrmDirProperties::SetList(ItemsListTree* lists, const QString& sKey)
 {
     m_lists = lists;
     m_key = sKey;
+    m_renamedTo.clear();
+    m_removed = false;
+    QTreeWidgetItem* node = lists ? lists->NodeByKey(sKey) : nullptr;
+    m_name = node ? cTreeView::Text(node) : txtFolderName->text();
+    disconnect(m_renames);
+    disconnect(m_removals);
+    if (lists) {
+        // A list removed meanwhile may leave its key to another list made or renamed since.
+        m_removals = connect(lists, &ItemsListTree::ListRemoved, this, [this](const QString& key) {
+            if (key == (m_renamedTo.isEmpty() ? m_key : m_renamedTo))
+                m_removed = true;
+        });
+        // The window stays open while the tree goes on: a rename there changes the list shown
+        // here, and OK must not act as if it had not happened.
+        m_renames = connect(lists, &ItemsListTree::ListRenamed, this, [this](const QString& from, const QString& to) {
+            if (from == (m_renamedTo.isEmpty() ? m_key : m_renamedTo))
+                m_renamedTo = to;
+        });
+    }
 }
 
 bool FrmDirProperties::eventFilter(QObject* watched, QEvent* event)
@@ -198,8 +217,37 @@ void FrmDirProperties::cmdOk_Click()
         return;
     }
 
+    const QString notRenamed = QStringLiteral("The items list '") + m_name + QStringLiteral("' was not renamed to '") + name +
+                               QStringLiteral("': ");
+    if (!m_renamedTo.isEmpty() && m_lists && !m_removed) {
+        // Renamed elsewhere since this window showed it: the user sees what happened, and the
+        // window now shows the list as it is, so that OK again renames that list.
+        QTreeWidgetItem* now = m_lists->NodeByKey(m_renamedTo);
+        const QString nowName = now ? cTreeView::Text(now) : RemoveExtension(GetFileName(m_renamedTo));
+        if (now && nowName == name) {
+            g_frmDirProperties.unload();
+            return;
+        }
+        platform::MsgBox(notRenamed + QStringLiteral("it was renamed to '") + nowName +
+                             QStringLiteral("' since this window showed it.\r\n\r\nThis window now shows the list "
+                                            "under that name; OK renames it to the name in the box."),
+                         platform::vbInformation, {}, this);
+        m_key = m_renamedTo;
+        m_renamedTo.clear();
+        m_name = nowName;
+        txtPath->setText(m_key);
+        txtFolderName->setFocus();
+        return;
+    }
     // The list shown here, not whichever node has been selected since.
-    QTreeWidgetItem* node = m_lists ? m_lists->NodeByKey(m_key) : nullptr;
+    QTreeWidgetItem* node = m_lists && !m_removed ? m_lists->NodeByKey(m_key) : nullptr;
+    if (!node && bEditFolderName && !IsCDNode(m_key) && !IsMainNode(m_key)) {
+        platform::MsgBox(notRenamed + QStringLiteral("it is no longer in the tree of lists (it was removed, or another "
+                                                     "lists folder was chosen, since this window showed it)."),
+                         platform::vbInformation, {}, this);
+        g_frmDirProperties.unload();
+        return;
+    }
     if (!node || name == cTreeView::Text(node)) {
         g_frmDirProperties.unload();
         return;
@@ -213,6 +261,7 @@ void FrmDirProperties::cmdOk_Click()
                              platform::vbInformation, {}, this);
             txtFolderName->setFocus();
             return;
+        case ItemsListTree::RenameResult::Refused:
         case ItemsListTree::RenameResult::Failed:
             platform::MsgBox(error, platform::vbInformation, {}, this);
             txtFolderName->setFocus();

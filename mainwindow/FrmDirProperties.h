@@ -61,6 +61,11 @@ protected:
 private:
     QPointer<ItemsListTree> m_lists;
     QString m_key;
+    QString m_name;       // the list's caption when the window showed it
+    QString m_renamedTo;  // the key the list was given by a rename elsewhere since then
+    bool m_removed = false;  // the list was removed since then
+    QMetaObject::Connection m_renames;
+    QMetaObject::Connection m_removals;
 };
 
 inline FormRef<FrmDirProperties> g_frmDirProperties;

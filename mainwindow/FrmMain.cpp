@@ -325,6 +325,11 @@ void FrmMain::buildControls()
     m_host = std::make_unique<MainListHost>(*this);
     const ItemsListControls c{cTreeView1, cGrid1, lblListName, prgStatus, picEmptyMsg, lblAddorDrag, &imgGrid, &imgMenu, lblEmptylist};
     m_lists = std::make_unique<ItemsListTree>(c, *m_probe, *m_host, this);
+    // Commands given while the list loaded run once the load's own end has been handled.
+    connect(m_lists.get(), &ItemsListTree::ListLoaded, this, [this] {
+        if (!m_heldCommands.empty())
+            QTimer::singleShot(0, this, &FrmMain::runHeldCommands);
+    });
     picResizer->installEventFilter(this);
     tmrCDs = new QTimer(this);
     tmrCDs->setInterval(5000);
@@ -984,6 +989,7 @@ bool FrmMain::cmdClearTheList(long)
         return false;
     // Runs once the menu has closed, so the question is not asked over an open menu.
     m_sRemoveMode = QStringLiteral("All");
+    m_removeKey = cTreeView::Key(cTreeView1->SelectedNode());
     tmrRemove->start();
     return true;
 }

@@ -182,6 +182,18 @@ public:
     void tmrRemove_Timer();
     // The pending removal tmrRemove runs: "All" (clear the list) or "Item" (the selected rows).
     QString m_sRemoveMode;
+    // The node key of the list the pending removal was commanded on.
+    QString m_removeKey;
+    // Commands that change or hand over the open list's rows, given while a list was loading:
+    // they run, in order, once it has loaded (each with the key of the list it was given on,
+    // and dropped when another list is open by then).
+    struct HeldCommand {
+        long item = 0;
+        QString listKey;
+    };
+    std::vector<HeldCommand> m_heldCommands;
+    // The command of the key waits while a list loads.
+    static bool WaitsForLoadedList(const QString& key);
     // Files may be dropped on the grid: an items list is selected (not a root or a drive).
     bool FileDropAllowed() const;
 
@@ -310,6 +322,8 @@ private:
     bool cmdOpenDefaultPlayer(long item);
 
     void buildControls();
+    void runHeldCommands();
+    bool m_runningHeld = false;
     void followRoute(cToolbar* toolbar, long index, const ToolbarRouting::Route& route);
     bool cmdAddFiles(long item);
     bool cmdRemoveItem(long item);

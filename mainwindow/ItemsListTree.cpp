@@ -4,6 +4,7 @@
 #include "components/cGrid.h"
 #include "components/cImageList.h"
 #include "foundation/VbNumbers.h"
+#include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/GridRows.h"
@@ -22,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,7 +108,9 @@ QString GetNewItemsListName(const QString& sFolder)
 {
     for (long n = 1;; ++n) {
         const QString name = QStringLiteral("New Items List ") + QString::number(n) + kItemsListExtension;
-        if (!QFileInfo::exists(sFolder + name))
+        // A link that leads nowhere holds its name too: no file can be made there.
+        const QFileInfo at(sFolder + name);
+        if (!at.exists() && !at.isSymLink())
             return name;
     }
 }
@@ -140,7 +145,7 @@ ItemsListTree::ItemsListTree(const ItemsListControls& controls, ItemProbe& probe
     if (m_c.tree) {
         m_c.tree->setItemDelegate(new LabelEditDelegate(this, m_c.tree));
         m_c.tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        connect(m_c.tree, &cTreeView::NodeSelected, this, &ItemsListTree::cTreeView1_NodeClick);
+        connect(m_c.tree, &cTreeView::NodeSelected, this, &ItemsListTree::onNodeSelected);
     }
 }
 
@@ -172,7 +177,7 @@ void ItemsListTree::SetListName(const QString& sName)
 {
     m_listName = sName;
     if (m_c.lblListName)
-        m_c.lblListName->setText(m_unsaved ? sName + kNotSavedMark : sName);
+        m_c.lblListName->setText(m_unsaved ? QString(sName + kNotSavedMark).trimmed() : sName);
 }
 
 void ItemsListTree::addListNode(const QString& sFolder, const QString& sFileName)
@@ -187,6 +192,10 @@ void ItemsListTree::setTree()
     if (!m_c.tree)
         return;
     m_loader.Reset();
+    // The tree of another folder: whatever the grid held is left (the caller asked first).
+    m_unsaved = false;
+    m_unsavedTold = false;
+    m_changedElsewhere = false;
     m_open = nullptr;
     m_nodeMainItems = nullptr;
     m_nodeMainCDs = nullptr;
@@ -205,7 +214,9 @@ void ItemsListTree::setTree()
 
     if (g_lAppIncItemsLists == 1) {
         m_nodeMainItems = m_c.tree->AddNode(kMainItemsKeyPrefix + folder, kItemsListsCaption, kIconListsRoot, kIconListsRoot);
-        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        // Hidden lists too: a list renamed to a name with a leading dot (as older versions
+        // allowed) must not drop out of the tree.
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names)
             if (IsItemsListFileName(name))
                 addListNode(folder, name);
@@ -227,6 +238,31 @@ void ItemsListTree::setTree()
     }
 }
 
+bool ItemsListTree::leavesUnsaved(const QTreeWidgetItem* node) const { return m_unsaved && node && node != m_open; }
+
+void ItemsListTree::onNodeSelected(QTreeWidgetItem* node)
+{
+    if (IsBusy() || !leavesUnsaved(node)) {
+        cTreeView1_NodeClick(node);
+        return;
+    }
+    // The open list stays selected until the user has answered, which happens once the press
+    // (or key) that chose the node is over, not inside it.
+    if (m_c.tree) {
+        if (HasNode(m_open))
+            m_c.tree->SelectNode(m_open);
+        else
+            m_c.tree->setCurrentItem(nullptr);
+    }
+    QTimer::singleShot(0, this, [this, node] {
+        if (!HasNode(node) || IsBusy())
+            return;
+        if (leavesUnsaved(node) && !AskBeforeLeaving(Leave::OpenNode, cTreeView::Text(node)))
+            return;
+        openNode(node);
+    });
+}
+
 void ItemsListTree::cTreeView1_NodeClick(QTreeWidgetItem* node)
 {
     if (IsBusy()) {
@@ -235,6 +271,16 @@ void ItemsListTree::cTreeView1_NodeClick(QTreeWidgetItem* node)
             m_c.tree->SelectNode(m_open);
         return;
     }
+    if (leavesUnsaved(node) && !AskBeforeLeaving(Leave::OpenNode, cTreeView::Text(node))) {
+        if (m_c.tree && HasNode(m_open))
+            m_c.tree->SelectNode(m_open);
+        return;
+    }
+    openNode(node);
+}
+
+void ItemsListTree::openNode(QTreeWidgetItem* node)
+{
     const QString key = cTreeView::Key(node);
     if (node && IsMainNode(key)) {
         // The grid no longer shows a list, so nothing may be saved from it.
@@ -244,6 +290,14 @@ void ItemsListTree::cTreeView1_NodeClick(QTreeWidgetItem* node)
         if (m_c.tree)
             m_c.tree->SelectNode(node);
         m_open = node;
+        if (m_unsaved) {
+            // The user chose to leave those rows: nothing unsaved is on screen any more.
+            m_unsaved = false;
+            m_unsavedTold = false;
+            m_changedElsewhere = false;
+            SetListName(m_listName);
+            m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
+        }
         return;
     }
     if (m_host.PreviewIsPlaying())
@@ -340,12 +394,55 @@ void ItemsListTree::SaveGridToFile()
 {
     QTreeWidgetItem* node = SelectedNode();
     const QString key = cTreeView::Key(node);
+    if (!node && m_c.grid) {
+        // No list is open (none could be made): rows added now are in no file.
+        if (m_c.grid->Rows() > 0)
+            markLooseRows();
+        else if (m_unsaved)
+            savedAs(ItemsListStamp());
+        return;
+    }
     if (!node || !m_c.grid || !IsListNodeKey(key))
         return;
     // A list still loading, or one that could not be read, is not what the grid holds.
     if (m_loader.IsBusy() || !m_loader.IsComplete() || m_loader.ListFile() != key)
         return;
     saveList(node, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()));
+}
+
+void ItemsListTree::markLooseRows()
+{
+    m_unsaved = true;
+    m_changedElsewhere = false;
+    SetListName(m_listName);
+    m_host.SetStatusPanelText(QStringLiteral("Main"), kNotSaved);
+}
+
+bool ItemsListTree::saveLooseRowsAs(QString* error)
+{
+    g_FileDialog.lpstrFilter = QStringLiteral("Items Lists (*") + kItemsListExtension + QStringLiteral(")") + QChar(u'\0') +
+                               QStringLiteral("*") + kItemsListExtension;
+    g_FileDialog.lpstrTitle = QStringLiteral("Save the items as an items list");
+    g_FileDialog.lpstrDefExt = kItemsListExtension.mid(1);
+    const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true);
+    if (chosen.cancelled || chosen.fileNames.size() < 2) {
+        *error = QStringLiteral("no file was chosen");
+        return false;
+    }
+    const QString file = chosen.fileNames.at(1);
+    // The dialog has asked before a file of that name is replaced.
+    ItemsListStamp written;
+    const ItemsListSaveStatus status = SaveItemsListBytes(file, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), {}),
+                                                          ReadItemsListData(file).stamp, &written, error);
+    if (status != ItemsListSaveStatus::Saved) {
+        *error += QStringLiteral(" (") + file + QLatin1Char(')');
+        return false;
+    }
+    m_unsaved = false;
+    m_unsavedTold = false;
+    SetListName(m_listName);
+    m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
+    return true;
 }
 
 void ItemsListTree::savedAs(const ItemsListStamp& written)
@@ -420,45 +517,90 @@ ItemsListSaveStatus ItemsListTree::replaceFile(QTreeWidgetItem* node, QString* e
     return status;
 }
 
-bool ItemsListTree::AskSaveBeforeExit()
+bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
 {
+    if (!m_unsaved || !m_c.grid)
+        return true;
     QTreeWidgetItem* node = SelectedNode();
     const QString key = cTreeView::Key(node);
-    if (!m_unsaved || !node || !m_c.grid || !IsListNodeKey(key) || m_loader.ListFile() != key)
+    const bool loose = !node;
+    if (!loose && (!IsListNodeKey(key) || m_loader.ListFile() != key))
         return true;
-    QString prompt = QStringLiteral("The items list '") + m_listName + QStringLiteral("' is not saved: its file does not hold "
-                                                                                     "the list of this window.\r\n\r\n") +
-                     QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
-    if (m_changedElsewhere)
-        prompt += QStringLiteral("Another program changed the file since it was read.\r\n\r\n"
-                                 "Yes: replace the file with the list of this window, then exit.\r\n");
-    else
-        prompt += QStringLiteral("Yes: save the list of this window to its file, then exit.\r\n");
-    prompt += QStringLiteral("No: exit without saving it; the file stays as it is.\r\n"
-                             "Cancel: do not exit.");
+    if (loose && m_c.grid->Rows() == 0)
+        return true;
+
+    // What Yes does after saving, what No does, what Cancel keeps, and why a failed save stays.
+    QString then, without, stay, kept;
+    switch (how) {
+    case Leave::Exit:
+        then = QStringLiteral("then exit.");
+        without = QStringLiteral("exit without saving");
+        stay = QStringLiteral("do not exit.");
+        kept = QStringLiteral("The program does not exit");
+        break;
+    case Leave::OpenNode:
+        then = QStringLiteral("then open '") + target + QStringLiteral("'.");
+        without = QStringLiteral("open '") + target + QStringLiteral("' without saving");
+        stay = QStringLiteral("stay here; '") + target + QStringLiteral("' is not opened.");
+        kept = QStringLiteral("'") + target + QStringLiteral("' is not opened");
+        break;
+    case Leave::ChangeFolder:
+        then = QStringLiteral("then change the lists folder.");
+        without = QStringLiteral("change the lists folder without saving");
+        stay = QStringLiteral("keep the lists folder as it is.");
+        kept = QStringLiteral("The lists folder is not changed");
+        break;
+    }
+
+    QString prompt;
+    if (loose) {
+        prompt = QStringLiteral("The items of this window are not saved: they are in no items list, as no list could be made "
+                                "in the lists folder ") +
+                 ItemsListsFolder() + (m_noListReason.isEmpty() ? QString() : QStringLiteral(" (") + m_noListReason + QLatin1Char(')')) +
+                 QStringLiteral(".\r\n\r\n") + QStringLiteral("Yes: save them as an items list file that you choose, ") + then +
+                 QStringLiteral("\r\n") + QStringLiteral("No: ") + without + QStringLiteral(" them.\r\n");
+    } else {
+        prompt = QStringLiteral("The items list '") + m_listName +
+                 QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
+                 QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
+        if (m_changedElsewhere)
+            prompt += QStringLiteral("Another program changed the file since it was read.\r\n\r\n"
+                                     "Yes: replace the file with the list of this window, ") +
+                      then + QStringLiteral("\r\n");
+        else
+            prompt += QStringLiteral("Yes: save the list of this window to its file, ") + then + QStringLiteral("\r\n");
+        prompt += QStringLiteral("No: ") + without + QStringLiteral(" it; the file stays as it is.\r\n");
+    }
+    prompt += QStringLiteral("Cancel: ") + stay;
     const int answer = platform::MsgBox(prompt, platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
         return false;
     QString error;
-    ItemsListSaveStatus status;
-    if (m_changedElsewhere) {
-        status = replaceFile(node, &error);
+    bool saved = false;
+    if (loose) {
+        saved = saveLooseRowsAs(&error);
+    } else if (m_changedElsewhere) {
+        saved = replaceFile(node, &error) == ItemsListSaveStatus::Saved;
     } else {
         ItemsListStamp written;
-        status = SaveItemsListBytes(key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(),
-                                    &written, &error);
-        if (status == ItemsListSaveStatus::Saved)
+        const ItemsListSaveStatus status = SaveItemsListBytes(
+            key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(), &written, &error);
+        saved = status == ItemsListSaveStatus::Saved;
+        if (saved)
             savedAs(written);
         else if (status == ItemsListSaveStatus::ChangedElsewhere)
             m_changedElsewhere = true;
     }
-    if (status == ItemsListSaveStatus::Saved)
+    if (saved)
         return true;
-    platform::MsgBox(QStringLiteral("The items list '") + m_listName + QStringLiteral("' was not saved: ") + error +
-                         QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n") +
-                         QStringLiteral("The program does not exit, so that the list of this window is not lost."),
+    const QString what = loose ? QStringLiteral("The items of this window were not saved: ")
+                               : QStringLiteral("The items list '") + m_listName + QStringLiteral("' was not saved: ");
+    platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + (loose ? QString() : QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n")) +
+                         kept + QStringLiteral(", so that the ") + (loose ? QStringLiteral("items") : QStringLiteral("list")) +
+                         QStringLiteral(" of this window ") + (loose ? QStringLiteral("are") : QStringLiteral("is")) +
+                         QStringLiteral(" not lost."),
                      platform::vbExclamation);
     return false;
 }
@@ -545,12 +687,18 @@ void ItemsListTree::RemoveItemsList()
     // A file that cannot be deleted keeps its node, so the tree never hides a list that is there.
     if (QFileInfo::exists(key) && !QFile::remove(key))
         return;
-    if (m_open == node)
+    if (m_open == node) {
+        // What the grid held of it went with its file, as the user asked.
         m_open = nullptr;
+        m_unsaved = false;
+        m_unsavedTold = false;
+        m_changedElsewhere = false;
+    }
     {
         const QSignalBlocker quiet(m_c.tree);
         delete node;
     }
+    emit ListRemoved(key);
     const int count = m_nodeMainItems->childCount();
     if (count > 0)
         cTreeView1_NodeClick(m_nodeMainItems->child(count - 1));
@@ -579,9 +727,26 @@ QTreeWidgetItem* ItemsListTree::NewItemsList()
     CreateFolderPath(folder);
     const QString name = GetNewItemsListName(folder);
     QFile file(folder + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Without a list nothing added can be saved: the user hears it now, with the reason,
+        // rather than finding the items gone after the exit.
+        const QFileInfo at(QDir::cleanPath(folder));
+        m_noListReason = at.exists() && !at.isDir() ? QStringLiteral("it is a file, not a folder") : file.errorString();
+        const QString prompt = QStringLiteral("No items list can be made in the lists folder ") + folder +
+                               QStringLiteral(": ") + m_noListReason + QStringLiteral(".\r\n\r\n") +
+                               QStringLiteral("No list can be saved there. Items added now are in no list: the program "
+                                              "asks where to save them before it exits. Another lists folder can be "
+                                              "chosen in the options.");
+        // Shown once the window's own events run: at start the main window is not on the screen yet.
+        QTimer::singleShot(0, this, [prompt] { platform::MsgBox(prompt, platform::vbExclamation); });
+        // With no node chosen, the tree would take its first node as current when it gets the
+        // focus, and the root's selection would empty the grid; nothing chosen is a choice.
+        if (m_c.tree && !SelectedNode())
+            m_c.tree->setCurrentIndex(QModelIndex());
         return nullptr;
+    }
     file.close();
+    m_noListReason.clear();
     QTreeWidgetItem* node;
     {
         const QSignalBlocker quiet(m_c.tree);
@@ -655,7 +820,27 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
             *sError = renameError(oldKey, {});
         return RenameResult::Failed;
     }
-    const QString newKey = GetFolderFromPath(oldKey) + sName + kItemsListExtension;
+    const QString folder = GetFolderFromPath(oldKey);
+    const QString newKey = folder + sName + kItemsListExtension;
+    if (sName.startsWith(u'.')) {
+        if (sError)
+            *sError = QStringLiteral("The name '") + sName +
+                      QStringLiteral("' starts with a dot: its file would be hidden, and file windows and other programs "
+                                     "do not show hidden files. Please select a name that does not start with a dot.");
+        return RenameResult::Refused;
+    }
+    // The file system's limit is on the name's bytes, the extension included.
+    const qsizetype bytes = QFile::encodeName(sName + kItemsListExtension).size();
+    const long limit = pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const qsizetype most = limit > 0 ? limit : 255;
+    if (bytes > most) {
+        if (sError)
+            *sError = QStringLiteral("The name is too long: a list's file name may take at most ") + QString::number(most) +
+                      QStringLiteral(" bytes in this folder, and with its extension \"") + kItemsListExtension +
+                      QStringLiteral("\" this one takes ") + QString::number(bytes) +
+                      QStringLiteral(". Please select a shorter name.");
+        return RenameResult::Refused;
+    }
     if (QFileInfo::exists(newKey) || QFileInfo(newKey).isSymLink())
         return RenameResult::Exists;
     if (!QFile::rename(oldKey, newKey)) {
@@ -667,6 +852,7 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
     node->setText(0, sName);
     if (m_loader.ListFile() == oldKey)
         m_loader.ListRenamed(newKey);
+    emit ListRenamed(oldKey, newKey);
     return RenameResult::Renamed;
 }
 
@@ -700,6 +886,11 @@ void ItemsListTree::cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QStri
     case RenameResult::Exists:
         platform::MsgBox(QStringLiteral("The Items List '") + sNewText + QStringLiteral("' already exists. Please select a different name."),
                          platform::vbInformation);
+        restartEdit(node);
+        bCancel = true;
+        return;
+    case RenameResult::Refused:
+        platform::MsgBox(error, platform::vbInformation);
         restartEdit(node);
         bCancel = true;
         return;

@@ -101,12 +101,18 @@ public:
     // it was read is not overwritten. A save that fails says so (once, until one succeeds), and
     // until a save succeeds the list name reads "(not saved)" and the "Main" panel "Not saved.".
     void SaveGridToFile();
-    // The last save of the open list failed: the grid holds what its file does not.
+    // The grid holds what no file does: the last save of the open list failed, or rows were
+    // added while no list could be made (no list node is selected).
     bool IsUnsaved() const { return m_unsaved; }
-    // The exit's question while the open list is not saved: save it (over the file as it is
-    // now, when another program changed it), leave it, or stay. False when the program is to
-    // stay: the user said so, or the save failed (and was told).
-    bool AskSaveBeforeExit();
+    // What leaving the grid's rows behind is for: the program exits, another node is opened
+    // (`target` its caption), or the lists folder changes.
+    enum class Leave { Exit, OpenNode, ChangeFolder };
+    // The question asked before unsaved work is left: save it (over the file as it is now, when
+    // another program changed it; to a file the user chooses, when the rows are in no list),
+    // leave it, or stay. True at once when nothing is unsaved. False when the user is to stay:
+    // the user said so, or the save failed (and was told).
+    bool AskBeforeLeaving(Leave how, const QString& target = {});
+    bool AskSaveBeforeExit() { return AskBeforeLeaving(Leave::Exit); }
     void ClearTheList(bool bNoConfirm);
     void DoClearTheList();
     void RemoveItemsList();
@@ -123,10 +129,13 @@ public:
     // No list is open (a lists folder where none can be made): the lists root is selected, the
     // grid and the list name are empty.
     void ShowNoList();
+    // Why the last try to make a list failed (the system's reason), empty once one was made.
+    QString NoListReason() const { return m_noListReason; }
 
     // Renames a list's file to folder + name + ".flst" and gives the node the new key and
-    // caption; nothing changes when it fails.
-    enum class RenameResult { Renamed, Exists, Failed };
+    // caption; nothing changes when it fails. Refused: a name the folder could not show or hold
+    // (a leading dot, too long for a file name), with the reason in sError.
+    enum class RenameResult { Renamed, Exists, Refused, Failed };
     RenameResult RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError = nullptr);
     // The node of a key, or nullptr.
     QTreeWidgetItem* NodeByKey(const QString& sKey) const;
@@ -145,11 +154,25 @@ public:
 signals:
     // A list has been loaded into the grid (also an empty or unreadable one).
     void ListLoaded(bool completed);
+    // A list's file was renamed (from the tree or the properties window).
+    void ListRenamed(const QString& sOldKey, const QString& sNewKey);
+    // A list was removed with its file.
+    void ListRemoved(const QString& sKey);
 
 private:
     void addListNode(const QString& sFolder, const QString& sFileName);
     void onLoadFinished(bool completed);
     void restartEdit(QTreeWidgetItem* node);
+    // A selection by the user (tree signal): asked about unsaved work once the press is over.
+    void onNodeSelected(QTreeWidgetItem* node);
+    // Opening `node` would leave unsaved work behind.
+    bool leavesUnsaved(const QTreeWidgetItem* node) const;
+    // The selection itself, once nothing unsaved is in the way.
+    void openNode(QTreeWidgetItem* node);
+    // The grid's rows are in no list: unsaved, said on the label and the panel.
+    void markLooseRows();
+    // Saves rows that are in no list to a list file the user chooses; false when not saved.
+    bool saveLooseRowsAs(QString* error);
     bool saveList(QTreeWidgetItem* node, const QByteArray& data);
     // Writes the grid's list over its file as the file is now, whoever changed it.
     ItemsListSaveStatus replaceFile(QTreeWidgetItem* node, QString* error);
@@ -169,5 +192,6 @@ private:
     bool m_unsaved = false;     // see IsUnsaved
     bool m_unsavedTold = false; // the failure has been shown
     bool m_changedElsewhere = false;  // the failure: another program changed the file
+    QString m_noListReason;     // see NoListReason
 
 };

@@ -606,6 +606,10 @@ void FrmOptions::cmdOk_Click()
 
     // The folder comparison is exact: a change of letter case is a change of folder.
     const bool folderChanged = txtToPath->currentText() != ProgramOptions.txtToPath;
+    // The other folder's list replaces the one on screen: what is not saved of it is asked
+    // about first, and on Cancel nothing is stored and the window stays open with the edits.
+    if (folderChanged && !mainWindowLink().MayLeaveOpenList())
+        return;
     ProgramOptions.txtToPath = txtToPath->currentText();
 
     // Another instance of the program may have stored options since this window read them:

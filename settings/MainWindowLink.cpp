@@ -2,6 +2,7 @@
 #include "settings/MainWindowLink.h"
 
 #include "mainwindow/FrmMain.h"
+#include "mainwindow/ItemsListTree.h"
 
 namespace {
 
@@ -13,6 +14,11 @@ public:
             f->setTree();
             f->OpenFirstItemsList();
         }
+    }
+    bool MayLeaveOpenList() override
+    {
+        FrmMain* f = frmMain.loaded();
+        return !f || !f->m_lists || f->m_lists->AskBeforeLeaving(ItemsListTree::Leave::ChangeFolder);
     }
     void Relayout() override
     {

@@ -11,6 +11,9 @@ public:
     // The lists folder changed: rebuild the tree and open the first items list of the new
     // folder, as after the tree is built at start.
     virtual void ListsFolderChanged() = 0;
+    // Asked before the lists folder changes: the main window's unsaved list is saved, left, or
+    // kept (false: the folder must not change now).
+    virtual bool MayLeaveOpenList() { return true; }
     // Lay the window out again by the display options.
     virtual void Relayout() = 0;
     virtual void SetGridHotTrack(bool on) = 0;

@@ -19,6 +19,21 @@ cTreeView::cTreeView(QWidget* parent) : QTreeWidget(parent)
         if (!m_silent && current)
             emit NodeSelected(current);
     });
+    // The highlighted node is always the current one, which is the node the program acts on: a
+    // press that a handler refused (by putting the current node back) must not leave its own
+    // highlight behind on the node pressed.
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_silent)
+            return;
+        QTreeWidgetItem* current = currentItem();
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        if (!current || (selected.size() == 1 && selected.first() == current))
+            return;
+        m_silent = true;
+        clearSelection();
+        current->setSelected(true);
+        m_silent = false;
+    });
 }
 
 QTreeWidgetItem* cTreeView::AddNode(const QString& key, const QString& text, int icon, int selectedIcon,

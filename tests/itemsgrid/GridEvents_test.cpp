@@ -309,6 +309,46 @@ TEST_F(GridEvents, RemovalAsksWhenTheOptionIsOn)
     EXPECT_EQ(listFiles(list), (QStringList{held1, held2}));
 }
 
+TEST_F(GridEvents, TheRemovalQuestionNamesEveryRowItRemoves)
+{
+    FrmMain* f = openSix();
+    cGrid* g = f->cGrid1;
+    ProgramOptions.chkDisplayMSGWhenErase = true;
+    auto choose = [g](std::initializer_list<int> rows) {
+        g->clearSelection();
+        for (const int r : rows)
+            g->selectionModel()->select(g->model().index(r - 1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    struct Case {
+        std::initializer_list<int> rows;
+        QString named;
+    } cases[] = {
+        {{2, 3}, QStringLiteral("the 2 items 'b.wav', 'c.wav' under the 'Six'.")},
+        {{1, 2, 3, 4, 5, 6}, QStringLiteral("the 6 items 'a.wav', 'b.wav', 'c.wav', 'd.wav', 'e.wav' and 1 more under the 'Six'.")},
+    };
+    for (const Case& c : cases) {
+        box.shown.clear();
+        box.answer(platform::vbNo);
+        choose(c.rows);
+        f->RunCommand(QStringLiteral("Remove Item"));
+        waitIdle(f);
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_EQ(box.shown.first().prompt,
+                  QStringLiteral("This operation will erase ") + c.named + QStringLiteral("\r\n\r\nContinue?"));
+        EXPECT_EQ(g->Rows(), 6);
+    }
+
+    // No row chosen: nothing is asked and nothing goes, whatever the current row.
+    box.shown.clear();
+    g->clearSelection();
+    f->RunCommand(QStringLiteral("Remove Item"));
+    waitIdle(f);
+    EXPECT_TRUE(box.shown.isEmpty());
+    EXPECT_EQ(g->Rows(), 6);
+    expectHeldKept();
+    EXPECT_EQ(listFiles(list).size(), 8);
+}
+
 TEST_F(GridEvents, MarkUnmarkAllKeepsTheSelectionForTheRemovalThatFollows)
 {
     FrmMain* f = openSix();

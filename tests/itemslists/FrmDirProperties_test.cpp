@@ -238,6 +238,62 @@ TEST_F(FrmDirPropertiesTest, AFailedRenameIsReportedAndChangesNothing)
     EXPECT_EQ(lblListName->text(), QStringLiteral("Rock"));
 }
 
+TEST_F(FrmDirPropertiesTest, OkNamesWhatItCouldNotRenameAndWhy)
+{
+    // Renamed in the tree while the window was open: OK says so, renames nothing, and the
+    // window now shows the list under that name, so a second OK renames it.
+    FrmDirProperties* w = open(node(QStringLiteral("Rock.flst")));
+    bool cancel = false;
+    lists->cTreeView1_AfterLabelEdit(node(QStringLiteral("Rock.flst")), QStringLiteral("Pop"), cancel);
+    ASSERT_FALSE(cancel);
+    w->txtFolderName->setText(QStringLiteral("Blues"));
+    w->cmdOk_Click();
+    ASSERT_EQ(box.shown.size(), 1);
+    const QString told = box.shown.at(0).prompt;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'Rock' was not renamed to 'Blues': it was renamed to 'Pop'")))
+        << told.toStdString();
+    EXPECT_TRUE(g_frmDirProperties.isLoaded());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Pop.flst")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Blues.flst")));
+    EXPECT_EQ(w->txtPath->text(), folder + QStringLiteral("Pop.flst"));
+    w->cmdOk_Click();
+    EXPECT_FALSE(g_frmDirProperties.isLoaded());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Blues.flst")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Pop.flst")));
+    ASSERT_NE(node(QStringLiteral("Blues.flst")), nullptr);
+
+    // Removed from the tree while the window was open: OK says so and renames nothing.
+    box.shown.clear();
+    w = open(node(QStringLiteral("Jazz.flst")));
+    lists->cTreeView1_NodeClick(node(QStringLiteral("Jazz.flst")));
+    lists->RemoveItemsList();
+    ASSERT_FALSE(QFileInfo::exists(folder + QStringLiteral("Jazz.flst")));
+    // Another list takes the removed one's name meanwhile: it is not the list shown here.
+    cancel = false;
+    lists->cTreeView1_AfterLabelEdit(node(QStringLiteral("Blues.flst")), QStringLiteral("Jazz"), cancel);
+    ASSERT_FALSE(cancel);
+    w->txtFolderName->setText(QStringLiteral("Swing"));
+    w->cmdOk_Click();
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.at(0).prompt.startsWith(
+        QStringLiteral("The items list 'Jazz' was not renamed to 'Swing': it is no longer in the tree of lists")))
+        << box.shown.at(0).prompt.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Swing.flst")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Jazz.flst")));
+}
+
+TEST_F(FrmDirPropertiesTest, ANameThatWouldHideTheListIsRefusedWithTheReason)
+{
+    FrmDirProperties* w = open(node(QStringLiteral("Rock.flst")));
+    w->txtFolderName->setText(QStringLiteral(" .hid "));
+    w->cmdOk_Click();
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.at(0).prompt.contains(QStringLiteral("starts with a dot"))) << box.shown.at(0).prompt.toStdString();
+    EXPECT_TRUE(g_frmDirProperties.isLoaded());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Rock.flst")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".hid.flst")));
+}
+
 TEST_F(FrmDirPropertiesTest, ADriveGetsACaptionAndNoFile)
 {
     QTreeWidgetItem* drive = lists->g_nodeMainCDs()->child(0);

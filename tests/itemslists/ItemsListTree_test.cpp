@@ -169,6 +169,80 @@ TEST_F(ItemsListTreeTest, OnlyFilesWithTheListExtensionBecomeLists)
     EXPECT_EQ(cTreeView::Text(listNode(QStringLiteral("a.b.flst"))), QStringLiteral("ab"));
 }
 
+TEST_F(ItemsListTreeTest, ALinkThatLeadsNowhereNeverStopsANewList)
+{
+    // The first new name is held by a link whose file is gone: no file can be made there, so the
+    // next name is taken, and the link is left as it was.
+    QDir().mkpath(folder);
+    const QString link = folder + QStringLiteral("New Items List 1.flst");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.flst")), link));
+    EXPECT_EQ(GetNewItemsListName(folder), QStringLiteral("New Items List 2.flst"));
+
+    lists->setTree();
+    ASSERT_TRUE(lists->SelectFirstItemsList());
+    const QString made = folder + QStringLiteral("New Items List 2.flst");
+    EXPECT_TRUE(QFileInfo(made).isFile());
+    EXPECT_EQ(cTreeView::Key(lists->SelectedNode()), made);
+    EXPECT_TRUE(lists->NoListReason().isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), dir.filePath(QStringLiteral("gone.flst")));
+}
+
+TEST_F(ItemsListTreeTest, HiddenListsStayInTheTree)
+{
+    // A list an older version let the user rename to a name with a leading dot is still offered.
+    const QString a = source(QStringLiteral("a.wav"));
+    makeList(QStringLiteral(".hid.flst"), {sampleRecord(a, QStringLiteral("a"))});
+    makeList(QStringLiteral("Rock.flst"), {});
+    lists->setTree();
+    EXPECT_EQ(childKeys(), (QStringList{folder + QStringLiteral(".hid.flst"), folder + QStringLiteral("Rock.flst")}));
+    lists->cTreeView1_NodeClick(listNode(QStringLiteral(".hid.flst")));
+    EXPECT_EQ(grid->Rows(), 1);
+}
+
+TEST_F(ItemsListTreeTest, NamesTheFolderCouldNotShowOrHoldAreRefusedWithTheReason)
+{
+    const QString a = source(QStringLiteral("a.wav"));
+    makeList(QStringLiteral("Old.flst"), {sampleRecord(a, QStringLiteral("a"))});
+    const QByteArray bytes = readBytes(folder + QStringLiteral("Old.flst"));
+    lists->setTree();
+    QTreeWidgetItem* node = listNode(QStringLiteral("Old.flst"));
+    lists->cTreeView1_NodeClick(node);
+    FakeMessageBox box;
+
+    struct Case {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral(".hid"), QStringLiteral("starts with a dot")},
+        {QStringLiteral("."), QStringLiteral("starts with a dot")},
+        // 251 bytes, 256 with the extension: one more than a file name may hold.
+        {QString(251, u'n'), QStringLiteral("too long")},
+        // 126 letters of two bytes each: short in letters, too long in bytes.
+        {QString(126, QChar(0x00e9)), QStringLiteral("too long")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.left(12).toStdString());
+        box.shown.clear();
+        bool cancel = false;
+        lists->cTreeView1_AfterLabelEdit(node, c.name, cancel);
+        EXPECT_TRUE(cancel);
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown.at(0).prompt.contains(c.reason)) << box.shown.at(0).prompt.toStdString();
+        EXPECT_FALSE(box.shown.at(0).prompt.contains(QStringLiteral("(75)")));
+        EXPECT_EQ(cTreeView::Key(node), folder + QStringLiteral("Old.flst"));
+        EXPECT_EQ(readBytes(folder + QStringLiteral("Old.flst")), bytes);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Old.flst")});
+    }
+
+    // The longest name that fits is a rename like any other.
+    bool cancel = false;
+    const QString longest(250, u'n');
+    lists->cTreeView1_AfterLabelEdit(node, longest, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(readBytes(folder + longest + QStringLiteral(".flst")), bytes);
+}
+
 TEST_F(ItemsListTreeTest, DriveNodesComeFromTheRipper)
 {
     g_lAppIncCDRipper = 1;

@@ -696,8 +696,18 @@ TEST_F(MainWindow, AListsFolderWithoutListsShowsNothingOfTheOldList)
     f->cTreeView1_NodeClick(f->m_lists->NodeByKey(created));
     waitIdle(f);
     ProgramOptions.txtToPath = QDir(other).filePath(QStringLiteral("readme.txt/lists/"));
+    box.shown.clear();
     mainWindowLink().ListsFolderChanged();
     waitIdle(f);
+    // Said with the folder and the system's reason, once the window's events run.
+    QElapsedTimer told;
+    told.start();
+    while (box.shown.isEmpty() && told.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("No items list can be made in the lists folder ") +
+                                                    ProgramOptions.txtToPath + QStringLiteral(": Not a directory.")))
+        << box.shown.first().prompt.toStdString();
     EXPECT_FALSE(IsListNodeKey(selectedKey(f)));
     EXPECT_EQ(f->lblListName->text(), QString());
     EXPECT_EQ(f->cGrid1->Rows(), 0);

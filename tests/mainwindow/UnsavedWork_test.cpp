@@ -1,0 +1,305 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+// Rows the list file does not hold are asked about before they are left behind: at exit, when
+// another list is opened, when the lists folder changes, and when no list can be made at all.
+#include "tests/itemsgrid/ItemsGridFixture.h"
+
+#include "foundation/mdlMain.h"
+#include "mainwindow/MainStartupWindows.h"
+#include "mainwindow/cStatusBar.h"
+#include "tests/support/FakeFileDialogs.h"
+#include "tests/support/SmallDisk.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class UnsavedWork : public ItemsGridFixture {
+protected:
+    void SetUp() override
+    {
+        ItemsGridFixture::SetUp();
+        // The sections the options window writes at OK.
+        RegistryRoutines reg;
+        reg.hkey(platform::HKEY_LOCAL_MACHINE);
+        reg.KeyRoot(SettingsKeyRoot());
+        for (const char* section : {"Events", "ID3 Tags"})
+            ASSERT_EQ(reg.CreateKey(QLatin1String(section)), QStringLiteral("0"));
+    }
+    static void storeListsFolder(const QString& folder)
+    {
+        RegistryRoutines reg;
+        reg.hkey(platform::HKEY_LOCAL_MACHINE);
+        reg.KeyRoot(SettingsKeyRoot());
+        reg.Subkey(QStringLiteral("General"));
+        ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("txtToPath"), folder, platform::REG_SZ));
+    }
+    // The close the window manager sends when the user closes the window.
+    static void closeAsTheDesktopDoes()
+    {
+        QCloseEvent close;
+        QApplication::sendEvent(frmMain->windowHandle(), &close);
+        QCoreApplication::processEvents();
+    }
+    static void clickNode(FrmMain* f, QTreeWidgetItem* node)
+    {
+        // This profile's layout gives the tree no width until the user drags the splitter open.
+        if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
+            f->cTreeView1->setGeometry(0, 0, 240, 240);
+            f->cTreeView1->show();
+        }
+        f->cTreeView1->scrollToItem(node);
+        QTest::mouseClick(f->cTreeView1->viewport(), Qt::LeftButton, {}, f->cTreeView1->visualItemRect(node).center());
+    }
+    QStringList prompts() const
+    {
+        QStringList p;
+        for (const auto& r : box.shown)
+            p << r.prompt;
+        return p;
+    }
+
+    FakeFileDialogs dialogs;
+};
+
+TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
+{
+    struct Case {
+        const char* what;
+        // Spoils the lists folder; false to skip the case (the test cannot do it here).
+        std::function<bool(std::unique_ptr<smalldisk::SmallDisk>&, const QString& folder)> spoil;
+        QString reason;
+    };
+    const Case cases[] = {
+        // A file system mounted read-only: root, who runs the tests, may not write there either.
+        {"empty read-only folder",
+         [](std::unique_ptr<smalldisk::SmallDisk>& disk, const QString& folder) {
+             disk = std::make_unique<smalldisk::SmallDisk>(folder, "64k");
+             return disk->mounted() && disk->makeReadOnly();
+         },
+         QStringLiteral("Read-only file system")},
+        {"file where the folder should be",
+         [](std::unique_ptr<smalldisk::SmallDisk>&, const QString& folder) {
+             QDir(folder).removeRecursively();
+             QFile file(folder);
+             return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
+         },
+         QStringLiteral("it is a file, not a folder")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = listsFolder;
+        std::unique_ptr<smalldisk::SmallDisk> disk;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (!c.spoil(disk, folder)) {
+            ADD_FAILURE() << "could not prepare the folder " << (disk ? disk->refusal() : std::string());
+            continue;
+        }
+        storeListsFolder(folder + QLatin1Char('/'));
+        platform::resetRegistryHives();
+        box.shown.clear();
+
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        // Said at start, with the folder and the system's reason.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000))
+            << ProgramOptions.txtToPath.toStdString() << " " << cTreeView::Key(f->cTreeView1->SelectedNode()).toStdString();
+        ASSERT_EQ(box.shown.size(), 1);
+        const QString told = box.shown.first().prompt;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("No items list can be made in the lists folder ") + folder)) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.reason)) << told.toStdString();
+        EXPECT_EQ(f->cTreeView1->SelectedNode(), nullptr);
+
+        // Files added are shown, and shown as not saved.
+        const QString wav = makeWav(QStringLiteral("kept.wav"), 0.05);
+        dialogs.chooseFiles({wav});
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 1);
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("(not saved)"));
+        EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Not saved."));
+
+        // The exit asks; Cancel stays with the rows.
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        const QString asked = box.shown.first().prompt;
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(c.reason)) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Yes: save them as an items list file that you choose, then exit.")));
+        EXPECT_EQ(f->cGrid1->Rows(), 1);
+
+        // Yes with the save dialog cancelled: still nothing lost, the program stays.
+        box.shown.clear();
+        box.answer(platform::vbYes);
+        dialogs.cancelSave();
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        EXPECT_EQ(f->cGrid1->Rows(), 1);
+
+        // Yes and a file chosen: the items are saved there as a list, and the program ends.
+        const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
+        box.shown.clear();
+        box.answer(platform::vbYes);
+        dialogs.saveAs(chosen);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+        EXPECT_EQ(listFiles(chosen), QStringList{wav});
+        EXPECT_EQ(dialogs.requests.last().kind, platform::FileDialogRequest::Save);
+        EXPECT_EQ(dialogs.requests.last().defaultSuffix, QStringLiteral("flst"));
+        EXPECT_TRUE(dialogs.requests.last().confirmOverwrite);
+
+        forms::unloadAll();
+        disk.reset();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QFile::remove(chosen);
+        frmOptions.get();
+    }
+}
+
+class SwitchingAway : public UnsavedWork {
+protected:
+    // "Three" open, with a removal its read-only disk could not save: the window holds two rows,
+    // the file three.
+    FrmMain* openUnsaved()
+    {
+        FrmMain* f = openMain();
+        f->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f));
+        f->cTreeView1_NodeClick(f->m_lists->NodeByKey(three));
+        waitIdle(f);
+        EXPECT_EQ(f->cGrid1->Rows(), 3);
+        EXPECT_TRUE(disk->makeReadOnly());
+        ProgramOptions.chkDisplayMSGWhenErase = false;
+        f->cGrid1->CurrentRow(1);
+        f->RunCommand(QStringLiteral("Remove Item"));
+        waitIdle(f);
+        EXPECT_TRUE(f->m_lists->IsUnsaved());
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
+        box.shown.clear();
+        return f;
+    }
+
+    std::unique_ptr<smalldisk::SmallDisk> disk;
+    QStringList sources;
+    QString three, other;
+    QByteArray threeBytes;
+
+    void SetUp() override
+    {
+        UnsavedWork::SetUp();
+        disk = std::make_unique<smalldisk::SmallDisk>(listsFolder, "256k");
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->refusal();
+        for (const char* name : {"1.wav", "2.wav", "3.wav"})
+            sources << makeWav(QLatin1String(name), 0.05);
+        three = makeListOf(QStringLiteral("Three"), sources);
+        other = makeListOf(QStringLiteral("Other"), {sources.first()});
+        threeBytes = ReadItemsListData(three).data;
+    }
+    void TearDown() override
+    {
+        UnsavedWork::TearDown();
+        disk.reset();
+    }
+};
+
+TEST_F(SwitchingAway, AnotherListClickedInTheTreeAsksFirst)
+{
+    FrmMain* f = openUnsaved();
+    QTreeWidgetItem* threeNode = f->m_lists->NodeByKey(three);
+    QTreeWidgetItem* otherNode = f->m_lists->NodeByKey(other);
+
+    // Cancel: this list stays open, highlighted, with what the file does not hold.
+    box.answer(platform::vbCancel);
+    clickNode(f, otherNode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    const QString asked = box.shown.first().prompt;
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The items list 'Three' is not saved"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("No: open 'Other' without saving it; the file stays as it is.")))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Cancel: stay here; 'Other' is not opened."))) << asked.toStdString();
+    QTest::qWait(20);
+    EXPECT_EQ(f->cTreeView1->SelectedNode(), threeNode);
+    EXPECT_EQ(f->cTreeView1->selectedItems(), QList<QTreeWidgetItem*>{threeNode});
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
+
+    // Yes, with room again: the list is saved, then the other one opens.
+    ASSERT_TRUE(disk->makeWritable());
+    box.shown.clear();
+    box.answer(platform::vbYes);
+    clickNode(f, otherNode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedKey(f) == other && !f->m_lists->IsBusy(); }, 5000));
+    EXPECT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(listFiles(three), sources.mid(1));
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Other"));
+
+    // No: the other list opens and the file stays as it was.
+    const QByteArray before = ReadItemsListData(three).data;
+    f->cTreeView1_NodeClick(threeNode);
+    waitIdle(f);
+    ASSERT_TRUE(disk->makeReadOnly());
+    f->cGrid1->CurrentRow(1);
+    f->RunCommand(QStringLiteral("Remove Item"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    clickNode(f, otherNode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedKey(f) == other && !f->m_lists->IsBusy(); }, 5000));
+    EXPECT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(ReadItemsListData(three).data, before);
+    EXPECT_FALSE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Other"));
+}
+
+TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)
+{
+    FrmMain* f = openUnsaved();
+    const QString elsewhere = QDir(platform::programFolder()).filePath(QStringLiteral("Elsewhere"));
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(listfixtures::writeList(QDir(elsewhere).filePath(QStringLiteral("Zed.flst")), {}));
+    FrmOptions* options = frmOptions.get();
+    const QString folderBefore = ProgramOptions.txtToPath;
+
+    // Cancel: nothing changes, and the options window keeps what was typed.
+    box.answer(platform::vbCancel);
+    options->txtToPath->setEditText(elsewhere + QLatin1Char('/'));
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("Cancel: keep the lists folder as it is.")))
+        << box.shown.first().prompt.toStdString();
+    EXPECT_EQ(ProgramOptions.txtToPath, folderBefore);
+    EXPECT_EQ(options->txtToPath->currentText(), elsewhere + QLatin1Char('/'));
+    EXPECT_EQ(selectedKey(f), three);
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+
+    // No: the new folder's list is shown, the old file as it was.
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    waitIdle(f);
+    EXPECT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(ProgramOptions.txtToPath, elsewhere + QLatin1Char('/'));
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Zed"));
+    EXPECT_FALSE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+}
+
+}  // namespace
