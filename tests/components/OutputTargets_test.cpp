@@ -625,15 +625,18 @@ TEST_F(OutputTargets, PartFilesOfKilledJoinsGoWithTheNextJoinAndALiveJoinsStays)
         return p.waitForStarted();
     };
 
+    // Three joins at once (each would sweep what an earlier one left), all killed mid-way.
     QStringList killed;
-    for (int i = 1; i <= 3; ++i) {
-        QProcess p;
-        ASSERT_TRUE(startJoin(p, QStringLiteral("Joined_File-12-12-2026-10-00-0%1.mp3").arg(i)));
-        const QString part = awaitNewPartFile(folder, killed, &p);
+    QProcess joins[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(startJoin(joins[i], QStringLiteral("Joined_File-12-12-2026-10-00-0%1.mp3").arg(i + 1)));
+        const QString part = awaitNewPartFile(folder, killed, &joins[i]);
         ASSERT_FALSE(part.isEmpty()) << "the join never started writing";
+        killed << part;
+    }
+    for (QProcess& p : joins) {
         ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
         ASSERT_TRUE(p.waitForFinished(20000));
-        killed << part;
     }
     ASSERT_EQ(partFiles(folder).size(), 3) << "a kill -9 runs no clean-up";
 
@@ -691,13 +694,15 @@ TEST_F(OutputTargets, TwoJoinsIntoOneNameAtOnceNeverReplaceOneAnother)
     ASSERT_FALSE(secondPart.isEmpty());
     ASSERT_TRUE(first.waitForFinished(60000));
     ASSERT_TRUE(second.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-    const QString error = QString::fromUtf8(second.readAllStandardError());
-    EXPECT_EQ(second.exitCode(), 1);
+    // Whichever ends first wins; the other fails, naming the file.
+    ASSERT_EQ(first.exitCode() + second.exitCode(), 1) << first.exitCode() << " " << second.exitCode();
+    QProcess& winner = first.exitCode() == 0 ? first : second;
+    QProcess& loser = first.exitCode() == 0 ? second : first;
+    const QString error = QString::fromUtf8(loser.readAllStandardError());
     EXPECT_TRUE(error.contains(QStringLiteral("'") + out + QStringLiteral("'")) && error.contains(QStringLiteral("appeared")))
         << error.toStdString();
     EXPECT_EQ(fixtures::folderEntries(folder), QStringList{QStringLiteral("joined.mp3")});
-    // The file is the first join, whole: 40 s of the short source, not 80 s of the long one.
+    // The file is the winner's join, whole: 40 s of the short source or 80 s of the long one.
     QProcess probe;
     probe.start(engineDriver(), {QStringLiteral("probe"), out});
     ASSERT_TRUE(probe.waitForFinished(30000));
@@ -705,7 +710,7 @@ TEST_F(OutputTargets, TwoJoinsIntoOneNameAtOnceNeverReplaceOneAnother)
     const qsizetype at = facts.indexOf(QStringLiteral("duration_ms="));
     ASSERT_GE(at, 0) << facts.toStdString();
     const long ms = facts.mid(at + 12, facts.indexOf(QLatin1Char('\n'), at) - at - 12).toLong();
-    EXPECT_NEAR(ms, 40000, 100);
+    EXPECT_NEAR(ms, &winner == &first ? 40000 : 80000, 100);
 }
 
 // Whatever stood at the name when the job began is what the user was asked about: that is
