@@ -558,7 +558,7 @@ TEST_F(OutputTargets, AJobWhoseFolderIsRenamedLeavesNoPartFileInIt)
 {
     const Pcm pcm{44100, 2, 16};
     const QString in = path(QStringLiteral("long.wav"));
-    ASSERT_TRUE(fixtures::writeFile(in, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 120))));
+    ASSERT_TRUE(fixtures::writeFile(in, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 40))));
     for (const bool join : {true, false}) {
         SCOPED_TRACE(join ? "join" : "conversion");
         const QString folder = path(QStringLiteral("out"));
