@@ -35,21 +35,6 @@ QString ExpandJoinedFileName(const QString& nameTemplate, const QString& targetF
     return s;
 }
 
-RowRange RangeOfRow(const QString& rangeAll, const QString& startText, const QString& lengthText)
-{
-    RowRange r;
-    if (rangeAll == QLatin1String("1"))
-        return r;
-    bool ok = false;
-    const long start = startText.trimmed().toLong(&ok);
-    if (ok)
-        r.start = start;
-    const long length = lengthText.trimmed().toLong(&ok);
-    if (ok)
-        r.length = length;
-    return r;
-}
-
 bool DestinationLinkEnabled(int selectedIndex) { return selectedIndex >= 1; }
 
 bool DefaultLinkEnabled(const QString& boxText, const QString& storedDefault) { return boxText != storedDefault; }

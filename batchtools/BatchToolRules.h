@@ -27,14 +27,6 @@ QString OutputFolder(const QString& destination, const QString& underFolder);
 QString ExpandJoinedFileName(const QString& nameTemplate, const QString& targetFormatText, const QDateTime& now,
                              const QString& shortDateFormat);
 
-// Start and length in seconds of one row: -1 and -1 for a whole file ("1"); otherwise each of
-// the two cells that holds a whole number gives it, and one that does not stays -1.
-struct RowRange {
-    long start = -1;
-    long length = -1;
-};
-RowRange RangeOfRow(const QString& rangeAll, const QString& startText, const QString& lengthText);
-
 // Set-as-default links: the destination link is enabled for any history entry but the first;
 // the format and name-template links while the box's text differs from the stored default.
 bool DestinationLinkEnabled(int selectedIndex);

@@ -5,6 +5,7 @@
 #include "batchtools/cProgressBar.h"
 #include "commands/Templates.h"
 #include "commands/ToolWindows.h"
+#include "components/AudioJob.h"
 #include "components/cAudioJoin.h"
 #include "components/cGrid.h"
 #include "foundation/mdlFunctions.h"
@@ -96,14 +97,21 @@ long FrmJoiner::JoinFiles()
     for (long i = 0; i < n; ++i)
         cAudioJoin1->RemoveFile(1);
     const long fileCol = cGrid1->ColumnIndex(COL_FILE);
-    const long allCol = cGrid1->ColumnIndex(COL_RANGE_ALL);
-    const long startCol = cGrid1->ColumnIndex(COL_RANGE_START_TIME);
-    const long lengthCol = cGrid1->ColumnIndex(COL_RANGE_LENGTH_TIME);
     const long rows = cGrid1->Rows();
+    // The join holds what the grid shows: a row it shows as not valid (and leaves out of its
+    // totals) is refused, not joined whole.
+    QStringList notValid;
     for (long r = 1; r <= rows; ++r) {
-        const BatchTool::RowRange range = BatchTool::RangeOfRow(
-            cGrid1->Cell(r, allCol).Text(), cGrid1->Cell(r, startCol).Text(), cGrid1->Cell(r, lengthCol).Text());
-        cAudioJoin1->AddFile(cGrid1->Cell(r, fileCol).Text(), range.start, range.length);
+        const ItemRow::Cut cut = ItemRow::CutOfRow(*cGrid1, r);
+        if (!cut.valid)
+            notValid << ItemRow::NotValidReason(*cGrid1, r);
+        else
+            cAudioJoin1->AddFile(cGrid1->Cell(r, fileCol).Text(), cut.start, cut.length);
+    }
+    if (!notValid.isEmpty()) {
+        ShowRunStart();
+        cAudioJoin1_Error(components::errCannotRead, notValid.join(QLatin1Char(' ')));
+        return 3;
     }
 
     const QString path = OutputFolder() + name;

@@ -17,7 +17,8 @@ public:
     FrmJoiner();
     ~FrmJoiner() override;
 
-    // 0 started, 1 No to the overwrite question, 2 Cancel.
+    // 0 started, 1 No to the overwrite question, 2 Cancel, 3 refused: a row whose range is not
+    // valid (the join ends in an error that names each).
     long JoinFiles();
     void SetID3Tags(long& row);
     QString CreateID3TagsString(const QString& text);

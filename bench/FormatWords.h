@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace formatwords {
@@ -18,6 +20,26 @@ inline std::optional<long> number(const QString& text)
     bool ok = false;
     const long v = text.toLong(&ok);
     return ok ? std::optional<long>(v) : std::nullopt;
+}
+
+// A number of a format word as the record's field of type T holds it; a value that field cannot
+// hold (65537 channels in 16 bits, a rate past 32 bits) is refused with the reason, never wrapped
+// into another value.
+template <class T>
+std::optional<T> field(const QString& text, const char* what, QString* why)
+{
+    const auto v = number(text);
+    if (!v)
+        return std::nullopt;
+    if (*v < long(std::numeric_limits<T>::min()) || *v > long(std::numeric_limits<T>::max())) {
+        *why = QStringLiteral("the %1 %2 does not fit: it must lie between %3 and %4")
+                   .arg(QLatin1String(what))
+                   .arg(*v)
+                   .arg(long(std::numeric_limits<T>::min()))
+                   .arg(long(std::numeric_limits<T>::max()));
+        return std::nullopt;
+    }
+    return T(*v);
 }
 
 // The output format as a task window hands it over: a code and that code's one settings call.
@@ -67,29 +89,35 @@ inline std::optional<Format> parseFormat(const QString& text, QString* why)
     const QStringList p = text.split(QLatin1Char(':'));
     const QString kind = p.value(0).toLower();
     Format f;
+    // Why a number does not fit, when one did not.
+    QString range;
     auto bad = [&] {
         *why = QStringLiteral("bad format '") + text + QLatin1Char('\'');
+        if (!range.isEmpty())
+            *why += QStringLiteral(": ") + range;
         return std::nullopt;
     };
     if (kind == QLatin1String("wav") && p.size() == 4) {
-        const auto rate = number(p[1]), channels = number(p[2]), bits = number(p[3]);
+        const auto rate = field<int32_t>(p[1], "sample rate", &range);
+        const auto channels = field<int16_t>(p[2], "channel count", &range);
+        const auto bits = field<int16_t>(p[3], "bit count", &range);
         if (!rate || !channels || !bits)
             return bad();
         f.code = 1;
-        f.wav = {int32_t(*rate), int16_t(*channels), int16_t(*bits)};
+        f.wav = {*rate, *channels, *bits};
     } else if (kind == QLatin1String("acm") && p.size() == 3) {
         f.code = 2;
         auto lister = CreateAudioConverter();
         f.acmTag = acmName(*lister, p[1], {});
         f.acmFormat = acmName(*lister, p[2], f.acmTag);
     } else if (kind == QLatin1String("mp3") && p.size() == 2) {
-        const auto kbps = number(p[1]);
+        const auto kbps = field<int32_t>(p[1], "bitrate", &range);
         if (!kbps)
             return bad();
         // Constant bitrate at the settings the lame command line uses by default.
         f.code = 3;
-        f.mp3.Bitrate = int32_t(*kbps);
-        f.mp3.ABRBitrate = int32_t(*kbps);
+        f.mp3.Bitrate = *kbps;
+        f.mp3.ABRBitrate = *kbps;
         f.mp3.SampleRate = 44100;
         f.mp3.Mode = engine::mp3JointStereo;
         f.mp3.Quality = 3;
@@ -100,11 +128,12 @@ inline std::optional<Format> parseFormat(const QString& text, QString* why)
         f.mp3.VBRQuality = 4;
         f.mp3.WriteVBRTag = -1;
     } else if (kind == QLatin1String("wma") && p.size() == 3) {
-        const auto codec = number(p[1]), format = number(p[2]);
+        const auto codec = field<int32_t>(p[1], "codec position", &range);
+        const auto format = field<int32_t>(p[2], "format position", &range);
         if (!codec || !format)
             return bad();
         f.code = 4;
-        f.wma = {int32_t(*codec), int32_t(*format)};
+        f.wma = {*codec, *format};
     } else if (kind == QLatin1String("ogg") && p.size() == 3) {
         f.code = 5;
         if (p[1] == QLatin1String("q")) {
@@ -116,10 +145,10 @@ inline std::optional<Format> parseFormat(const QString& text, QString* why)
                 return bad();
             f.ogg = {0, 0, int32_t(std::lround(q * 10.0))};
         } else if (p[1] == QLatin1String("b")) {
-            const auto v = number(p[2]);
+            const auto v = field<int32_t>(p[2], "bitrate", &range);
             if (!v)
                 return bad();
-            f.ogg = {2, int32_t(*v), 0};
+            f.ogg = {2, *v, 0};
         } else {
             return bad();
         }

@@ -408,7 +408,9 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
     writer.reset();
     if (context.stopRequested())
         return discard(WorkerResult::aborted());
-    if (!target.commit(&error))
+    // Two jobs may write one name at once: neither replaces the other's output unless the user
+    // was asked about a file there.
+    if (!target.commitAsAsked(&error))
         return discard(WorkerResult::failed(errCannotWrite, outputError(error)));
     return WorkerResult::done();
 }

@@ -57,6 +57,10 @@ struct LiveSlot {
     std::atomic<bool> taken{false};
     std::atomic<bool> ready{false};
     char path[PATH_MAX] = {};
+    // The folder the part file was made in, held open, and where its name starts in `path`: the
+    // file is removed there wherever the folder has been moved to meanwhile.
+    int dirFd = -1;
+    int nameAt = 0;
     // A recording's part file: finished and renamed to `target` instead of removed.
     std::atomic<bool> keep{false};
     std::atomic<bool> writing{false};
@@ -185,8 +189,12 @@ void endProcess(int sig)
             slot.ready.store(false);
         }
     for (LiveSlot& slot : g_live)
-        if (slot.ready.load(std::memory_order_acquire))
-            ::unlink(slot.path);
+        if (slot.ready.load(std::memory_order_acquire)) {
+            if (slot.dirFd >= 0)
+                ::unlinkat(slot.dirFd, slot.path + slot.nameAt, 0);
+            else
+                ::unlink(slot.path);
+        }
     for (TaskSlot& slot : g_task)
         if (slot.ready.load(std::memory_order_acquire) && !slot.folder && !slot.filesOf)
             ::unlink(slot.path);
@@ -306,7 +314,7 @@ void installSignalHandlers()
     });
 }
 
-int registerPart(const QByteArray& path)
+int registerPart(const QByteArray& path, int dirFd, int nameAt)
 {
     if (path.size() >= PATH_MAX)
         return -1;
@@ -315,6 +323,8 @@ int registerPart(const QByteArray& path)
         bool expected = false;
         if (g_live[i].taken.compare_exchange_strong(expected, true)) {
             std::memcpy(g_live[i].path, path.constData(), size_t(path.size()) + 1);
+            g_live[i].dirFd = dirFd;
+            g_live[i].nameAt = nameAt;
             g_live[i].ready.store(true, std::memory_order_release);
             return i;
         }
@@ -327,6 +337,7 @@ void unregisterPart(int slot)
     if (slot < 0)
         return;
     g_live[slot].ready.store(false, std::memory_order_release);
+    g_live[slot].dirFd = -1;
     g_live[slot].keep.store(false);
     g_live[slot].writing.store(false);
     if (g_live[slot].drains.exchange(false)) {
@@ -370,38 +381,74 @@ const QString kRecordingMarker = QStringLiteral("recording-");
 // A 64-bit tag in hex is at most this long.
 constexpr int kLongestTag = 16;
 
-// Removes part files of this target that no job holds: a job keeps a lock on its own while it
-// runs, in this process or another, so an unlocked one was left by a job that was killed. One
-// changed in the last minute is left alone: a job locks its part file just after making it, and
-// short part-file names are shared by every target of an extension in the folder.
-void removeStalePartFiles(const QString& target, bool shortName)
+// The hidden part-file names jobs give their outputs (PartFileName, ShortPartFileName), with a
+// tag of at least eight hex digits, as a random 64-bit tag has; no other name is ever swept.
+bool isJobPartFileName(const QString& name)
 {
-    constexpr time_t kFreshSeconds = 60;
-    const time_t now = ::time(nullptr);
-    const QFileInfo info(target);
-    const QString marker = QStringLiteral("/");  // the one character no file name holds
-    const QString sample = partFileNameFor(info.fileName(), marker, shortName);
-    const qsizetype at = sample.lastIndexOf(marker);
-    const QString pattern = QRegularExpression::anchoredPattern(QRegularExpression::escape(sample.left(at)) +
-                                                                QStringLiteral("[0-9a-f]+") +
-                                                                QRegularExpression::escape(sample.mid(at + marker.size())));
-    const QRegularExpression re(pattern);
-    const QDir dir(info.absolutePath());
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        // A recording's is never stale: it is put in place by the recorder, not removed.
-        if (!re.match(name).hasMatch() || IsRecordingPartFileName(name))
+    static const QRegularExpression re(QStringLiteral("^\\.(.*\\.)?part-[0-9a-f]{8,16}(\\.[^.]+)?$"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    return re.match(name).hasMatch() && !IsRecordingPartFileName(name);
+}
+
+// Whether the file open as `fd` is still the one named `name` in the folder.
+bool stillNamed(int dirFd, const QByteArray& name, int fd)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+           ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+}
+
+// Removes the part files in the folder that no job holds, whatever output they were for: a job
+// locks its own (flock) from just after making it until it ends, in this process or another, and
+// a kill ends the lock with the process; so one that can be locked was left by a job that is
+// gone. Only the user's own regular files of a job's part-file name are looked at.
+void removeStalePartFiles(int dirFd)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
             continue;
-        const QByteArray path = encoded(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const QByteArray name(entry->d_name);
+        if (isJobPartFileName(QFile::decodeName(name)))
+            names << name;
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names) {
+        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kFreshSeconds &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.constData());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirFd, name, fd))
+            ::unlinkat(dirFd, name.constData(), 0);
         ::close(fd);
     }
+}
+
+// Takes the lock that tells every sweep the new part file `fd` is in use. A sweep may have taken
+// it between the file's making and this lock and removed the file: false then, and the caller
+// makes another. A sweep holds a lock only for as long as it takes to remove the file.
+bool lockNewPart(int dirFd, const QByteArray& name, int fd)
+{
+    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+        // A file system that takes no locks: no sweep there can lock the file either.
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        if (waited >= 2000)
+            return false;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return stillNamed(dirFd, name, fd);
 }
 
 }  // namespace
@@ -520,9 +567,11 @@ bool OutputTarget::resolve(const QString& output, QString* error)
         return refuse(QStringLiteral("has a name that holds a NUL character: the program cannot write under that name."));
     struct stat st {};
     m_exists = false;
+    m_stood = false;
     m_file = path;
     if (::lstat(encoded(path).constData(), &st) != 0)
         return true;
+    m_stood = true;
     if (S_ISLNK(st.st_mode)) {
         // A link to a file is written through: the file it leads to gets the output (written
         // beside it and renamed over it), and the link stays. A link that leads nowhere, or to
@@ -564,21 +613,31 @@ bool OutputTarget::createRecordingPartFile(QString* error) { return createPart(t
 bool OutputTarget::createPart(bool recording, QString* error)
 {
     const QFileInfo info(m_file);
+    const QString folder = info.absolutePath();
+    // The folder is held open: the part file is made, put in place or removed there, wherever
+    // the folder is moved to while the job runs.
+    m_dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dirFd < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
     // Any name the folder takes must be writable: where the part-file name that shows the
     // target's would be too long, a short one takes its place.
     bool shortName =
         encoded(partFileNameFor(info.fileName(), QString(kLongestTag, QLatin1Char('f')), false, recording)).size() >
-        longestName(info.absolutePath());
-    removeStalePartFiles(m_file, shortName);
+        longestName(folder);
+    removeStalePartFiles(m_dirFd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString tag = QString::number(QRandomGenerator::global()->generate64(), 16);
-        const QString part =
-            QDir(info.absolutePath()).filePath(partFileNameFor(info.fileName(), tag, shortName, recording));
+        const QString tag = QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), kLongestTag, 16, QLatin1Char('0'));
+        const QString partName = partFileNameFor(info.fileName(), tag, shortName, recording);
+        const QString part = QDir(folder).filePath(partName);
         const QByteArray name = encoded(part);
+        const QByteArray base = encoded(partName);
         // Known to the signal handler before it exists, so that no signal can come between its
         // creation and its registration and leave it behind.
-        const int slot = registerPart(name);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int slot = registerPart(name, m_dirFd, int(name.size() - base.size()));
+        const int fd = ::openat(m_dirFd, base.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int cause = errno;
             unregisterPart(slot);
@@ -588,16 +647,21 @@ bool OutputTarget::createPart(bool recording, QString* error)
             // A file system that takes fewer bytes than it says.
             if (errno == ENAMETOOLONG && !shortName) {
                 shortName = true;
-                removeStalePartFiles(m_file, shortName);
                 continue;
             }
             if (error)
                 *error = systemError(errno);
             return false;
         }
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        if (!lockNewPart(m_dirFd, base, fd)) {
+            // Swept by another job before the lock: that job removed it.
+            ::close(fd);
+            unregisterPart(slot);
+            continue;
+        }
         m_lockFd = fd;
         m_part = part;
+        m_partName = base;
         m_slot = slot;
         return true;
     }
@@ -613,16 +677,15 @@ QString OutputTarget::heldPartFile() const
 
 bool OutputTarget::commit(QString* error)
 {
-    const QByteArray part = encoded(m_part);
     if (m_exists) {
         // The group first: changing it may clear set-id bits that the mode then puts back.
-        if (::chown(part.constData(), uid_t(-1), m_old.st_gid) != 0) {
+        if (::fchown(m_lockFd, uid_t(-1), m_old.st_gid) != 0) {
             // Not a member of that group: the file keeps the user's own.
         }
-        ::chmod(part.constData(), m_old.st_mode & 07777);
+        ::fchmod(m_lockFd, m_old.st_mode & 07777);
     }
     // rename(2) replaces the file in one step: it is never missing or half-written.
-    if (std::rename(part.constData(), encoded(m_file).constData()) != 0) {
+    if (::renameat(m_dirFd, m_partName.constData(), AT_FDCWD, encoded(m_file).constData()) != 0) {
         if (error)
             *error = systemError(errno);
         return false;
@@ -634,24 +697,45 @@ bool OutputTarget::commit(QString* error)
 
 bool OutputTarget::commitNew(QString* error)
 {
-    const QByteArray part = encoded(m_part), target = encoded(m_file);
-    if (::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
-        // File systems without the flag: the check and the rename are then two steps.
+    const QByteArray target = encoded(m_file);
+    if (::renameat2(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
         int cause = errno;
-        struct stat st {};
-        if (cause == EINVAL || cause == ENOSYS)
-            cause = ::lstat(target.constData(), &st) == 0                     ? EEXIST
-                    : std::rename(part.constData(), target.constData()) != 0 ? errno
-                                                                             : 0;
+        if (cause == EINVAL || cause == ENOSYS) {
+            // File systems without the flag: a hard link is made only where no name stands.
+            if (::linkat(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData(), 0) == 0) {
+                ::unlinkat(m_dirFd, m_partName.constData(), 0);
+                cause = 0;
+            } else if (errno == EEXIST) {
+                cause = EEXIST;
+            } else {
+                // Nor links: the check and the rename are then two steps.
+                struct stat st {};
+                cause = ::fstatat(AT_FDCWD, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                        : ::renameat(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData()) != 0 ? errno
+                                                                                                        : 0;
+            }
+        }
         if (cause != 0) {
             if (error)
                 *error = systemError(cause);
+            errno = cause;
             return false;
         }
     }
     m_part.clear();
     release();
     return true;
+}
+
+bool OutputTarget::commitAsAsked(QString* error)
+{
+    if (m_stood)
+        return commit(error);
+    if (commitNew(error))
+        return true;
+    if (errno == EEXIST && error)
+        *error = QStringLiteral("another file of that name appeared while this one was written, and it is left as it is");
+    return false;
 }
 
 void OutputTarget::keepWavOnSignal(const QByteArray& header, int blockAlign)
@@ -706,8 +790,8 @@ void OutputTarget::endWrite()
 
 void OutputTarget::discard()
 {
-    if (!m_part.isEmpty())
-        ::unlink(encoded(m_part).constData());
+    if (!m_part.isEmpty() && m_dirFd >= 0)
+        ::unlinkat(m_dirFd, m_partName.constData(), 0);
     m_part.clear();
     release();
 }
@@ -719,6 +803,10 @@ void OutputTarget::release()
     if (m_lockFd >= 0)
         ::close(m_lockFd);
     m_lockFd = -1;
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+    m_dirFd = -1;
+    m_partName.clear();
 }
 
 OutputTarget::~OutputTarget()

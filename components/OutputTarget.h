@@ -10,6 +10,7 @@
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
 // drainOnSignal).
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -28,10 +29,12 @@ public:
     // there leads to.
     const QString& file() const { return m_file; }
 
-    // Creates the hidden part file beside file() and holds a lock on it for as long as this
-    // object lives, so that other jobs see it is in use. Part files of the same target name
-    // that nobody holds (left by a killed job) are removed first. A target whose name is too
-    // long for the usual part-file name gets the short one.
+    // Creates the hidden part file beside file() and holds a lock on it (flock) for as long as
+    // this object lives, so that other jobs, in this process or another, see it is in use. The
+    // part files of jobs in that folder that nobody holds (left by killed jobs, whatever output
+    // they were for) are removed first. A target whose name is too long for the usual part-file
+    // name gets the short one. The folder stays open: the part file is put in place or removed
+    // through it, so a folder renamed meanwhile keeps nothing of the job.
     bool createPartFile(QString* error);
     // The same for a recording: its part file has a name of its own (RecordingPartFileName) that
     // no sweep of stale part files removes, since after a kill or a power loss it is the user's
@@ -47,8 +50,14 @@ public:
     // replaces, then renames it over that file. False with the system's reason.
     bool commit(QString* error);
     // Renames the part file to file() only where no file of that name stands, as an image's data
-    // file that another sheet may point at. False, with the system's reason, when one does.
+    // file that another sheet may point at. False, with the system's reason, when one does
+    // (errno EEXIST then).
     bool commitNew(QString* error);
+    // What the user was asked about decides: where something stood at the name when resolve
+    // looked (the file the windows ask about before they start), commit replaces it; where
+    // nothing stood, the output goes in only where nothing has appeared meanwhile (another
+    // job's output), and the error then says so.
+    bool commitAsAsked(QString* error);
 
     // The part file is a PCM WAV stream (`header` its 44 bytes, `blockAlign` bytes a frame) whose
     // every byte is worth keeping, as a recording's is: a SIGTERM or SIGINT then writes the sizes
@@ -77,8 +86,11 @@ private:
 
     QString m_file;
     QString m_part;
-    bool m_exists = false;
+    QByteArray m_partName;  // its name in the folder m_dirFd
+    bool m_exists = false;  // a regular file (or one a link leads to) is replaced
+    bool m_stood = false;   // anything stood at the name when resolve looked
     struct stat m_old {};
+    int m_dirFd = -1;
     int m_lockFd = -1;
     int m_slot = -1;
 };

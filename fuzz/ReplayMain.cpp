@@ -1,7 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // Runs a fuzz target's entry point over every file of its corpus, in an ordinary build, so that
 // each input that once crashed or hung a parser is tried again on every test run. A crash fails
-// the run by itself; a hang is caught by a per-input alarm that names the input.
+// the run by itself; a hang is caught by a per-input alarm that names the input. An input longer
+// than the fuzz run of the target takes (--max-len, the -max_len of the run README.md documents)
+// fails too: the fuzzer would cut it and never try the case it was kept for.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -36,11 +38,16 @@ int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
     unsigned seconds = 20;
+    size_t maxLen = 0;  // none
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--timeout=", 0) == 0) {
             seconds = unsigned(std::strtoul(arg.c_str() + 10, nullptr, 10));
+            continue;
+        }
+        if (arg.rfind("--max-len=", 0) == 0) {
+            maxLen = size_t(std::strtoull(arg.c_str() + 10, nullptr, 10));
             continue;
         }
         const fs::path p(arg);
@@ -58,6 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::signal(SIGALRM, onAlarm);
+    int tooLong = 0;
     for (const fs::path& p : inputs) {
         std::ifstream in(p, std::ios::binary);
         if (!in) {
@@ -67,9 +75,18 @@ int main(int argc, char** argv)
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::snprintf(g_current, sizeof g_current, "%s", p.c_str());
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", p.c_str(), bytes.size());
+        if (maxLen > 0 && bytes.size() > maxLen) {
+            std::fprintf(stderr, "replay: %s is longer (%zu bytes) than the fuzz run takes (-max_len=%zu)\n", p.c_str(),
+                         bytes.size(), maxLen);
+            ++tooLong;
+        }
         ::alarm(seconds);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         ::alarm(0);
+    }
+    if (tooLong > 0) {
+        std::fprintf(stderr, "replay: %d inputs are longer than the fuzz run takes\n", tooLong);
+        return 1;
     }
     std::printf("replay: %zu inputs ran without a crash or hang\n", inputs.size());
     return 0;

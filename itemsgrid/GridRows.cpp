@@ -7,7 +7,6 @@
 #include "itemsgrid/ItemRow.h"
 
 #include <QFont>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -26,17 +25,6 @@ QFont rowFont(const cGrid& grid, bool bold)
     QFont font = grid.model().DefaultFont();
     font.setBold(bold);
     return font;
-}
-
-// "Time" is a duration: an item of a day or more holds hours past 23, which a time of day
-// cannot read.
-int64_t durationSeconds(const QString& text)
-{
-    static const QRegularExpression hms(QStringLiteral("^\\s*(\\d+):(\\d{1,2}):(\\d{1,2})\\s*$"));
-    const QRegularExpressionMatch m = hms.match(text);
-    if (m.hasMatch())
-        return m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
-    return TimeTextToSeconds(text);
 }
 
 // A cell value read as a number; text that is not one counts as nothing.
@@ -169,23 +157,20 @@ void SetRowUnBold(cGrid& grid)
 
 int64_t TotalSeconds(const cGrid& grid, bool bMarkedOnly)
 {
-    const long colAll = grid.ColumnIndex(COL_RANGE_ALL);
     const long colTime = grid.ColumnIndex(ItemRow::COL_TIME);
-    const long colLength = grid.ColumnIndex(COL_RANGE_LENGTH_TIME);
-    const long colRange = grid.ColumnIndex(ItemRow::COL_RANGE);
     const cGridModel& m = grid.model();
     int64_t sum = 0;
     for (long r = 1; r <= grid.Rows(); ++r) {
         if (bMarkedOnly && !ItemRow::IsMarked(grid, r))
             continue;
-        // A range the row shows as not valid is no audio any task will take, and a length
-        // below 0 would take time off the others.
-        int64_t seconds = 0;
-        if (m.Text(r, colAll) == QLatin1String("1"))
-            seconds = durationSeconds(m.Text(r, colTime));
-        else if (!ItemRow::IsNotValidRangeText(m.Text(r, colRange)))
-            seconds = wholeNumber(m.Text(r, colLength));
-        sum += std::max<int64_t>(seconds, 0);
+        // The rule every task cuts by: a row no task will take counts nothing.
+        const ItemRow::Cut cut = ItemRow::CutOfRow(grid, r);
+        if (!cut.valid)
+            continue;
+        if (cut.length < 0)
+            sum += ItemRow::TimeCellSeconds(m.Text(r, colTime)).value_or(0);
+        else
+            sum += cut.length;
     }
     return sum;
 }

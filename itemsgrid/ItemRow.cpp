@@ -5,6 +5,8 @@
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFunctions.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -60,22 +62,83 @@ std::optional<double> number(const QString& cell)
     return v;
 }
 
+QString cellText(const cGrid& grid, long row, const QString& key)
+{
+    const long col = grid.ColumnIndex(key);
+    return col > 0 ? grid.model().Text(row, col) : QString();
+}
+
+int64_t fileMsOfRow(const cGrid& grid, long row)
+{
+    const std::optional<int64_t> seconds = TimeCellSeconds(cellText(grid, row, COL_TIME));
+    return seconds && *seconds <= INT64_MAX / 1000 ? *seconds * 1000 : -1;
+}
+
 }  // namespace
 
-QString RangeText(const QString& startCell, const QString& lengthCell, int64_t fileMs)
+Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& lengthCell, int64_t fileMs)
 {
+    Cut cut;
+    if (allCell == QLatin1String("1"))
+        return cut;
     const std::optional<double> start = number(startCell);
     const std::optional<double> length = number(lengthCell);
     const double end = start && length ? *start + *length : 0.0;
     const bool cuttable = start && length && std::isfinite(end) && *start >= 0 && *length >= 0 &&
                           end <= std::numeric_limits<int32_t>::max();
+    if (!cuttable) {
+        cut.valid = false;
+        return cut;
+    }
+    cut.start = CLng(*start);
+    cut.length = CLng(end) - cut.start;
     // The tasks refuse a start at or past the end of what the file holds.
-    const bool pastTheEnd = cuttable && fileMs >= 0 && CLng(*start) > 0 && int64_t(CLng(*start)) * 1000 >= fileMs;
-    if (!cuttable || pastTheEnd)
-        return kNotValid + startCell + QStringLiteral(", length ") + lengthCell;
-    return PadTimeText(FormatSecondsHMS(CLng(*start))) + QStringLiteral(" - ") + PadTimeText(FormatSecondsHMS(CLng(end)));
+    if (fileMs >= 0 && cut.start > 0 && int64_t(cut.start) * 1000 >= fileMs) {
+        cut.valid = false;
+        cut.pastTheEnd = true;
+    }
+    return cut;
 }
 
-bool IsNotValidRangeText(const QString& rangeText) { return rangeText.startsWith(kNotValid); }
+Cut CutOfRow(const cGrid& grid, long row)
+{
+    return CutOfCells(cellText(grid, row, COL_RANGE_ALL), cellText(grid, row, COL_RANGE_START_TIME),
+                      cellText(grid, row, COL_RANGE_LENGTH_TIME), fileMsOfRow(grid, row));
+}
+
+QString NotValidReason(const cGrid& grid, long row)
+{
+    const QString file = QLatin1Char('\'') + cellText(grid, row, COL_FILE) + QLatin1Char('\'');
+    const QString cells = QStringLiteral("start ") + cellText(grid, row, COL_RANGE_START_TIME) +
+                          QStringLiteral(", length ") + cellText(grid, row, COL_RANGE_LENGTH_TIME);
+    const Cut cut = CutOfRow(grid, row);
+    if (cut.pastTheEnd)
+        return QStringLiteral("The range of the file ") + file + QStringLiteral(" starts past its end (") + cells +
+               QStringLiteral("; the file lasts ") + cellText(grid, row, COL_TIME).trimmed() +
+               QStringLiteral("): mend it in the item's properties.");
+    return QStringLiteral("The range of the file ") + file + QStringLiteral(" is not valid (") + cells +
+           QStringLiteral("): mend it in the item's properties.");
+}
+
+std::optional<int64_t> TimeCellSeconds(const QString& text)
+{
+    static const QRegularExpression hms(QStringLiteral("^\\s*(\\d{1,12}):(\\d{1,2}):(\\d{1,2})\\s*$"));
+    const QRegularExpressionMatch m = hms.match(text);
+    if (m.hasMatch())
+        return m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
+    const int32_t seconds = TimeTextToSeconds(text);
+    if (seconds > 0)
+        return seconds;
+    return std::nullopt;
+}
+
+QString RangeText(const QString& startCell, const QString& lengthCell, int64_t fileMs)
+{
+    const Cut cut = CutOfCells(QStringLiteral("0"), startCell, lengthCell, fileMs);
+    if (!cut.valid)
+        return kNotValid + startCell + QStringLiteral(", length ") + lengthCell;
+    return PadTimeText(FormatSecondsHMS(cut.start)) + QStringLiteral(" - ") +
+           PadTimeText(FormatSecondsHMS(cut.start + cut.length));
+}
 
 }  // namespace ItemRow

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class cGrid;
 
@@ -45,16 +46,34 @@ bool IsMarked(const cGrid& grid, long row);
 // sees the unticked box a click ticks.
 long ShownMarkIcon(long stored);
 
+// What a row hands a task, decided from its cells alone, so that the "Range" text, the totals
+// and every task agree whatever the words: the whole file ("COL_RANGE_ALL" exactly "1": start and
+// length -1), or a range of whole seconds. A start or length that is not a number or is below 0,
+// an end past what a time text holds, or a start at or past the end of the file (when its length
+// is known: fileMs of 0 or more; a range that starts at 0 always has something to cut) is no
+// range a task can cut: not valid.
+struct Cut {
+    bool valid = true;
+    bool pastTheEnd = false;  // not valid only because the start lies at or past the file's end
+    long start = -1;          // as the "Range" text shows it: start and end rounded half to even
+    long length = -1;
+};
+Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& lengthCell, int64_t fileMs = -1);
+// The same for a grid row, the file's length taken from its "Time" cell (the length the grid
+// shows; -1 when that cell does not read as a duration).
+Cut CutOfRow(const cGrid& grid, long row);
+// Why a task refuses a row whose cut is not valid: the file and the cells as they stand.
+QString NotValidReason(const cGrid& grid, long row);
+
+// Seconds of a "Time" text, a duration whose hours may pass 23 ("25:00:01"); nothing when the
+// text is not one.
+std::optional<int64_t> TimeCellSeconds(const QString& text);
+
 // The "Range" text of a ranged item from its start and length cells (whole seconds), as a list
-// file holds them: "HH:MM:SS - HH:MM:SS" of the start and start plus length. A start or length
-// that is not a number or is below 0, an end past what a time text holds, or a start at or past
-// the end of the file (when its length is known: fileMs of 0 or more; a range that starts at 0
-// always has something to cut) is no range a task can cut; it reads
-// "Not valid: start S, length L" with the cells as they are, so the user sees what to mend in
-// the item's properties.
+// file holds them: "HH:MM:SS - HH:MM:SS" of the start and start plus length, or, for a cut that
+// is not valid, "Not valid: start S, length L" with the cells as they are, so the user sees what
+// to mend in the item's properties.
 QString RangeText(const QString& startCell, const QString& lengthCell, int64_t fileMs = -1);
-// Whether a "Range" text is one RangeText gives a range no task can cut.
-bool IsNotValidRangeText(const QString& rangeText);
 
 }  // namespace ItemRow
 

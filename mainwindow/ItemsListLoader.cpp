@@ -250,7 +250,8 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
         text(COL_RANGE_ALL, QStringLiteral("0"));
         text(COL_RANGE_START_TIME, rec[fldRangeStart]);
         text(COL_RANGE_LENGTH_TIME, rec[fldRangeLength]);
-        const QString range = ItemRow::RangeText(rec[fldRangeStart], rec[fldRangeLength], durationMs > 0 ? durationMs : -1);
+        // The length the "Time" cell shows, which the totals and the tasks judge the range by.
+        const QString range = ItemRow::RangeText(rec[fldRangeStart], rec[fldRangeLength], int64_t(seconds) * 1000);
         text(ItemRow::COL_RANGE, range);
         // A range of many hours, or one that says what is not valid, is read whole.
         m_grid.FitColumnToText(col(ItemRow::COL_RANGE), range);

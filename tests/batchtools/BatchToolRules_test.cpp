@@ -69,33 +69,6 @@ TEST(BatchToolRules, JoinedFileNames)
             << c.nameTemplate.toStdString();
 }
 
-TEST(BatchToolRules, RowRanges)
-{
-    struct Case {
-        const char* all;
-        const char* start;
-        const char* length;
-        long expectedStart;
-        long expectedLength;
-    };
-    const Case cases[] = {
-        {"1", "12", "30", -1, -1},
-        {"0", "12", "30", 12, 30},
-        {"", "12", "30", 12, 30},
-        {"0", "0", "5", 0, 5},
-        // A cell that is no whole number gives -1, never a value of another row.
-        {"0", "abc", "30", -1, 30},
-        {"0", "12", "", 12, -1},
-        {"0", "1.5", "2,5", -1, -1},
-        {" 1", "12", "30", 12, 30},
-    };
-    for (const Case& c : cases) {
-        const RowRange r = RangeOfRow(QLatin1String(c.all), QLatin1String(c.start), QLatin1String(c.length));
-        EXPECT_EQ(r.start, c.expectedStart) << c.all << "|" << c.start << "|" << c.length;
-        EXPECT_EQ(r.length, c.expectedLength) << c.all << "|" << c.start << "|" << c.length;
-    }
-}
-
 TEST(BatchToolRules, LinkStatesAndChecks)
 {
     EXPECT_FALSE(DestinationLinkEnabled(0));

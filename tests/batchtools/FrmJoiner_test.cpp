@@ -125,15 +125,15 @@ TEST_F(JoinerTest, TheDefaultFormatIsSelectedAndWithoutOneTheBoxStaysEmpty)
 
 TEST_F(JoinerTest, ATaskFromStartToDoneAndASecondOne)
 {
-    FrmJoiner* j = openJoiner(3);
+    FrmJoiner* j = openJoiner(3, 13);  // long enough for the range of row 2 to start inside it
     ASSERT_NE(j, nullptr);
     FakeJoin* join = fake(j);
     j->cboTargetFormat->setCurrentIndex(j->cboTargetFormat->findText(QStringLiteral("MP3"), Qt::MatchStartsWith));
-    // Row 2 ranged, row 3 ranged with cells that are no whole numbers.
+    // Row 2 ranged, row 3 whole whatever its range cells hold.
     setGridCell(j, 2, COL_RANGE_ALL, QStringLiteral("0"));
     setGridCell(j, 2, COL_RANGE_START_TIME, QStringLiteral("12"));
     setGridCell(j, 2, COL_RANGE_LENGTH_TIME, QStringLiteral("30"));
-    setGridCell(j, 3, COL_RANGE_ALL, QStringLiteral("0"));
+    setGridCell(j, 3, COL_RANGE_ALL, QStringLiteral("1"));
     setGridCell(j, 3, COL_RANGE_START_TIME, QStringLiteral("x"));
     setGridCell(j, 3, COL_RANGE_LENGTH_TIME, QString());
     setGridCell(j, 1, COL_TAG_TITLE, QStringLiteral("Track [TRACK_NUM] of [PROG_NAME] [PROG_VERSION]"));
@@ -233,6 +233,60 @@ public:
     }
     int paints = 0;
 };
+
+// Rows the grid shows as not valid are never handed over whole: the join is refused, naming each,
+// before any question, and a valid range in the same place joins.
+TEST_F(JoinerTest, RowsShownNotValidAreRefusedBeforeAnythingIsJoined)
+{
+    const struct {
+        const char* start;
+        const char* length;
+        bool refused;
+        const char* why;
+    } cases[] = {
+        {"x", "", true, "is not valid (start x, length )"},
+        {"-1", "1", true, "is not valid (start -1, length 1)"},
+        {"1", "1", true, "starts past its end (start 1, length 1; the file lasts 00:00:01)"},
+        {"0", "1", false, ""},
+    };
+    FrmJoiner* j = openJoiner(3);
+    ASSERT_NE(j, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "|" + c.length);
+        FakeJoin* join = fake(j);
+        j->txtLog->clear();
+        for (long row : {2L, 3L}) {
+            setGridCell(j, row, COL_RANGE_ALL, QStringLiteral("0"));
+            setGridCell(j, row, COL_RANGE_START_TIME, QLatin1String(c.start));
+            setGridCell(j, row, COL_RANGE_LENGTH_TIME, QLatin1String(c.length));
+        }
+        ASSERT_TRUE(fixtures::writeFile(outFolder + QStringLiteral("/joined.wav"), "old"));
+        j->txtJoinedFileName->setText(QStringLiteral("joined.wav"));
+        if (!c.refused)
+            box.answer(platform::vbYes);  // overwrite the old file
+        j->cmdConvert_Click();
+        if (!c.refused) {
+            EXPECT_EQ(join->joins, 1);
+            EXPECT_EQ(join->entries.size(), 3);
+            EXPECT_EQ(join->entries.value(1).start, 0);
+            EXPECT_EQ(join->entries.value(1).length, 1);
+            Q_EMIT join->Done();
+            continue;
+        }
+        EXPECT_EQ(join->joins, 0);
+        EXPECT_TRUE(join->output.isEmpty());
+        EXPECT_TRUE(j->cmdConvert->isEnabled());
+        EXPECT_EQ(j->lblCurrentTrack->text(), QStringLiteral("The join failed. The log has the reasons."));
+        const QStringList lines = logLines(j);
+        const QString src = sourceFolder + QLatin1Char('/');
+        const QString expected = QStringLiteral("Error: The range of the file '") + src + QStringLiteral("src2.wav' ") +
+                                 QLatin1String(c.why) + QStringLiteral(": mend it in the item's properties. ") +
+                                 QStringLiteral("The range of the file '") + src + QStringLiteral("src3.wav' ") +
+                                 QLatin1String(c.why) + QStringLiteral(": mend it in the item's properties.(2)");
+        EXPECT_TRUE(lines.contains(expected)) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(lines.contains(QStringLiteral("File already exists.")));
+    }
+}
 
 TEST_F(JoinerTest, ABurstOfEntriesIsPaintedWithTheWindowNotPerReport)
 {

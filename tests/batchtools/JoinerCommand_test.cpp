@@ -2,6 +2,7 @@
 // The "Audio Joiner" command of a program started through Main opens the joiner on the marked
 // rows, and the window joins them.
 #include "tests/batchtools/JoinerFixture.h"
+#include "tests/support/ListFixtures.h"
 #include "tests/support/ModalWindow.h"
 
 #include "foundation/mdlMain.h"
@@ -9,6 +10,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "platform/Clock.h"
 
+#include <QCheckBox>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +72,56 @@ TEST_F(JoinerTest, TheCommandOfAStartedProgramOpensTheJoinerOnTheMarkedRows)
     const auto out = fixtures::parseWavFile(outFolder + QStringLiteral("/mix.wav"));
     ASSERT_TRUE(out);
     EXPECT_EQ(out->data.size(), 2 * 44100 * 4);
+    ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
+}
+
+// A row the grid shows as not valid adds nothing to the totals the joiner is handed, and the
+// join, started by a click on Join, refuses it with its reason instead of joining the whole file.
+TEST_F(JoinerTest, ARowTheGridShowsNotValidIsRefusedByTheJoinAsTheTotalsLeaveItOut)
+{
+    const fixtures::Pcm cd{44100, 2, 16};
+    const QString a = makeWav(QStringLiteral("a.wav"), cd, 1);
+    const QString b = makeWav(QStringLiteral("b.wav"), cd, 3);
+    QList<ItemsListRecord> records{listfixtures::plainRecord(a, QStringLiteral("a.wav")),
+                                   listfixtures::plainRecord(b, QStringLiteral("b.wav"))};
+    records[1][fldRangeAll] = QStringLiteral("0");
+    records[1][fldRangeStart] = QStringLiteral("abc");
+    records[1][fldRangeLength] = QStringLiteral("1");
+    ASSERT_TRUE(listfixtures::writeList(QDir(listsFolder).filePath(QStringLiteral("Mix.flst")), records));
+    ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
+
+    platform::setClockService(nullptr);
+    MainStartupWindows windows;
+    ASSERT_TRUE(Main(windows, {}));
+    FrmMain* f = frmMain.get();
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->cGrid1->Cell(2, f->cGrid1->ColumnIndex(ItemRow::COL_RANGE)).Text(),
+              QStringLiteral("Not valid: start abc, length 1"));
+
+    QString seenPanel, finalState;
+    QStringList log;
+    modal::ActWhenShown(
+        g_frmJoiner,
+        [&](FrmJoiner* j) {
+            seenPanel = j->cStatusBar1->StatusPanelText(QStringLiteral("Total Size"));
+            j->txtToPath->setEditText(outFolder);
+            j->chkCreateSubFolder->setChecked(false);
+            j->txtJoinedFileName->setText(QStringLiteral("mix.wav"));
+            QTest::mouseClick(j->cmdConvert, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return j->cmdConvert->isEnabled(); }, 30000));
+            finalState = j->lblCurrentTrack->text();
+            log = logLines(j);
+            j->cmdExit_Click();
+        },
+        [&] { f->RunCommand(QStringLiteral("Audio Joiner")); }, 60000);
+    // The total is the 1 s file alone, and the join holds nothing else: it holds nothing at all.
+    EXPECT_EQ(seenPanel, QStringLiteral("Total Time: 0:00:01"));
+    EXPECT_EQ(finalState, QStringLiteral("The join failed. The log has the reasons."));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: The range of the file '") + b +
+                             QStringLiteral("' is not valid (start abc, length 1): mend it in the item's properties.(2)")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList());
     ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
 }
 

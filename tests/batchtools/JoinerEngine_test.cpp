@@ -296,6 +296,33 @@ TEST_F(JoinerEngineTest, AbortMidJoinLeavesTheExistingFileAndNoPartFile)
     EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList{QStringLiteral("joined.mp3")});
 }
 
+// Nobody was asked about replacing a file that was not there when Join was clicked: one that
+// another instance puts there meanwhile stays, and the join fails naming it.
+TEST_F(JoinerEngineTest, AFileThatAppearsWhileTheJoinRunsIsLeftAndTheJoinFailsNamingIt)
+{
+    const Pcm cd{44100, 2, 16};
+    const QByteArray tone = fixtures::sine(cd, 44100 * 60);
+    FrmJoiner* j = joinerOn({writeSource(QStringLiteral("long1.wav"), cd, tone), writeSource(QStringLiteral("long2.wav"), cd, tone)});
+    ASSERT_NE(j, nullptr);
+    selectFormat(j, "MP3");
+    const QString out = outFolder + QStringLiteral("/joined.mp3");
+    j->cmdConvert_Click();
+    ASSERT_FALSE(j->cmdConvert->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->prgCurrnet->Value() > 0; }, 30000));
+    ASSERT_TRUE(fixtures::writeFile(out, "another instance's join"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return j->cmdConvert->isEnabled(); }, 60000));
+    EXPECT_EQ(box.shown.size(), 0) << "nothing stood there at the start: no question";
+    EXPECT_EQ(j->lblCurrentTrack->text(), QStringLiteral("The join failed. The log has the reasons."));
+    const QStringList lines = logLines(j);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Error: Cannot write the file '") + out +
+                               QStringLiteral("': another file of that name appeared while this one was written, and it "
+                                              "is left as it is(3)")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fixtures::readFile(out), QByteArray("another instance's join"));
+    EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList{QStringLiteral("joined.mp3")});
+    EXPECT_TRUE(balloons.isEmpty());
+}
+
 TEST_F(JoinerEngineTest, AMissingOrDamagedRowIsNamedAndNothingIsWritten)
 {
     const Pcm cd{44100, 2, 16};

@@ -85,6 +85,35 @@ TEST_F(EngineDriver, FailuresExitNonZeroWithTheErrorText)
     EXPECT_TRUE(badFormat.err.contains(QStringLiteral("flac:5")));
 }
 
+// A number of a format word that the format's field cannot hold is refused with the reason, never
+// wrapped into another value (65537 channels are not one).
+TEST_F(EngineDriver, FormatNumbersThatDoNotFitAreRefusedWithTheReason)
+{
+    const Pcm pcm{8000, 1, 16};
+    ASSERT_TRUE(fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(pcm, fixtures::pattern(pcm, 800, 1))));
+    const struct {
+        const char* word;
+        const char* reason;
+    } cases[] = {
+        {"wav:44100:65537:16", "the channel count 65537 does not fit: it must lie between -32768 and 32767"},
+        {"wav:44100:2:65552", "the bit count 65552 does not fit"},
+        {"wav:4294975592:2:16", "the sample rate 4294975592 does not fit: it must lie between -2147483648 and 2147483647"},
+        {"mp3:4294967424", "the bitrate 4294967424 does not fit"},
+        {"wma:4294967296:0", "the codec position 4294967296 does not fit"},
+        {"ogg:b:-4294967296", "the bitrate -4294967296 does not fit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const QString out = path(QStringLiteral("out.wav"));
+        const DriverRun r = driver({QStringLiteral("convert"), path(QStringLiteral("a.wav")), out, QLatin1String(c.word)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("bad format '") + QLatin1String(c.word) + QStringLiteral("': ") +
+                                   QLatin1String(c.reason)))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
 // The nominal bitrate from an Ogg Vorbis file's identification header: what the encoder made of
 // the quality it was given.
 std::optional<int32_t> vorbisNominalBitrate(const QString& file)

@@ -275,31 +275,64 @@ TEST_F(OutputTargets, NewFilesFollowTheUmask)
     EXPECT_EQ(lstatOf(path(QStringLiteral("new.wav"))).st_mode & 0777, 0640u);
 }
 
-TEST_F(OutputTargets, StalePartFilesOfTheSameTargetGoAndOthersStay)
+// A job's part file that nobody holds was left by a killed job, whatever output it was for and
+// however new: a job holds a lock on its own from its making to its end. Only the user's own
+// regular files of a job's part-file name are ever taken.
+TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
 {
     const Pcm pcm{8000, 1, 16};
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 80);
-    const QString stale = path(QStringLiteral(".out.part-1f2e3d.wav"));
-    const QString held = path(QStringLiteral(".out.part-abc.wav"));
-    const QString otherTarget = path(QStringLiteral(".other.part-1f2e3d.wav"));
-    const QString notOurs = path(QStringLiteral(".out.part-notes.txt"));
-    const QString justMade = path(QStringLiteral(".out.part-0fe5.wav"));
-    for (const QString& p : {stale, held, otherTarget, notOurs, justMade})
-        fixtures::writeFile(p, "x");
-    for (const QString& p : {stale, held, otherTarget})
-        ASSERT_TRUE(leftAnHourAgo(p));
-    // A job still running (here, in another process's stead) keeps a lock on its part file.
-    const int fd = ::open(enc(held).constData(), O_RDONLY);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const QString elsewhere = path(QStringLiteral("elsewhere.wav"));
+    ASSERT_TRUE(fixtures::writeFile(elsewhere, "user's"));
+    const struct {
+        const char* name;
+        bool swept;
+        const char* make = "file";  // or "held", "link", "folder"
+    } cases[] = {
+        {".out.part-00001f2e3d4c5b6a.wav", true},
+        {".Joined_File-12-12-2026-10-11-12.part-9a8b7c6d5e4f3a2b.mp3", true},
+        {".part-0fe5a1b2c3d4e5f6.wav", true},
+        {".part-0fe5a1b2c3d4e5f7", true},
+        {".a.b.part-123456789abcdef.ogg", true},  // a tag of fewer digits, as earlier versions made
+        {".out.part-abcdef0123456789.wav", false, "held"},
+        {".out.part-notes.txt", false},
+        {".notes.part-1.txt", false},
+        {".out.part-1f2e3d.wav", false},
+        {"out.part-0123456789abcdef.wav", false},
+        {".out.part-0123456789abcdef.wav.bak", false},
+        {".out.part-0123456789ABCDEF.wav", false},
+        {".out.recording-0123456789abcdef.wav", false},
+        {".link.part-0123456789abcdef.wav", false, "link"},
+        {".dir.part-0123456789abcdef.wav", false, "folder"},
+    };
+    std::vector<int> locks;
+    for (const auto& c : cases) {
+        const QString p = path(QLatin1String(c.name));
+        const QLatin1String make(c.make);
+        if (make == QLatin1String("link")) {
+            ASSERT_TRUE(QFile::link(elsewhere, p));
+        } else if (make == QLatin1String("folder")) {
+            ASSERT_TRUE(QDir().mkpath(p));
+        } else {
+            ASSERT_TRUE(fixtures::writeFile(p, "x"));
+        }
+        if (make == QLatin1String("held")) {
+            // A job still running (here, in another process's stead) keeps a lock on its part file.
+            const int fd = ::open(enc(p).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
 
     const Outcome o = convertWav(in, path(QStringLiteral("out.wav")), pcm);
-    ::close(fd);
+    for (int fd : locks)
+        ::close(fd);
     ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
-    EXPECT_FALSE(QFile::exists(stale));
-    EXPECT_TRUE(QFile::exists(held));
-    EXPECT_TRUE(QFile::exists(otherTarget));
-    EXPECT_TRUE(QFile::exists(notOurs));
-    EXPECT_TRUE(QFile::exists(justMade));
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(path(QLatin1String(c.name))) || QFileInfo(path(QLatin1String(c.name))).isSymLink(),
+                  !c.swept)
+            << c.name;
+    EXPECT_EQ(fixtures::readFile(elsewhere), QByteArray("user's"));
 }
 
 // A recording's part file is the user's only copy of a take cut off by a kill: no sweep removes
@@ -311,7 +344,7 @@ TEST_F(OutputTargets, RecordingsPartFilesAreNeverSwept)
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 80);
     const QString take = path(QStringLiteral(".out.recording-1f2e3d.wav"));
     const QString shortTake = path(QStringLiteral(".recording-2a.wav"));
-    const QString stale = path(QStringLiteral(".out.part-1f2e3d.wav"));
+    const QString stale = path(QStringLiteral(".out.part-00001f2e3d4c5b6a.wav"));
     for (const QString& p : {take, shortTake, stale}) {
         ASSERT_TRUE(fixtures::writeFile(p, "take"));
         ASSERT_TRUE(leftAnHourAgo(p));
@@ -486,8 +519,8 @@ TEST_F(OutputTargets, StaleShortPartFilesAreRemovedAndHeldOnesStay)
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 800);
     const QString outDir = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(outDir));
-    const QString stale = QDir(outDir).filePath(QStringLiteral(".part-1f2e3d.wav"));
-    const QString held = QDir(outDir).filePath(QStringLiteral(".part-abc.wav"));
+    const QString stale = QDir(outDir).filePath(QStringLiteral(".part-00001f2e3d4c5b6a.wav"));
+    const QString held = QDir(outDir).filePath(QStringLiteral(".part-0000000000000abc.wav"));
     ASSERT_TRUE(fixtures::writeFile(stale, "x"));
     ASSERT_TRUE(fixtures::writeFile(held, "y"));
     ASSERT_TRUE(leftAnHourAgo(stale));
@@ -501,6 +534,228 @@ TEST_F(OutputTargets, StaleShortPartFilesAreRemovedAndHeldOnesStay)
     ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_TRUE(QFile::exists(held));
+}
+
+QString engineDriver() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/engine-driver"); }
+
+// Waits until `folder` holds a part file other than those in `known`; its name, or empty.
+QString awaitNewPartFile(const QString& folder, const QStringList& known, const QProcess* writer = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && (!writer || writer->state() == QProcess::Running)) {
+        for (const QString& name : partFiles(folder))
+            if (!known.contains(name))
+                return name;
+        QThread::msleep(2);
+    }
+    return {};
+}
+
+// A job's folder renamed while it runs: the job cannot put its output where it was asked to, and
+// it leaves nothing in the folder, wherever that now is.
+TEST_F(OutputTargets, AJobWhoseFolderIsRenamedLeavesNoPartFileInIt)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString in = path(QStringLiteral("long.wav"));
+    ASSERT_TRUE(fixtures::writeFile(in, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 40))));
+    for (const bool join : {true, false}) {
+        SCOPED_TRACE(join ? "join" : "conversion");
+        const QString folder = path(QStringLiteral("out"));
+        const QString moved = path(join ? QStringLiteral("moved-join") : QStringLiteral("moved-conversion"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(fixtures::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "the user's"));
+        const QString out = QDir(folder).filePath(QStringLiteral("joined.mp3"));
+        engine::Mp3FormatRecord mp3{};
+        mp3.Bitrate = 128;
+        mp3.SampleRate = 44100;
+        mp3.Mode = engine::mp3JointStereo;
+        auto joiner = CreateAudioJoin();
+        auto converter = CreateAudioConverter();
+        bool renamed = false;
+        auto renameWhenWriting = [&] {
+            // The part file is there once the job writes; the folder moves away under it.
+            QElapsedTimer t;
+            t.start();
+            while (partFiles(folder).isEmpty() && t.elapsed() < 20000)
+                QThread::msleep(1);
+            renamed = !partFiles(folder).isEmpty() && QDir().rename(folder, moved);
+        };
+        Outcome o;
+        if (join) {
+            joiner->DestinationFormat(3);
+            joiner->SetMp3Format(mp3);
+            joiner->AddFile(in, -1, -1);
+            joiner->AddFile(in, -1, -1);
+            joiner->OutputFile(out);
+            o = await(*joiner, [&] {
+                joiner->Join();
+                renameWhenWriting();
+            });
+        } else {
+            converter->OutputFormat(3);
+            converter->SetMp3Format(mp3);
+            converter->InputFile(in);
+            converter->OutputFile(out);
+            o = await(*converter, [&] {
+                converter->Start();
+                renameWhenWriting();
+            });
+        }
+        ASSERT_TRUE(renamed) << "the job never started writing";
+        ASSERT_EQ(o.ends, QStringList{QStringLiteral("Error")});
+        EXPECT_TRUE(o.text.contains(out)) << o.text.toStdString();
+        EXPECT_EQ(fixtures::folderEntries(moved), QStringList{QStringLiteral("notes.txt")});
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
+// Joins killed under the default time-stamped names leave part files of names that never come
+// again; the next join into the folder takes them, whatever output they were for, and leaves the
+// part file of a join that another process is still writing.
+TEST_F(OutputTargets, PartFilesOfKilledJoinsGoWithTheNextJoinAndALiveJoinsStays)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString in = path(QStringLiteral("long.wav"));
+    ASSERT_TRUE(fixtures::writeFile(in, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 120))));
+    const QString folder = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto startJoin = [&](QProcess& p, const QString& name) {
+        p.start(engineDriver(), {QStringLiteral("join"), QDir(folder).filePath(name), QStringLiteral("mp3:128"), in, in});
+        return p.waitForStarted();
+    };
+
+    // Three joins at once (each would sweep what an earlier one left), all killed mid-way.
+    QStringList killed;
+    QProcess joins[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(startJoin(joins[i], QStringLiteral("Joined_File-12-12-2026-10-00-0%1.mp3").arg(i + 1)));
+        const QString part = awaitNewPartFile(folder, killed, &joins[i]);
+        ASSERT_FALSE(part.isEmpty()) << "the join never started writing";
+        killed << part;
+    }
+    for (QProcess& p : joins) {
+        ASSERT_EQ(::kill(pid_t(p.processId()), SIGKILL), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+    }
+    ASSERT_EQ(partFiles(folder).size(), 3) << "a kill -9 runs no clean-up";
+
+    // A join still being written by another process: held still, so it is surely mid-way.
+    QProcess live;
+    ASSERT_TRUE(startJoin(live, QStringLiteral("Joined_File-12-12-2026-10-00-09.mp3")));
+    const QString livePart = awaitNewPartFile(folder, killed, &live);
+    ASSERT_FALSE(livePart.isEmpty());
+    QThread::msleep(100);
+    ASSERT_EQ(::kill(pid_t(live.processId()), SIGSTOP), 0);
+
+    const QString next = QDir(folder).filePath(QStringLiteral("Joined_File-12-12-2026-10-05-00.wav"));
+    auto join = CreateAudioJoin();
+    join->DestinationFormat(1);
+    join->SetWavFormat(engine::WavFormatRecord{8000, 1, 16});
+    join->AddFile(makeWav(QStringLiteral("a.wav"), Pcm{8000, 1, 16}, 800), -1, -1);
+    join->OutputFile(next);
+    const Outcome o = await(*join, [&] { join->Join(); });
+    const QStringList partsAfter = partFiles(folder);
+    ::kill(pid_t(live.processId()), SIGCONT);
+    ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
+    EXPECT_EQ(partsAfter, QStringList{livePart});
+
+    // The live join goes on to its end as if nothing had happened.
+    ASSERT_TRUE(live.waitForFinished(60000));
+    EXPECT_EQ(live.exitCode(), 0) << live.readAllStandardError().toStdString();
+    EXPECT_EQ(fixtures::folderEntries(folder),
+              (QStringList{QStringLiteral("Joined_File-12-12-2026-10-00-09.mp3"), QStringLiteral("Joined_File-12-12-2026-10-05-00.wav")}));
+}
+
+// Two joins into one name at the same time, each started where no file stood, so nobody was
+// asked about replacing one: the first to end puts its output in place, the other fails naming
+// the file and leaves it as it is.
+TEST_F(OutputTargets, TwoJoinsIntoOneNameAtOnceNeverReplaceOneAnother)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString shortIn = path(QStringLiteral("short.wav"));
+    const QString longIn = path(QStringLiteral("long.wav"));
+    ASSERT_TRUE(fixtures::writeFile(shortIn, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 20))));
+    ASSERT_TRUE(fixtures::writeFile(longIn, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 40))));
+    const QString folder = path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = QDir(folder).filePath(QStringLiteral("joined.mp3"));
+    QProcess first, second;
+    first.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), shortIn, shortIn});
+    ASSERT_TRUE(first.waitForStarted());
+    const QString firstPart = awaitNewPartFile(folder, {}, &first);
+    ASSERT_FALSE(firstPart.isEmpty());
+    // Held until the second has begun too: both began where no file stood.
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    second.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), longIn, longIn});
+    ASSERT_TRUE(second.waitForStarted());
+    const QString secondPart = awaitNewPartFile(folder, {firstPart}, &second);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_FALSE(secondPart.isEmpty());
+    ASSERT_TRUE(first.waitForFinished(60000));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    // Whichever ends first wins; the other fails, naming the file.
+    ASSERT_EQ(first.exitCode() + second.exitCode(), 1) << first.exitCode() << " " << second.exitCode();
+    QProcess& winner = first.exitCode() == 0 ? first : second;
+    QProcess& loser = first.exitCode() == 0 ? second : first;
+    const QString error = QString::fromUtf8(loser.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("'") + out + QStringLiteral("'")) && error.contains(QStringLiteral("appeared")))
+        << error.toStdString();
+    EXPECT_EQ(fixtures::folderEntries(folder), QStringList{QStringLiteral("joined.mp3")});
+    // The file is the winner's join, whole: 40 s of the short source or 80 s of the long one.
+    QProcess probe;
+    probe.start(engineDriver(), {QStringLiteral("probe"), out});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString facts = QString::fromUtf8(probe.readAllStandardOutput());
+    const qsizetype at = facts.indexOf(QStringLiteral("duration_ms="));
+    ASSERT_GE(at, 0) << facts.toStdString();
+    const long ms = facts.mid(at + 12, facts.indexOf(QLatin1Char('\n'), at) - at - 12).toLong();
+    EXPECT_NEAR(ms, &winner == &first ? 40000 : 80000, 100);
+}
+
+// Whatever stood at the name when the job began is what the user was asked about: that is
+// replaced; where nothing stood, a file that appears meanwhile is never replaced.
+TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
+{
+    const struct {
+        const char* what;
+        const char* before;  // what stands at the name when the job begins: "", "file", "dangling link"
+        bool appears;        // a file of that name appears before the output is put in place
+        bool placed;
+    } cases[] = {
+        {"nothing there", "", false, true},
+        {"a file appeared meanwhile", "", true, false},
+        {"a file there at the start", "file", false, true},
+        {"a file there at the start, replaced meanwhile", "file", true, true},
+        {"a link that leads nowhere", "dangling link", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir here;
+        const QString out = here.filePath(QStringLiteral("joined.wav"));
+        if (QLatin1String(c.before) == QLatin1String("file")) {
+            ASSERT_TRUE(fixtures::writeFile(out, "asked about"));
+        } else if (QLatin1String(c.before) == QLatin1String("dangling link")) {
+            ASSERT_TRUE(QFile::link(here.filePath(QStringLiteral("gone")), out));
+        }
+        components::OutputTarget target;
+        QString error;
+        ASSERT_TRUE(target.resolve(out, &error)) << qPrintable(error);
+        ASSERT_TRUE(target.createPartFile(&error)) << qPrintable(error);
+        ASSERT_TRUE(fixtures::writeFile(target.partFile(), "the output"));
+        if (c.appears) {
+            QFile::remove(out);
+            ASSERT_TRUE(fixtures::writeFile(out, "another job's"));
+        }
+        const bool placed = target.commitAsAsked(&error);
+        EXPECT_EQ(placed, c.placed) << qPrintable(error);
+        EXPECT_EQ(fixtures::readFile(out), placed ? QByteArray("the output") : QByteArray("another job's"));
+        if (!placed) {
+            EXPECT_TRUE(error.contains(QStringLiteral("appeared"))) << qPrintable(error);
+            target.discard();
+        }
+        EXPECT_EQ(partFiles(here.path()), QStringList());
+    }
 }
 
 // A small file system of our own to fill; needs the right to mount one (root).

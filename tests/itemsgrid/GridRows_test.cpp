@@ -19,6 +19,7 @@ struct RowSpec {
     QString rangeAll = QStringLiteral("1");
     QString rangeLength;
     QVariant bytes = QVariant::fromValue<qint64>(0);
+    QString rangeStart = QStringLiteral("0");
 };
 
 // A row of the given mark, type and name; the other cells as RowSpec has them.
@@ -40,6 +41,7 @@ void addRow(cGrid& g, const RowSpec& s)
     g.SetCell(row, g.ColumnIndex(ItemRow::COL_TIME), s.time);
     g.SetCell(row, g.ColumnIndex(COL_FILE), QString(QStringLiteral("/music/") + s.name + QStringLiteral(".wav")));
     g.SetCell(row, g.ColumnIndex(COL_RANGE_ALL), s.rangeAll);
+    g.SetCell(row, g.ColumnIndex(COL_RANGE_START_TIME), s.rangeStart);
     g.SetCell(row, g.ColumnIndex(COL_RANGE_LENGTH_TIME), s.rangeLength);
     g.SetCell(row, g.ColumnIndex(COL_BYTES_SIZE), s.bytes);
     g.SetCell(row, g.ColumnIndex(COL_TAG_TRACK), QString::number(row));
@@ -264,32 +266,48 @@ TEST_F(Rows, TotalsOfEachKindOfRow)
     }
 }
 
-// A ranged row counts its length only when the row shows a range a task can cut.
+// A ranged row counts its length only when its cells give a range a task can cut, which is when
+// the row shows one; what the "Range" text says does not decide.
 TEST_F(Rows, RangesShownNotValidAndLengthsBelowZeroAddNothing)
 {
     const struct {
-        const char* range;  // the "Range" cell
+        const char* start;
         const char* length;
+        const char* label;  // the "Range" cell as a list may hold it, whatever it says
         qint64 seconds;
     } cases[] = {
-        {"00:00:10 - 00:00:40", "30", 30},
-        {"Not valid: start 99999, length 30", "30", 0},
-        {"Not valid: start abc, length 30", "30", 0},
-        {"Not valid: start 0, length -5", "-5", 0},
-        // A grid filled without range texts still never counts below nothing.
-        {"", "-5", 0},
-        {"", "2147483647", 2147483647},
+        {"10", "30", "00:00:10 - 00:00:40", 30},
+        {"99999", "30", "Not valid: start 99999, length 30", 0},
+        {"abc", "30", "Not valid: start abc, length 30", 0},
+        {"0", "-5", "Not valid: start 0, length -5", 0},
+        // A label that reads otherwise changes nothing: the cells decide.
+        {"abc", "30", "00:00:10 - 00:00:40", 0},
+        {"10", "30", "Not valid: start 10, length 30", 30},
+        {"0", "-5", "", 0},
+        {"", "30", "", 0},
+        {"59", "30", "", 30},
+        {"60", "30", "", 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + "|" + c.length + "|" + c.label);
         cGrid g;
         SetItemGridColumns(g, nullptr);
         addRow(g, {ItemRow::kMarked, ItemRow::kTypeAudio, "whole", "00:01:00", "1", "", QVariant::fromValue<qint64>(0)});
         addRow(g, {ItemRow::kMarked, ItemRow::kTypeAudio, "ranged", "00:01:00", "0", QLatin1String(c.length),
-                   QVariant::fromValue<qint64>(0)});
-        g.SetCell(2, g.ColumnIndex(ItemRow::COL_RANGE), QString::fromLatin1(c.range));
-        EXPECT_EQ(GridRows::TotalSeconds(g, false), 60 + c.seconds) << c.range;
-        EXPECT_EQ(GridRows::TotalSeconds(g, true), 60 + c.seconds) << c.range;
+                   QVariant::fromValue<qint64>(0), QLatin1String(c.start)});
+        g.SetCell(2, g.ColumnIndex(ItemRow::COL_RANGE), QString::fromLatin1(c.label));
+        EXPECT_EQ(GridRows::TotalSeconds(g, false), 60 + c.seconds);
+        EXPECT_EQ(GridRows::TotalSeconds(g, true), 60 + c.seconds);
+        // What the grid shows for the same cells agrees with what it counts.
+        const bool shownValid = !ItemRow::RangeText(QLatin1String(c.start), QLatin1String(c.length), 60000)
+                                     .startsWith(QLatin1String("Not valid"));
+        EXPECT_EQ(shownValid, c.seconds > 0);
     }
+    // A list's longest length still counts whole.
+    cGrid g;
+    SetItemGridColumns(g, nullptr);
+    addRow(g, {ItemRow::kMarked, ItemRow::kTypeAudio, "long", "", "0", "2147483647", QVariant::fromValue<qint64>(0)});
+    EXPECT_EQ(GridRows::TotalSeconds(g, false), 2147483647);
 }
 
 TEST_F(Rows, NoRowIsLeftOutOfLongTotals)
