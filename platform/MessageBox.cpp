@@ -139,7 +139,7 @@ int showScrolling(const MessageBoxRequest& r, QWidget* parent)
 
     const QRect screen = (box.screen() ? box.screen() : QGuiApplication::primaryScreen())->availableGeometry();
     const QFontMetrics metrics(text->font());
-    const int width = std::max(MessageBoxTitleWidth(r.title), std::min(screen.width() * 3 / 5, 100 * metrics.averageCharWidth()));
+    const int width = std::max(MessageBoxTitleWidth(r.title), std::min(screen.width() * 3 / 4, 120 * metrics.averageCharWidth()));
     const int height = std::min(screen.height() / 2, (kLinesInABox + 1) * metrics.lineSpacing());
     text->setMinimumSize(width, height);
     const int answer = box.exec();

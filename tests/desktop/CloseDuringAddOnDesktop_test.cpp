@@ -111,7 +111,7 @@ protected:
     FakeMessageBox box{platform::vbYes};
 };
 
-// Starts the program's main window, adds 3,000 files through the "Add Files" command and, once
+// Starts the program's main window, adds 10,000 files through the "Add Files" command and, once
 // some rows are in, has the window manager close the main window by `close`.
 void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
 {
@@ -126,7 +126,7 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
     ASSERT_TRUE(QTest::qWaitFor(framed, 10000));
     ProgramOptions.chkDisplayMSGWhenExit = true;
 
-    constexpr int kFiles = 3000;
+    constexpr int kFiles = 10000;
     FakeFileDialogs dialogs;
     dialogs.chooseFiles(QStringList(kFiles, wav));
     // Short slices, so the pass takes seconds and the close arrives in its middle.
