@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 
+#include "platform/Clock.h"
+
 #include <QFileInfo>
 
 namespace BatchTool {
@@ -31,7 +33,8 @@ QString ExpandJoinedFileName(const QString& nameTemplate, const QString& targetF
     if (dash >= 0)
         s.replace(QStringLiteral("[dest_extension]"), targetFormatText.left(dash).toLower());
     s.replace(QStringLiteral("[time]"), now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')));
-    s.replace(QStringLiteral("[date]"), now.date().toString(shortDateFormat).replace(QLatin1Char('/'), QLatin1Char('-')));
+    s.replace(QStringLiteral("[date]"),
+              platform::PlainDateText(now.date().toString(shortDateFormat)).replace(QLatin1Char('/'), QLatin1Char('-')));
     return s;
 }
 
@@ -72,6 +75,12 @@ QString FailedRunText(long failed, long total)
 QString FailedTaskText(const QString& verb)
 {
     return QStringLiteral("The ") + verb + QStringLiteral(" failed. The log has the reasons.");
+}
+
+QString FolderNotOpenedText(const QString& folder)
+{
+    return QStringLiteral("Cannot open the folder ") + folder +
+           QStringLiteral(": no program on this computer opens folders.");
 }
 
 }  // namespace BatchTool

@@ -70,4 +70,8 @@ QString FailedRunText(long failed, long total);
 // The end of a task with one output that failed ("join"), in the same words.
 QString FailedTaskText(const QString& verb);
 
+// The log line when a folder asked to be opened could not be: no program on the computer opens
+// folders (or the one there would not start).
+QString FolderNotOpenedText(const QString& folder);
+
 }  // namespace BatchTool

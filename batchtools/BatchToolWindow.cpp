@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegistryHive.h"
+#include "platform/Shell.h"
 #include "settings/FrmAudioProp.h"
 #include "settings/FrmOptions.h"
 #include "settings/FrmProgParameters.h"
@@ -525,7 +526,7 @@ void BatchToolWindow::lblOpenDestinationDestinationFolder_Click()
         SavePathHistory(txtToPath);
         LoadPathHistory(txtToPath);
     }
-    ShellOpen(this, folder);
+    OpenFolderOrSay(folder);
 }
 
 void BatchToolWindow::cboTargetFormat_Click()
@@ -583,6 +584,12 @@ void BatchToolWindow::Log(const QString& message)
 {
     m_entryLog->Flush();
     AddLogLine(message, txtLog);
+}
+
+void BatchToolWindow::OpenFolderOrSay(const QString& folder)
+{
+    if (!platform::shell().open(folder))
+        Log(BatchTool::FolderNotOpenedText(folder));
 }
 
 void BatchToolWindow::LogEntry(const QString& message) { m_entryLog->Add(message); }
@@ -762,7 +769,7 @@ bool BatchToolWindow::RunEndActions()
     for (BatchTool::EndAction action : actions) {
         switch (action) {
         case BatchTool::EndAction::PlaySound: platform::endSound().play(ProgramOptions.txtPlayAtEnd); break;
-        case BatchTool::EndAction::OpenFolder: ShellOpen(this, OutputFolder()); break;
+        case BatchTool::EndAction::OpenFolder: OpenFolderOrSay(OutputFolder()); break;
         case BatchTool::EndAction::NoticeApp: RunNoticeApp(); break;
         case BatchTool::EndAction::TurnOff: turnOff = true; break;
         }

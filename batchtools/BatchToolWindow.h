@@ -171,6 +171,9 @@ protected:
     void AbortEnd();
     void ErrorEnd(long code, const QString& text);
     void Log(const QString& message);
+    // Opens a folder in the desktop's file manager; when nothing on the computer can open it,
+    // the log says so instead of the click or the end of the task passing without a word.
+    void OpenFolderOrSay(const QString& folder);
     // A line per entry of a running task: it reaches the box with the others of its burst, in
     // order with every Log() line.
     void LogEntry(const QString& message);

@@ -5,6 +5,7 @@
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/ItemRow.h"
+#include "platform/Clock.h"
 
 namespace ConverterNames {
 
@@ -62,7 +63,7 @@ QString ExpandFileNameTemplate(const QString& nameTemplate, const RowFacts& row,
     }
     s.replace(QStringLiteral("[time]"),
               now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')));
-    s.replace(QStringLiteral("[date]"), inName(now.date().toString(shortDateFormat)));
+    s.replace(QStringLiteral("[date]"), inName(platform::PlainDateText(now.date().toString(shortDateFormat))));
     s.replace(QStringLiteral("[item_name]"), inName(row.itemName));
     return s;
 }

@@ -181,6 +181,11 @@ void RowRunner::Start()
     // A second run's estimate must not count the seconds of the first.
     m_lFinishedSecs = 0;
     m_lTimerTicks = 1;
+    // The bars start empty, as the joiner's do: the run before may have left them anywhere, and
+    // a run whose rows all fail, or whose first row waits on the overwrite question, would
+    // otherwise go on showing its figures.
+    m_c.prgCurrnet->Value(0);
+    m_c.prgTotal->Value(0);
     ConvertTracks();
 }
 

@@ -293,7 +293,7 @@ void FrmCDBurner::lblOpenDestinationDestinationFolder_Click()
     // drive's folder; a drive with neither opens nothing.
     const QString folder = cAudioBurner1->DriveRootFolder(DrivePanel->DriveLetter());
     if (!folder.isEmpty())
-        ShellOpen(this, folder);
+        OpenFolderOrSay(folder);
 }
 
 void FrmCDBurner::DoEndEvents()

@@ -690,7 +690,7 @@ void FrmDataBurner3::DoEndEvents()
     if (chkOpenCDdrive->isChecked())
         cAudioDataBurner1->OpenTray(driveLetter());
     if (chkOpenDestFolder->isChecked())
-        ShellOpen(this, cboDrv->currentText().left(2));
+        OpenFolderOrSay(cboDrv->currentText().left(2));
     if (chkNoticeApp->isChecked())
         RunNoticeApp();
     if (!self)

@@ -60,7 +60,7 @@ QString ExtForTargetFormat(const QString& formatText)
 QString TimeStampedFileName(const QDateTime& now, const QString& shortDateFormat, const QString& ext)
 {
     return MakeSafeName(now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('_') +
-                        now.date().toString(shortDateFormat) + QLatin1Char('.') + ext);
+                        platform::PlainDateText(now.date().toString(shortDateFormat)) + QLatin1Char('.') + ext);
 }
 
 }  // namespace Templates

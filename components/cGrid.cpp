@@ -180,7 +180,10 @@ QString cGridModel::ValueText(const QVariant& value)
     // Qt would write a date-time in ISO form; the user reads it in the desktop's own formats.
     if (value.typeId() == QMetaType::QDateTime) {
         const platform::ClockService& clock = platform::clock();
-        return value.toDateTime().toString(clock.shortDateFormat() + QLatin1Char(' ') + clock.timeFormat());
+        // Without the formats' direction marks, which would reorder the date and the time
+        // around them ("125:24:01 2026/12/ AM").
+        return platform::PlainDateText(
+            value.toDateTime().toString(clock.shortDateFormat() + QLatin1Char(' ') + clock.timeFormat()));
     }
     return value.toString();
 }

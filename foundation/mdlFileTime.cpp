@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <time.h>
 #include <sys/stat.h>
@@ -114,8 +116,10 @@ FileLook LookAtFile(const QString& sFile)
         return look;
     const QByteArray native = QFile::encodeName(sFile);
     struct statx sx {};
-    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        look.error = errno;
         return look;
+    }
     look.exists = true;
     look.isFolder = S_ISDIR(sx.stx_mode);
     look.mode = sx.stx_mode;

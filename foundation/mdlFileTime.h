@@ -30,6 +30,7 @@ struct FileLook {
     bool exists = false;
     bool isFolder = false;
     unsigned mode = 0;  // the file's type and permission bits (st_mode)
+    int error = 0;      // not there: the system's reason (errno), e.g. a folder that cannot be read
     qint64 size = 0;
     DateValue created;
     int createdUtcOffset = 0;  // seconds ahead of UTC the local clock was at that moment

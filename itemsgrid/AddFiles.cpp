@@ -49,8 +49,8 @@ void FrmMain::AddFiles()
         if (!path.endsWith(u'/'))
             path += u'/';
         path += chosen.fileNames.at(i);
-        if (const std::optional<AddRefusal> refusal = LookRefusal(path, LookAtFile(path)))
-            stat->NoteRefusal(path, *refusal);
+        if (const std::optional<AddFileRefusal> refusal = LookRefusalOf(path, LookAtFile(path)))
+            stat->NoteRefusal(refusal->path, refusal->reason, refusal->detail);
         else
             paths << path;
     }

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +44,20 @@ std::optional<AddRefusal> LookRefusal(const QString& path, const FileLook& look)
     if (opened.fd >= 0)
         ::close(opened.fd);
     return holdsData ? AddRefusal::SizeZeroWithData : AddRefusal::Empty;
+}
+
+std::optional<AddFileRefusal> LookRefusalOf(const QString& path, const FileLook& look)
+{
+    const std::optional<AddRefusal> refusal = LookRefusal(path, look);
+    if (!refusal)
+        return std::nullopt;
+    AddFileRefusal named{path, *refusal, {}};
+    if (*refusal == AddRefusal::Missing) {
+        engine::SourceOpen failed;
+        failed.error = look.error != 0 ? look.error : ENOENT;
+        named.detail = engine::sourceOpenErrorText(path, failed);
+    }
+    return named;
 }
 
 AddFileFacts ReadAddFileFacts(const QString& path, const QString& lowerFilter)

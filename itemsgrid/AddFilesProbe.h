@@ -46,6 +46,10 @@ struct AddFileFacts {
 // tells (a FIFO or a device is never opened): missing, a name that is not UTF-8, a folder, not a
 // regular file, empty; nothing for a regular file with data, which the converter then opens.
 std::optional<AddRefusal> LookRefusal(const QString& path, const FileLook& look);
+// The same, as the refusal to name: a path the look could not reach carries the system's reason
+// in the words the converter's open gives it, so a drop, the open dialog and the adding pass
+// name the same file alike ("Permission denied" for a file in a folder that cannot be read).
+std::optional<AddFileRefusal> LookRefusalOf(const QString& path, const FileLook& look);
 
 // The facts of one path, as the adding pass checks it: folder, supported extension (per
 // lowerFilter, the lower-cased supported-files filter), empty file, then the converter's probe.

@@ -12,6 +12,7 @@
 #include "foundation/mdlSupportedFormats.h"
 #include "foundation/mdlWindowUtils.h"
 #include "itemsgrid/AddFilesProbe.h"
+#include "itemsgrid/BlockedCloseWatch.h"
 #include "itemsgrid/ItemRow.h"
 #include "mainwindow/FrmMain.h"
 #include "mainwindow/ItemsListTree.h"
@@ -31,11 +32,11 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
 constexpr long kCellFlags = 0x40020;
-constexpr int kMessageLines = 20;
 
 // The reader's sentence names the file, which the line has named already: it becomes "it"
 // ("The file '/p/a.wav' has 9 channels" -> "it has 9 channels"), so the path is read once.
@@ -61,7 +62,10 @@ QString reasonText(const AddFileRefusal& refusal)
     case AddRefusal::Empty:
         return QStringLiteral(" (an empty file)");
     case AddRefusal::Missing:
-        return QStringLiteral(" (the file does not exist)");
+        // The system's reason, in the words the converter's open gives it for the same file.
+        if (!refusal.detail.isEmpty())
+            return QStringLiteral(": ") + withoutThePath(refusal.detail, refusal.path);
+        return QStringLiteral(": it does not exist.");
     case AddRefusal::Unsupported:
         return QStringLiteral(" (not a supported audio file)");
     case AddRefusal::NotLocal:
@@ -92,13 +96,24 @@ FrmMain* mainOf(const cGrid* grid)
 
 }  // namespace
 
+bool AddRefusalIsNamed(AddRefusal reason)
+{
+    switch (reason) {
+    case AddRefusal::Folder:
+    case AddRefusal::Unsupported:
+    case AddRefusal::Empty:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals)
 {
     QStringList lines;
-    for (qsizetype i = 0; i < refusals.size() && i < kMessageLines; ++i)
-        lines << QStringLiteral("Cannot add ") + refusals.at(i).path + reasonText(refusals.at(i));
-    if (refusals.size() > kMessageLines)
-        lines << QStringLiteral("... and ") + QString::number(refusals.size() - kMessageLines) + QStringLiteral(" more.");
+    for (const AddFileRefusal& refusal : refusals)
+        if (AddRefusalIsNamed(refusal.reason))
+            lines << QStringLiteral("Cannot add ") + refusal.path + reasonText(refusal);
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -317,6 +332,15 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
         grid->Redraw(false);
 
     ++s_running;
+    // The owner's title-bar close while this window is modal: the toolkit would drop it, and the
+    // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close,
+    // which stops the pass and closes once the pass is over.
+    std::optional<BlockedCloseWatch> closeWatch;
+    if (owner)
+        closeWatch.emplace(owner, [owner] {
+            if (owner)
+                owner->close();
+        });
     qsizetype next = 0;
     QEventLoop loop;
     // The files are looked at on worker threads ahead of this one, which only fills rows.
@@ -368,6 +392,7 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
         loop.exec();
     }
     --s_running;
+    closeWatch.reset();
     if (!self)
         return;
 

@@ -21,6 +21,7 @@ struct AddFileFacts;
 inline bool g_bCancelAdding = false;
 
 // Why a path handed to the adding pass got no row. Only Unreadable is the converter's verdict;
+// Missing is a path a look could not reach (the system's reason in the refusal's detail);
 // the others are found before the file is opened: Fifo, Device, Socket and NotRegular name what
 // the path is instead of a regular file, Unnamable a name that is not UTF-8, SizeZeroWithData a
 // file that gives a size of 0 yet holds data (the kernel's status files).
@@ -37,10 +38,15 @@ struct AddFileRefusal {
     bool operator==(const AddFileRefusal&) const = default;
 };
 
-// The closing message of one pass: a line per refusal, at most 20 and then "... and N more.",
-// each "Cannot add " + path and why: the reader's reason after ": " for a file it could not
-// read (the file it names called "it", so the path stands once in the line), a short reason in
-// parentheses otherwise. Empty when nothing was refused.
+// Whether a refusal is named to the user. Folders, files of other types and empty files are
+// passed over without a word: a drop of a whole folder's contents would otherwise bury the few
+// audio files that could not be read under a line for every text file.
+bool AddRefusalIsNamed(AddRefusal reason);
+
+// The closing message of one pass: a line for every named refusal, however many (the message
+// box scrolls a long list), each "Cannot add " + path and why: the reader's reason after ": "
+// for a file it could not read or reach (the file it names called "it", so the path stands once
+// in the line), a short reason in parentheses otherwise. Empty when nothing named was refused.
 QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals);
 
 // The progress window of adding files ("Add Files"). A caller loads it, hands it the paths with
@@ -59,7 +65,7 @@ public:
     // Appends one item row per audio file of Data to cGrid1 and returns when the pass is over;
     // does not save the list. The pass runs in slices of about 25 ms inside a local event loop,
     // with this window modal to frm, so the window repaints and Cancel acts before the next file.
-    // bHide has no effect. Every refusal is named in one message at the end.
+    // bHide has no effect. Every named refusal (AddRefusalIsNamed) is in one message at the end.
     void AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* frm, bool bHide);
     // A path a caller filtered out before the pass; it is named in the pass's closing message.
     void NoteRefusal(const QString& sPath, AddRefusal reason, const QString& detail = {});

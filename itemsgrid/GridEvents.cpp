@@ -183,9 +183,9 @@ void FrmMain::cGrid1_OLEDragDrop(const QMimeData* Data, long, int, int, double, 
             const QString path = url.toLocalFile();
             // A dropped folder goes on to the pass, which passes it over.
             const FileLook look = LookAtFile(path);
-            const std::optional<AddRefusal> refusal = LookRefusal(path, look);
-            if (refusal && !(look.isFolder && *refusal == AddRefusal::Folder))
-                stat->NoteRefusal(path, *refusal);
+            const std::optional<AddFileRefusal> refusal = LookRefusalOf(path, look);
+            if (refusal && !(look.isFolder && refusal->reason == AddRefusal::Folder))
+                stat->NoteRefusal(refusal->path, refusal->reason, refusal->detail);
             else
                 paths << path;
         }

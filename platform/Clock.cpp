@@ -43,6 +43,24 @@ ClockService* g_current = nullptr;
 
 }  // namespace
 
+QString PlainDateText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.category()) {
+        case QChar::Other_Format:  // direction marks and isolates, zero-width joiners
+            break;
+        case QChar::Separator_Space:
+            out += QLatin1Char(' ');
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 ClockService& clock() { return g_current ? *g_current : g_system; }
 void setClockService(ClockService* service) { g_current = service; }
 

@@ -21,6 +21,13 @@ public:
     virtual QString timeFormat() const = 0;
 };
 
+// A date or time text written in the desktop's formats, as a user could type it and read it in
+// its own order: some formats carry invisible direction marks (the Arabic short dates put a
+// right-to-left mark after the day and the month), which turn a file name into one nobody can
+// type back and reorder the text around them in a cell. They go, and the locales' special
+// blanks become plain blanks.
+QString PlainDateText(const QString& text);
+
 ClockService& clock();
 void setClockService(ClockService* service);  // nullptr: the real one
 

@@ -2,10 +2,18 @@
 #include "platform/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -44,39 +52,117 @@ QString breakableText(const QString& text)
     return out;
 }
 
+struct Button {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+
+QList<Button> buttonsOf(int style)
+{
+    switch (style & 0x7) {
+    case vbOKCancel: return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+    case vbAbortRetryIgnore:
+        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+    case vbYesNoCancel: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNo: return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+    case vbRetryCancel: return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+    default: return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+QMessageBox::Icon iconOf(int style)
+{
+    switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int defaultIndexOf(int style) { return (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0; }
+
+// Closed with the window's close box or Escape: the answer of the escape button.
+int escapeAnswerOf(int style)
+{
+    const int kind = style & 0x7;
+    return (kind == vbYesNo) ? vbNo : (kind == vbOKOnly) ? vbOK : vbCancel;
+}
+
+// A prompt of more lines than this (a list of files) is shown in a box that scrolls: a message
+// box grows with its text and would be cut at the screen's edge, its last lines and its buttons
+// out of reach.
+constexpr int kLinesInABox = 24;
+
+int lineCount(const QString& text) { return int(text.count(QLatin1Char('\n'))) + 1; }
+
+// The long prompt in a read-only text box of a fixed share of the screen, with the icon and the
+// buttons a message box has.
+int showScrolling(const MessageBoxRequest& r, QWidget* parent)
+{
+    QDialog box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(r.title);
+    auto* layout = new QGridLayout(&box);
+    const QMessageBox::Icon icon = iconOf(r.style);
+    if (icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel(&box);
+        const QStyle::StandardPixmap kind = icon == QMessageBox::Critical   ? QStyle::SP_MessageBoxCritical
+                                            : icon == QMessageBox::Question ? QStyle::SP_MessageBoxQuestion
+                                            : icon == QMessageBox::Warning  ? QStyle::SP_MessageBoxWarning
+                                                                            : QStyle::SP_MessageBoxInformation;
+        const int size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+        picture->setPixmap(box.style()->standardIcon(kind, nullptr, &box).pixmap(size, size));
+        layout->addWidget(picture, 0, 0, Qt::AlignTop);
+    }
+    auto* text = new QPlainTextEdit(&box);
+    text->setObjectName(QStringLiteral("qm_msgbox_list"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setPlainText(QString(r.prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    layout->addWidget(text, 0, 1);
+    auto* buttonBox = new QDialogButtonBox(&box);
+    const QList<Button> buttons = buttonsOf(r.style);
+    const int defaultIndex = defaultIndexOf(r.style);
+    for (int i = 0; i < buttons.size(); ++i) {
+        // The two classes number their standard buttons alike.
+        QPushButton* b = buttonBox->addButton(QDialogButtonBox::StandardButton(int(buttons[i].qt)));
+        const int answer = buttons[i].answer;
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, answer] { box.done(answer); });
+        if (i == defaultIndex) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+    }
+    layout->addWidget(buttonBox, 1, 0, 1, 2);
+
+    const QRect screen = (box.screen() ? box.screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const QFontMetrics metrics(text->font());
+    const int width = std::max(MessageBoxTitleWidth(r.title), std::min(screen.width() * 3 / 4, 120 * metrics.averageCharWidth()));
+    const int height = std::min(screen.height() / 2, (kLinesInABox + 1) * metrics.lineSpacing());
+    text->setMinimumSize(width, height);
+    const int answer = box.exec();
+    return answer > 0 ? answer : escapeAnswerOf(r.style);
+}
+
 class QtMessageBox final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest& r, QWidget* parent) override
     {
+        if (lineCount(r.prompt) > kLinesInABox)
+            return showScrolling(r, parent);
         QMessageBox box(parent ? parent : QApplication::activeWindow());
         box.setWindowTitle(r.title);
         box.setText(breakableText(r.prompt));
-        switch (r.style & 0x70) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        struct Button { QMessageBox::StandardButton qt; int answer; };
-        QList<Button> buttons;
-        switch (r.style & 0x7) {
-        case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbAbortRetryIgnore:
-            buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
-            break;
-        case vbYesNoCancel:
-            buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
-            break;
-        case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-        case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-        default: buttons = {{QMessageBox::Ok, vbOK}}; break;
-        }
+        if (iconOf(r.style) != QMessageBox::NoIcon)
+            box.setIcon(iconOf(r.style));
+        const QList<Button> buttons = buttonsOf(r.style);
         QMessageBox::StandardButtons all;
         for (const auto& b : buttons)
             all |= b.qt;
         box.setStandardButtons(all);
-        const int defaultIndex = (r.style & vbDefaultButton3) ? 2 : (r.style & vbDefaultButton2) ? 1 : 0;
+        const int defaultIndex = defaultIndexOf(r.style);
         if (defaultIndex < buttons.size())
             box.setDefaultButton(buttons[defaultIndex].qt);
         // A box sized for a short text ("Done.") is narrower than its title, which window managers
@@ -88,9 +174,7 @@ public:
         for (const auto& b : buttons)
             if (b.qt == clicked)
                 return b.answer;
-        // Closed with the window's close box: the answer of the escape button.
-        const int kind = r.style & 0x7;
-        return (kind == vbYesNo) ? vbNo : (kind == vbOKOnly) ? vbOK : vbCancel;
+        return escapeAnswerOf(r.style);
     }
 };
 

@@ -185,7 +185,8 @@ void FrmAudioEditor::Form_Load()
     txtWavFileBox->setText(platform::programFolder() + QStringLiteral("/Selection_") +
                            now.time().toString(QStringLiteral("HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-')) +
                            QLatin1Char('_') +
-                           now.date().toString(clock.shortDateFormat()).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                           platform::PlainDateText(now.date().toString(clock.shortDateFormat()))
+                               .replace(QLatin1Char('/'), QLatin1Char('-')) +
                            QStringLiteral(".wav"));
 }
 

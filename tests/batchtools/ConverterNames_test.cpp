@@ -1,11 +1,16 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/ConverterNames.h"
 
+#include "batchtools/BatchToolRules.h"
 #include "batchtools/BatchToolWindow.h"
+#include "commands/Templates.h"
 #include "components/cGrid.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/ItemRow.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeConverter.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +145,63 @@ TEST(ConverterNames, TargetKeys)
     EXPECT_EQ(ConverterNames::TargetKey(QStringLiteral("WMA - Windows Media Audio files (*.wma)")), QStringLiteral("wma"));
     EXPECT_EQ(ConverterNames::TargetKey(QStringLiteral("OGG")), std::nullopt);
     EXPECT_EQ(ConverterNames::TargetKey(QString()), std::nullopt);
+}
+
+// Under a desktop whose short date carries direction marks (the Arabic ones put U+200F after the
+// day and the month), a date in a file name holds only what a user can type back, and a date
+// in a cell reads in its own order, as under any other desktop.
+TEST(ConverterNames, DatesOfEveryDesktopInNamesAndCells)
+{
+    const QDateTime at(QDate(2026, 11, 10), QTime(5, 24, 1));
+    struct Case {
+        QLocale locale;
+        const char* joined;     // "Joined_File-[date]-[time].[dest_extension]"
+        const char* converted;  // "[file_name] [date].[dest_extension]"
+        const char* stamped;    // the speech window's time-stamped name
+        const char* cell;       // a "Created" cell, with the time as "HH:mm:ss"
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "Joined_File-10-11-2026-05-24-01.wav", "b 10-11-2026.mp3",
+         "05-24-01_10-11-2026.mp3", "10/11/2026 05:24:01"},
+        {QLocale(QLocale::Arabic, QLocale::SaudiArabia), "Joined_File-10-11-2026-05-24-01.wav", "b 10-11-2026.mp3",
+         "05-24-01_10-11-2026.mp3", "10/11/2026 05:24:01"},
+        {QLocale(QLocale::Persian, QLocale::Iran), "Joined_File-2026-11-10-05-24-01.wav", "b 2026-11-10.mp3",
+         "05-24-01_2026-11-10.mp3", "2026/11/10 05:24:01"},
+        {QLocale(QLocale::Hebrew, QLocale::Israel), "Joined_File-10.11.2026-05-24-01.wav", "b 10.11.2026.mp3",
+         "05-24-01_10.11.2026.mp3", "10.11.2026 05:24:01"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Joined_File-11-10-26-05-24-01.wav", "b 11-10-26.mp3",
+         "05-24-01_11-10-26.mp3", "11/10/26 05:24:01"},
+        {QLocale(QLocale::German, QLocale::Germany), "Joined_File-10.11.26-05-24-01.wav", "b 10.11.26.mp3",
+         "05-24-01_10.11.26.mp3", "10.11.26 05:24:01"},
+    };
+    const auto typable = [](const QString& text) {
+        for (const QChar c : text)
+            if (c.category() == QChar::Other_Format || (c.isSpace() && c != u' ') || !c.isPrint())
+                return false;
+        return true;
+    };
+    bool marked = false;
+    for (const Case& c : cases) {
+        const QString format = c.locale.dateFormat(QLocale::ShortFormat);
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + format.toStdString());
+        marked = marked || format.contains(QChar(0x200F));
+        const QString joined = BatchTool::ExpandJoinedFileName(QStringLiteral("Joined_File-[date]-[time].[dest_extension]"),
+                                                               kWav, at, format);
+        const RowFacts facts{1, QStringLiteral("/a/b.wav"), QStringLiteral("b.wav"), {}};
+        const QString converted =
+            ConverterNames::ExpandFileNameTemplate(QStringLiteral("[file_name] [date].[dest_extension]"), facts, kMp3, at, format);
+        const QString stamped = Templates::TimeStampedFileName(at, format, QStringLiteral("mp3"));
+        FakeClock clock(at, format, QStringLiteral("HH:mm:ss"));
+        const QString cell = cGridModel::ValueText(at);
+        EXPECT_EQ(joined, QString::fromUtf8(c.joined));
+        EXPECT_EQ(converted, QString::fromUtf8(c.converted));
+        EXPECT_EQ(stamped, QString::fromUtf8(c.stamped));
+        EXPECT_EQ(cell, QString::fromUtf8(c.cell));
+        for (const QString& text : {joined, converted, stamped, cell})
+            EXPECT_TRUE(typable(text)) << text.toStdString();
+    }
+    // Else the table no longer holds a desktop with marks and shows nothing.
+    EXPECT_TRUE(marked);
 }
 
 }  // namespace

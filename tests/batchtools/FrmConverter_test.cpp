@@ -364,4 +364,106 @@ TEST_F(ConverterTest, TheTimeLeftFollowsTheRows)
     EXPECT_EQ(w->lblTimeLeft->text(), QStringLiteral("Time Left: 00:00:42"));
 }
 
+// Answers every question with `answer` and notes both bars as they stand while it is open.
+class BarsAtQuestion final : public platform::MessageBoxService {
+public:
+    BarsAtQuestion(FrmConverter* w, int answer) : m_w(w), m_answer(answer) { platform::setMessageBoxService(this); }
+    ~BarsAtQuestion() override { platform::setMessageBoxService(nullptr); }
+    int show(const platform::MessageBoxRequest&, QWidget*) override
+    {
+        bars << std::pair{m_w->prgCurrnet->Value(), m_w->prgTotal->Value()};
+        return m_answer;
+    }
+    QList<std::pair<long, long>> bars;
+
+private:
+    FrmConverter* m_w;
+    int m_answer;
+};
+
+TEST_F(ConverterTest, ANewRunStartsBothBarsEmpty)
+{
+    // What the run before left on the bars: full after a run that ended well, part way after
+    // one aborted in its second row.
+    struct Before {
+        const char* name;
+        QList<FakeConverter::Outcome> script;
+        bool abort;
+        long current, total;
+    };
+    const Before cases[] = {
+        {"done", {FakeConverter::done(), FakeConverter::done(), FakeConverter::done()}, false, 100, 300},
+        {"aborted", {FakeConverter::done(), FakeConverter::hold()}, true, 30, 130},
+    };
+    // An error without a single progress report, as a file the engine cannot open gives.
+    const FakeConverter::Outcome refused{FakeConverter::Outcome::Error, 5, QStringLiteral("Cannot open it"), {}};
+    FrmConverter* w = openConverter(3);
+    ASSERT_NE(w, nullptr);
+    FakeConverter* conv = fake(w);
+    selectFormat(w, "WAV");
+    w->cboFileName->setCurrentIndex(0);  // "[file_name].[dest_extension]"
+    qsizetype started = 0;
+    for (const Before& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(outFolder + QStringLiteral("/src1.wav"));
+        conv->script = c.script;
+        w->cmdConvert_Click();
+        drain();
+        if (c.abort) {
+            box.answer(platform::vbYes);
+            w->cmdAbort_Click();
+            drain();
+        }
+        ASSERT_TRUE(w->cmdConvert->isEnabled());
+        ASSERT_EQ(w->prgCurrnet->Value(), c.current);
+        ASSERT_EQ(w->prgTotal->Value(), c.total);
+        started = conv->started.size();
+
+        // The next run: the first row's output is there and the question is answered No; the
+        // other two rows fail before any progress.
+        ASSERT_TRUE(fixtures::writeFile(outFolder + QStringLiteral("/src1.wav"), "kept"));
+        conv->script = {refused, refused};
+        {
+            BarsAtQuestion question(w, platform::vbNo);
+            w->cmdConvert_Click();
+            drain();
+            EXPECT_EQ(question.bars, (QList<std::pair<long, long>>{{0, 0}}));
+        }
+        platform::setMessageBoxService(&box);
+        ASSERT_TRUE(w->cmdConvert->isEnabled());
+        EXPECT_EQ(conv->started.size(), started + 2);
+        EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("2 of 2 failed. The log has the reasons."));
+        EXPECT_EQ(w->prgCurrnet->Value(), 0);
+        EXPECT_EQ(w->prgTotal->Value(), 0);
+    }
+}
+
+TEST_F(ConverterTest, AnEndFolderThatNothingOpensIsToldInTheLog)
+{
+    FrmConverter* w = openConverter(1);
+    ASSERT_NE(w, nullptr);
+    fake(w);
+    w->chkOpenDestFolder->setChecked(true);
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        shell.result = opens;
+        shell.opened.clear();
+        w->cmdConvert_Click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdConvert->isEnabled(); }, 5000));
+        const QString folder = outFolder + QLatin1Char('/');
+        EXPECT_EQ(shell.opened, QStringList{folder});
+        const QStringList lines = logLines(w);
+        if (opens) {
+            EXPECT_EQ(lines.last(), QStringLiteral("Done."));
+        } else {
+            // After the run's own ending, which stays what the rows made it.
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.at(lines.size() - 2), QStringLiteral("Done."));
+            EXPECT_EQ(lines.last(),
+                      QStringLiteral("Cannot open the folder ") + folder + QStringLiteral(": no program on this computer opens folders."));
+            EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Done."));
+        }
+    }
+}
+
 }  // namespace

@@ -590,6 +590,15 @@ TEST_F(JoinerTest, OpenDestinationFolderAnswers)
     EXPECT_TRUE(QFileInfo(missing).isDir());
     EXPECT_EQ(shell.opened, QStringList{missing + QLatin1Char('/')});
     EXPECT_EQ(j->txtToPath->itemText(0), missing + QLatin1Char('/'));
+    EXPECT_FALSE(j->txtLog->toPlainText().contains(QStringLiteral("Cannot open the folder")));
+
+    // Nothing on the computer opens folders: the log says so rather than nothing happening.
+    shell.result = false;
+    j->lblOpenDestinationDestinationFolder_Click();
+    EXPECT_EQ(shell.opened.size(), 2);
+    EXPECT_TRUE(j->txtLog->toPlainText().contains(QStringLiteral(":Cannot open the folder ") + missing +
+                                                  QStringLiteral("/: no program on this computer opens folders.")))
+        << j->txtLog->toPlainText().toStdString();
 }
 
 TEST_F(JoinerTest, TagTemplatesAtAFixedClock)

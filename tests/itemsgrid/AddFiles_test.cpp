@@ -41,7 +41,7 @@ TEST(AddFilesRules, LegalNameDropsTheFirstOfEachCharacterOnly)
         EXPECT_EQ(FrmStat::getLegaName(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
-TEST(AddFilesRules, ClosingMessageNamesEveryRefusalUpToTwentyLines)
+TEST(AddFilesRules, ClosingMessageNamesEveryNamedRefusal)
 {
     EXPECT_EQ(AddRefusalsMessage({}), QString());
     // The reader's own sentence after the path, the file it names called "it" so that the path
@@ -65,16 +65,28 @@ TEST(AddFilesRules, ClosingMessageNamesEveryRefusalUpToTwentyLines)
     }
     EXPECT_EQ(AddRefusalsMessage({{"/m/x.wav", AddRefusal::Unreadable, {}}}),
               QStringLiteral("Cannot add /m/x.wav (it cannot be read as audio)"));
-    EXPECT_EQ(AddRefusalsMessage({{"/m/d", AddRefusal::Folder, {}}, {"http://h/a.mp3", AddRefusal::NotLocal, {}}}),
-              QStringLiteral("Cannot add /m/d (a folder)\r\nCannot add http://h/a.mp3 (not a local file)"));
-    QList<AddFileRefusal> many;
+    // A path out of reach: the system's reason, as the converter's open words it.
+    EXPECT_EQ(AddRefusalsMessage({{"/m/x.wav", AddRefusal::Missing, "Cannot open the file '/m/x.wav': Permission denied"}}),
+              QStringLiteral("Cannot add /m/x.wav: Cannot open it: Permission denied"));
+    EXPECT_EQ(AddRefusalsMessage({{"/m/x.wav", AddRefusal::Missing, {}}}), QStringLiteral("Cannot add /m/x.wav: it does not exist."));
+    // Folders, other types and empty files are passed over without a word, wherever they stand.
+    const QList<AddFileRefusal> passedOver{{"/m/d", AddRefusal::Folder, {}},
+                                           {"/m/a.txt", AddRefusal::Unsupported, {}},
+                                           {"/m/e.wav", AddRefusal::Empty, {}}};
+    EXPECT_EQ(AddRefusalsMessage(passedOver), QString());
+    QList<AddFileRefusal> many = passedOver;
+    many.append({"http://h/a.mp3", AddRefusal::NotLocal, {}});
+    for (int i = 1; i <= 1000; ++i)
+        many.append({QStringLiteral("/m/t%1.txt").arg(i), AddRefusal::Unsupported, {}});
     for (int i = 1; i <= 23; ++i)
         many.append({QStringLiteral("/m/%1.wav").arg(i), AddRefusal::Unreadable, QStringLiteral("Damaged.")});
+    many.append(passedOver);
+    // Every one that is named, however many, none cut off.
     const QStringList lines = AddRefusalsMessage(many).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 21);
-    EXPECT_EQ(lines.first(), QStringLiteral("Cannot add /m/1.wav: Damaged."));
-    EXPECT_EQ(lines.at(19), QStringLiteral("Cannot add /m/20.wav: Damaged."));
-    EXPECT_EQ(lines.last(), QStringLiteral("... and 3 more."));
+    ASSERT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines.first(), QStringLiteral("Cannot add http://h/a.mp3 (not a local file)"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("Cannot add /m/1.wav: Damaged."));
+    EXPECT_EQ(lines.last(), QStringLiteral("Cannot add /m/23.wav: Damaged."));
 }
 
 TEST_F(AddFiles, RowsFromTheRealConverterAndOneMessageForEveryRefusal)
@@ -133,14 +145,11 @@ TEST_F(AddFiles, RowsFromTheRealConverterAndOneMessageForEveryRefusal)
     EXPECT_EQ(cell(g, 5, COL_TAG_TITLE), QString());
 
     ASSERT_EQ(box.shown.size(), 1);
-    // Each line names its file once.
+    // Each line names its file once; the empty file, the folder and the text file of another
+    // type are passed over without a word.
     EXPECT_EQ(box.shown.first().prompt, QStringList({QStringLiteral("Cannot add ") + text +
                                                          QStringLiteral(": it is not an audio file that can be read."),
-                                                     QStringLiteral("Cannot add ") + empty + QStringLiteral(" (an empty file)"),
-                                                     QStringLiteral("Cannot add ") + folder + QStringLiteral(" (a folder)"),
-                                                     QStringLiteral("Cannot add ") + vanished + QStringLiteral(": it does not exist."),
-                                                     QStringLiteral("Cannot add ") + foreign +
-                                                         QStringLiteral(" (not a supported audio file)")})
+                                                     QStringLiteral("Cannot add ") + vanished + QStringLiteral(": it does not exist.")})
                                             .join(QStringLiteral("\r\n")));
     EXPECT_EQ(box.shown.first().style & 0x70, platform::vbInformation);
 
@@ -482,8 +491,8 @@ TEST_F(AddFiles, CommandPassesOverWhatTheDialogCannotGiveAndSaves)
     f->RunCommand(QStringLiteral("Add Files"));
     EXPECT_EQ(f->cGrid1->Rows(), 1);
     EXPECT_EQ(listFiles(list), QStringList{a});
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("Cannot add ") + empty + QStringLiteral(" (an empty file)"));
+    // An empty file is passed over without a word.
+    EXPECT_TRUE(box.shown.isEmpty());
     EXPECT_TRUE(f->m_lists->ListSummary().startsWith(QStringLiteral("1 Items, ")));
 }
 

@@ -57,7 +57,6 @@ TEST_F(AddSpecialFiles, TheAddFilesCommandRefusesEachForWhatItIs)
         QStringLiteral("Cannot add ") + special.all[0].path + QStringLiteral(" (not a regular file: a FIFO)"),
         QStringLiteral("Cannot add ") + special.all[1].path + QStringLiteral(" (not a regular file: a device)"),
         QStringLiteral("Cannot add ") + special.all[2].path + QStringLiteral(" (not a regular file: a socket)"),
-        QStringLiteral("Cannot add ") + special.all[3].path + QStringLiteral(" (a folder)"),
         QStringLiteral("Cannot add ") + misread +
             QStringLiteral(" (its name is not valid UTF-8: the program cannot name that file)"),
     };
@@ -81,8 +80,8 @@ TEST_F(AddSpecialFiles, ThePassItselfRefusesThemWithoutWaiting)
     ASSERT_EQ(box.shown.size(), 1);
     EXPECT_EQ(box.shown.first().prompt,
               QStringLiteral("Cannot add %1 (not a regular file: a FIFO)\r\nCannot add %2 (not a regular file: a device)\r\n"
-                             "Cannot add %3 (not a regular file: a socket)\r\nCannot add %4 (a folder)")
-                  .arg(paths[0], paths[1], paths[2], paths[3]));
+                             "Cannot add %3 (not a regular file: a socket)")
+                  .arg(paths[0], paths[1], paths[2]));
 }
 
 }  // namespace

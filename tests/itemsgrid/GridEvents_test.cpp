@@ -1,10 +1,13 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "foundation/mdlFileTime.h"
 #include "itemsgrid/FrmItem.h"
 #include "mainwindow/cPopupMenu.h"
 #include "mainwindow/cStatusBar.h"
 #include "mainwindow/cToolbar.h"
 #include "settings/controls/cTreeView.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
+#include "tests/support/FakeFileDialogs.h"
+#include "tests/support/PlainUserPermissions.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -16,6 +19,9 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -211,9 +217,113 @@ TEST_F(GridEvents, DroppedUriListAddsLocalFilesAndNamesTheRest)
     EXPECT_TRUE(f->m_lists->ListSummary().startsWith(QStringLiteral("1 Items, ")));
     ASSERT_EQ(box.shown.size(), 1);
     const QStringList message = box.shown.first().prompt.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(message, (QStringList{QStringLiteral("Cannot add ") + missing + QStringLiteral(" (the file does not exist)"),
-                                    QStringLiteral("Cannot add http://example.com/song.mp3 (not a local file)"),
-                                    QStringLiteral("Cannot add ") + folder + QStringLiteral(" (a folder)")}));
+    // The folder is passed over without a word.
+    EXPECT_EQ(message, (QStringList{QStringLiteral("Cannot add ") + missing + QStringLiteral(": it does not exist."),
+                                    QStringLiteral("Cannot add http://example.com/song.mp3 (not a local file)")}));
+}
+
+TEST_F(GridEvents, AFileOutOfReachIsNamedWithTheSystemsReasonOnEveryWayIn)
+{
+    list = makeListOf(QStringLiteral("Reach"), {});
+    const QString locked = path(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    const QString inLocked = locked + QStringLiteral("/song.wav");
+    fixtures::Pcm pcm;
+    ASSERT_TRUE(fixtures::writeFile(inLocked, fixtures::wavBytes(pcm, fixtures::sine(pcm, 4410))));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const QString gone = path(QStringLiteral("gone.wav"));
+    const struct {
+        QString path;
+        QString line;
+    } files[] = {
+        {inLocked, QStringLiteral("Cannot add ") + inLocked + QStringLiteral(": Cannot open it: Permission denied")},
+        {gone, QStringLiteral("Cannot add ") + gone + QStringLiteral(": it does not exist.")},
+    };
+    FrmMain* f = openMain();
+    {
+        PlainUserPermissions asAUser;
+        if (LookAtFile(inLocked).exists) {
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            GTEST_SKIP() << "this process reads a folder of mode 000 whatever its capabilities";
+        }
+        EXPECT_EQ(LookAtFile(inLocked).error, EACCES);
+        const struct {
+            const char* way;
+            std::function<void(const QString&)> add;
+        } ways[] = {
+            {"drop",
+             [&](const QString& p) {
+                 const auto mime = uriList(QUrl::fromLocalFile(p).toEncoded() + "\r\n");
+                 drop(f->cGrid1->viewport(), mime.get());
+             }},
+            {"open dialog",
+             [&](const QString& p) {
+                 FakeFileDialogs dialogs;
+                 dialogs.chooseFiles({p});
+                 f->RunCommand(QStringLiteral("Add Files"));
+             }},
+            // What the recorder and the other windows hand over goes straight to the pass.
+            {"adding pass", [&](const QString& p) { f->AddPathsAndSave({p}); }},
+        };
+        for (const auto& way : ways) {
+            for (const auto& file : files) {
+                SCOPED_TRACE(std::string(way.way) + " " + file.path.toStdString());
+                box.shown.clear();
+                way.add(file.path);
+                EXPECT_EQ(f->cGrid1->Rows(), 0);
+                ASSERT_EQ(box.shown.size(), 1);
+                EXPECT_EQ(box.shown.first().prompt, file.line);
+            }
+        }
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    // Readable again, the same file goes in.
+    box.shown.clear();
+    f->AddPathsAndSave({inLocked});
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_TRUE(box.shown.isEmpty());
+}
+
+TEST_F(GridEvents, EveryFileThatCouldNotBeAddedIsNamedHoweverManyOthersArePassedOver)
+{
+    list = makeListOf(QStringLiteral("Many"), {});
+    // A folder's worth of files as a user drops them: mostly text, a few WAVs, and among them
+    // an empty WAV, text named .mp3 and a WAV cut inside its header.
+    QStringList dropped;
+    for (int i = 1; i <= 1000; ++i)
+        dropped << makeFile(QStringLiteral("note-%1.txt").arg(i, 4, 10, QLatin1Char('0')), "a line of text\n");
+    QStringList wavs;
+    for (int i = 1; i <= 10; ++i)
+        wavs << makeWav(QStringLiteral("song-%1.wav").arg(i, 2, 10, QLatin1Char('0')), 0.1);
+    dropped << wavs;
+    const QString empty = makeFile(QStringLiteral("empty.wav"), {});
+    const QString fake = makeFile(QStringLiteral("fake.mp3"), QByteArray(4000, 'x'));
+    const QByteArray whole = fixtures::readFile(wavs.first());
+    const QString damaged = makeFile(QStringLiteral("damaged.wav"), whole.left(30));
+    const QString folder = path(QStringLiteral("a folder"));
+    QDir().mkpath(folder);
+    // The refused files come last, behind all the others.
+    dropped << empty << fake << damaged << folder;
+
+    FrmMain* f = openMain();
+    QByteArray lines;
+    for (const QString& p : dropped)
+        lines += QUrl::fromLocalFile(p).toEncoded() + "\r\n";
+    const auto mime = uriList(lines);
+    drop(f->cGrid1->viewport(), mime.get());
+
+    EXPECT_EQ(column(f->cGrid1, COL_FILE), wavs);
+    ASSERT_EQ(box.shown.size(), 1);
+    const QStringList message = box.shown.first().prompt.split(QStringLiteral("\r\n"));
+    // One line for each, in the order dropped, each with why; nothing for the text files, the
+    // empty file or the folder, which are passed over.
+    ASSERT_EQ(message.size(), 2) << box.shown.first().prompt.left(2000).toStdString();
+    EXPECT_TRUE(message.at(0).startsWith(QStringLiteral("Cannot add ") + fake + QStringLiteral(": ")))
+        << message.at(0).toStdString();
+    EXPECT_TRUE(message.at(1).startsWith(QStringLiteral("Cannot add ") + damaged + QStringLiteral(": ")))
+        << message.at(1).toStdString();
+    for (const QString& line : message)
+        EXPECT_GT(line.size(), QStringLiteral("Cannot add ").size() + damaged.size() + 8) << line.toStdString();
 }
 
 TEST_F(GridEvents, DropOnTheEmptyListPicture)

@@ -3,12 +3,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -107,6 +111,65 @@ TEST(MessageBoxes, ARealBoxWithALongNameStaysOnTheScreen)
         EXPECT_GT(needed, 0);
         EXPECT_LE(needed, text.height());
         EXPECT_LE(widest, text.width());
+    }
+}
+
+// A message of a thousand lines (the files a drop could not add): a box that fits the screen,
+// every line in a list that scrolls, and the buttons and Escape answering as a message box's do.
+TEST(MessageBoxes, AThousandLinesScrollInABoxThatFitsTheScreen)
+{
+    QStringList lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines << QStringLiteral("Cannot add /home/user/Music/a folder of its own/track %1.wav: it is not an audio file that "
+                                "can be read.")
+                     .arg(i);
+    const QString prompt = lines.join(QStringLiteral("\r\n"));
+    struct Case {
+        const char* what;
+        int style;
+        QDialogButtonBox::StandardButton click;  // NoButton: Escape
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK", platform::vbInformation, QDialogButtonBox::Ok, platform::vbOK},
+        {"No", platform::vbYesNo | platform::vbQuestion, QDialogButtonBox::No, platform::vbNo},
+        {"Yes", platform::vbYesNo | platform::vbQuestion, QDialogButtonBox::Yes, platform::vbYes},
+        {"Escape", platform::vbYesNoCancel | platform::vbExclamation, QDialogButtonBox::NoButton, platform::vbCancel},
+    };
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect box, screen;
+        QString shownText;
+        bool scrolls = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            auto* list = shown ? shown->findChild<QPlainTextEdit*>() : nullptr;
+            if (!list || !shown->isVisible())
+                return;
+            poll.stop();
+            QTest::qWait(300);  // placed by the window manager, if any
+            box = shown->frameGeometry();
+            screen = shown->screen()->availableGeometry();
+            shownText = list->toPlainText();
+            scrolls = list->verticalScrollBar()->maximum() > 0;
+            if (!folder.isEmpty())
+                shown->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("long-list-box-%1.png").arg(c.what)));
+            if (c.click == QDialogButtonBox::NoButton) {
+                QTest::keyClick(shown, Qt::Key_Escape);
+            } else if (auto* buttons = shown->findChild<QDialogButtonBox*>()) {
+                buttons->button(c.click)->click();
+            }
+        });
+        poll.start(20);
+        EXPECT_EQ(platform::MsgBox(prompt, c.style, QStringLiteral("Quillmere")), c.answer);
+        poll.stop();
+        ASSERT_TRUE(box.isValid());
+        EXPECT_TRUE(screen.contains(box)) << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " on a screen of " << screen.width() << "x" << screen.height();
+        EXPECT_TRUE(scrolls);
+        EXPECT_EQ(shownText.split(QLatin1Char('\n')), lines);
     }
 }
 
