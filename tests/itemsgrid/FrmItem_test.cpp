@@ -227,6 +227,8 @@ TEST_F(ItemWindow, TheLongestValuesTypedInTheWindowComeBackWhole)
         comment += QStringLiteral("line %1 <b>&amp; caf\u00e9</b>\n").arg(i);
     const QString name = QString(40000, u'n') + QStringLiteral(" end");
     const QString tag = QString(50000, u'\u00e9') + QStringLiteral(" end");
+    // With the option on, loading a list takes the tags from the source file instead of the list.
+    ProgramOptions.chkCopyID3FromSource = false;
     FrmItem* w = openOn(2);
     w->txtItemName->setText(name);
     for (QLineEdit* edit : {w->txtTagAlbum, w->txtTagArtist, w->txtTagGenre, w->txtTagSong, w->txtTagTrack, w->txtTagYear})
