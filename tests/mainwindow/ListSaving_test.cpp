@@ -96,6 +96,29 @@ TEST_F(ListSaving, ADamagedMarkerIsToldAndItsRecordSurvivesEverySave)
     EXPECT_EQ(QDir(listsFolder).entryList({QStringLiteral("Damaged.flst.damaged-*")}).size(), 1);
 }
 
+// A list that starts with a byte-order mark and then a damaged record: the message says where
+// the damage is, and every save keeps the mark and the damage at the start, byte for byte.
+TEST_F(ListSaving, DamageAtTheStartIsToldSoAndKeepsTheByteOrderMark)
+{
+    const QStringList sources = wavs(3);
+    list = makeListOf(QStringLiteral("Marked"), sources);
+    const QByteArray damage = "\xEF\xBB\xBF<ITEM>not an item";
+    const QByteArray bytes = damage + readBytes(list);
+    writeBytes(list, bytes);
+
+    FrmMain* f = openMain();
+    EXPECT_EQ(f->cGrid1->Rows(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    const QString prompt = box.shown.first().prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("(at the start of the list)"))) << prompt.toStdString();
+
+    removeRow(f, 2);
+    const QByteArray saved = readBytes(list);
+    EXPECT_TRUE(saved.startsWith(QByteArray(damage + "<ITEM>"))) << saved.left(60).toStdString();
+    // The damaged piece reads as a record without a file, then the two items left.
+    EXPECT_EQ(listFiles(list), (QStringList{QString(), sources[0], sources[2]}));
+}
+
 TEST_F(ListSaving, ASaveThatCannotBeWrittenIsToldAndShownUntilOneSucceeds)
 {
     struct Case {
