@@ -28,8 +28,19 @@ namespace {
 // Text read from a file keeps each byte that was not UTF-8 as a lone surrogate U+DC80..U+DCFF
 // (so that it can be written back as it was). On screen such a byte shows as its Latin-1
 // character, which is what the 8-bit lists it comes from mostly meant.
+// The most of a cell's text that is painted. Eliding lays the whole text out first: a value of
+// megabytes (a comment copied from a source's tags) would hold the window up for minutes, while
+// no cell is wide enough to show more than this. A longer text is cut here and ends in an
+// ellipsis; the cell keeps it whole.
+constexpr qsizetype kLongestShownText = 4096;
+
 QString shownText(QString text)
 {
+    if (text.size() > kLongestShownText) {
+        const qsizetype cut = QChar::isHighSurrogate(text.at(kLongestShownText - 1).unicode()) ? kLongestShownText - 1
+                                                                                              : kLongestShownText;
+        text = text.left(cut) + QChar(0x2026);
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
         if (u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode())))

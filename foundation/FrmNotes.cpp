@@ -4,6 +4,7 @@
 #include "foundation/Twips.h"
 #include "foundation/WindowLinks.h"
 #include "platform/LinkedWrite.h"
+#include "platform/OwnSaveFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -15,17 +16,62 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString NotesFile()
 {
     return platform::programFolder() + QStringLiteral("/Notes");
 }
+
+namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Why what stands at `path` is no notes file to read or replace: a pipe or a device would hold
+// the program at its open, and a folder or a socket is no text of the user's. Empty for a
+// regular file, a link to one, and nothing at all.
+QString notRegularReason(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder, not a file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("it is a named pipe, not a regular file");
+    return QStringLiteral("it is not a regular file");
+}
+
+// Opens a regular file for reading without ever waiting on it: -1 with `why` set otherwise.
+int openRegularForReading(const QString& path, QString* why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (why)
+            *why = systemError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why)
+            *why = S_ISFIFO(st.st_mode) ? QStringLiteral("it is a named pipe, not a regular file")
+                                        : QStringLiteral("it is not a regular file");
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
 
 bool ReadNotesText(QIODevice& device, QString& text)
 {
@@ -84,23 +130,62 @@ FrmNotes::~FrmNotes()
 void FrmNotes::Form_Load()
 {
     Text1->move(0, 0);
+    Form_Resize();
     const QString path = NotesFile();
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+    m_loadedStamp = NotesStamp(path);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 && errno == ENOENT) {
+        // No notes yet: the empty file is made now, so what is typed has a place to go.
         QDir().mkpath(platform::programFolder());
-        QFile create(path);
-        if (!create.open(QIODevice::WriteOnly))
-            return;  // m_loadedWhole stays false: nothing to save over
-        create.close();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            m_openFailure = systemError(errno);
+            m_missingAtOpen = true;
+            tellOpenFailure();
+            return;
+        }
+        ::close(fd);
+    } else if (platform::LinkAtPath(path) == platform::LinkAt::Elsewhere && notRegularReason(path).isEmpty()) {
+        // A link that leads nowhere: no notes to read, and none is made where it points.
+        m_openFailure = QStringLiteral("it is a symbolic link that leads nowhere");
+        m_missingAtOpen = true;
+        tellOpenFailure();
         return;
+    }
+    QString why;
+    const int fd = openRegularForReading(path, &why);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        m_openFailure = why.isEmpty() ? file.errorString() : why;
+        tellOpenFailure();
+        return;
+    }
     QString text;
     m_loadedWhole = ReadNotesText(file, text);
     Text1->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_loadedText = Text1->toPlainText();
     m_loadedStamp = NotesStamp(path);
-    Form_Resize();
+    if (!m_loadedWhole) {
+        m_openFailure = QStringLiteral("it could not be read to its end (") + file.errorString() + QLatin1Char(')');
+        tellOpenFailure();
+    }
+}
+
+void FrmNotes::tellOpenFailure()
+{
+    m_loadedText = Text1->toPlainText();
+    const QString after = m_missingAtOpen
+        ? QStringLiteral("When this window closes, its text is saved there if the file can be made by then; if not, the "
+                         "text stays in the window, or at exit goes to the temporary folder.")
+        : QStringLiteral("The text of this window is never written over it: when the window closes, the text stays in the "
+                         "window, or at exit goes to the temporary folder.");
+    const QString prompt = QStringLiteral("The notes file '") + NotesFile() + QStringLiteral("' cannot be opened: ") + m_openFailure +
+                           QStringLiteral(".\r\n\r\n") + after;
+    // Once the window is on the screen: the window opens with what could be read.
+    QTimer::singleShot(0, this, [this, prompt] { platform::MsgBox(prompt, platform::vbExclamation, {}, this); });
 }
 
 void FrmNotes::Form_Resize()
@@ -146,9 +231,13 @@ void FrmNotes::Form_Unload()
 
 QByteArray FrmNotes::NotesStamp(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = openRegularForReading(path, nullptr);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return QByteArrayLiteral("-");
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return QByteArray::number(f.size()) + ':' + hash.result().toHex();
@@ -156,32 +245,18 @@ QByteArray FrmNotes::NotesStamp(const QString& path)
 
 QString FrmNotes::WriteNotesFile(const QString& path, const QByteArray& data)
 {
-    // Written beside the file and renamed over it, unbuffered: a disk that refuses the write
-    // leaves the old notes whole. The rest is written again after a short write, so a disk that
-    // fills part-way answers with its own reason.
     // Nobody was asked about a link at the notes file that leads elsewhere: it stays, and
     // nothing is written where it points. A link to a file is written through.
     if (platform::LinkAtPath(path) == platform::LinkAt::Elsewhere)
         return platform::LinkRefusal(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // QSaveFile words a file it may not replace in its own terms: the system's reason is
-        // the one the user can act on (a read-only folder, a file without write permission).
-        if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-            return qt_error_string(errno);
-        return file.errorString();
-    }
-    qint64 done = 0;
-    while (done < data.size()) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return why;
-        }
-        done += n;
-    }
-    if (!file.commit())
+    // A pipe, a folder or a device of that name is not the program's to replace.
+    const QString notRegular = notRegularReason(path);
+    if (!notRegular.isEmpty())
+        return notRegular;
+    // Written beside the file and renamed over it, straight to the file: a disk that refuses the
+    // write leaves the old notes whole, and answers with its own reason.
+    platform::OwnSaveFile file(path);
+    if (!file.open() || !file.write(data) || !file.commit())
         return file.errorString();
     return {};
 }
@@ -191,14 +266,19 @@ bool FrmNotes::SaveNotes(bool canStayOpen)
     if (m_saved)
         return true;
     m_saved = true;
-    if (!m_loadedWhole)
-        return true;
     const QString path = NotesFile();
     const QString text = Text1->toPlainText();
     const QByteArray data = (QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     QString target = path;
+    QString failure;
 
-    if (NotesStamp(path) != m_loadedStamp) {
+    if (!m_openFailure.isEmpty() && text == m_loadedText)
+        return true;  // nothing typed: the file, whatever it is, stays as it is
+    if (!m_openFailure.isEmpty() && !m_missingAtOpen) {
+        // Notes that were there but could not be read (whole) are never written over; what
+        // was typed is kept as a failed save keeps it.
+        failure = m_openFailure;
+    } else if (NotesStamp(path) != m_loadedStamp) {
         // Another instance (or an editor) has written the notes since this window read them.
         // Nothing typed here: their notes stay as they are.
         if (text == m_loadedText)
@@ -218,8 +298,10 @@ bool FrmNotes::SaveNotes(bool canStayOpen)
             target = path + QStringLiteral(".kept-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     }
 
-    const QString failure = WriteNotesFile(target, data);
+    if (failure.isEmpty())
+        failure = WriteNotesFile(target, data);
     if (failure.isEmpty()) {
+        m_openFailure.clear();
         if (target != path)
             platform::MsgBox(QStringLiteral("The text of this window was saved as:\r\n") + target,
                              platform::vbInformation, {}, this);

@@ -3,10 +3,10 @@
 
 #include "foundation/VbNumbers.h"
 #include "platform/LinkedWrite.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -61,14 +61,11 @@ bool WriteFileAtomically(const QString& sFile, const QByteArray& data)
         errno = ELOOP;  // what an open that refuses to follow a link reports
         return false;
     }
-    // Unbuffered, so that a write the disk refuses fails here: a buffered one that fails only
-    // when the file is closed would still be renamed over the target, cut short.
-    QSaveFile file(sFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Written straight to the file, so that a write the disk refuses fails here, before the
+    // rename, and the old file stays whole.
+    platform::OwnSaveFile file(sFile);
+    if (file.open() && file.write(data) && file.commit())
+        return true;
+    errno = file.errorNumber();
+    return false;
 }

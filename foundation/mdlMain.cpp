@@ -71,9 +71,15 @@ bool Main(StartupWindows& windows, const QStringList& arguments)
     reg.KeyRoot(SettingsKeyRoot());
     reg.Subkey(QStringLiteral("General"));
     if (!reg.KeyExists()) {
-        platform::MsgBox(QStringLiteral("This program cannot run, please reinstall the software or connect to the sofrware aurhor.")
-                             + QStringLiteral("\r\n\r\n") + QStringLiteral("The main reistry key doesn't existed."),
-                         platform::vbInformation | platform::vbOKOnly, g_sAppName);
+        QString prompt = QStringLiteral("This program cannot run, please reinstall the software or connect to the sofrware aurhor.")
+                         + QStringLiteral("\r\n\r\n") + QStringLiteral("The main reistry key doesn't existed.");
+        // Which file, and why: a pipe, a link that leads nowhere and an empty file all end here,
+        // and only the reason tells the user what to mend.
+        platform::RegistryHive* hive = platform::registryHive(platform::HKEY_LOCAL_MACHINE);
+        const QString why = hive ? hive->missingKeyReason(reg.KeyRoot() + QLatin1Char('\\') + reg.Subkey()) : QString();
+        if (!why.isEmpty())
+            prompt += QStringLiteral("\r\n\r\nThe settings file '") + hive->location() + QStringLiteral("' ") + why + QLatin1Char('.');
+        platform::MsgBox(prompt, platform::vbInformation | platform::vbOKOnly, g_sAppName);
         return false;
     }
 

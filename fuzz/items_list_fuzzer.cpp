@@ -2,7 +2,8 @@
 // Reads arbitrary bytes as an items-list file. Whatever the bytes, text read from a list is
 // written back as the very bytes it came from, and records written and read again are unchanged.
 // As the loader reads it, a file saved again keeps every record and every damaged part byte for
-// byte in its place, and a second save changes nothing.
+// byte in its place (a byte-order mark before damage at its start too), and a second save
+// changes nothing. A record reads as each of its keys searched from its start.
 #include "fuzz/FuzzFile.h"
 #include "mainwindow/ItemsListFile.h"
 
@@ -29,10 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(again.damaged.at(i).afterRow == content.damaged.at(i).afterRow);
         fuzz::check(again.damaged.at(i).damaged == content.damaged.at(i).damaged);
     }
-    // A value no list holds is damage, not a row.
-    for (const ItemsListRecord& r : content.records)
-        for (const QString& v : r.fields)
-            fuzz::check(v.size() <= kItemsListFieldLimit);
+    // A file that starts with a byte-order mark and then damage keeps the mark.
+    if (!content.damaged.isEmpty() && content.damaged.first().afterByteOrderMark)
+        fuzz::check(kept.startsWith("\xEF\xBB\xBF"));
+
+    // A record reads as each of its keys searched from its start.
+    const auto& keys = ItemsListFieldKeys();
+    const QList<QStringView> pieces = QStringView(text).split(QStringLiteral("<ITEM>"));
+    for (qsizetype p = 1; p < pieces.size(); ++p) {
+        const QString piece = pieces.at(p).toString();
+        const ItemsListRecord read = ParseItemsListRecord(piece, false);
+        for (int f = 0; f < kItemsListFieldCount; ++f)
+            fuzz::check(read.fields[f] == GetTagValue(piece, keys[f]));
+    }
     fuzz::check(ComposeItemsListBytes(again.records, again.damaged) == kept);
     return 0;
 }

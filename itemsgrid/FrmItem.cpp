@@ -34,6 +34,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 
+#include <limits>
+
 using namespace ItemProperties;
 
 namespace {
@@ -74,6 +76,9 @@ QLineEdit* textBox(const char* name, QWidget* parent, int left, int top, int wid
 {
     auto* t = new QLineEdit(parent);
     t->setObjectName(QLatin1String(name));
+    // A cell may hold more than a line edit takes by default (32,767 characters): a tag copied
+    // from a source is as long as the tag. The box shows it whole, so an OK writes it back whole.
+    t->setMaxLength(std::numeric_limits<int>::max());
     PlaceTw(t, left, top, width, 315);
     return t;
 }

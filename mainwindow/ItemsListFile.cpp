@@ -6,7 +6,7 @@
 
 #include "foundation/mdlFileSystem.h"
 #include "platform/LinkedWrite.h"
-#include "platform/SaveLeftovers.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -60,29 +61,33 @@ QString escapeValue(const QString& value)
 
 QString unescapeValue(const QString& value)
 {
-    if (!value.contains(u'&'))
+    qsizetype amp = value.indexOf(u'&');
+    if (amp < 0)
         return value;
     static const std::pair<QLatin1String, QChar> entities[] = {
         {QLatin1String("&amp;"), u'&'}, {QLatin1String("&lt;"), u'<'},    {QLatin1String("&gt;"), u'>'},
         {QLatin1String("&#13;"), u'\r'}, {QLatin1String("&#10;"), u'\n'},
     };
+    // Run by run between the ampersands: a value of many megabytes reads in a few copies.
+    const QStringView v(value);
     QString out;
     out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size();) {
-        bool matched = false;
-        if (value.at(i) == u'&') {
-            for (const auto& [entity, ch] : entities) {
-                if (QStringView(value).mid(i).startsWith(entity)) {
-                    out += ch;
-                    i += entity.size();
-                    matched = true;
-                    break;
-                }
+    qsizetype from = 0;
+    while (amp >= 0) {
+        out += v.sliced(from, amp - from);
+        from = amp + 1;
+        QChar ch = u'&';
+        for (const auto& [entity, c] : entities) {
+            if (v.sliced(amp).startsWith(entity)) {
+                ch = c;
+                from = amp + entity.size();
+                break;
             }
         }
-        if (!matched)
-            out += value.at(i++);
+        out += ch;
+        amp = v.indexOf(u'&', from);
     }
+    out += v.sliced(from);
     return out;
 }
 
@@ -115,10 +120,48 @@ QString GetTagValue(const QString& sRecord, const QString& sKey)
 
 ItemsListRecord ParseItemsListRecord(const QString& sPiece, bool escaped)
 {
+    // As GetTagValue of every key, in one pass: the first "<key>" and the first "</key>" of each
+    // start at some "<", so the "<"s are visited once each in order, and what stands between
+    // each and the next ">" (no key is longer) is looked up. A record whose value is many
+    // megabytes long is read in about the time one search through it takes, not one per key.
     const auto& keys = ItemsListFieldKeys();
+    static const qsizetype longestKey = [&] {
+        qsizetype n = 0;
+        for (const QString& k : keys)
+            n = std::max(n, k.size());
+        return n;
+    }();
+    std::array<qsizetype, kItemsListFieldCount> open, close;
+    open.fill(-1);
+    close.fill(-1);
+    int missing = 2 * kItemsListFieldCount;
+    const QStringView v(sPiece);
+    for (qsizetype at = v.indexOf(u'<'); at >= 0 && missing > 0; at = v.indexOf(u'<', at + 1)) {
+        const bool closing = at + 1 < v.size() && v.at(at + 1) == u'/';
+        const qsizetype nameAt = at + (closing ? 2 : 1);
+        const qsizetype end = v.sliced(nameAt, std::min(longestKey + 1, v.size() - nameAt)).indexOf(u'>');
+        if (end < 0)
+            continue;
+        const QStringView name = v.sliced(nameAt, end);
+        for (int f = 0; f < kItemsListFieldCount; ++f) {
+            if (name != keys[f])
+                continue;
+            qsizetype& slot = closing ? close[f] : open[f];
+            if (slot < 0) {
+                slot = at;
+                --missing;
+            }
+            break;
+        }
+    }
     ItemsListRecord record;
     for (int f = 0; f < kItemsListFieldCount; ++f) {
-        const QString value = GetTagValue(sPiece, keys[f]);
+        if (open[f] < 0 || close[f] < 0)
+            continue;
+        const qsizetype from = open[f] + keys[f].size() + 2;
+        if (close[f] < from)
+            continue;
+        const QString value = sPiece.mid(from, close[f] - from);
         record.fields[f] = escaped ? unescapeValue(value) : value;
     }
     return record;
@@ -352,7 +395,7 @@ namespace {
 // Writes records (and damaged parts) into a list file's bytes.
 class ItemsListWriter {
 public:
-    ItemsListWriter(bool escaped, qsizetype records, qsizetype valueChars) : m_escaped(escaped)
+    ItemsListWriter(bool escaped, bool byteOrderMark, qsizetype records, qsizetype valueChars) : m_escaped(escaped)
     {
         const auto& keys = ItemsListFieldKeys();
         qsizetype tagBytes = kItemOpen.size() + kItemClose.size();
@@ -364,6 +407,8 @@ public:
         m_itemOpen = EncodeItemsListText(kItemOpen);
         m_itemClose = EncodeItemsListText(kItemClose);
         m_out.reserve(records * tagBytes + valueChars + valueChars / 8 + 64);
+        if (byteOrderMark)
+            m_out += "\xEF\xBB\xBF";
         if (escaped)
             m_out += EncodeItemsListText(kItemsListEscapedMarker);
     }
@@ -420,18 +465,17 @@ QByteArray ComposeItemsListBytes(const QList<ItemsListRecord>& rows, const QList
     }
 
     // A damaged part that comes first in the file is read after one byte-order mark and the
-    // escaped marker are taken off the file's start. One that begins with either keeps them only
-    // when the file starts with its own: a mark before it, or the marker (which escapes the
-    // records too).
+    // escaped marker are taken off the file's start. It gets them back: the mark the file
+    // started with, and the marker when it begins with one (which escapes the records too). One
+    // that begins with a mark in a file that is not escaped can only have followed the file's own.
     static const QByteArray bom("\xEF\xBB\xBF");
     static const QByteArray marker = kItemsListEscapedMarker.toUtf8();
     const bool heldFirst = !held.isEmpty() && (rows.isEmpty() || held.first().afterRow <= 0);
     const QByteArray first = heldFirst ? held.first().damaged : QByteArray();
     escaped = escaped || first.startsWith(marker);
+    const bool markFirst = heldFirst && (held.first().afterByteOrderMark || (!escaped && first.startsWith(bom)));
 
-    ItemsListWriter out(escaped, rows.size() + held.size(), valueChars);
-    if (!escaped && first.startsWith(bom))
-        out.raw(bom);
+    ItemsListWriter out(escaped, markFirst, rows.size() + held.size(), valueChars);
     auto put = [&](const HeldItem& h) {
         if (h.damaged.isEmpty())
             out.record(h.record);
@@ -550,9 +594,6 @@ ItemsListPiece ParseItemsListPiece(QByteArrayView piece, bool escaped, bool last
     out.record = ParseItemsListRecord(DecodeItemsListBytes(piece.first(end).toByteArray()), escaped);
     if (isEmptyRecord(out.record))
         return damagedWhole();
-    for (const QString& v : out.record.fields)
-        if (v.size() > kItemsListFieldLimit)
-            return damagedWhole();
     const QByteArrayView trailing = piece.sliced(end);
     if (!isBlank(trailing))
         out.damaged = last ? withoutClosingBreak(trailing) : trailing.toByteArray();
@@ -572,24 +613,29 @@ QByteArray ItemsListDamagedPrefix(QByteArrayView data, qsizetype firstMarker)
     return firstMarker < 0 ? withoutClosingBreak(prefix) : prefix.toByteArray();
 }
 
+bool ItemsListHasByteOrderMark(QByteArrayView data) { return data.startsWith("\xEF\xBB\xBF"); }
+
 ItemsListContent ParseItemsListData(const QByteArray& data)
 {
     ItemsListContent content;
     const bool escaped = IsEscapedItemsListData(data);
+    const bool bom = ItemsListHasByteOrderMark(data);
     const QList<qsizetype> offsets = ItemsListRecordOffsets(data);
     static const qsizetype markerSize = kItemOpen.size();
     const QByteArray prefix = ItemsListDamagedPrefix(data, offsets.isEmpty() ? -1 : offsets.first() - markerSize);
     if (!prefix.isEmpty())
-        content.damaged.append(HeldItem{0, {}, prefix, escaped});
+        content.damaged.append(HeldItem{0, {}, prefix, escaped, bom});
     for (qsizetype i = 0; i < offsets.size(); ++i) {
         const qsizetype from = offsets.at(i);
         const bool last = i + 1 == offsets.size();
         const qsizetype to = last ? data.size() : offsets.at(i + 1) - markerSize;
         ItemsListPiece piece = ParseItemsListPiece(QByteArrayView(data).sliced(from, to - from), escaped, last);
+        // The first record damaged whole is where the file starts.
+        const bool first = i == 0 && prefix.isEmpty() && isEmptyRecord(piece.record);
         if (!isEmptyRecord(piece.record))
             content.records.append(piece.record);
         if (!piece.damaged.isEmpty())
-            content.damaged.append(HeldItem{long(content.records.size()), {}, piece.damaged, escaped});
+            content.damaged.append(HeldItem{long(content.records.size()), {}, piece.damaged, escaped, bom && first});
     }
     return content;
 }
@@ -632,19 +678,6 @@ QString KeepDamagedItemsListCopy(const QString& sFile, const QByteArray& data, c
 namespace {
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
-// Why a file could not be replaced: the system's own word where a folder or file refuses
-// writing (a read-only file system, no permission), else the writer's.
-QString writeFailure(const QString& sFile, const QSaveFile& out)
-{
-    const QByteArray file = QFile::encodeName(sFile);
-    const QByteArray folder = QFile::encodeName(QFileInfo(sFile).absolutePath());
-    if (::access(folder.constData(), W_OK) != 0)
-        return systemError(errno);
-    if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0)
-        return systemError(errno);
-    return out.errorString();
-}
 
 // An open descriptor of the list file, locked against the other savers of this program (each
 // locks the file it is about to replace, and checks that the name still leads to it).
@@ -723,48 +756,6 @@ private:
     struct stat m_stat {};
 };
 
-// Writes all of `data` to the descriptor: 0, or the system's error number of the write that
-// failed. A disk that fills partway through fails a later write, not the first, and Qt's own
-// writer then has no reason to give.
-int writeAll(int fd, const QByteArray& data)
-{
-    if (fd < 0)
-        return EBADF;
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        at += n;
-        left -= n;
-    }
-    return 0;
-}
-
-// Removes what saves of the list killed before their rename left: regular files of this user
-// named as the temporary files are. A symbolic link or another user's file is never ours.
-void removeLeftoverSaves(const QString& sFile)
-{
-    const QFileInfo info(sFile);
-    const QString listName = info.fileName();
-    const QDir folder = info.dir();
-    const QStringList names = folder.entryList({listName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (!platform::IsSaveLeftoverName(name, listName))
-            continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlink(path.constData());
-    }
-}
-
 bool sameAsRead(const LockedList& file, const ItemsListStamp& expected)
 {
     if (file.exists() != expected.exists)
@@ -811,20 +802,13 @@ ItemsListSaveStatus SaveItemsListBytes(const QString& sFile, const QByteArray& d
     }
     // Under the lock no other save of this program is under way: a temporary file of ours
     // beside the list is what a save killed before its rename left.
-    removeLeftoverSaves(sFile);
-    // Unbuffered: a buffered write that fails only when the file is closed (a full disk) would
-    // still be renamed over the list, leaving it cut short.
-    QSaveFile out(sFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    platform::RemoveOwnSaveLeftovers(sFile);
+    // Written straight to the file: a write a full disk refuses fails here, before the rename,
+    // and the old list stays whole.
+    platform::OwnSaveFile out(sFile);
+    if (!out.open() || !out.write(data) || !out.commit()) {
         if (error)
-            *error = writeFailure(sFile, out);
-        return ItemsListSaveStatus::Failed;
-    }
-    const int writeError = writeAll(out.handle(), data);
-    if (writeError != 0 || !out.commit()) {
-        if (error)
-            *error = writeError != 0 ? systemError(writeError) : writeFailure(sFile, out);
-        out.cancelWriting();
+            *error = out.errorString();
         return ItemsListSaveStatus::Failed;
     }
     if (written) {

@@ -21,11 +21,6 @@ class cGrid;
 inline const QString kItemsListExtension = QStringLiteral(".flst");
 inline const QString kItemsListEscapedMarker = QStringLiteral("<FLST escaped=\"1\"/>");
 
-// The longest value a record may hold, in characters: far beyond any path (4,096 bytes) or tag
-// text the grid shows. A longer one is no value this program wrote, and a grid cell of many
-// megabytes would hold the window up for minutes; its record is a damaged part (below).
-constexpr qsizetype kItemsListFieldLimit = 65536;
-
 // The fourteen field keys in file order.
 enum ItemsListField {
     fldInc,
@@ -124,6 +119,10 @@ struct HeldItem {
     ItemsListRecord record;
     QByteArray damaged;    // when not empty: bytes written back as they are, instead of the record
     bool escaped = false;  // the damaged bytes come from an escaped file
+    // The damaged part the file starts with, after the file's byte-order mark: a save that
+    // writes it first writes that mark before it again, so a file that is damage from its start
+    // keeps every byte.
+    bool afterByteOrderMark = false;
 };
 // The file's bytes for the grid's records with everything held put back at its place, damaged
 // parts byte for byte. A list that held damaged parts of an escaped file stays escaped, so those
@@ -134,10 +133,12 @@ QByteArray ComposeItemsListBytes(const QList<ItemsListRecord>& rows, const QList
 // follows that up to the next "<ITEM>" is normally nothing; anything there besides blanks (a
 // marker damaged by hand, as "<ITEM" and a line break that hides the next record, or text typed
 // between records) is a damaged part. So is, taken whole with its "<ITEM>", a piece without any
-// value, one without "</ITEM>" (a file cut off inside a record) and one with a value longer than
-// kItemsListFieldLimit; and so is text before the first record other than a byte-order mark, the
-// escaped marker and blanks. Damaged parts are kept byte for byte and written back at their
-// places; the one closing CR LF of the file is no part of them.
+// value and one without "</ITEM>" (a file cut off inside a record); and so is text before the
+// first record other than a byte-order mark, the escaped marker and blanks. Damaged parts are
+// kept byte for byte and written back at their places; the one closing CR LF of the file is no
+// part of them. A value is never damage for its length: the program writes values of any
+// length (a comment copied from a source's tags, one typed into the item window) and reads
+// them back, megabytes long, in about the time it takes to read the file.
 struct ItemsListPiece {
     ItemsListRecord record;  // empty when the piece holds no field
     QByteArray damaged;
@@ -146,6 +147,8 @@ struct ItemsListPiece {
 ItemsListPiece ParseItemsListPiece(QByteArrayView piece, bool escaped, bool last);
 // The damaged part before the first "<ITEM>" (at `firstMarker`, or -1 when there is none).
 QByteArray ItemsListDamagedPrefix(QByteArrayView data, qsizetype firstMarker);
+// True when the file starts with a UTF-8 byte-order mark (which the reader takes off).
+bool ItemsListHasByteOrderMark(QByteArrayView data);
 // A whole file as the loader reads it: every record that holds a value (as a row, in order),
 // and the damaged parts, each held after the records before it.
 struct ItemsListContent {

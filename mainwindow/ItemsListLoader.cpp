@@ -157,7 +157,7 @@ void ItemsListLoader::Load(const QString& sListFile, const Options& options)
     static const qsizetype markerSize = QByteArrayLiteral("<ITEM>").size();
     const QByteArray prefix = ItemsListDamagedPrefix(m_data, m_offsets.isEmpty() ? -1 : m_offsets.first() - markerSize);
     if (!prefix.isEmpty()) {
-        m_held.append(HeldItem{0, {}, prefix, m_escaped});
+        m_held.append(HeldItem{0, {}, prefix, m_escaped, ItemsListHasByteOrderMark(m_data)});
         m_damagedAfter.append(0);
     }
     if (m_prg)
@@ -182,7 +182,9 @@ void ItemsListLoader::runSlice()
             loadRecord(piece.record);
         }
         if (!piece.damaged.isEmpty()) {
-            m_held.append(HeldItem{m_loaded, {}, piece.damaged, m_escaped});
+            // The first record damaged whole, with nothing before it, is where the file starts.
+            const bool first = m_next == 0 && m_held.isEmpty() && isEmptyRecord(piece.record);
+            m_held.append(HeldItem{m_loaded, {}, piece.damaged, m_escaped, first && ItemsListHasByteOrderMark(m_data)});
             m_damagedAfter.append(m_records);
         }
         ++m_next;

@@ -374,7 +374,7 @@ void ItemsListTree::tellDamaged()
 {
     QStringList places;
     for (const long after : m_loader.DamagedAfter())
-        places << (after == 0 ? QStringLiteral("before the first item") : QStringLiteral("after item ") + QString::number(after));
+        places << (after == 0 ? QStringLiteral("at the start of the list") : QStringLiteral("after item ") + QString::number(after));
     QString prompt = QStringLiteral("The items list '") + m_listName + QStringLiteral("' is damaged: ") +
                      (places.size() == 1 ? QStringLiteral("a part") : QString::number(places.size()) + QStringLiteral(" parts")) +
                      QStringLiteral(" of it could not be read as items (") + places.join(QStringLiteral(", ")) +

@@ -2,7 +2,7 @@
 #include "platform/RegistryHive.h"
 
 #include "platform/LinkedWrite.h"
-#include "platform/SaveLeftovers.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,11 +10,11 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <map>
+#include <sys/stat.h>
 #include <utility>
 
 namespace platform {
@@ -372,6 +372,11 @@ HiveData HiveData::fromText(const QByteArray& text, const QString& rootName, int
         }
         data.setValue(current, name, *d);
     }
+    // Not even the header: an empty file (or one of blanks) is no file this class wrote. It is
+    // set aside and written anew like any other damage, so nobody mistakes it for settings
+    // that were simply never made.
+    if (first)
+        ++damaged;
     if (damagedLines)
         *damagedLines = damaged;
     return data;
@@ -399,6 +404,36 @@ FileHive::LoadResult FileHive::load(HiveData& out) const
     int damaged = 0;
     out = HiveData::fromText(f.readAll(), m_rootName, &damaged);
     return damaged ? LoadResult::Damaged : LoadResult::Ok;
+}
+
+QString FileHive::missingKeyReason(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(m_file);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return QStringLiteral("does not exist");
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+        return QStringLiteral("is a symbolic link that leads nowhere");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("is a folder, not a file");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("is a named pipe, not a regular file");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("is not a regular file");
+    QFile f(m_file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be read: ") + f.errorString();
+    const QByteArray text = f.readAll();
+    if (text.trimmed().isEmpty())
+        return text.isEmpty() ? QStringLiteral("is empty") : QStringLiteral("holds nothing but blanks");
+    int damaged = 0;
+    const HiveData data = HiveData::fromText(text, m_rootName, &damaged);
+    if (data.keyExists(path))
+        return {};
+    const QString key = m_rootName + QLatin1Char('\\') + path;
+    if (damaged)
+        return QStringLiteral("is damaged, and the key '") + key + QStringLiteral("' is not among what could be read from it");
+    return QStringLiteral("holds no key '") + key + QLatin1Char('\'');
 }
 
 const HiveData& FileHive::snapshot()
@@ -431,28 +466,6 @@ bool FileHive::fail(const QString& reason)
 {
     m_lastError = reason;
     return false;
-}
-
-// A write killed between writing its temporary file and renaming it leaves that file beside the
-// settings, named as QSaveFile names its own: the file's name, a dot and six letters. Only such
-// a file that holds settings text as this class writes it (whole, cut short or empty) is ours.
-// Called under the lock, so no write of ours is using one.
-void FileHive::removeLeftoverTemporaries() const
-{
-    const QFileInfo info(m_file);
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    const QDir dir = info.absoluteDir();
-    for (const QFileInfo& e : dir.entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (e.isSymLink() || !e.isFile() || !IsSaveLeftoverName(e.fileName(), info.fileName()))
-            continue;
-        QFile f(e.absoluteFilePath());
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray start = f.read(kHeader.size());
-        f.close();
-        if (kHeader.startsWith(start))
-            QFile::remove(e.absoluteFilePath());
-    }
 }
 
 template <class Change>
@@ -488,7 +501,9 @@ bool FileHive::modify(Change&& change)
     }
     if (!change(data))
         return false;
-    removeLeftoverTemporaries();
+    // Under the lock no other write of this program is under way: a temporary file of ours
+    // beside the settings is what a write killed before its rename left.
+    RemoveOwnSaveLeftovers(m_file);
     if (loaded == LoadResult::Damaged) {
         const QString aside = m_file + QStringLiteral(".damaged-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
@@ -507,15 +522,10 @@ bool FileHive::modify(Change&& change)
         copy.close();
         setAside().append(SetAsideSettings{m_file, aside, {}});
     }
-    // Unbuffered: a buffered write refused by a full disk would show only at the close, after
-    // which the cut-short file would still replace the settings.
-    QSaveFile out(m_file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(out.errorString());
-    const QByteArray text = data.toText(m_rootName);
-    if (out.write(text) != text.size())
-        return fail(out.errorString());
-    if (!out.commit())
+    // Written straight to the file: a write a full disk refuses fails here, before the rename,
+    // and the settings stay whole.
+    OwnSaveFile out(m_file);
+    if (!out.open() || !out.write(data.toText(m_rootName)) || !out.commit())
         return fail(out.errorString());
     m_cache = std::move(data);
     const QFileInfo written(m_file);

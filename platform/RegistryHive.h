@@ -89,6 +89,10 @@ public:
     // store gave no reason of its own, as for a missing key).
     virtual QString location() const { return {}; }
     virtual QString lastError() const { return {}; }
+    // Why the key at `path` cannot be found, in words that follow "The settings file '<location>'":
+    // "does not exist", "is empty", "is a named pipe, not a regular file" and the like.
+    // Empty where the store has no file to speak of.
+    virtual QString missingKeyReason(const QString& path) { return {}; }
 };
 
 // A root kept only in memory, for tests.
@@ -126,6 +130,7 @@ public:
     QString filePath() const { return m_file; }
     QString location() const override { return m_file; }
     QString lastError() const override { return m_lastError; }
+    QString missingKeyReason(const QString& path) override;
     // Sets a damaged file aside now rather than at the first write, and writes what survives in
     // it back in its place. The path of the copy, or empty when the file is sound (or could not
     // be set aside: lastError() then says why).
@@ -137,7 +142,6 @@ private:
     const HiveData& snapshot();
     template <class Change> bool modify(Change&& change);
     bool fail(const QString& reason);
-    void removeLeftoverTemporaries() const;
 
     QString m_file;
     QString m_lastError;

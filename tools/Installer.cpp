@@ -25,18 +25,62 @@ bool writeNew(const QString& path, const QByteArray& bytes)
     return WriteFileAtomically(path, bytes);
 }
 
-void ensureKey(int32_t root, const QString& path, InstallReport& report)
-{
-    RegistryRoutines reg;
-    reg.hkey(root);
-    reg.KeyRoot(path);
-    if (reg.KeyExists())
-        return;
-    if (reg.CreateKey(QString()) == QLatin1String("0"))
-        report.createdKeys.append(path);
-    else
-        report.errors.append(QStringLiteral("Cannot create the settings key ") + path);
-}
+// The settings of one root, written in turn. Once the store refuses a write (a settings file
+// that is a pipe, a link that leads nowhere, a read-only folder), every later one would be
+// refused for the same reason: it is told once, with the file and that reason, and the rest of
+// the root is left alone.
+class SettingsWriter {
+public:
+    SettingsWriter(int32_t root, InstallReport& report) : m_root(root), m_report(report) {}
+
+    void ensureKey(const QString& path)
+    {
+        if (m_refused)
+            return;
+        RegistryRoutines reg;
+        reg.hkey(m_root);
+        reg.KeyRoot(path);
+        if (reg.KeyExists())
+            return;
+        if (reg.CreateKey(QString()) == QLatin1String("0"))
+            m_report.createdKeys.append(path);
+        else
+            refused(QStringLiteral("the key ") + path);
+    }
+
+    void ensureValue(const QString& key, const QString& section, const QString& name, const QString& value)
+    {
+        if (m_refused)
+            return;
+        RegistryRoutines reg;
+        reg.hkey(m_root);
+        reg.KeyRoot(key);
+        reg.Subkey(section);
+        if (reg.GetRegistryValue(name).isValid())
+            return;
+        if (reg.SetRegistryValue(name, value, platform::REG_SZ))
+            m_report.writtenValues.append(section + QLatin1Char('\\') + name);
+        else
+            refused(section + QLatin1Char('\\') + name);
+    }
+
+private:
+    void refused(const QString& what)
+    {
+        m_refused = true;
+        platform::RegistryHive* hive = platform::registryHive(m_root);
+        const QString where = hive && !hive->location().isEmpty() ? hive->location() : platform::registryRootName(m_root);
+        const QString why = hive && !hive->lastError().isEmpty() ? hive->lastError() : QStringLiteral("the store refused it");
+        // A reason that names the file already says where.
+        const QString file = why.contains(where) ? QStringLiteral("Cannot write the settings")
+                                                 : QStringLiteral("Cannot write the settings file '") + where + QLatin1Char('\'');
+        m_report.errors.append(file + QStringLiteral(" (at ") + what + QStringLiteral("): ") + why);
+    }
+
+    int32_t m_root;
+    InstallReport& m_report;
+    bool m_refused = false;
+};
 
 }  // namespace
 
@@ -78,23 +122,20 @@ InstallReport RunInstaller(const QString& programFolder, const QString& resource
     InitProductConfig();
 
     const QString root = SettingsKeyRoot();
-    ensureKey(platform::HKEY_LOCAL_MACHINE, root, report);
+    SettingsWriter machine(platform::HKEY_LOCAL_MACHINE, report);
+    machine.ensureKey(root);
     for (const QString& section : InstallerSections())
-        ensureKey(platform::HKEY_LOCAL_MACHINE, root + QLatin1Char('\\') + section, report);
-    ensureKey(platform::HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"), report);
+        machine.ensureKey(root + QLatin1Char('\\') + section);
+    SettingsWriter user(platform::HKEY_CURRENT_USER, report);
+    user.ensureKey(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"));
 
-    for (const InstallerValue& v : InstallerDefaultValues()) {
-        RegistryRoutines reg;
-        reg.hkey(platform::HKEY_LOCAL_MACHINE);
-        reg.KeyRoot(root);
-        reg.Subkey(v.section);
-        if (reg.GetRegistryValue(v.name).isValid())
-            continue;
-        if (reg.SetRegistryValue(v.name, v.value, platform::REG_SZ))
-            report.writtenValues.append(v.section + QLatin1Char('\\') + v.name);
-        else
-            report.errors.append(QStringLiteral("Cannot write ") + v.section + QLatin1Char('\\') + v.name);
-    }
+    for (const InstallerValue& v : InstallerDefaultValues())
+        machine.ensureValue(root, v.section, v.name, v.value);
+    // A damaged settings file (an empty one among them) was set aside by the first write to it
+    // and written anew with what could be read from it.
+    for (const platform::SetAsideSettings& s : platform::setAsideDamagedSettings())
+        if (!s.copy.isEmpty())
+            report.setAside.append(s.file + QStringLiteral(" was damaged and was set aside as ") + s.copy);
 
     if (!QDir().mkpath(programFolder)) {
         report.errors.append(QStringLiteral("Cannot create the program folder ") + programFolder);

@@ -9,6 +9,7 @@ struct InstallReport {
     QStringList writtenValues;  // "section\name"
     QStringList copiedFiles;    // relative to the program folder
     QStringList errors;
+    QStringList setAside;       // damaged settings files set aside, each with its copy
     bool ok() const { return errors.isEmpty(); }
 };
 

@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     out << "Settings keys created: " << report.createdKeys.size() << ", values written: "
         << report.writtenValues.size() << ", files placed: " << report.copiedFiles.size() << "\n";
+    for (const QString& s : report.setAside)
+        out << s << "\n";
     QTextStream err(stderr);
     for (const QString& e : report.errors)
         err << e << "\n";

@@ -270,6 +270,35 @@ TEST(cGrid, BytesThatWereNotUtf8ShowAsTheirLatin1Characters)
     EXPECT_EQ(g.model().data(g.model().index(1, 0), Qt::DisplayRole).toString(), beyond);
 }
 
+// A cell of megabytes keeps its text whole, and paints a few thousand characters of it ending in
+// an ellipsis; a character outside the basic plane is never cut in half there.
+TEST(cGrid, AVeryLongTextIsKeptWholeAndPaintedCutShort)
+{
+    cGrid g;
+    addColumns(g, 1);
+    g.resize(400, 200);
+    const QString huge = QString(8 * 1024 * 1024, u'n');
+    g.Cell(1, 1).Text(huge);
+    EXPECT_EQ(g.Cell(1, 1).Text(), huge);
+    const QString shown = g.model().data(g.model().index(0, 0), Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), 4097);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(huge.startsWith(shown.chopped(1)));
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    g.Cell(2, 1).Text(QString(4095, u'x') + clef + clef);
+    const QString cut = g.model().data(g.model().index(1, 0), Qt::DisplayRole).toString();
+    EXPECT_EQ(cut, QString(4095, u'x') + QChar(0x2026));
+    const QString fits = QString(4000, u'y');
+    g.Cell(3, 1).Text(fits);
+    EXPECT_EQ(g.model().data(g.model().index(2, 0), Qt::DisplayRole).toString(), fits);
+    // Painted in a moment rather than laid out whole.
+    QElapsedTimer took;
+    took.start();
+    g.show();
+    g.viewport()->repaint();
+    EXPECT_LT(took.elapsed(), 3000);
+}
+
 TEST(cGrid, FontsAndIconsReachTheView)
 {
     cImageList images(QSize(16, 16));

@@ -130,16 +130,54 @@ TEST_F(NotesTest, APartReadIsNotWrittenBack)
     EXPECT_TRUE(ReadNotesText(whole, text));
     EXPECT_EQ(text, QStringLiteral("first line\r\nsecond line"));
 
-    // A notes file that cannot be opened (here a link pointing at itself) is left alone.
+    // A notes file that cannot be opened (here a link pointing at itself) is left alone; the
+    // window says why as it opens, and again when text typed in it cannot be saved.
     ASSERT_TRUE(QFile::link(NotesFile(), NotesFile()));
     FrmNotes* form = g_frmNotes.get();
     EXPECT_FALSE(form->NotesLoadedWhole());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].prompt.contains(QStringLiteral("cannot be opened"))) << messages.shown[0].prompt.toStdString();
     form->Text1->setPlainText(QStringLiteral("would overwrite"));
+    messages.answer(platform::vbYes);  // close anyway
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[1].prompt.contains(QStringLiteral("symbolic link"))) << messages.shown[1].prompt.toStdString();
     EXPECT_TRUE(QFileInfo(NotesFile()).isSymLink());
     EXPECT_EQ(panelRefreshes, 1);
     QFile::remove(NotesFile());
+}
+
+// With no notes file yet and a folder that takes none, the window says so as it opens; what is
+// typed is kept as a failed save keeps it, and saved once the folder takes it.
+TEST_F(NotesTest, NoNotesFileInAReadOnlyFolderIsToldAndTheTextKept)
+{
+    smalldisk::SmallDisk disk(platform::programFolder(), "64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal();
+    QFile::remove(NotesFile());
+    ASSERT_TRUE(disk.makeReadOnly());
+    g_frmNotes.get();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].prompt.contains(NotesFile() + QStringLiteral("' cannot be opened: Read-only file system")))
+        << messages.shown[0].prompt.toStdString();
+    g_frmNotes->Text1->setPlainText(QStringLiteral("typed"));
+    messages.answer(platform::vbNo);
+    g_frmNotes->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[1].prompt.contains(QStringLiteral("Read-only file system"))) << messages.shown[1].prompt.toStdString();
+    ASSERT_TRUE(g_frmNotes.isLoaded());
+    EXPECT_EQ(g_frmNotes->Text1->toPlainText(), QStringLiteral("typed"));
+
+    // The folder takes files again: the next close saves the text.
+    ASSERT_TRUE(disk.makeWritable());
+    g_frmNotes->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(g_frmNotes.isLoaded());
+    EXPECT_EQ(file(), QByteArray("typed\r\n"));
 }
 
 TEST_F(NotesTest, UnloadingWithoutClosingStillSaves)

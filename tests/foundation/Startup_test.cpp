@@ -5,6 +5,7 @@
 #include "foundation/mdlModes.h"
 #include "foundation/mdlWindowUtils.h"
 #include "platform/Desktop.h"
+#include "platform/RegistryHive.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeMessageBox.h"
 #include "tests/support/TestEnvironment.h"
@@ -77,6 +78,7 @@ TEST(StartupSwitch, OnlyTheExactSwitchStartsInTheTray)
 
 TEST_F(StartupTest, MissingSettingsKeyShowsOneMessageAndLoadsNothing)
 {
+    const QString file = platform::settingsFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
     for (const QString& presentSection : {QString(), QStringLiteral("Events")}) {
         if (!presentSection.isEmpty())
             makeSettingsKey(presentSection);  // the product key without "General" is no better
@@ -88,9 +90,14 @@ TEST_F(StartupTest, MissingSettingsKeyShowsOneMessageAndLoadsNothing)
         ASSERT_EQ(box.shown.size(), 1);
         EXPECT_EQ(box.shown[0].title, QStringLiteral("Quillmere"));
         EXPECT_EQ(box.shown[0].style, platform::vbInformation);
+        // The program's message, then which file and why.
+        const QString why = presentSection.isEmpty()
+            ? QStringLiteral("does not exist")
+            : QStringLiteral("holds no key 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Quillmere\\General'");
         EXPECT_EQ(box.shown[0].prompt,
                   QStringLiteral("This program cannot run, please reinstall the software or connect to the sofrware "
-                                 "aurhor.\r\n\r\nThe main reistry key doesn't existed."));
+                                 "aurhor.\r\n\r\nThe main reistry key doesn't existed.\r\n\r\nThe settings file '") +
+                      file + QStringLiteral("' ") + why + QLatin1Char('.'));
     }
 }
 

@@ -216,6 +216,45 @@ TEST_F(ItemWindow, ApplyWritesTheRowAndSavesTheList)
     EXPECT_EQ(ParseItemsListText(ReadItemsListFile(list).text)[1][fldRangeAll], QStringLiteral("1"));
 }
 
+// The item window puts values of any length into a row: its boxes hold more than a line edit's
+// usual 32,767 characters, the comment box has no limit. Typed there, saved with the list and
+// the program opened again, every one comes back whole; an OK on the reopened item changes no
+// byte of the list.
+TEST_F(ItemWindow, TheLongestValuesTypedInTheWindowComeBackWhole)
+{
+    QString comment;
+    for (int i = 0; comment.size() < 70000; ++i)
+        comment += QStringLiteral("line %1 <b>&amp; caf\u00e9</b>\n").arg(i);
+    const QString name = QString(40000, u'n') + QStringLiteral(" end");
+    const QString tag = QString(50000, u'\u00e9') + QStringLiteral(" end");
+    // With the option on, loading a list takes the tags from the source file instead of the list.
+    ProgramOptions.chkCopyID3FromSource = false;
+    FrmItem* w = openOn(2);
+    w->txtItemName->setText(name);
+    for (QLineEdit* edit : {w->txtTagAlbum, w->txtTagArtist, w->txtTagGenre, w->txtTagSong, w->txtTagTrack, w->txtTagYear})
+        edit->setText(tag);
+    w->txtTagComment->setPlainText(comment);
+    w->cmdOk_Click();
+    ASSERT_FALSE(g_frmItem.isLoaded()) << "the apply was refused";
+    const QByteArray saved = listBytes();
+
+    forms::unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main = openMain();
+    ASSERT_EQ(main->cGrid1->Rows(), 4);
+    EXPECT_EQ(cell(2, ItemRow::COL_ITEM_NAME), name);
+    for (const QString& key : {COL_TAG_ALBUM, COL_TAG_ARTIST, COL_TAG_GEN, COL_TAG_TITLE, COL_TAG_TRACK, COL_TAG_YEAR})
+        EXPECT_EQ(cell(2, key), tag) << key.toStdString();
+    EXPECT_EQ(cell(2, COL_TAG_COMMENT), comment);
+    EXPECT_TRUE(box.shown.isEmpty()) << box.shown.value(0).prompt.toStdString();
+
+    FrmItem* again = openOn(2);
+    EXPECT_EQ(again->txtItemName->text(), name);
+    EXPECT_EQ(again->txtTagSong->text(), tag);
+    again->cmdOk_Click();
+    EXPECT_EQ(listBytes(), saved);
+}
+
 TEST_F(ItemWindow, AnAppliedRangeChangesTheTotalsOnTheStatusPanel)
 {
     const auto totals = [this] { return main->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")); };

@@ -28,6 +28,32 @@ TEST(GetTagValue, FindsTheTextBetweenTheFirstOpeningAndTheFirstClosingTag)
             << c.record << " / " << c.key;
 }
 
+// A record is read in one pass rather than one search per key; it must read what a search of
+// each key from the record's start (GetTagValue) reads, in files written by hand too.
+TEST(ItemsListText, ARecordReadsAsEachOfItsKeysSearchedFromItsStart)
+{
+    const QString whole = ComposeItemsListText({sampleRecord(QStringLiteral("/m/a.wav"), QStringLiteral("a"))}).mid(6);
+    const QStringList pieces = {
+        whole,
+        QStringLiteral("<Inc>1</Inc><Inc>2</Inc><COL_FILE>/x</COL_FILE>"),               // the first of each
+        QStringLiteral("</Inc><Inc>1</Inc><COL_FILE>/x</COL_FILE>"),                      // closing first
+        QStringLiteral("<<Inc>>1<</Inc>><COL_FILE><Item Name></COL_FILE></Item Name>"),   // tags inside tags
+        QStringLiteral("<COL_FILE>a</COL_FILE <Inc>1</Inc> <COL_FILE>b</COL_FILE>"),     // a closing tag cut short
+        QStringLiteral("<Item Name>a<b>c</Item Name><COL_FILE>/x<y</COL_FILE><Type>Audio</Type"),
+        QStringLiteral("<COL_TAG_COMMENT>") + QString(100000, u'<') + QStringLiteral("</COL_TAG_COMMENT><Inc>0</Inc>"),
+        QStringLiteral("<Inc>") + QString(5000, u'x') + QStringLiteral(">") + QStringLiteral("</Inc>"),
+        QStringLiteral("<inc>1</inc><INC>2</INC>"),                                       // keys are case-sensitive
+        QString(),
+    };
+    const auto& keys = ItemsListFieldKeys();
+    for (const QString& piece : pieces) {
+        SCOPED_TRACE(piece.left(80).toStdString());
+        const ItemsListRecord read = ParseItemsListRecord(piece, false);
+        for (int f = 0; f < kItemsListFieldCount; ++f)
+            EXPECT_EQ(read.fields[f], GetTagValue(piece, keys[f])) << keys[f].toStdString();
+    }
+}
+
 TEST(ItemsListText, PlainRecordsKeepTheFileLayoutAndReadBack)
 {
     const ItemsListRecord a = sampleRecord(QStringLiteral("/music/a.wav"), QStringLiteral("a.wav"));

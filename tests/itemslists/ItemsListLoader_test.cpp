@@ -4,9 +4,12 @@
 #include "foundation/mdlFileSystem.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <iostream>
 
 namespace {
 
@@ -325,8 +328,6 @@ TEST_F(ItemsListLoaderTest, DamagedPartsAnywhereAreKeptInTheirPlaces)
     };
     const QByteArray escaped = "<FLST escaped=\"1\"/>";
     const QByteArray bom = "\xEF\xBB\xBF";
-    ItemsListRecord huge = sampleRecord(b, QString(kItemsListFieldLimit + 1, u'n'));
-    const QByteArray hugeRecord = ComposeItemsListBytes({huge}).chopped(2);
     const QByteArray cutOff = r[2].left(r[2].indexOf("<COL_RANGE_ALL>"));
     const Case cases[] = {
         {"first marker damaged", hide(r[0]) + r[1] + r[2] + "\r\n", 2, {0}, hide(r[0])},
@@ -341,7 +342,13 @@ TEST_F(ItemsListLoaderTest, DamagedPartsAnywhereAreKeptInTheirPlaces)
         {"text and a line feed before a bare marker", "e\n<ITEM>", 0, {0, 0}, "e\n<ITEM>"},
         {"text ending in a line feed", r[0] + "e\n", 1, {1}, "e\n"},
         {"two byte-order marks", bom + bom + r[0] + "\r\n", 1, {0}, bom + bom + r[0]},
-        {"a value longer than any path or tag", r[0] + hugeRecord + r[1] + "\r\n", 2, {1}, hugeRecord},
+        // A file that starts with a byte-order mark and then damage keeps the mark.
+        {"a byte-order mark, then text before the first record", bom + "notes\r\n" + r[0] + r[1] + "\r\n", 2, {0}, bom + "notes\r\n"},
+        {"a byte-order mark, then a damaged first record", bom + "<ITEM>not an item" + r[1] + r[2] + "\r\n", 2, {0},
+         bom + "<ITEM>not an item"},
+        {"a byte-order mark, the marker, then damage", bom + escaped + "<ITEM>not an item" + r[1] + "\r\n", 1, {0},
+         bom + escaped + "<ITEM>not an item"},
+        {"a byte-order mark, then a damaged marker", bom + hide(r[0]) + r[1] + "\r\n", 1, {0}, bom + hide(r[0])},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,6 +367,52 @@ TEST_F(ItemsListLoaderTest, DamagedPartsAnywhereAreKeptInTheirPlaces)
         EXPECT_EQ(grid->Rows(), c.rows);
         EXPECT_EQ(loader.DamagedAfter(), c.damagedAfter);
         EXPECT_EQ(ComposeItemsListBytes(RecordsFromGrid(*grid), loader.Held()), saved);
+    }
+}
+
+// The program writes values of any length: a comment copied from a source's tags is as long as
+// the tag holds (megabytes), one typed into the item window or set as the default comment has no
+// limit either. Every one of them loads back as a row, never as damage, and a name of 20 MB
+// loads in about a second.
+TEST_F(ItemsListLoaderTest, TheLongestValuesTheProgramWritesLoadBackWhole)
+{
+    const QString a = source(QStringLiteral("a.wav"), 10, 1000);
+    const QString b = source(QStringLiteral("b.wav"), 10, 1000);
+    struct Case {
+        const char* what;
+        ItemsListField field;
+        QString value;
+    };
+    QString marked;
+    for (int i = 0; marked.size() < 70000; ++i)
+        marked += QStringLiteral("line %1 <b>&amp; caf\u00e9</b>\r\n").arg(i);
+    const Case cases[] = {
+        {"a name of 20 MB", fldItemName, QString(20 * 1024 * 1024, u'n')},
+        {"a comment of 70,000 characters", fldTagComment, QString(70000, u'c')},
+        {"a comment of 70,000 characters with markers and line breaks", fldTagComment, marked},
+        {"a title of 4 MB copied from a tag", fldTagTitle, QString(4 * 1024 * 1024, u'\u00e9')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemsListRecord longest = sampleRecord(a, QStringLiteral("first"));
+        longest.fields[c.field] = c.value;
+        const QList<ItemsListRecord> records = {longest, sampleRecord(b, QStringLiteral("second"))};
+        ASSERT_TRUE(listfixtures::writeList(list, records));
+
+        ItemsListLoader loader(*grid, probe);
+        QElapsedTimer took;
+        took.start();
+        load(false, &loader);
+        const qint64 ms = took.elapsed();
+        ASSERT_EQ(grid->Rows(), 2);
+        EXPECT_TRUE(loader.DamagedAfter().isEmpty());
+        EXPECT_TRUE(loader.Held().isEmpty());
+        EXPECT_EQ(RecordsFromGrid(*grid), records);
+        // Saved again unchanged, the file is the same, byte for byte.
+        EXPECT_EQ(ComposeItemsListBytes(RecordsFromGrid(*grid), loader.Held()), readBytes(list));
+        // A few hundred milliseconds on an idle machine; far from the minutes a search per key took.
+        EXPECT_LT(ms, 5000) << ms << " ms";
+        std::cout << c.what << ": loaded in " << ms << " ms\n";
     }
 }
 

@@ -6,6 +6,15 @@
 #include "mainwindow/MainStartupWindows.h"
 #include "tests/support/SmallDisk.h"
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class DamagedSettings : public ItemsGridFixture {
@@ -124,3 +133,97 @@ TEST_F(DamagedSettings, InAReadOnlyFolderAreUsedAndToldThatNoCopyCouldBeMade)
 }
 
 }  // namespace
+
+// Settings that cannot be read at all stop the start with the one message the program has for a
+// missing settings key, followed by the file and the reason; nothing waits on a pipe, and
+// nothing of the user's is replaced.
+TEST(SettingsThatCannotBeRead, StopTheStartNamingTheFileAndTheReason)
+{
+    const QString folder = platform::settingsFolder();
+    const QString file = QDir(folder).filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg"));
+    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\") + SettingsKeyRoot() + QStringLiteral("\\General");
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"no file", [] {}, QStringLiteral("does not exist")},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
+         QStringLiteral("is a named pipe, not a regular file")},
+        {"a link that leads nowhere", [&] { ASSERT_TRUE(QFile::link(QDir(folder).filePath(QStringLiteral("gone.reg")), file)); },
+         QStringLiteral("is a symbolic link that leads nowhere")},
+        {"an empty file", [&] { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }, QStringLiteral("is empty")},
+        {"blanks only", [&] { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("\r\n  \n"); },
+         QStringLiteral("holds nothing but blanks")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(file)); }, QStringLiteral("is a folder, not a file")},
+        {"settings without the key",
+         [&] { QFile f(file); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("Windows Registry Editor Version 5.00\n"); },
+         QStringLiteral("holds no key '") + key + QLatin1Char('\'')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testenv::wipeUserFolders();
+        platform::resetRegistryHives();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.make();
+        // Should the start wait on the pipe after all, its writing end sets it free and the
+        // case fails instead of hanging the suite.
+        std::atomic<bool> done{false}, freed{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    freed = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        FakeMessageBox box;
+        bool started = true;
+        {
+            MainStartupWindows windows;
+            started = Main(windows, {});
+        }
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(freed) << "the start waited on the pipe";
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_EQ(box.shown[0].title, QStringLiteral("Quillmere"));
+        EXPECT_EQ(box.shown[0].prompt,
+                  QStringLiteral("This program cannot run, please reinstall the software or connect to the sofrware aurhor.\r\n\r\n"
+                                 "The main reistry key doesn't existed.\r\n\r\nThe settings file '") +
+                      file + QStringLiteral("' ") + c.reason + QLatin1Char('.'));
+        // Whatever stood there still does.
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::AllEntries | QDir::System).size(), 0);
+    }
+    testenv::wipeUserFolders();
+    platform::resetRegistryHives();
+}
+
+// An empty settings file is damage like any other: with the program's own settings sound, the
+// start sets the empty one aside, writes it anew and says so once.
+TEST_F(DamagedSettings, AnEmptyFileIsSetAsideAndWrittenAnew)
+{
+    const QString file = QDir(platform::settingsFolder()).filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    platform::resetRegistryHives();
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    const QStringList told = damagedPrompts();
+    ASSERT_EQ(told.size(), 1);
+    const QStringList copies = QDir(platform::settingsFolder()).entryList({QStringLiteral("HKEY_CURRENT_USER.reg.damaged-*")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(told.first().contains(file)) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(copies.first())) << told.first().toStdString();
+    EXPECT_TRUE(bytesOf(file).startsWith("Windows Registry Editor Version 5.00")) << bytesOf(file).constData();
+}

@@ -3,6 +3,7 @@
 // written, and a list that another instance of the program saved meanwhile.
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/itemslists/ItemsListFixtures.h"
+#include "tests/support/KilledSave.h"
 #include "tests/support/SmallDisk.h"
 
 #include "mainwindow/cStatusBar.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -92,6 +94,29 @@ TEST_F(ListSaving, ADamagedMarkerIsToldAndItsRecordSurvivesEverySave)
     f->SaveGridToFile();
     EXPECT_TRUE(readBytes(list).contains(hidden));
     EXPECT_EQ(QDir(listsFolder).entryList({QStringLiteral("Damaged.flst.damaged-*")}).size(), 1);
+}
+
+// A list that starts with a byte-order mark and then a damaged record: the message says where
+// the damage is, and every save keeps the mark and the damage at the start, byte for byte.
+TEST_F(ListSaving, DamageAtTheStartIsToldSoAndKeepsTheByteOrderMark)
+{
+    const QStringList sources = wavs(3);
+    list = makeListOf(QStringLiteral("Marked"), sources);
+    const QByteArray damage = "\xEF\xBB\xBF<ITEM>not an item";
+    const QByteArray bytes = damage + readBytes(list);
+    writeBytes(list, bytes);
+
+    FrmMain* f = openMain();
+    EXPECT_EQ(f->cGrid1->Rows(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    const QString prompt = box.shown.first().prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("(at the start of the list)"))) << prompt.toStdString();
+
+    removeRow(f, 2);
+    const QByteArray saved = readBytes(list);
+    EXPECT_TRUE(saved.startsWith(QByteArray(damage + "<ITEM>"))) << saved.left(60).toStdString();
+    // The damaged piece reads as a record without a file, then the two items left.
+    EXPECT_EQ(listFiles(list), (QStringList{QString(), sources[0], sources[2]}));
 }
 
 TEST_F(ListSaving, ASaveThatCannotBeWrittenIsToldAndShownUntilOneSucceeds)
@@ -382,24 +407,30 @@ TEST_F(ListSaving, AnExitWhoseSaveFailsStaysAndSaysWhy)
     EXPECT_EQ(listFiles(list), sources.mid(1));
 }
 
-TEST_F(ListSaving, ALeftoverOfASaveKilledAtItsRenameGoesAtTheNextSave)
+TEST_F(ListSaving, ALeftoverOfASaveKilledAtItsRenameGoesAtTheNextSaveAndTheUsersFilesStay)
 {
     const QStringList sources = wavs(3);
     list = makeListOf(QStringLiteral("Big"), sources);
     const QDir folder(listsFolder);
-    const QStringList leftovers = {QStringLiteral("Big.flst.BDtgdx"), QStringLiteral("Big.flst.qWeRty")};
-    // Not of a save of this list: another list's, backups, a copy of a damaged list, other names.
-    const QStringList others = {QStringLiteral("Other.flst.BDtgdx"), QStringLiteral("Big.flst.bak"),
-                                QStringLiteral("Big.flst.damaged-20260101-101010"), QStringLiteral("Big.flst.BDtgd1"),
-                                QStringLiteral("Big.flst.BDtgdxy"), QStringLiteral("Big.flst.BDtgd"),
-                                // six letters that read as a word: a copy the user made
-                                QStringLiteral("Big.flst.backup"), QStringLiteral("Big.flst.Backup"), QStringLiteral("Big.flst.BACKUP")};
+    // What a save of this list killed at its rename left, made by the writer the program saves with.
+    const QString killed = QFileInfo(killedsave::leave(list, readBytes(list).left(100))).fileName();
+    ASSERT_FALSE(killed.isEmpty());
+    const QStringList leftovers = {killed, QStringLiteral(".Big.flst.quillmere-save-BDtgdx")};
+    // Not of a save of this list: another list's, the user's copies whatever their names, a copy
+    // of a damaged list, and what saves of earlier versions left under names a user might choose.
+    const QStringList others = {QStringLiteral(".Other.flst.quillmere-save-BDtgdx"), QStringLiteral("Big.flst.bak"),
+                                QStringLiteral("Big.flst.damaged-20260101-101010"), QStringLiteral("Big.flst.OldMix"),
+                                QStringLiteral("Big.flst.myCopy"), QStringLiteral("Big.flst.BackUp"),
+                                QStringLiteral("Big.flst.BDtgdx"), QStringLiteral("Big.flst.qWeRty"),
+                                QStringLiteral("Big.flst.backup"), QStringLiteral(".Big.flst.quillmere-save-BDtgd")};
     for (const QString& name : leftovers + others)
-        writeBytes(folder.filePath(name), readBytes(list).left(100));
-    // A link of that name is no file of ours, nor is where it leads.
+        if (name != killed)
+            writeBytes(folder.filePath(name), readBytes(list).left(100));
+    // A link of the program's name is no file of the program's, nor is where it leads.
     const QString target = folder.filePath(QStringLiteral("target.txt"));
     writeBytes(target, "kept");
-    ASSERT_TRUE(QFile::link(target, folder.filePath(QStringLiteral("Big.flst.LnkAbc"))));
+    const QString link = folder.filePath(QStringLiteral(".Big.flst.quillmere-save-LnkAbc"));
+    ASSERT_TRUE(QFile::link(target, link));
 
     FrmMain* f = openMain();
     ASSERT_EQ(f->cGrid1->Rows(), 3);
@@ -409,10 +440,49 @@ TEST_F(ListSaving, ALeftoverOfASaveKilledAtItsRenameGoesAtTheNextSave)
     EXPECT_EQ(listFiles(list), sources.mid(1));
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
-    for (const QString& name : others)
+    for (const QString& name : others) {
         EXPECT_TRUE(QFileInfo::exists(folder.filePath(name))) << name.toStdString();
-    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("Big.flst.LnkAbc"))).isSymLink());
+        EXPECT_EQ(readBytes(folder.filePath(name)).size(), 100) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readBytes(target), QByteArray("kept"));
+}
+
+// A value of many megabytes (a comment copied from a source's tags, a name made by hand) is a
+// value like any other: the list opens with it in the shown window in about a second, the
+// cell, the item's information and the status bar show it without holding the window up, and
+// the next save writes it back whole.
+TEST_F(ListSaving, AListWithAValueOfManyMegabytesOpensAndSavesWhole)
+{
+    const QStringList sources = wavs(2);
+    ItemsListRecord longest = listfixtures::plainRecord(sources[0], QStringLiteral("one"));
+    longest[fldItemName] = QString(20 * 1024 * 1024, u'n');
+    longest[fldTagComment] = QString(2 * 1024 * 1024, u'<');
+    list = QDir(listsFolder).filePath(QStringLiteral("Long.flst"));
+    ASSERT_TRUE(listfixtures::writeList(list, {longest, listfixtures::plainRecord(sources[1], QStringLiteral("two"))}));
+    ProgramOptions.chkCopyID3FromSource = false;  // the list's own tags, not the source's
+
+    QElapsedTimer took;
+    took.start();
+    FrmMain* f = frmMain.get();
+    f->show();
+    waitIdle(f);
+    f->repaint();
+    f->cGrid1->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const qint64 ms = took.elapsed();
+    std::cout << "opened and painted in " << ms << " ms\n";
+    EXPECT_LT(ms, 8000);
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(box.shown.isEmpty()) << box.shown.value(0).prompt.toStdString();
+    EXPECT_EQ(f->cGrid1->Cell(1, f->cGrid1->ColumnIndex(ItemRow::COL_ITEM_NAME)).Text(), longest[fldItemName]);
+
+    removeRow(f, 2);
+    const QList<ItemsListRecord> saved = ParseItemsListText(ReadItemsListFile(list).text);
+    ASSERT_EQ(saved.size(), 1);
+    for (int field = 0; field < kItemsListFieldCount; ++field)
+        EXPECT_TRUE(saved[0].fields[field] == longest.fields[field])
+            << ItemsListFieldKeys()[field].toStdString() << ": " << saved[0].fields[field].left(40).toStdString();
 }
 
 TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)

@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/RegistryHive.h"
-#include "platform/SaveLeftovers.h"
+#include "tests/support/KilledSave.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -272,20 +272,9 @@ TEST_F(FileHiveTest, ALinkToAFileIsWrittenThroughAndAnyOtherLinkIsLeftAlone)
 TEST_F(FileHiveTest, LeftoversOfKilledWritesGoAtTheNextWriteOfThatFile)
 {
     const QByteArray whole = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\S]\n\"a\"=\"1\"\n";
-    // A temporary file named as a write of ours names it, left as a kill at the rename leaves it.
-    // One in about twenty of Qt's names reads as a word ("Backup") and is left alone on purpose;
-    // the table holds such names, so the real one is drawn until it is of the other kind.
-    QString killedName;
-    do {
-        if (!killedName.isEmpty())
-            QFile::remove(dir.filePath(killedName));
-        QTemporaryFile killed(path() + QStringLiteral(".XXXXXX"));
-        killed.setAutoRemove(false);
-        ASSERT_TRUE(killed.open());
-        killed.write(whole);
-        killed.close();
-        killedName = QFileInfo(killed.fileName()).fileName();
-    } while (!IsSaveLeftoverName(killedName, QFileInfo(path()).fileName()));
+    // What a write of this file killed at its rename left, made by the writer the store uses.
+    const QString killed = QFileInfo(killedsave::leave(path(), whole.left(30))).fileName();
+    ASSERT_FALSE(killed.isEmpty());
     writeAll(dir.filePath(QStringLiteral("target")), whole);
 
     const struct {
@@ -294,21 +283,23 @@ TEST_F(FileHiveTest, LeftoversOfKilledWritesGoAtTheNextWriteOfThatFile)
         bool link;
         bool removed;
     } cases[] = {
-        {killedName, {}, false, true},
-        {QStringLiteral("HKEY_LOCAL_MACHINE.reg.CutAbc"), whole.left(20), false, true},
-        {QStringLiteral("HKEY_LOCAL_MACHINE.reg.EmptyX"), "", false, true},
+        {killed, {}, false, true},
+        {QStringLiteral(".HKEY_LOCAL_MACHINE.reg.quillmere-save-EmptyX"), "", false, true},
+        // copies of good settings the user made, whatever their names, and the old naming's leftovers
+        {QStringLiteral("HKEY_LOCAL_MACHINE.reg.myCopy"), whole, false, false},
         {QStringLiteral("HKEY_LOCAL_MACHINE.reg.backup"), "the user's own notes\n", false, false},
         {QStringLiteral("HKEY_LOCAL_MACHINE.reg.Backup"), whole, false, false},
         {QStringLiteral("HKEY_LOCAL_MACHINE.reg.BACKUP"), whole, false, false},
-        {QStringLiteral("HKEY_LOCAL_MACHINE.reg.Linked"), {}, true, false},
+        {QStringLiteral("HKEY_LOCAL_MACHINE.reg.CutAbc"), whole.left(20), false, false},
         {QStringLiteral("HKEY_LOCAL_MACHINE.reg.Ab1234"), whole, false, false},
         {QStringLiteral("HKEY_LOCAL_MACHINE.reg.damaged-20261211-101010-123"), whole, false, false},
-        {QStringLiteral("HKEY_CURRENT_USER.reg.OtherX"), whole, false, false},
+        {QStringLiteral(".HKEY_LOCAL_MACHINE.reg.quillmere-save-Linked"), {}, true, false},
+        {QStringLiteral(".HKEY_CURRENT_USER.reg.quillmere-save-OtherX"), whole, false, false},
     };
     for (const auto& c : cases) {
         if (c.link)
             ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("target")), dir.filePath(c.name)));
-        else if (c.name != killedName)
+        else if (c.name != killed)
             writeAll(dir.filePath(c.name), c.bytes);
     }
     FileHive hive(path(), kRoot);
@@ -322,6 +313,7 @@ TEST_F(FileHiveTest, LeftoversOfKilledWritesGoAtTheNextWriteOfThatFile)
         EXPECT_EQ(!(left.exists() || left.isSymLink()), c.removed) << c.name.toStdString();
     }
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("target"))), whole);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("HKEY_LOCAL_MACHINE.reg.myCopy"))), whole);
 }
 
 TEST_F(FileHiveTest, UnreadableFileIsNeverReplaced)
