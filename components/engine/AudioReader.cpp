@@ -47,7 +47,7 @@ Opened openAndParse(const QString& path, PositionedFile& file, WavLayout& layout
     // WAV files are probed from their chunk list alone; integer PCM is then read directly.
     switch (parseWav(file, &layout)) {
     case WavParse::Ok:
-        return layout.integerPcm ? Opened::PcmWav : Opened::Other;
+        return layout.readHere() ? Opened::PcmWav : Opened::Other;
     case WavParse::Truncated:
         return failWith(QStringLiteral("The file '%1' is truncated: it ends before its audio data does."));
     case WavParse::Damaged:

@@ -59,6 +59,8 @@ struct Mp3Stream {
     bool hasTags = false;
     // The length came from walking the frames (no info frame, or one the file falls short of).
     bool framesWalked = false;
+    // The walk went past tags between frames: files joined end to end, each with its own tags.
+    bool tagsBetweenFrames = false;
 };
 
 // Reads everything above from an open file. False when no frame is found (the length may
@@ -81,7 +83,10 @@ struct Mp3ConstantRate {
 };
 Mp3ConstantRate mp3ConstantRate(const PositionedFile& file, int64_t from, int64_t end);
 
-// Byte offsets of the audio frames (the info frame left out), found from the frame headers.
+// Byte offsets of the audio frames (the info frame left out), found from the frame headers;
+// tags between frames are passed over.
 std::vector<int64_t> indexMp3Frames(const QString& path);
+// The bytes of the frame whose 4-byte header this is; 0 when it is no layer III header.
+int mp3FrameLength(const uint8_t* header);
 
 }  // namespace engine
