@@ -703,13 +703,14 @@ TEST_F(EngineDriver, AnOggPageWhoseDamagedHeaderClaimsMoreThanTheFileHoldsCostsT
 
 TEST_F(EngineDriver, ProbeSaysTheBitsTheFileStoresAndFloatRf64ReadsAsItsSamples)
 {
-    // One second of a 1 kHz tone at half scale, as 16-bit integers and as floats of both widths,
-    // in RIFF and in RF64 without a ds64 chunk (its data size "to the end of the file").
+    // One second of a 1 kHz tone at half scale, as 16 and 64-bit integers and as floats of both
+    // widths, in RIFF and in RF64 without a ds64 chunk (its data size "to the end of the file").
     const int rate = 8000;
-    QByteArray s16, f32, f64;
+    QByteArray s16, s64, f32, f64;
     for (int i = 0; i < rate; ++i) {
         const int16_t v = int16_t(16384 * std::sin(2 * M_PI * 1000.0 * i / rate));
         s16 += wavbytes::le(uint16_t(v), 2);
+        s64 += wavbytes::le(uint64_t(int64_t(v)) << 48, 8);
         const float f = float(v) / 32768.0f;
         const double d = double(v) / 32768.0;
         uint32_t u32;
@@ -731,6 +732,7 @@ TEST_F(EngineDriver, ProbeSaysTheBitsTheFileStoresAndFloatRf64ReadsAsItsSamples)
         {"s16.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, rate, 16)) + wavbytes::chunk("data", s16)), "16"},
         {"f32.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(3, 1, rate, 32)) + wavbytes::chunk("data", f32)), "32"},
         {"f64.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(3, 1, rate, 64)) + wavbytes::chunk("data", f64)), "64"},
+        {"s64.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, rate, 64)) + wavbytes::chunk("data", s64)), "64"},
         {"rf64 f64.wav", rf64("RF64", wavbytes::fmtBody(3, 1, rate, 64), f64), "64"},
         {"bw64 f32.wav", rf64("BW64", wavbytes::fmtBody(3, 1, rate, 32), f32), "32"},
         {"rf64 s16.wav", rf64("RF64", wavbytes::fmtBody(1, 1, rate, 16), s16), "16"},
