@@ -111,8 +111,7 @@ Container containerOf(const QString& path, BytePatch* patch)
         return Container::Wav;
     }
     Mp3Stream mp3;
-    SourceInfo info;
-    if (readMp3Stream(file, &mp3) && mp3SourceInfo(file, mp3, &info))
+    if (readMp3Stream(file, &mp3) && isMp3Stream(file, mp3))
         return Container::Mp3;
     return Container::Other;
 }

@@ -189,19 +189,23 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
     }
 }
 
-int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, bool* tagsBetween)
+int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, Mp3Stream* s)
 {
     // Counted header by header: an estimate from the size cannot tell a frame cut off by the
     // end of the file from a whole one, and the decoder delivers only whole ones.
     int64_t frames = 0;
+    int rate = 0;
     if (first >= 0)
         walkFrames(
             file, first, end,
-            [&](int64_t, const FrameHeader&) {
+            [&](int64_t, const FrameHeader& h) {
+                if (rate != 0 && h.rate != rate)
+                    s->ratesVary = true;
+                rate = h.rate;
                 ++frames;
                 return true;
             },
-            tagsBetween);
+            &s->tagsBetweenFrames);
     return frames;
 }
 
@@ -340,7 +344,7 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
         const int64_t audioBytes = s->firstFrame < 0 ? 0 : s->end - s->firstFrame;
         if (!info.hasByteCount || audioBytes != info.bytes) {
             const int spf = s->firstFrame < 0 ? info.samplesPerFrame : first.samples;
-            const int64_t present = countFrames(file, s->firstFrame, s->end, &s->tagsBetweenFrames) - 1;  // the info frame is no audio
+            const int64_t present = countFrames(file, s->firstFrame, s->end, s) - 1;  // the info frame is no audio
             s->framesWalked = true;
             if (present >= 0 && present < info.frames) {
                 s->samples = std::max<int64_t>(0, present * spf - s->startSkip);
@@ -352,7 +356,7 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
             }
         }
         s->lengthKnown = true;
-    } else if (const int64_t frames = countFrames(file, s->firstFrame, s->end, &s->tagsBetweenFrames); frames > 0) {
+    } else if (const int64_t frames = countFrames(file, s->firstFrame, s->end, s); frames > 0) {
         // No info frame: the decoder's own delay is removed at the start, as decoders do.
         s->samples = std::max<int64_t>(0, frames * first.samples - kMp3DecoderDelay);
         s->samplesPerFrame = first.samples;
@@ -363,10 +367,15 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     return s->firstFrame >= 0;
 }
 
+bool isMp3Stream(const PositionedFile& file, const Mp3Stream& mp3)
+{
+    return mp3.lengthKnown && mp3.firstFrame >= 0 && mp3.sampleRate > 0 && mp3.channels > 0 && !startsAsOtherFormat(file, 0);
+}
+
 bool mp3SourceInfo(const PositionedFile& file, const Mp3Stream& mp3, SourceInfo* info)
 {
-    if (!mp3.lengthKnown || mp3.firstFrame < 0 || mp3.sampleRate <= 0 || mp3.channels <= 0 ||
-        startsAsOtherFormat(file, 0))
+    // Frames of several rates: the decoder settles on one of them, which only a full open knows.
+    if (!isMp3Stream(file, mp3) || mp3.ratesVary)
         return false;
     SourceInfo result;
     result.format = PcmFormat{mp3.sampleRate, mp3.channels, 16};
