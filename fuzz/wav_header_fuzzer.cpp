@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-// Reads arbitrary bytes as a WAV/RF64 file: the chunk walk, then, for integer and float PCM, every sample
-// the reader delivers in the file's own format and converted; for compressed audio, the length
-// the codec module's reader states and the decode it is held to. The walk must end, and what it
-// reports must lie inside the file.
+// Reads arbitrary bytes as a WAV/RF64 file: the chunk walk, then, for integer and float PCM,
+// every sample the reader delivers in the file's own format and converted; for compressed
+// audio, the length the codec module's reader states and the decode it is held to. The walk
+// must end, and what it reports must lie inside the file.
 #include "fuzz/FuzzFile.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"

@@ -390,6 +390,16 @@ private:
             if (int(i) != m_stream)
                 m_fmt->streams[i]->discard = AVDISCARD_ALL;
         AVStream* st = m_fmt->streams[m_stream];
+        // What the frame headers call an MP3 stream is decoded as one, even where the demuxer
+        // settled on stray frames of another layer (its frames are then read from the headers).
+        m_demuxerStrayed = false;
+        if (m_container == Container::Mp3 && codec->id != AV_CODEC_ID_MP3) {
+            codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+            if (!codec)
+                return fail(error, QStringLiteral("The file '%1' uses an audio codec that cannot be decoded."));
+            st->codecpar->codec_id = AV_CODEC_ID_MP3;
+            m_demuxerStrayed = true;
+        }
         m_dec = avcodec_alloc_context3(codec);
         if (!m_dec || avcodec_parameters_to_context(m_dec, st->codecpar) < 0)
             return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
@@ -489,19 +499,26 @@ private:
         }
         // The headers' count is in frames of the first frame's rate; a stream the decoder
         // reads at another (frames of several rates) has only the library's estimate.
-        if (m_isMp3 && mp3.lengthKnown && mp3.sampleRate == rate) {
+        const bool headersSettle = m_isMp3 && m_container == Container::Mp3 && mp3.lengthKnown && !mp3.ratesVary;
+        if (headersSettle || (m_isMp3 && mp3.lengthKnown && mp3.sampleRate == rate)) {
             m_samplesPerFrame = mp3.samplesPerFrame;
             m_startSkip = mp3.startSkip;
             frames = mp3.samples;
             m_exactLength = true;
-            // Files joined end to end with their tags: the demuxer would hand the decoder each
-            // tag with the frame after it (and any bytes in a tag that look like a frame as
-            // one), so the frames the headers found are decoded instead, and nothing else.
-            if (mp3.tagsBetweenFrames) {
+            // The frames the headers found are decoded instead of the demuxer's packets where
+            // the two part: files joined end to end with their tags (the demuxer would hand the
+            // decoder each tag with the frame after it, and any bytes in a tag that look like a
+            // frame as one), and streams in which the demuxer settled on other frames than the
+            // headers (stray ones of another rate before or after them). The file then reads as
+            // the probe described it, and nothing else is decoded.
+            if (headersSettle && (mp3.tagsBetweenFrames || m_demuxerStrayed || mp3.sampleRate != rate ||
+                                  mp3.channels != m_dec->ch_layout.nb_channels)) {
                 m_frameIndex = indexMp3Frames(m_path);
                 m_indexed = true;
                 m_ownFrames = m_frameFile.open(m_path);
                 m_nextFrame = 0;
+                m_info.format = PcmFormat{mp3.sampleRate, mp3.channels, 16};
+                m_info.storedBits = 0;
             }
         } else if (m_dec->codec_id == AV_CODEC_ID_VORBIS && qstrcmp(m_fmt->iformat->name, "ogg") == 0 &&
                    (frames = lastOggGranule(m_path)) > 0) {
@@ -527,7 +544,7 @@ private:
             frames = std::min(frames, wavCapacity());
         m_info.totalFrames = frames;
         m_info.lengthExact = m_exactLength;
-        m_info.durationMs = int64_t((__int128)frames * 1000 / rate);
+        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
 
         AVDictionary* a = m_fmt->metadata;
         AVDictionary* b = st->metadata;
@@ -786,6 +803,7 @@ private:
     bool m_indexed = false;
     std::vector<int64_t> m_frameIndex;
     bool m_ownFrames = false;    // frames are read from m_frameIndex, not through the demuxer
+    bool m_demuxerStrayed = false;  // the demuxer took the MP3 stream for another layer's
     PositionedFile m_frameFile;
     size_t m_nextFrame = 0;
     std::vector<uint8_t> m_pending;
