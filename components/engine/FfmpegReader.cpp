@@ -371,13 +371,17 @@ private:
                                         ? QStringLiteral("The file '%1' is a WAV file whose audio cannot be read.")
                                         : QStringLiteral("The file '%1' is not an audio file that can be read.");
         int rc = avformat_open_input(&m_fmt, QFile::encodeName(m_path).constData(), container, nullptr);
-        if (rc < 0)
-            return fail(error, notReadable);
-        rc = avformat_find_stream_info(m_fmt, nullptr);
-        if (rc < 0)
-            return fail(error, notReadable);
+        if (rc >= 0)
+            rc = avformat_find_stream_info(m_fmt, nullptr);
         const AVCodec* codec = nullptr;
-        m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (rc >= 0)
+            m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        // The demuxer refuses some streams the frame headers find (a damaged info frame whose
+        // counts lead past the end): those frames are decoded without it, as the probe found them.
+        if (m_container == Container::Mp3 && (rc < 0 || m_stream < 0 || !codec))
+            return openFromHeaders(error);
+        if (rc < 0)
+            return fail(error, notReadable);
         if (m_stream < 0 || !codec)
             return fail(error, m_stream == AVERROR_DECODER_NOT_FOUND
                                    ? QStringLiteral("The file '%1' uses an audio codec that cannot be decoded.")
@@ -444,6 +448,57 @@ private:
         return true;
     }
 
+    // The MP3 decoder alone, for the frames the headers found; no demuxer.
+    bool openFromHeaders(QString* error)
+    {
+        avformat_close_input(&m_fmt);
+        m_input.close();
+        PositionedFile file;
+        Mp3Stream mp3;
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+        if (!file.open(m_path) || !readMp3Stream(file, &mp3) || !isMp3Stream(file, mp3) || !codec)
+            return fail(error, QStringLiteral("The file '%1' is not an audio file that can be read."));
+        m_dec = avcodec_alloc_context3(codec);
+        if (!m_dec)
+            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
+        m_dec->sample_rate = mp3.sampleRate;
+        av_channel_layout_default(&m_dec->ch_layout, mp3.channels);
+        m_dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+        if (avcodec_open2(m_dec, codec, nullptr) < 0)
+            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
+        m_stream = 0;
+        m_headersOnly = true;
+        m_pkt = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        m_eofSent = false;
+        m_decoderDrained = false;
+        m_badPackets = 0;
+        return true;
+    }
+
+    // What the frame headers say of a stream opened without the demuxer.
+    void describeFromHeaders()
+    {
+        PositionedFile file;
+        Mp3Stream mp3;
+        if (file.open(m_path))
+            readMp3Stream(file, &mp3);
+        m_info.format = PcmFormat{m_dec->sample_rate, m_dec->ch_layout.nb_channels, 16};
+        m_info.codecName = QStringLiteral("mp3");
+        m_info.bitrate = mp3.bitrate * 1000;
+        m_isMp3 = true;
+        m_samplesPerFrame = mp3.samplesPerFrame;
+        m_startSkip = mp3.startSkip;
+        m_exactLength = true;
+        m_info.lengthExact = true;
+        m_info.totalFrames = mp3.samples;
+        m_info.durationMs = int64_t((__int128)mp3.samples * 1000 / m_info.format.sampleRate);
+        m_frameIndex = indexMp3Frames(m_path);
+        m_indexed = true;
+        m_ownFrames = m_frameFile.open(m_path);
+        m_nextFrame = 0;
+    }
+
     bool fail(QString* error, const QString& text)
     {
         if (error)
@@ -463,6 +518,10 @@ private:
 
     void describe()
     {
+        if (m_headersOnly) {
+            describeFromHeaders();
+            return;
+        }
         AVStream* st = m_fmt->streams[m_stream];
         const AVCodecDescriptor* desc = avcodec_descriptor_get(m_dec->codec_id);
         const bool lossy = !desc || (desc->props & AV_CODEC_PROP_LOSSY);
@@ -804,6 +863,7 @@ private:
     std::vector<int64_t> m_frameIndex;
     bool m_ownFrames = false;    // frames are read from m_frameIndex, not through the demuxer
     bool m_demuxerStrayed = false;  // the demuxer took the MP3 stream for another layer's
+    bool m_headersOnly = false;     // the demuxer refused the MP3 stream: m_fmt stays empty
     PositionedFile m_frameFile;
     size_t m_nextFrame = 0;
     std::vector<uint8_t> m_pending;
