@@ -3,6 +3,8 @@
 #include "components/cAudioConverter.h"
 #include "components/engine/FfmpegReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <optional>
 
 
@@ -40,7 +42,8 @@ public:
     QString SourceError() const override { return m_sourceError; }
     long SourceSampleRate() const override { return m_source ? m_source->format.sampleRate : 0; }
     long SourceChannels() const override { return m_source ? m_source->format.channels : 0; }
-    long SourceBits() const override { return m_source ? m_source->format.bitsPerSample : 0; }
+    // As the file stores them: a 64-bit float source says 64, although it is decoded to 32.
+    long SourceBits() const override { return m_source ? m_source->bitsAsStored() : 0; }
     // Rounded up to the next whole millisecond: a source a few samples longer than a whole
     // number of seconds must not read as ending on that second, or a split would lose its tail.
     long SourceDuration() const override
@@ -50,7 +53,7 @@ public:
         const engine::SourceInfo& info = *m_source;
         const int64_t rate = info.format.sampleRate;
         if (info.totalFrames > 0 && rate > 0)
-            return long((info.totalFrames * 1000 + rate - 1) / rate);
+            return long(std::min<__int128>(((__int128)info.totalFrames * 1000 + rate - 1) / rate, LONG_MAX));
         return long(info.durationMs);
     }
 

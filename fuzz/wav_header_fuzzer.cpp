@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-// Reads arbitrary bytes as a WAV/RF64 file: the chunk walk, then, for integer PCM, every sample
-// the reader delivers in the file's own format and converted; for compressed audio, the length
-// the codec module's reader states and the decode it is held to. The walk must end, and what it
-// reports must lie inside the file.
+// Reads arbitrary bytes as a WAV/RF64 file: the chunk walk, then, for integer and float PCM,
+// every sample the reader delivers in the file's own format and converted; for compressed
+// audio, the length the codec module's reader states and the decode it is held to. The walk
+// must end, and what it reports must lie inside the file.
 #include "fuzz/FuzzFile.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
@@ -17,7 +17,7 @@ namespace {
 // A compressed WAV: the stated length is sane, an exact one is never passed by the decode, and
 // the check of the decode against it passes a decode that delivers it and names the file when
 // it refuses one.
-void readCompressed(const QString& path)
+void readCompressed(const QString& path, int64_t dataBytes)
 {
     QString error;
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(path, &error);
@@ -25,6 +25,10 @@ void readCompressed(const QString& path)
         return;
     const engine::SourceInfo info = reader->info();
     fuzz::check(info.totalFrames >= 0 && info.durationMs >= 0);
+    // No stated count reads past what the data chunk can hold (1 kbit/s at the least), and the
+    // length in milliseconds is that count's.
+    fuzz::check((__int128)info.totalFrames * 125 <= (__int128)dataBytes * info.format.sampleRate + 125);
+    fuzz::check(info.durationMs == int64_t((__int128)info.totalFrames * 1000 / info.format.sampleRate));
     fuzz::check(engine::isReadableChannelCount(info.format.channels));
     fuzz::check(info.estimateSlackPercent >= 0 && info.estimateSlackPercent <= 100);
     fuzz::check(info.estimateSlackFrames >= 0);
@@ -60,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(layout.dataOffset + layout.dataBytes <= int64_t(size));
     fuzz::check(engine::isReadableChannelCount(layout.fmtChannels));
     fuzz::check(layout.sampleCount >= 0);
-    if (!layout.integerPcm) {
+    if (!layout.readHere()) {
         file.close();
-        readCompressed(path);
+        readCompressed(path, layout.dataBytes);
         return 0;
     }
     fuzz::check(layout.pcm.sampleRate >= engine::kMinSampleRate && layout.pcm.sampleRate <= engine::kMaxSampleRate);
@@ -75,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader)
         return 0;
     // The file's own format, then one that goes through the converter.
-    for (const engine::PcmFormat& out : {layout.pcm, engine::PcmFormat{44100, 2, 16}}) {
+    for (const engine::PcmFormat& out : {info.format, engine::PcmFormat{44100, 2, 16}}) {
         if (!reader->setOutputFormat(out, &error))
             continue;
         std::vector<uint8_t> buffer(size_t(4096 * out.bytesPerFrame()));
         int64_t frames = 0;
         for (int64_t n; (n = reader->read(buffer.data(), 4096, &error)) > 0;)
             frames += n;
-        if (out == layout.pcm)
+        if (out == info.format)
             fuzz::check(frames == info.totalFrames);
     }
     return 0;

@@ -44,6 +44,9 @@ struct AudioTags {
 struct SourceInfo {
     PcmFormat format;          // the source's own rate, channels and bits (bits of the decoded
                                // samples; 16 for lossy sources)
+    int storedBits = 0;        // bits a sample takes in the file where they differ from the
+                               // decoded ones (64 for double-precision float); 0 otherwise
+    int bitsAsStored() const { return storedBits > 0 ? storedBits : format.bitsPerSample; }
     int64_t totalFrames = 0;   // exact where the container tells it (gapless MP3 included)
     bool lengthExact = false;  // totalFrames is what decoding yields, not an estimate
     // For an estimated totalFrames: by how much a complete decode may fall short, from how the

@@ -20,8 +20,8 @@ namespace {
 // What the file turned out to be once opened.
 enum class Opened { Failed, PcmWav, Other };
 
-// Opens the file once and reads a WAV's chunk list from it; a file that is not integer-PCM WAV
-// is left for the codec module (Other). Every system call here is paid once per file when
+// Opens the file once and reads a WAV's chunk list from it; a file that is not a WAV of integer
+// or float PCM is left for the codec module (Other). Every system call here is paid once per file when
 // thousands are added or joined.
 Opened openAndParse(const QString& path, PositionedFile& file, WavLayout& layout, QString* error)
 {
@@ -47,7 +47,7 @@ Opened openAndParse(const QString& path, PositionedFile& file, WavLayout& layout
     // WAV files are probed from their chunk list alone; integer PCM is then read directly.
     switch (parseWav(file, &layout)) {
     case WavParse::Ok:
-        return layout.integerPcm ? Opened::PcmWav : Opened::Other;
+        return layout.readHere() ? Opened::PcmWav : Opened::Other;
     case WavParse::Truncated:
         return failWith(QStringLiteral("The file '%1' is truncated: it ends before its audio data does."));
     case WavParse::Damaged:

@@ -89,6 +89,43 @@ QString droppedMp3Comment(const QString& path)
     return file.open(path) && !file.isFolder() ? id3v2PlainComment(file) : QString();
 }
 
+// What a file's own structure says it is: a WAV by its chunk list, an MP3 by its frame headers
+// (as the probe finds them), anything else for the demuxer to recognise. The demuxer is then
+// held to that answer, so that the probe, the adding pass and every job take a file for the
+// same thing: a WAV is never taken for another codec, and bytes in which the frame headers
+// find no MP3 stream are never decoded as one.
+enum class Container { Other, Wav, Mp3 };
+
+// Bytes the demuxer reads in place of the file's own at `offset`.
+struct BytePatch {
+    int64_t offset = -1;
+    QByteArray bytes;
+};
+
+Container containerOf(const QString& path, BytePatch* patch)
+{
+    *patch = BytePatch();
+    PositionedFile file;
+    if (!file.open(path) || file.isFolder())
+        return Container::Other;
+    WavLayout layout;
+    if (const WavParse parsed = parseWav(file, &layout); parsed != WavParse::NotWav) {
+        // An RF64 writer that never came back to its ds64 chunk leaves the data size 0 or all
+        // ones; the data then runs to the end of the file, as the chunk walk reads it. The
+        // demuxer would take the 0 at its word and read nothing: it is shown the size instead.
+        if (parsed == WavParse::Ok && layout.dataSizeUnsetInDs64 && layout.ds64DataSizeOffset > 0) {
+            patch->offset = layout.ds64DataSizeOffset;
+            for (int i = 0; i < 8; ++i)
+                patch->bytes.append(char(uint64_t(layout.dataBytes) >> (8 * i)));
+        }
+        return Container::Wav;
+    }
+    Mp3Stream mp3;
+    if (readMp3Stream(file, &mp3) && isMp3Stream(file, mp3))
+        return Container::Mp3;
+    return Container::Other;
+}
+
 // The demuxer reads through a descriptor opened here rather than opening the path itself: its
 // own open would wait forever on a FIFO put in the file's place after the file was looked at.
 // The path still goes to the demuxer, whose format guess weighs the file's extension.
@@ -100,8 +137,10 @@ public:
     ~DescriptorInput() { close(); }
 
     // A context for avformat_open_input with this input in place; nullptr with *error set.
-    AVFormatContext* open(const QString& path, QString* error)
+    AVFormatContext* open(const QString& path, QString* error, const BytePatch& patch = {})
     {
+        m_patch = patch;
+        m_pos = 0;
         close();
         const SourceOpen opened = openSourceFile(path);
         if (opened.fd < 0) {
@@ -143,11 +182,14 @@ public:
 private:
     static int read(void* opaque, uint8_t* buffer, int size)
     {
-        const int fd = static_cast<DescriptorInput*>(opaque)->m_fd;
+        auto* self = static_cast<DescriptorInput*>(opaque);
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, size_t(size));
-            if (got > 0)
+            const ssize_t got = ::read(self->m_fd, buffer, size_t(size));
+            if (got > 0) {
+                self->applyPatch(buffer, got);
+                self->m_pos += got;
                 return int(got);
+            }
             if (got == 0)
                 return AVERROR_EOF;
             if (errno != EINTR)
@@ -157,16 +199,32 @@ private:
 
     static int64_t seek(void* opaque, int64_t offset, int whence)
     {
-        const int fd = static_cast<DescriptorInput*>(opaque)->m_fd;
+        auto* self = static_cast<DescriptorInput*>(opaque);
         if (whence & AVSEEK_SIZE) {
             struct stat st {};
-            return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+            return ::fstat(self->m_fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
         }
-        const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
-        return at < 0 ? AVERROR(errno) : int64_t(at);
+        const off_t at = ::lseek(self->m_fd, off_t(offset), whence & ~AVSEEK_FORCE);
+        if (at < 0)
+            return AVERROR(errno);
+        self->m_pos = int64_t(at);
+        return int64_t(at);
+    }
+
+    // The patch's bytes over what was just read at m_pos.
+    void applyPatch(uint8_t* buffer, int64_t got) const
+    {
+        if (m_patch.offset < 0)
+            return;
+        const int64_t first = std::max(m_patch.offset, m_pos);
+        const int64_t last = std::min(m_patch.offset + int64_t(m_patch.bytes.size()), m_pos + got);
+        if (first < last)
+            memcpy(buffer + (first - m_pos), m_patch.bytes.constData() + (first - m_patch.offset), size_t(last - first));
     }
 
     int m_fd = -1;
+    int64_t m_pos = 0;  // where the next read starts
+    BytePatch m_patch;
     AVIOContext* m_io = nullptr;
 };
 
@@ -177,6 +235,7 @@ public:
 
     bool open(QString* error)
     {
+        m_container = containerOf(m_path, &m_patch);
         if (!openDemuxer(error))
             return false;
         describe();
@@ -270,6 +329,7 @@ private:
             close();
             if (!openDemuxer(error))
                 return false;
+            m_nextFrame = 0;
             m_srcPos = -m_startSkip;
             QString detail;
             if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
@@ -294,7 +354,9 @@ private:
         const int64_t first = (target + m_startSkip) / m_samplesPerFrame - kPrerollFrames;
         if (first < 1 || first >= int64_t(m_frameIndex.size()))
             return false;
-        if (av_seek_frame(m_fmt, m_stream, m_frameIndex[size_t(first)], AVSEEK_FLAG_BYTE) < 0)
+        if (m_ownFrames)
+            m_nextFrame = size_t(first);
+        else if (av_seek_frame(m_fmt, m_stream, m_frameIndex[size_t(first)], AVSEEK_FLAG_BYTE) < 0)
             return false;
         avcodec_flush_buffers(m_dec);
         m_eofSent = false;
@@ -307,27 +369,51 @@ private:
 
     bool openDemuxer(QString* error)
     {
-        m_fmt = m_input.open(m_path, error);
+        m_fmt = m_input.open(m_path, error, m_patch);
         if (!m_fmt) {
             close();
             return false;
         }
-        int rc = avformat_open_input(&m_fmt, QFile::encodeName(m_path).constData(), nullptr, nullptr);
-        if (rc < 0)
-            return fail(error, QStringLiteral("The file '%1' is not an audio file that can be read."));
-        rc = avformat_find_stream_info(m_fmt, nullptr);
-        if (rc < 0)
-            return fail(error, QStringLiteral("The file '%1' is not an audio file that can be read."));
+        const AVInputFormat* container = m_container == Container::Wav   ? av_find_input_format("wav")
+                                         : m_container == Container::Mp3 ? av_find_input_format("mp3")
+                                                                         : nullptr;
+        const QString notReadable = m_container == Container::Wav
+                                        ? QStringLiteral("The file '%1' is a WAV file whose audio cannot be read.")
+                                        : QStringLiteral("The file '%1' is not an audio file that can be read.");
+        int rc = avformat_open_input(&m_fmt, QFile::encodeName(m_path).constData(), container, nullptr);
+        if (rc >= 0)
+            rc = avformat_find_stream_info(m_fmt, nullptr);
         const AVCodec* codec = nullptr;
-        m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (rc >= 0)
+            m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        // The demuxer refuses some streams the frame headers find (a damaged info frame whose
+        // counts lead past the end): those frames are decoded without it, as the probe found them.
+        if (m_container == Container::Mp3 && (rc < 0 || m_stream < 0 || !codec))
+            return openFromHeaders(error);
+        if (rc < 0)
+            return fail(error, notReadable);
         if (m_stream < 0 || !codec)
             return fail(error, m_stream == AVERROR_DECODER_NOT_FOUND
                                    ? QStringLiteral("The file '%1' uses an audio codec that cannot be decoded.")
                                    : QStringLiteral("The file '%1' holds no audio."));
+        // A raw MP3 stream is what the frame headers say it is; where they found none, the
+        // demuxer's guess at a few stray headers in other bytes is no audio.
+        if (m_container != Container::Mp3 && codec->id == AV_CODEC_ID_MP3 && qstrcmp(m_fmt->iformat->name, "mp3") == 0)
+            return fail(error, notReadable);
         for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
             if (int(i) != m_stream)
                 m_fmt->streams[i]->discard = AVDISCARD_ALL;
         AVStream* st = m_fmt->streams[m_stream];
+        // What the frame headers call an MP3 stream is decoded as one, even where the demuxer
+        // settled on stray frames of another layer (its frames are then read from the headers).
+        m_demuxerStrayed = false;
+        if (m_container == Container::Mp3 && codec->id != AV_CODEC_ID_MP3) {
+            codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+            if (!codec)
+                return fail(error, QStringLiteral("The file '%1' uses an audio codec that cannot be decoded."));
+            st->codecpar->codec_id = AV_CODEC_ID_MP3;
+            m_demuxerStrayed = true;
+        }
         m_dec = avcodec_alloc_context3(codec);
         if (!m_dec || avcodec_parameters_to_context(m_dec, st->codecpar) < 0)
             return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
@@ -340,6 +426,16 @@ private:
             return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
         if (m_dec->sample_rate <= 0 || m_dec->ch_layout.nb_channels <= 0)
             return fail(error, QStringLiteral("The file '%1' holds no audio."));
+        // The demuxer cuts a WAV's samples into packets of whole blocks; a block that holds no
+        // whole frame of a codec with a fixed sample size can only be refused by the decoder,
+        // packet after packet, once a job is under way.
+        if (const int bits = av_get_exact_bits_per_sample(codec->id);
+            m_container == Container::Wav && bits >= 8 && bits % 8 == 0 && m_dec->block_align > 0 &&
+            m_dec->block_align % (bits / 8 * m_dec->ch_layout.nb_channels) != 0)
+            return fail(error, QStringLiteral("The file '%1' is a damaged WAV file: its blocks of %2 bytes do not hold "
+                                              "whole frames of %3 channels of %4 bits.")
+                                   .arg(QStringLiteral("%1"), QString::number(m_dec->block_align),
+                                        QString::number(m_dec->ch_layout.nb_channels), QString::number(bits)));
         if (!isReadableChannelCount(m_dec->ch_layout.nb_channels)) {
             const QString text = unsupportedChannelsText(m_path, m_dec->ch_layout.nb_channels);
             close();
@@ -362,6 +458,57 @@ private:
         return true;
     }
 
+    // The MP3 decoder alone, for the frames the headers found; no demuxer.
+    bool openFromHeaders(QString* error)
+    {
+        avformat_close_input(&m_fmt);
+        m_input.close();
+        PositionedFile file;
+        Mp3Stream mp3;
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+        if (!file.open(m_path) || !readMp3Stream(file, &mp3) || !isMp3Stream(file, mp3) || !codec)
+            return fail(error, QStringLiteral("The file '%1' is not an audio file that can be read."));
+        m_dec = avcodec_alloc_context3(codec);
+        if (!m_dec)
+            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
+        m_dec->sample_rate = mp3.sampleRate;
+        av_channel_layout_default(&m_dec->ch_layout, mp3.channels);
+        m_dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
+        if (avcodec_open2(m_dec, codec, nullptr) < 0)
+            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
+        m_stream = 0;
+        m_headersOnly = true;
+        m_pkt = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        m_eofSent = false;
+        m_decoderDrained = false;
+        m_badPackets = 0;
+        return true;
+    }
+
+    // What the frame headers say of a stream opened without the demuxer.
+    void describeFromHeaders()
+    {
+        PositionedFile file;
+        Mp3Stream mp3;
+        if (file.open(m_path))
+            readMp3Stream(file, &mp3);
+        m_info.format = PcmFormat{m_dec->sample_rate, m_dec->ch_layout.nb_channels, 16};
+        m_info.codecName = QStringLiteral("mp3");
+        m_info.bitrate = mp3.bitrate * 1000;
+        m_isMp3 = true;
+        m_samplesPerFrame = mp3.samplesPerFrame;
+        m_startSkip = mp3.startSkip;
+        m_exactLength = true;
+        m_info.lengthExact = true;
+        m_info.totalFrames = mp3.samples;
+        m_info.durationMs = int64_t((__int128)mp3.samples * 1000 / m_info.format.sampleRate);
+        m_frameIndex = indexMp3Frames(m_path);
+        m_indexed = true;
+        m_ownFrames = m_frameFile.open(m_path);
+        m_nextFrame = 0;
+    }
+
     bool fail(QString* error, const QString& text)
     {
         if (error)
@@ -381,15 +528,27 @@ private:
 
     void describe()
     {
+        if (m_headersOnly) {
+            describeFromHeaders();
+            return;
+        }
         AVStream* st = m_fmt->streams[m_stream];
         const AVCodecDescriptor* desc = avcodec_descriptor_get(m_dec->codec_id);
         const bool lossy = !desc || (desc->props & AV_CODEC_PROP_LOSSY);
         int bits = 16;
         if (!lossy) {
-            for (int candidate : {st->codecpar->bits_per_raw_sample, st->codecpar->bits_per_coded_sample,
-                                  av_get_bytes_per_sample(m_dec->sample_fmt) * 8})
+            const int candidates[] = {st->codecpar->bits_per_raw_sample, st->codecpar->bits_per_coded_sample,
+                                      av_get_bytes_per_sample(m_dec->sample_fmt) * 8};
+            for (int candidate : candidates)
                 if (candidate == 8 || candidate == 16 || candidate == 24 || candidate == 32) {
                     bits = candidate;
+                    break;
+                }
+            // What the file stores may be wider than what is delivered (64-bit samples).
+            for (int candidate : candidates)
+                if (candidate > 0) {
+                    if (candidate != bits)
+                        m_info.storedBits = candidate;
                     break;
                 }
         }
@@ -409,11 +568,27 @@ private:
         }
         // The headers' count is in frames of the first frame's rate; a stream the decoder
         // reads at another (frames of several rates) has only the library's estimate.
-        if (m_isMp3 && mp3.lengthKnown && mp3.sampleRate == rate) {
+        const bool headersSettle = m_isMp3 && m_container == Container::Mp3 && mp3.lengthKnown && !mp3.ratesVary;
+        if (headersSettle || (m_isMp3 && mp3.lengthKnown && mp3.sampleRate == rate)) {
             m_samplesPerFrame = mp3.samplesPerFrame;
             m_startSkip = mp3.startSkip;
             frames = mp3.samples;
             m_exactLength = true;
+            // The frames the headers found are decoded instead of the demuxer's packets where
+            // the two part: files joined end to end with their tags (the demuxer would hand the
+            // decoder each tag with the frame after it, and any bytes in a tag that look like a
+            // frame as one), and streams in which the demuxer settled on other frames than the
+            // headers (stray ones of another rate before or after them). The file then reads as
+            // the probe described it, and nothing else is decoded.
+            if (headersSettle && (mp3.tagsBetweenFrames || m_demuxerStrayed || mp3.sampleRate != rate ||
+                                  mp3.channels != m_dec->ch_layout.nb_channels)) {
+                m_frameIndex = indexMp3Frames(m_path);
+                m_indexed = true;
+                m_ownFrames = m_frameFile.open(m_path);
+                m_nextFrame = 0;
+                m_info.format = PcmFormat{mp3.sampleRate, mp3.channels, 16};
+                m_info.storedBits = 0;
+            }
         } else if (m_dec->codec_id == AV_CODEC_ID_VORBIS && qstrcmp(m_fmt->iformat->name, "ogg") == 0 &&
                    (frames = lastOggGranule(m_path)) > 0) {
             // The last page's position is the stream's exact length; the decoder does not
@@ -433,9 +608,12 @@ private:
             frames = av_rescale_q(m_fmt->duration, AV_TIME_BASE_Q, AVRational{1, rate});
             m_info.estimateSlackPercent = kContainerEstimateSlackPercent;
         }
+        // A count in a header is only a claim: a WAV's never passes what its data can hold.
+        if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
+            frames = std::min(frames, wavCapacity());
         m_info.totalFrames = frames;
         m_info.lengthExact = m_exactLength;
-        m_info.durationMs = frames * 1000 / rate;
+        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
 
         AVDictionary* a = m_fmt->metadata;
         AVDictionary* b = st->metadata;
@@ -449,6 +627,55 @@ private:
         t.track = metadata(a, b, {"track", "tracknumber"});
         if (m_isMp3 && t.comment.isEmpty())
             t.comment = droppedMp3Comment(m_path);
+    }
+
+    // The samples the decoder takes from one block of a block codec: its header's samples and
+    // 4 bits each; 0 for other codecs.
+    int64_t wavSamplesPerBlock(const WavLayout& layout) const
+    {
+        const int64_t channels = layout.fmtChannels;
+        const int64_t block = layout.blockAlign;
+        switch (m_dec->codec_id) {
+        case AV_CODEC_ID_ADPCM_IMA_WAV:
+            if (layout.pcm.bitsPerSample == 4 && block >= 8 * channels)
+                return 1 + (block - 4 * channels) / (4 * channels) * 8;
+            break;
+        case AV_CODEC_ID_ADPCM_MS:
+            if (block >= 7 * channels)
+                return (block - 6 * channels) * 2 / channels;
+            break;
+        case AV_CODEC_ID_GSM_MS:
+            if (block == 65)
+                return 320;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+
+    // The most frames a compressed WAV's data chunk can hold: at the codec's bits for a codec
+    // that spends a fixed number on each sample, at whole blocks for one that decodes a fixed
+    // number of samples from each block, and otherwise at 1 kbit/s, below the lowest rate any
+    // codec of such files is coded at (8 kbit/s for MP3).
+    int64_t wavCapacity() const
+    {
+        PositionedFile file;
+        WavLayout layout;
+        if (!file.open(m_path) || parseWav(file, &layout) != WavParse::Ok)
+            return 0;
+        const __int128 bytes = layout.dataBytes;
+        const int channels = std::max(1, m_dec->ch_layout.nb_channels);
+        __int128 frames;
+        if (const int bits = av_get_exact_bits_per_sample(m_dec->codec_id); bits > 0)
+            frames = bytes * 8 / (bits * channels);
+        else if (const int64_t perBlock = wavSamplesPerBlock(layout); perBlock > 0)
+            frames = (bytes + layout.blockAlign - 1) / layout.blockAlign * perBlock;
+        else if (m_dec->block_align > 0 && m_dec->frame_size > 0)
+            frames = (bytes + m_dec->block_align - 1) / m_dec->block_align * m_dec->frame_size;
+        else
+            frames = bytes * m_dec->sample_rate / 125;
+        return int64_t(std::min<__int128>(frames, INT64_MAX));
     }
 
     // Whether a compressed WAV's length is a count rather than an estimate: its "fact" chunk
@@ -477,23 +704,9 @@ private:
         if (!file.open(m_path) || parseWav(file, &layout) != WavParse::Ok || layout.sampleCount > 0 ||
             av_get_exact_bits_per_sample(m_dec->codec_id) > 0)
             return 0;
-        const int64_t channels = layout.fmtChannels;
         const int64_t block = layout.blockAlign;
-        int64_t samplesPerBlock = 0;
-        // The samples the decoder takes from one block: its header's samples and 4 bits each.
+        const int64_t samplesPerBlock = wavSamplesPerBlock(layout);
         switch (m_dec->codec_id) {
-        case AV_CODEC_ID_ADPCM_IMA_WAV:
-            if (layout.pcm.bitsPerSample == 4 && block >= 8 * channels)
-                samplesPerBlock = 1 + (block - 4 * channels) / (4 * channels) * 8;
-            break;
-        case AV_CODEC_ID_ADPCM_MS:
-            if (block >= 7 * channels)
-                samplesPerBlock = (block - 6 * channels) * 2 / channels;
-            break;
-        case AV_CODEC_ID_GSM_MS:
-            if (block == 65)
-                samplesPerBlock = 320;
-            break;
         case AV_CODEC_ID_MP3: {
             const Mp3ConstantRate cbr = mp3ConstantRate(file, layout.dataOffset, layout.dataOffset + layout.dataBytes);
             if (cbr.kbps <= 0 || cbr.sampleRate != m_dec->sample_rate)
@@ -552,9 +765,9 @@ private:
                 return decodeFailure(error, avErrorText(rc));
             if (m_eofSent)
                 return decodeFailure(error, avErrorText(rc));
-            rc = av_read_frame(m_fmt, m_pkt);
+            rc = m_ownFrames ? readOwnFrame() : av_read_frame(m_fmt, m_pkt);
             if (rc < 0) {
-                if (rc != AVERROR_EOF && m_fmt->pb && m_fmt->pb->error)
+                if (rc != AVERROR_EOF && (m_ownFrames || (m_fmt->pb && m_fmt->pb->error)))
                     return decodeFailure(error, avErrorText(rc));
                 avcodec_send_packet(m_dec, nullptr);
                 m_eofSent = true;
@@ -574,6 +787,27 @@ private:
                 m_badPackets = 0;
             }
         }
+    }
+
+    // The next frame the headers found, as a packet of the stream; AVERROR_EOF after the last.
+    int readOwnFrame()
+    {
+        if (m_nextFrame >= m_frameIndex.size())
+            return AVERROR_EOF;
+        const int64_t at = m_frameIndex[m_nextFrame++];
+        uint8_t header[4];
+        const int length = m_frameFile.readAt(at, header, 4) == 4 ? mp3FrameLength(header) : 0;
+        if (length <= 0)
+            return AVERROR_INVALIDDATA;
+        const int rc = av_new_packet(m_pkt, length);
+        if (rc < 0)
+            return rc;
+        if (m_frameFile.readAt(at, m_pkt->data, length) != length) {
+            av_packet_unref(m_pkt);
+            return AVERROR(EIO);
+        }
+        m_pkt->stream_index = m_stream;
+        return 0;
     }
 
     bool takeFrame(QString* detail)
@@ -620,6 +854,8 @@ private:
     AVPacket* m_pkt = nullptr;
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
+    Container m_container = Container::Other;
+    BytePatch m_patch;
     SourceInfo m_info;
     PcmFormat m_out;
     SampleConverter m_converter;
@@ -637,6 +873,11 @@ private:
     int m_startSkip = 0;
     bool m_indexed = false;
     std::vector<int64_t> m_frameIndex;
+    bool m_ownFrames = false;    // frames are read from m_frameIndex, not through the demuxer
+    bool m_demuxerStrayed = false;  // the demuxer took the MP3 stream for another layer's
+    bool m_headersOnly = false;     // the demuxer refused the MP3 stream: m_fmt stays empty
+    PositionedFile m_frameFile;
+    size_t m_nextFrame = 0;
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };

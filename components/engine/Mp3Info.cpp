@@ -46,6 +46,15 @@ bool parseHeader(const uint8_t* b, FrameHeader* h)
     return true;
 }
 
+// The bytes of the ID3v2 tag whose header is at b (footer included); 0 when b holds none.
+int64_t id3v2Length(const uint8_t* b)
+{
+    if (memcmp(b, "ID3", 3) != 0)
+        return 0;
+    return 10 + ((int64_t(b[6] & 0x7f) << 21) | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f)) +
+           ((b[5] & 0x10) ? 10 : 0);
+}
+
 // Where the audio starts after any ID3v2 tags (several may follow each other).
 int64_t skipId3v2(const PositionedFile& file)
 {
@@ -54,9 +63,34 @@ int64_t skipId3v2(const PositionedFile& file)
         uint8_t h[10];
         if (file.readAt(start, h, 10) != 10 || memcmp(h, "ID3", 3) != 0)
             return start;
-        start += 10 + ((int64_t(h[6] & 0x7f) << 21) | (h[7] & 0x7f) << 14 | (h[8] & 0x7f) << 7 | (h[9] & 0x7f)) +
-                 ((h[5] & 0x10) ? 10 : 0);
+        start += id3v2Length(h);
     }
+}
+
+// A tag between frames, where files were joined end to end: the ID3v2 tag a later file starts
+// with (its header's version, flags and size are checked: a real one has no bit 7 in its size
+// bytes), or an earlier file's ID3v1 record. Its length, when what follows it is a frame of
+// the stream (or another such tag); 0 otherwise.
+int64_t tagBetweenFrames(const PositionedFile& file, int64_t pos, int64_t end, int depth = 0)
+{
+    uint8_t h[10];
+    if (depth > 4 || file.readAt(pos, h, 10) != 10)
+        return 0;
+    int64_t length = 0;
+    if (memcmp(h, "ID3", 3) == 0 && h[3] >= 2 && h[3] <= 4 && h[4] != 0xff && (h[6] | h[7] | h[8] | h[9]) < 0x80)
+        length = id3v2Length(h);
+    else if (memcmp(h, "TAG", 3) == 0)
+        length = 128;
+    if (length == 0 || pos + length + 4 > end)
+        return 0;
+    uint8_t next[4];
+    FrameHeader header;
+    if (file.readAt(pos + length, next, 4) != 4)
+        return 0;
+    if (parseHeader(next, &header))
+        return length;
+    const int64_t more = tagBetweenFrames(file, pos + length, end, depth + 1);
+    return more > 0 ? length + more : 0;
 }
 
 // The first offset in block where a frame header is followed by another (or by the block's
@@ -81,23 +115,52 @@ int scanFirstFrame(const QByteArray& block, FrameHeader* h, bool* open)
     return -1;
 }
 
-// The first of two frames in a row within kFrameSearch bytes from start; head holds the file's
-// bytes from start on (maybe fewer than the search covers: the rest is read only when the
-// answer could depend on them).
+// Whether two frame headers belong to one stream: the same MPEG version, layer and sample rate
+// (the bitrate and the CRC flag may change from frame to frame).
+bool sameStream(const uint8_t* a, const uint8_t* b)
+{
+    return (a[1] & 0xfe) == (b[1] & 0xfe) && (a[2] & 0x0c) == (b[2] & 0x0c);
+}
+
+// The first of two frames of one stream in a row within kFrameSearch bytes from start, or a
+// single frame that is all the file holds from start on; head holds the file's bytes from start
+// on (maybe fewer than the search covers: the rest is read only when the answer depends on
+// them). The frame after a candidate is read from the file where it lies past the search: a
+// header near its edge followed by nobody knows what is no stream, or random bytes would pass.
 int64_t firstFrame(const PositionedFile& file, int64_t start, const QByteArray& head, FrameHeader* h)
 {
-    const int64_t window = std::clamp<int64_t>(file.size() - start, 0, kFrameSearch);
-    bool open = false;
-    int i = scanFirstFrame(head, h, &open);
-    if (head.size() < window && (i < 0 || open))
-        i = scanFirstFrame(file.readAt(start, window), h, &open);
-    return i < 0 ? -1 : start + i;
+    const int64_t size = file.size();
+    const int64_t window = std::clamp<int64_t>(size - start, 0, kFrameSearch);
+    QByteArray block = head;
+    for (int64_t i = 0; i + 4 <= window; ++i) {
+        if (i + 4 > block.size()) {
+            block = file.readAt(start, window);
+            if (i + 4 > block.size())
+                return -1;
+        }
+        const auto* b = reinterpret_cast<const uint8_t*>(block.constData()) + i;
+        if (!parseHeader(b, h))
+            continue;
+        const int64_t next = i + h->length;
+        uint8_t n[4];
+        const bool inBlock = next + 4 <= block.size();
+        if (inBlock)
+            memcpy(n, block.constData() + next, 4);
+        FrameHeader following;
+        if ((inBlock || file.readAt(start + next, n, 4) == 4) && parseHeader(n, &following) && sameStream(b, n))
+            return start + i;
+        // A stream of one frame: it starts where the audio does and ends with the file (or
+        // with its ID3v1 record).
+        if (i == 0 && (start + next == size || (start + next + 128 == size && file.readAt(start + next, 3) == "TAG")))
+            return start;
+    }
+    return -1;
 }
 
 // Calls visit(offset, header) for each frame from `from` on until it returns false, the
 // headers stop or the audio ends.
 template <typename Visit>
-void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit visit)
+void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit visit, bool* tagsBetween = nullptr)
 {
     QByteArray buffer;
     int64_t bufferStart = 0;
@@ -110,23 +173,39 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
                 return;
         }
         // A frame cut off by the end of the file is no frame: decoders drop it.
-        if (!parseHeader(reinterpret_cast<const uint8_t*>(buffer.constData()) + (pos - bufferStart), &h) ||
-            pos + h.length > end || !visit(pos, h))
+        if (!parseHeader(reinterpret_cast<const uint8_t*>(buffer.constData()) + (pos - bufferStart), &h)) {
+            // Files joined end to end: the stream goes on after the next file's tag.
+            const int64_t tag = tagBetweenFrames(file, pos, end);
+            if (tag <= 0)
+                return;
+            if (tagsBetween)
+                *tagsBetween = true;
+            pos += tag;
+            continue;
+        }
+        if (pos + h.length > end || !visit(pos, h))
             return;
         pos += h.length;
     }
 }
 
-int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end)
+int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, Mp3Stream* s)
 {
     // Counted header by header: an estimate from the size cannot tell a frame cut off by the
     // end of the file from a whole one, and the decoder delivers only whole ones.
     int64_t frames = 0;
+    int rate = 0;
     if (first >= 0)
-        walkFrames(file, first, end, [&](int64_t, const FrameHeader&) {
-            ++frames;
-            return true;
-        });
+        walkFrames(
+            file, first, end,
+            [&](int64_t, const FrameHeader& h) {
+                if (rate != 0 && h.rate != rate)
+                    s->ratesVary = true;
+                rate = h.rate;
+                ++frames;
+                return true;
+            },
+            &s->tagsBetweenFrames);
     return frames;
 }
 
@@ -207,7 +286,8 @@ bool startsAsOtherFormat(const PositionedFile& file, int64_t at)
     if (file.readAt(at, h, 12) < 12)
         return false;
     for (const char* magic : {"OggS", "fLaC", "RIFF", "RF64", "BW64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", ".snd",
-                              "#!AM", "MThd", "caff", "\x30\x26\xb2\x75"})
+                              "#!AM", "MThd", "caff", "\x30\x26\xb2\x75", "\x1a\x45\xdf\xa3", "\x00\x00\x01\xba",
+                              "FLV\x01"})
         if (memcmp(h, magic, 4) == 0)
             return true;
     return memcmp(h + 4, "ftyp", 4) == 0;
@@ -264,7 +344,7 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
         const int64_t audioBytes = s->firstFrame < 0 ? 0 : s->end - s->firstFrame;
         if (!info.hasByteCount || audioBytes != info.bytes) {
             const int spf = s->firstFrame < 0 ? info.samplesPerFrame : first.samples;
-            const int64_t present = countFrames(file, s->firstFrame, s->end) - 1;  // the info frame is no audio
+            const int64_t present = countFrames(file, s->firstFrame, s->end, s) - 1;  // the info frame is no audio
             s->framesWalked = true;
             if (present >= 0 && present < info.frames) {
                 s->samples = std::max<int64_t>(0, present * spf - s->startSkip);
@@ -276,7 +356,7 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
             }
         }
         s->lengthKnown = true;
-    } else if (const int64_t frames = countFrames(file, s->firstFrame, s->end); frames > 0) {
+    } else if (const int64_t frames = countFrames(file, s->firstFrame, s->end, s); frames > 0) {
         // No info frame: the decoder's own delay is removed at the start, as decoders do.
         s->samples = std::max<int64_t>(0, frames * first.samples - kMp3DecoderDelay);
         s->samplesPerFrame = first.samples;
@@ -287,10 +367,15 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     return s->firstFrame >= 0;
 }
 
+bool isMp3Stream(const PositionedFile& file, const Mp3Stream& mp3)
+{
+    return mp3.lengthKnown && mp3.firstFrame >= 0 && mp3.sampleRate > 0 && mp3.channels > 0 && !startsAsOtherFormat(file, 0);
+}
+
 bool mp3SourceInfo(const PositionedFile& file, const Mp3Stream& mp3, SourceInfo* info)
 {
-    if (!mp3.lengthKnown || mp3.firstFrame < 0 || mp3.sampleRate <= 0 || mp3.channels <= 0 ||
-        startsAsOtherFormat(file, 0))
+    // Frames of several rates: the decoder settles on one of them, which only a full open knows.
+    if (!isMp3Stream(file, mp3) || mp3.ratesVary)
         return false;
     SourceInfo result;
     result.format = PcmFormat{mp3.sampleRate, mp3.channels, 16};
@@ -327,6 +412,12 @@ Mp3ConstantRate mp3ConstantRate(const PositionedFile& file, int64_t from, int64_
     if (!constant)
         return {};
     return Mp3ConstantRate{first.bitrate, first.rate, first.samples};
+}
+
+int mp3FrameLength(const uint8_t* header)
+{
+    FrameHeader h;
+    return parseHeader(header, &h) ? h.length : 0;
 }
 
 std::vector<int64_t> indexMp3Frames(const QString& path)

@@ -59,14 +59,23 @@ struct Mp3Stream {
     bool hasTags = false;
     // The length came from walking the frames (no info frame, or one the file falls short of).
     bool framesWalked = false;
+    // The walk went past tags between frames: files joined end to end, each with its own tags.
+    bool tagsBetweenFrames = false;
+    // The walk met frames of more than one sample rate.
+    bool ratesVary = false;
 };
 
 // Reads everything above from an open file. False when no frame is found (the length may
 // still be known from an info frame then).
 bool readMp3Stream(PositionedFile& file, Mp3Stream* stream);
 
-// What a reader of the file reports, tags aside, from what readMp3Stream found: false when the
-// headers leave the length unknown or the file starts as another container would. The bitrate
+// Whether what readMp3Stream found is an MP3 stream: frames whose length is known, in a file
+// that does not start as another container would.
+bool isMp3Stream(const PositionedFile& file, const Mp3Stream& stream);
+
+// What a reader of the file reports, tags aside, from what readMp3Stream found: false when it
+// is no MP3 stream or its frames change their sample rate (the decoder's choice of rate is known
+// only once it is opened). The bitrate
 // is the info frame's bytes over its length, else the first frame's.
 bool mp3SourceInfo(const PositionedFile& file, const Mp3Stream& stream, SourceInfo* info);
 
@@ -81,7 +90,10 @@ struct Mp3ConstantRate {
 };
 Mp3ConstantRate mp3ConstantRate(const PositionedFile& file, int64_t from, int64_t end);
 
-// Byte offsets of the audio frames (the info frame left out), found from the frame headers.
+// Byte offsets of the audio frames (the info frame left out), found from the frame headers;
+// tags between frames are passed over.
 std::vector<int64_t> indexMp3Frames(const QString& path);
+// The bytes of the frame whose 4-byte header this is; 0 when it is no layer III header.
+int mp3FrameLength(const uint8_t* header);
 
 }  // namespace engine

@@ -16,9 +16,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -42,11 +44,21 @@ constexpr int kVorbisToWav[8][8] = {
 constexpr int kMaxHoles = 64;
 constexpr int kBlockFrames = 4096;
 
+// Zeros over the capture patterns at `hidden` in `bytes` bytes read at `offset`.
+void hideCapturePatterns(const std::vector<int64_t>& hidden, int64_t offset, char* buffer, int64_t bytes)
+{
+    for (const int64_t at : hidden) {
+        const int64_t first = std::max(at, offset), last = std::min(at + 4, offset + bytes);
+        if (first < last)
+            memset(buffer + (first - offset), 0, size_t(last - first));
+    }
+}
+
 // Whether pages of the file's first stream were lost before its first audio page: a page that
 // fails its checksum, bytes that are no page, or a gap in the page numbers. The library then
 // takes the first page it can read for the stream's start and counts the length from there, so
 // a file that lost its beginning would read as a shorter, whole one.
-bool audioStartLost(const QString& path)
+bool audioStartLost(const QString& path, const std::vector<int64_t>& hidden)
 {
     const SourceOpen opened = openSourceFile(path);
     if (opened.fd < 0)
@@ -72,6 +84,7 @@ bool audioStartLost(const QString& path)
             const ssize_t n = buffer ? ::pread(opened.fd, buffer, size_t(kChunk), off_t(offset)) : -1;
             if (n <= 0)
                 break;
+            hideCapturePatterns(hidden, offset, buffer, n);
             ogg_sync_wrote(&sync, long(n));
             offset += n;
             continue;
@@ -95,6 +108,103 @@ bool audioStartLost(const QString& path)
     return lost;
 }
 
+// The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
+constexpr int64_t kMaxOggPage = 27 + 255 + 255 * 255;
+
+// Where a damaged page header claims more bytes than the file holds while whole pages follow it.
+// The library would wait at such a header for the rest of its page, which never comes, and
+// take the pages after it for the end of the file; hidden from it (its capture pattern reads as
+// zeros), it resynchronises at the next page as it does after any lost page. A header can claim
+// at most one page's bytes, so only the last two pages' worth of the file is looked at; the walk
+// trusts a capture pattern only once it has found a whole page (its checksum verified) before
+// it, so that no pattern inside a page's own data is ever hidden.
+std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size)
+{
+    std::vector<int64_t> stuck;
+    const int64_t from = std::max<int64_t>(0, size - 2 * kMaxOggPage);
+    QByteArray tail(qsizetype(size - from), Qt::Uninitialized);
+    if (::pread(fd, tail.data(), size_t(tail.size()), off_t(from)) != ssize_t(tail.size()))
+        return stuck;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool aligned = from == 0;
+    int64_t lastWholePage = -1;
+    int64_t at = from;
+    auto feed = [&](int64_t offset) {
+        ogg_sync_reset(&sync);
+        const long n = long(size - offset);
+        char* buffer = ogg_sync_buffer(&sync, n);
+        if (!buffer)
+            return false;
+        memcpy(buffer, tail.constData() + (offset - from), size_t(n));
+        ogg_sync_wrote(&sync, n);
+        return true;
+    };
+    for (bool fed = feed(at); fed && size - at >= 27;) {
+        ogg_page page;
+        const long got = ogg_sync_pageseek(&sync, &page);
+        if (got > 0) {
+            aligned = true;
+            lastWholePage = at;
+            at += got;
+        } else if (got < 0) {
+            at -= got;
+        } else {
+            // At a capture pattern whose page the file does not hold: step past it.
+            if (aligned)
+                stuck.push_back(at);
+            fed = feed(++at);
+        }
+    }
+    ogg_sync_clear(&sync);
+    // A page cut off by the end of the file is no damage of this kind: nothing follows it.
+    std::erase_if(stuck, [&](int64_t offset) { return offset > lastWholePage; });
+    return stuck;
+}
+
+// The file as the library reads it, through its descriptor, with the capture patterns of the
+// pages above reading as zeros.
+struct OggSource {
+    int fd = -1;
+    int64_t pos = 0;
+    int64_t size = 0;
+    std::vector<int64_t> hidden;
+
+    static size_t read(void* buffer, size_t size, size_t count, void* source)
+    {
+        auto* s = static_cast<OggSource*>(source);
+        const size_t bytes = size * count;
+        if (bytes == 0)
+            return 0;
+        ssize_t got;
+        do
+            got = ::pread(s->fd, buffer, bytes, off_t(s->pos));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return 0;
+        hideCapturePatterns(s->hidden, s->pos, static_cast<char*>(buffer), got);
+        s->pos += got;
+        return size_t(got) / size;
+    }
+    static int seek(void* source, ogg_int64_t offset, int whence)
+    {
+        auto* s = static_cast<OggSource*>(source);
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : s->size;
+        if (base + offset < 0)
+            return -1;
+        s->pos = base + offset;
+        return 0;
+    }
+    static int close(void* source)
+    {
+        auto* s = static_cast<OggSource*>(source);
+        const int rc = ::close(s->fd);
+        delete s;
+        return rc;
+    }
+    static long tell(void* source) { return long(static_cast<OggSource*>(source)->pos); }
+};
+
 // Ogg Vorbis through the reference decoder library, which cuts the first and the last block
 // at the granule positions of the stream: exactly the samples that were encoded come out, and
 // seeks are sample-exact.
@@ -115,14 +225,17 @@ public:
         const SourceOpen opened = openSourceFile(m_path);
         if (opened.fd < 0)
             return 0;
-        FILE* file = ::fdopen(opened.fd, "rb");
-        if (!file) {
+        struct stat st {};
+        if (::fstat(opened.fd, &st) != 0) {
             ::close(opened.fd);
             return 0;
         }
-        // The library owns the file once it opened it, not before.
-        if (ov_open_callbacks(file, &m_vf, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-            std::fclose(file);
+        m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size);
+        auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
+        const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
+        // The library owns the source once it opened it, not before.
+        if (ov_open_callbacks(source, &m_vf, nullptr, 0, callbacks) != 0) {
+            OggSource::close(source);
             return 0;
         }
         m_open = true;
@@ -153,11 +266,11 @@ public:
         ogg_int64_t total = ov_pcm_total(&m_vf, -1);
         // A stream that lost its first audio pages still says how long it is: its last page's
         // position counts from its first sample. What the pages left hold then falls short of it.
-        if (ov_streams(&m_vf) == 1 && audioStartLost(m_path))
+        if (ov_streams(&m_vf) == 1 && audioStartLost(m_path, m_hidden))
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
         m_info.totalFrames = total > 0 ? total : 0;
         m_info.lengthExact = total > 0;  // the last page's position
-        m_info.durationMs = m_info.totalFrames * 1000 / vi->rate;
+        m_info.durationMs = int64_t((__int128)m_info.totalFrames * 1000 / vi->rate);
         readTags();
         m_out = m_info.format;
         QString detail;
@@ -289,6 +402,7 @@ private:
     QString m_path;
     OggVorbis_File m_vf{};
     bool m_open = false;
+    std::vector<int64_t> m_hidden;  // capture patterns of damaged pages the library is not shown
     int m_channels = 0;
     SourceInfo m_info;
     PcmFormat m_out;

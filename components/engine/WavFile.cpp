@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace engine {
 namespace {
 
 constexpr int kTagPcm = 1;
+constexpr int kTagFloat = 3;
 constexpr int kTagALaw = 6;
 constexpr int kTagMuLaw = 7;
 constexpr int kTagExtensible = 0xFFFE;
@@ -157,13 +159,16 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             if (got < 16)
                 return WavParse::Truncated;
             ds64Data = le64(ds + 8);
+            layout->ds64DataSizeOffset = body + 8;
             if (got == 24)
                 ds64Samples = le64(ds + 16);
         } else if (memcmp(hdr, "fact", 4) == 0 && size >= 4) {
             char count[4];
             if (file.readAt(body, count, 4) == 4)
                 factSamples = le32(count);
-        } else if (memcmp(hdr, "fmt ", 4) == 0) {
+        } else if (memcmp(hdr, "fmt ", 4) == 0 && !haveFmt) {
+            // A second format chunk is ignored, as other readers of WAV files do: the first
+            // one describes the samples.
             if (size < 16)
                 return WavParse::Damaged;
             char fmt[64];
@@ -187,20 +192,24 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             layout->pcm = PcmFormat{rate, channels, bits};
             layout->integerPcm = tag == kTagPcm && channels >= 1 && rate > 0 &&
                                  (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            layout->floatPcm = tag == kTagFloat && channels >= 1 && rate > 0 && (bits == 32 || bits == 64);
             // Some writers get the block alignment wrong; the samples are laid out by the
             // channels and bits, which is how they are read (and probed) here.
-            if (layout->integerPcm)
+            if (layout->readHere())
                 layout->blockAlign = layout->pcm.bytesPerFrame();
             haveFmt = true;
         } else if (memcmp(hdr, "data", 4) == 0) {
-            if (rf64 && size == 0xFFFFFFFFu)
+            const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
+            if (sizeInDs64)
                 size = ds64Data;
             layout->dataOffset = body;
             const int64_t available = fileSize - body;
             // A writer that never came back to fill in the size leaves 0 or all ones: the data
             // then runs to the end of the file. Any other size beyond the end means lost data.
-            if (size == 0xFFFFFFFFu || (size == 0 && available > 0))
+            if (size == 0xFFFFFFFFu || (size == 0 && available > 0)) {
                 size = uint64_t(available);
+                layout->dataSizeUnsetInDs64 = sizeInDs64;
+            }
             else if (size > uint64_t(available))  // unsigned: an RF64 size may pass 2^63
                 return WavParse::Truncated;
             layout->dataBytes = int64_t(size);
@@ -238,18 +247,62 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
     return WavParse::Ok;
 }
 
+namespace {
+
+// What the reader delivers of a layout: the stored format, or 32-bit integers for float.
+PcmFormat decodedFormat(const WavLayout& layout)
+{
+    PcmFormat f = layout.pcm;
+    if (layout.floatPcm)
+        f.bitsPerSample = 32;
+    return f;
+}
+
+// Float samples as 32-bit integers, scaled and rounded as the resampler converts float to
+// integer samples, clipped at full scale (a float file may hold samples past it).
+void floatToInt32(const uint8_t* in, int bits, uint8_t* out, int64_t samples)
+{
+    auto* dst = reinterpret_cast<int32_t*>(out);
+    for (int64_t i = 0; i < samples; ++i) {
+        double v;
+        if (bits == 64) {
+            uint64_t u = 0;
+            for (int b = 7; b >= 0; --b)
+                u = u << 8 | in[8 * i + b];
+            memcpy(&v, &u, 8);
+        } else {
+            const uint32_t u = le32(reinterpret_cast<const char*>(in + 4 * i));
+            float f;
+            memcpy(&f, &u, 4);
+            v = f;
+        }
+        const double scaled = v * 2147483648.0;
+        // NaN fails both comparisons and becomes silence.
+        dst[i] = scaled >= 2147483647.0 ? INT32_MAX
+                 : scaled <= -2147483648.0 ? INT32_MIN
+                 : scaled == scaled ? int32_t(std::llrint(scaled))
+                                    : 0;
+    }
+}
+
+}  // namespace
+
 SourceInfo pcmWavInfo(const WavLayout& layout)
 {
     SourceInfo info;
-    info.format = layout.pcm;
+    info.format = decodedFormat(layout);
     info.totalFrames = layout.dataBytes / layout.pcm.bytesPerFrame();
     info.lengthExact = true;
     const int rate = layout.pcm.sampleRate;
     info.durationMs = info.totalFrames / rate * 1000 + info.totalFrames % rate * 1000 / rate;
-    info.codecName = layout.pcm.bitsPerSample == 8 ? QStringLiteral("pcm_u8")
-                                                   : QStringLiteral("pcm_s%1le").arg(layout.pcm.bitsPerSample);
+    info.codecName = layout.floatPcm ? QStringLiteral("pcm_f%1le").arg(layout.pcm.bitsPerSample)
+                     : layout.pcm.bitsPerSample == 8 ? QStringLiteral("pcm_u8")
+                                                     : QStringLiteral("pcm_s%1le").arg(layout.pcm.bitsPerSample);
     info.bitrate = int(std::min<int64_t>(int64_t(layout.pcm.sampleRate) * layout.pcm.bytesPerFrame() * 8, INT32_MAX));
-    info.isPlainPcmWav = true;
+    // Float samples are no integer PCM a join could copy as they are.
+    info.isPlainPcmWav = layout.integerPcm;
+    if (layout.floatPcm)
+        info.storedBits = layout.pcm.bitsPerSample;
     info.pcmDataOffset = layout.dataOffset;
     info.pcmDataBytes = layout.dataBytes;
     info.tags = layout.tags;
@@ -290,10 +343,11 @@ namespace {
 // file's own format, through the converter otherwise.
 class PcmWavReader final : public AudioReader {
 public:
-    PcmWavReader(const QString& path, const WavLayout& layout) : m_path(path), m_layout(layout)
+    PcmWavReader(const QString& path, const WavLayout& layout)
+        : m_path(path), m_layout(layout), m_decoded(decodedFormat(layout))
     {
         m_info = pcmWavInfo(layout);
-        m_out = layout.pcm;
+        m_out = m_decoded;
     }
 
     // Takes over fd, the descriptor the chunk list was read from.
@@ -306,13 +360,13 @@ public:
             return false;
         }
         QString detail;
-        if (!m_converter.configure(m_layout.pcm, m_out, &detail))
+        if (!m_converter.configure(m_decoded, m_out, &detail))
             return false;
         return m_file.seek(m_layout.dataOffset);
     }
 
     const SourceInfo& info() const override { return m_info; }
-    int plainPcmDescriptor() const override { return m_file.handle(); }
+    int plainPcmDescriptor() const override { return m_info.isPlainPcmWav ? m_file.handle() : -1; }
 
     bool setOutputFormat(const PcmFormat& format, QString* error) override
     {
@@ -326,7 +380,7 @@ public:
                              .arg(format.bitsPerSample);
             return false;
         }
-        if (!m_converter.configure(m_layout.pcm, format, &detail)) {
+        if (!m_converter.configure(m_decoded, format, &detail)) {
             if (error)
                 *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
             return false;
@@ -358,13 +412,11 @@ public:
     int64_t read(uint8_t* buffer, int64_t maxFrames, QString* error) override
     {
         const int outBpf = m_out.bytesPerFrame();
-        const int srcBpf = m_layout.pcm.bytesPerFrame();
         if (m_converter.isIdentity()) {
             const int64_t frames = std::min(maxFrames, m_info.totalFrames - m_srcPos);
             if (frames <= 0)
                 return 0;
-            const int64_t got = m_file.read(reinterpret_cast<char*>(buffer), frames * srcBpf);
-            if (got < frames * srcBpf)
+            if (!readSource(buffer, frames))
                 return readFailure(error);
             m_srcPos += frames;
             return frames;
@@ -384,8 +436,8 @@ public:
             const int64_t frames = std::min<int64_t>(kChunkCopyFrames, m_info.totalFrames - m_srcPos);
             QString detail;
             if (frames > 0) {
-                m_raw.resize(size_t(frames * srcBpf));
-                if (m_file.read(reinterpret_cast<char*>(m_raw.data()), frames * srcBpf) < frames * srcBpf)
+                m_raw.resize(size_t(frames * m_decoded.bytesPerFrame()));
+                if (!readSource(m_raw.data(), frames))
                     return readFailure(error);
                 m_srcPos += frames;
                 const uint8_t* planes[1] = {m_raw.data()};
@@ -405,6 +457,19 @@ public:
     }
 
 private:
+    // The next `frames` frames into `out`, in the decoded format.
+    bool readSource(uint8_t* out, int64_t frames)
+    {
+        const int64_t bytes = frames * m_layout.pcm.bytesPerFrame();
+        if (!m_layout.floatPcm)
+            return m_file.read(reinterpret_cast<char*>(out), bytes) == bytes;
+        m_stored.resize(size_t(bytes));
+        if (m_file.read(reinterpret_cast<char*>(m_stored.data()), bytes) != bytes)
+            return false;
+        floatToInt32(m_stored.data(), m_layout.pcm.bitsPerSample, out, frames * m_layout.pcm.channels);
+        return true;
+    }
+
     int64_t readFailure(QString* error)
     {
         if (error)
@@ -422,12 +487,14 @@ private:
     QString m_path;
     QFile m_file;
     WavLayout m_layout;
+    PcmFormat m_decoded;
     SourceInfo m_info;
     PcmFormat m_out;
     PcmConverter m_converter;
     int64_t m_srcPos = 0;
     bool m_flushed = false;
     std::vector<uint8_t> m_raw;
+    std::vector<uint8_t> m_stored;  // float samples as read, before they become integers
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };

@@ -17,7 +17,8 @@ struct WavLayout {
     bool rf64 = false;
     int formatTag = 0;            // from fmt (the sub-format's tag for WAVE_FORMAT_EXTENSIBLE)
     bool integerPcm = false;      // 8/16/24/32-bit integer PCM we read ourselves
-    PcmFormat pcm;                // valid when integerPcm
+    bool floatPcm = false;        // 32/64-bit IEEE float samples, also read here (as 32-bit integers)
+    PcmFormat pcm;                // as stored (bits 32 or 64 for float); valid when either is set
     int blockAlign = 0;
     int64_t dataOffset = 0;
     int64_t dataBytes = 0;        // whole blocks only
@@ -26,6 +27,10 @@ struct WavLayout {
     int fmtChannels = 0;          // the channels as the fmt chunk gives them
     int64_t sampleCount = 0;      // frames the "fact" chunk (RF64: ds64) states; 0 when none
     QByteArray unpaddedChunk;     // MissingPad: the id of the chunk whose pad byte is missing
+    int64_t ds64DataSizeOffset = -1;  // where the ds64 chunk keeps the data size; -1 without one
+    bool dataSizeUnsetInDs64 = false; // that size is 0 or all ones: the data runs to the end
+    // Samples the engine reads from the chunk list itself, never through a codec's guess.
+    bool readHere() const { return integerPcm || floatPcm; }
 };
 
 // UnsupportedRate: the fmt chunk names a sample rate outside kMinSampleRate..kMaxSampleRate
@@ -36,10 +41,11 @@ enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, Unsupport
 
 // Reads the chunk list of an open file. NotWav when it does not start as RIFF/RF64 WAVE.
 WavParse parseWav(PositionedFile& file, WavLayout* layout);
-// What a reader of an integer-PCM layout reports, without opening one.
+// What a reader of a layout with readHere() reports, without opening one. Float samples are
+// delivered as 32-bit integers; their own width is in SourceInfo::storedBits.
 SourceInfo pcmWavInfo(const WavLayout& layout);
 
-// The reader of an integer-PCM layout, reading from fd (the descriptor its chunk list was read
+// The reader of a layout with readHere(), reading from fd (the descriptor its chunk list was read
 // from), which it takes over and closes, also when it fails.
 std::unique_ptr<AudioReader> openPcmWavReader(const QString& path, const WavLayout& layout, int fd, QString* error);
 // How a WAV writer stores the samples it is given: as they are, or in G.711 A-law or µ-law

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <optional>
 
 #include <sys/stat.h>
@@ -521,6 +523,122 @@ TEST_F(EngineDriver, MpegFilesAppendedToOneAnotherReadToTheirEnd)
     }
 }
 
+namespace {
+
+// Four bytes of a tag size as ID3v2 headers (and version 2.4 frame headers) store it, 7 bits each.
+QByteArray chars(std::initializer_list<char> c) { return QByteArray(c.begin(), qsizetype(c.size())); }
+
+QByteArray syncsafe(uint32_t v)
+{
+    return chars({char((v >> 21) & 0x7f), char((v >> 14) & 0x7f), char((v >> 7) & 0x7f), char(v & 0x7f)});
+}
+
+QByteArray bigEndian(uint32_t v, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char(v >> (8 * i)));
+    return out;
+}
+
+// An ID3v2 tag of `version` (2, 3 or 4) with a title and padding, and with `picture`, a
+// picture frame of bytes that hold MPEG frame headers, as real pictures may; version 4 with a
+// footer.
+QByteArray id3v2Tag(int version, const QByteArray& title, bool picture)
+{
+    QByteArray junk;
+    for (int i = 0; i < 600; ++i)
+        junk += QByteArray("\xff\xfb\x90\x64", 4);  // a 128 kbit/s 44.1 kHz header, again and again
+    QByteArray frames;
+    if (version == 2) {
+        frames += "TT2" + bigEndian(uint32_t(title.size() + 1), 3) + '\0' + title;
+        if (picture)
+            frames += "PIC" + bigEndian(uint32_t(junk.size() + 6), 3) + QByteArray("\0JPG\3\0", 6) + junk;
+    } else {
+        auto size = [&](uint32_t v) { return version == 4 ? syncsafe(v) : bigEndian(v, 4); };
+        frames += "TIT2" + size(uint32_t(title.size() + 1)) + QByteArray(2, '\0') + char(version == 4 ? 3 : 0) + title;
+        if (picture)
+            frames += "APIC" + size(uint32_t(junk.size() + 14)) + QByteArray(2, '\0') +
+                      QByteArray("\0image/jpeg\0\3\0", 14) + junk;
+    }
+    if (version != 4)
+        frames += QByteArray(512, '\0');  // padding
+    const char flags = version == 4 ? 0x10 : 0;
+    QByteArray tag = "ID3" + chars({char(version), 0, flags}) + syncsafe(uint32_t(frames.size())) + frames;
+    if (version == 4)
+        tag += "3DI" + chars({char(version), 0, flags}) + syncsafe(uint32_t(frames.size()));
+    return tag;
+}
+
+}  // namespace
+
+TEST_F(EngineDriver, MpegFilesJoinedEndToEndWithTheirTagsReadThroughTheTags)
+{
+    // Three files of the encoder's own, each with a tag of another version in front, joined
+    // as they are; the peer is the same encoder's decoder.
+    const Pcm pcm{44100, 2, 16};
+    auto lame = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    QByteArray joined, withPictures;
+    const struct {
+        double hz;
+        int64_t frames;
+        const char* mode;
+        int tagVersion;
+    } parts[] = {{440.0, 44100 * 3, "-b", 2}, {660.0, 44100 * 2 + 555, "-V", 3}, {880.0, 44100 * 2 + 1234, "-b", 4}};
+    for (const auto& part : parts) {
+        const QString wav = path(QStringLiteral("part %1.wav").arg(part.tagVersion));
+        const QString mp3 = path(QStringLiteral("part %1.mp3").arg(part.tagVersion));
+        ASSERT_TRUE(fixtures::writeFile(wav, fixtures::wavBytes(pcm, fixtures::sine(pcm, part.frames, part.hz))));
+        ASSERT_TRUE(lame({QLatin1String(part.mode), QLatin1String(part.mode == QLatin1String("-b") ? "128" : "2"), wav, mp3}));
+        const QByteArray title = "Part " + QByteArray::number(part.tagVersion);
+        joined += id3v2Tag(part.tagVersion, title, false) + fixtures::readFile(mp3);
+        withPictures += id3v2Tag(part.tagVersion, title, true) + fixtures::readFile(mp3);
+    }
+    const QString file = path(QStringLiteral("joined.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(file, joined));
+    const QString decoded = path(QStringLiteral("peer.wav"));
+    const int64_t peer =
+        peerFrames(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--decode"), file, decoded}, 2, decoded);
+    ASSERT_GT(peer, 44100 * 7);
+
+    EXPECT_EQ(probedMs(file), (peer * 1000 + 44099) / 44100);
+    const QString out = path(QStringLiteral("out.wav"));
+    DriverRun r = driver({QStringLiteral("convert"), file, out, QStringLiteral("wav:44100:2:16")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const auto ours = fixtures::parseWavFile(out);
+    const auto theirs = fixtures::parseWavFile(decoded);
+    ASSERT_TRUE(ours && theirs);
+    ASSERT_EQ(ours->data.size(), theirs->data.size());
+    // Sample for sample the same audio all the way (decoders round a little differently): a
+    // frame lost or a tag decoded as sound would shift or spoil everything after it.
+    int64_t worst = 0;
+    for (qsizetype i = 0; i + 1 < ours->data.size(); i += 2)
+        worst = std::max(worst, std::abs(int64_t(int16_t(fixtures::get16(ours->data, i))) -
+                                         int64_t(int16_t(fixtures::get16(theirs->data, i)))));
+    EXPECT_LE(worst, 64);
+
+    // What the tags hold is no audio, whatever its bytes look like: tags whose pictures are
+    // full of frame headers cost nothing and add nothing.
+    const QString pictures = path(QStringLiteral("joined with pictures.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(pictures, withPictures));
+    EXPECT_EQ(probedMs(pictures), probedMs(file));
+    const QString outPictures = path(QStringLiteral("out pictures.wav"));
+    r = driver({QStringLiteral("convert"), pictures, outPictures, QStringLiteral("wav:44100:2:16")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(fixtures::readFile(outPictures) == fixtures::readFile(out));
+
+    // Joined after a WAV: the whole stream, at that length.
+    QFile::remove(out);
+    const QString first = path(QStringLiteral("part 2.wav"));
+    r = driver({QStringLiteral("join"), out, QStringLiteral("wav:44100:2:16"), first, file});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(wavFrames(out, 2), 44100 * 3 + peer);
+}
+
 TEST_F(EngineDriver, OggVorbisFilesThatLostTheirFirstAudioPageFailAtTheLengthTheirLastPageStates)
 {
     const Pcm pcm{44100, 2, 16};
@@ -553,6 +671,118 @@ TEST_F(EngineDriver, OggVorbisFilesThatLostTheirFirstAudioPageFailAtTheLengthThe
         EXPECT_TRUE(r.err.contains(QStringLiteral("The file '") + damaged + QStringLiteral("' holds less audio than it claims")))
             << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+TEST_F(EngineDriver, AnOggPageWhoseDamagedHeaderClaimsMoreThanTheFileHoldsCostsThatPageOnly)
+{
+    // A damaged header of a page near the end states a page longer than the rest of the file.
+    // The pages after it are whole and the last one states the length: the file must read as
+    // one that lost that page, never as an empty one.
+    const Pcm pcm{44100, 2, 16};
+    const QString source = path(QStringLiteral("source.wav"));
+    ASSERT_TRUE(fixtures::writeFile(source, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 5))));
+    const QString ogg = path(QStringLiteral("whole.ogg"));
+    DriverRun r = driver({QStringLiteral("convert"), source, ogg, QStringLiteral("ogg:q:3")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(probedMs(ogg), 5000);
+
+    const QByteArray bytes = fixtures::readFile(ogg);
+    std::vector<qsizetype> pages;
+    for (qsizetype at = bytes.indexOf("OggS"); at >= 0; at = bytes.indexOf("OggS", at + 1))
+        pages.push_back(at);
+    ASSERT_GE(pages.size(), 4u);
+    const struct {
+        const char* what;
+        size_t page;  // counted from the end: 2 is the last but one
+    } cases[] = {{"the last page but one", 2}, {"the last page but two", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype page = pages[pages.size() - c.page];
+        const qsizetype next = pages[pages.size() - c.page + 1];
+        // 255 segments of 255 bytes: 65,307 bytes, more than the file holds from there on.
+        QByteArray damaged = bytes;
+        damaged[page + 26] = char(255);
+        damaged.replace(page + 27, 255, QByteArray(255, '\xff'));
+        ASSERT_GT(27 + 255 + 255 * 255, bytes.size() - page);
+        const QString damagedFile = path(QStringLiteral("damaged %1.ogg").arg(c.page));
+        ASSERT_TRUE(fixtures::writeFile(damagedFile, damaged));
+        // The same file without that page at all.
+        const QString lostFile = path(QStringLiteral("lost %1.ogg").arg(c.page));
+        ASSERT_TRUE(fixtures::writeFile(lostFile, bytes.left(page) + bytes.mid(next)));
+
+        EXPECT_EQ(probedMs(damagedFile), 5000);
+        EXPECT_EQ(probedMs(lostFile), 5000);
+        const QString outDamaged = path(QStringLiteral("out damaged %1.wav").arg(c.page));
+        const QString outLost = path(QStringLiteral("out lost %1.wav").arg(c.page));
+        const DriverRun fromDamaged = driver({QStringLiteral("convert"), damagedFile, outDamaged, QStringLiteral("wav:44100:2:16")});
+        const DriverRun fromLost = driver({QStringLiteral("convert"), lostFile, outLost, QStringLiteral("wav:44100:2:16")});
+        // Whatever the rule for a lost page makes of it, it makes the same of both.
+        EXPECT_EQ(fromDamaged.status, fromLost.status);
+        EXPECT_EQ(QString(fromDamaged.err).replace(damagedFile, QStringLiteral("F")),
+                  QString(fromLost.err).replace(lostFile, QStringLiteral("F")));
+        if (fromLost.status == 0) {
+            EXPECT_EQ(fixtures::readFile(outDamaged), fixtures::readFile(outLost));
+        } else {
+            EXPECT_TRUE(fromDamaged.err.contains(QStringLiteral("holds less audio than it claims"))) << fromDamaged.err.toStdString();
+            EXPECT_FALSE(QFile::exists(outDamaged));
+        }
+    }
+}
+
+TEST_F(EngineDriver, ProbeSaysTheBitsTheFileStoresAndFloatRf64ReadsAsItsSamples)
+{
+    // One second of a 1 kHz tone at half scale, as 16 and 64-bit integers and as floats of both
+    // widths, in RIFF and in RF64 without a ds64 chunk (its data size "to the end of the file").
+    const int rate = 8000;
+    QByteArray s16, s64, f32, f64;
+    for (int i = 0; i < rate; ++i) {
+        const int16_t v = int16_t(16384 * std::sin(2 * M_PI * 1000.0 * i / rate));
+        s16 += wavbytes::le(uint16_t(v), 2);
+        s64 += wavbytes::le(uint64_t(int64_t(v)) << 48, 8);
+        const float f = float(v) / 32768.0f;
+        const double d = double(v) / 32768.0;
+        uint32_t u32;
+        uint64_t u64;
+        memcpy(&u32, &f, 4);
+        memcpy(&u64, &d, 8);
+        f32 += wavbytes::le(u32, 4);
+        f64 += wavbytes::le(u64, 8);
+    }
+    auto rf64 = [](const char* magic, const QByteArray& fmt, const QByteArray& data) -> QByteArray {
+        return QByteArray(magic, 4) + wavbytes::le(0xFFFFFFFF, 4) + "WAVE" + wavbytes::chunk("fmt ", fmt) + "data" +
+               wavbytes::le(0xFFFFFFFF, 4) + data;
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* bits;
+    } cases[] = {
+        {"s16.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, rate, 16)) + wavbytes::chunk("data", s16)), "16"},
+        {"f32.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(3, 1, rate, 32)) + wavbytes::chunk("data", f32)), "32"},
+        {"f64.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(3, 1, rate, 64)) + wavbytes::chunk("data", f64)), "64"},
+        {"s64.wav", wavbytes::riff(wavbytes::chunk("fmt ", wavbytes::fmtBody(1, 1, rate, 64)) + wavbytes::chunk("data", s64)), "64"},
+        {"rf64 f64.wav", rf64("RF64", wavbytes::fmtBody(3, 1, rate, 64), f64), "64"},
+        {"bw64 f32.wav", rf64("BW64", wavbytes::fmtBody(3, 1, rate, 32), f32), "32"},
+        {"rf64 s16.wav", rf64("RF64", wavbytes::fmtBody(1, 1, rate, 16), s16), "16"},
+    };
+    const QString reference = path(QStringLiteral("s16.wav"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        const DriverRun probe = driver({QStringLiteral("probe"), file});
+        ASSERT_EQ(probe.status, 0) << probe.err.toStdString();
+        EXPECT_TRUE(probe.out.startsWith(QStringLiteral("duration_ms=1000\nrate=8000\nchannels=1\nbits=") +
+                                         QLatin1String(c.bits) + QLatin1Char('\n')))
+            << probe.out.toStdString();
+        // Joined after the integer file, each gives back exactly its samples.
+        const QString out = path(QStringLiteral("out %1").arg(QLatin1String(c.name)));
+        const DriverRun r = driver({QStringLiteral("join"), out, QStringLiteral("wav:8000:1:16"), reference, file});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const auto parsed = fixtures::parseWavFile(out);
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(parsed->data == s16 + s16);
     }
 }
 

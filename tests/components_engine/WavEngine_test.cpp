@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <cstring>
+
 using namespace engine;
 using namespace fixtures;
 
@@ -446,5 +449,230 @@ TEST_F(WavEngine, AnOddChunkAfterTheSamplesMayGoWithoutItsPadByteAndRatesAtTheEd
         EXPECT_EQ(reader->info().format, c.format);
         EXPECT_EQ(reader->info().totalFrames, c.frames);
         EXPECT_EQ(int64_t(decodeAll(file, c.format).size()), c.frames * c.format.bytesPerFrame());
+    }
+}
+
+namespace {
+
+// Integer samples of `bits` bits as IEEE floats of `floatBits` bits (value / full scale), so
+// that a reader that gets float right delivers the integers back exactly.
+QByteArray asFloats(const std::vector<uint8_t>& pcm, int bits, int floatBits)
+{
+    QByteArray out;
+    const int bytes = bits / 8;
+    for (size_t i = 0; i + bytes <= pcm.size(); i += size_t(bytes)) {
+        int64_t s = 0;
+        for (int b = bytes - 1; b >= 0; --b)
+            s = s << 8 | pcm[i + size_t(b)];
+        s = s << (64 - bits) >> (64 - bits);  // sign-extend
+        const double v = double(s) / double(int64_t(1) << (bits - 1));
+        if (floatBits == 64) {
+            uint64_t u;
+            memcpy(&u, &v, 8);
+            out += wavbytes::le(u, 8);
+        } else {
+            const float f = float(v);
+            uint32_t u;
+            memcpy(&u, &f, 4);
+            out += wavbytes::le(u, 4);
+        }
+    }
+    return out;
+}
+
+// WAVE_FORMAT_EXTENSIBLE naming IEEE float as its sub-format.
+QByteArray extensibleFloatFmt(int channels, uint32_t rate, int bits)
+{
+    return wavbytes::fmtBody(0xFFFE, channels, rate, bits) + wavbytes::le(22, 2) + wavbytes::le(uint64_t(bits), 2) +
+           wavbytes::le(3, 4) + wavbytes::le(3, 2) + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+}
+
+// An RF64 (or BW64) file without a ds64 chunk: the data chunk's size is all ones or 0, "to the
+// end of the file", as streaming writers leave it.
+QByteArray rf64WithoutDs64(const char* magic, const QByteArray& fmt, const QByteArray& data, uint32_t dataSize)
+{
+    return QByteArray(magic, 4) + wavbytes::le(0xFFFFFFFF, 4) + "WAVE" + wavbytes::chunk("fmt ", fmt) + "data" +
+           wavbytes::le(dataSize, 4) + data;
+}
+
+QByteArray withBlockAlign(QByteArray fmt, int blockAlign)
+{
+    fmt.replace(12, 2, wavbytes::le(uint64_t(blockAlign), 2));
+    return fmt;
+}
+
+QByteArray rf64WithDs64(const QByteArray& fmt, const QByteArray& data, uint64_t ds64Data, uint64_t ds64Samples)
+{
+    const QByteArray ds64 = wavbytes::le(0xFFFFFFFF, 8) + wavbytes::le(ds64Data, 8) + wavbytes::le(ds64Samples, 8) +
+                            wavbytes::le(0, 4);
+    return "RF64" + wavbytes::le(0xFFFFFFFF, 4) + "WAVE" + wavbytes::chunk("ds64", ds64) + wavbytes::chunk("fmt ", fmt) +
+           "data" + wavbytes::le(0xFFFFFFFF, 4) + data;
+}
+
+}  // namespace
+
+TEST_F(WavEngine, FloatSamplesReadAsTheIntegersTheyHoldWhateverTheWavFlavour)
+{
+    // Each file holds integer samples written as floats; reading it as 16 or 24 bits must give
+    // the integers back, as the same samples stored as integer PCM of the same shape read.
+    for (const int bits : {16, 24}) {
+        const PcmFormat f{48000, 2, bits};
+        const int64_t frames = 48000 + 77;
+        const auto pcm = makeSignal(f, frames, uint32_t(bits));
+        const QByteArray f32 = asFloats(pcm, bits, 32), f64 = asFloats(pcm, bits, 64);
+        const QByteArray asInteger(reinterpret_cast<const char*>(pcm.data()), qsizetype(pcm.size()));
+        const struct {
+            const char* name;
+            QByteArray content;
+            int storedBits;  // 0: integer PCM
+        } cases[] = {
+            {"riff-f32", riff(chunk("fmt ", fmtBody(3, 2, 48000, 32)) + chunk("data", f32)), 32},
+            {"riff-f64", riff(chunk("fmt ", fmtBody(3, 2, 48000, 64)) + chunk("data", f64)), 64},
+            {"riff-extensible-f32", riff(chunk("fmt ", extensibleFloatFmt(2, 48000, 32)) + chunk("data", f32)), 32},
+            {"rf64-f64-no-ds64", rf64WithoutDs64("RF64", fmtBody(3, 2, 48000, 64), f64, 0xFFFFFFFF), 64},
+            {"rf64-f32-no-ds64-size-0", rf64WithoutDs64("RF64", fmtBody(3, 2, 48000, 32), f32, 0), 32},
+            {"bw64-f64-no-ds64", rf64WithoutDs64("BW64", fmtBody(3, 2, 48000, 64), f64, 0xFFFFFFFF), 64},
+            {"bw64-extensible-f32-no-ds64", rf64WithoutDs64("BW64", extensibleFloatFmt(2, 48000, 32), f32, 0xFFFFFFFF), 32},
+            {"rf64-f64-ds64", rf64WithDs64(fmtBody(3, 2, 48000, 64), f64, uint64_t(f64.size()), uint64_t(frames)), 64},
+            {"rf64-integer-no-ds64", rf64WithoutDs64("RF64", fmtBody(1, 2, 48000, bits), asInteger, 0xFFFFFFFF), 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " as " + std::to_string(bits) + " bits");
+            const QString file = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(c.name)).arg(bits));
+            ASSERT_TRUE(fixtures::writeFile(file, c.content));
+            SourceInfo probed;
+            QString error;
+            ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+            auto reader = openOrFail(file);
+            ASSERT_TRUE(reader);
+            const SourceInfo& info = reader->info();
+            EXPECT_EQ(info.format.sampleRate, 48000);
+            EXPECT_EQ(info.format.channels, 2);
+            EXPECT_EQ(info.totalFrames, frames);
+            EXPECT_EQ(info.durationMs, frames * 1000 / 48000);
+            EXPECT_TRUE(info.lengthExact);
+            EXPECT_EQ(info.bitsAsStored(), c.storedBits ? c.storedBits : bits);
+            // Float samples are never copied into an integer output as they stand.
+            EXPECT_EQ(info.isPlainPcmWav, c.storedBits == 0);
+            EXPECT_EQ(probed.format, info.format);
+            EXPECT_EQ(probed.totalFrames, info.totalFrames);
+            EXPECT_EQ(probed.storedBits, info.storedBits);
+            EXPECT_TRUE(decodeAll(file, f) == pcm);
+            // Through the resampler too: half the rate, the same length in time.
+            EXPECT_EQ(int64_t(decodeAll(file, PcmFormat{24000, 2, 16}).size()), (frames + 1) / 2 * 4);
+        }
+    }
+}
+
+TEST_F(WavEngine, FloatSamplesPastFullScaleAreClippedAndNotANumberIsSilence)
+{
+    const double values[] = {0.0, 0.5, -0.5, 1.0, -1.0, 3.5, -7.25, std::nan(""), 1e300, -1e300};
+    const int16_t expected[] = {0, 16384, -16384, 32767, -32768, 32767, -32768, 0, 32767, -32768};
+    QByteArray data;
+    for (const double v : values) {
+        uint64_t u;
+        memcpy(&u, &v, 8);
+        data += wavbytes::le(u, 8);
+    }
+    const QString file = path(QStringLiteral("extremes.wav"));
+    ASSERT_TRUE(fixtures::writeFile(file, riff(chunk("fmt ", fmtBody(3, 1, 8000, 64)) + chunk("data", data))));
+    const auto out = decodeAll(file, PcmFormat{8000, 1, 16});
+    ASSERT_EQ(out.size(), sizeof expected);
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(int16_t(out[2 * i] | out[2 * i + 1] << 8), expected[i]) << values[i];
+}
+
+TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
+{
+    // One second of data; ds64 gives the data size as 0 ("to the end") and a count far past it.
+    const struct {
+        const char* name;
+        QByteArray fmt;
+        int64_t dataBytes;
+        uint64_t count;
+    } cases[] = {
+        {"19-bit-in-6-byte-blocks", withBlockAlign(fmtBody(1, 2, 44100, 19), 6), 44100 * 6, 0x2a2a2a2a00000001ull},
+        {"19-bit-count-2p40", withBlockAlign(fmtBody(1, 2, 44100, 19), 6), 44100 * 6, uint64_t(1) << 40},
+        {"19-bit-no-count", withBlockAlign(fmtBody(1, 2, 44100, 19), 6), 44100 * 6, 0},
+        {"20-bit-count-2p63-1", withBlockAlign(fmtBody(1, 1, 22050, 20), 3), 22050 * 3, uint64_t(INT64_MAX)},
+        {"a-law-count-2p40", fmtBody(6, 1, 8000, 8), 8000, uint64_t(1) << 40},
+        {"mu-law-count-2p62", fmtBody(7, 2, 8000, 8), 16000, uint64_t(1) << 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(fixtures::writeFile(file, rf64WithDs64(c.fmt, wavbytes::noise(c.dataBytes, 5), 0, c.count)));
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        auto reader = openOrFail(file);
+        ASSERT_TRUE(reader);
+        const SourceInfo& info = reader->info();
+        const int rate = info.format.sampleRate;
+        EXPECT_GT(info.totalFrames, 0);
+        EXPECT_LE(info.totalFrames, rate) << "one second of data";
+        EXPECT_EQ(info.durationMs, info.totalFrames * 1000 / rate);
+        EXPECT_EQ(probed.totalFrames, info.totalFrames);
+        // What is stated is what the decode delivers, so no job refuses what adding accepted.
+        const PcmFormat own{rate, info.format.channels, 16};
+        const int64_t decoded = int64_t(decodeAll(file, own).size()) / own.bytesPerFrame();
+        EXPECT_TRUE(shortDecodeError(file, info, rate, 0, -1, decoded).isEmpty()) << decoded;
+    }
+    // Refused alike by the probe and a full open, naming the file: a count past what 63 bits
+    // hold, which is no count the decoder takes, and blocks too small for one frame (2 channels
+    // of 19 bits in 4 bytes), which no decode could deliver.
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* says;
+    } refused[] = {
+        {"count-all-ones.wav", rf64WithDs64(withBlockAlign(fmtBody(1, 2, 44100, 19), 6), wavbytes::noise(44100 * 6, 5), 0, ~uint64_t(0)),
+         "is a WAV file whose audio cannot be read"},
+        {"19-bit-in-4-byte-blocks.wav", rf64WithDs64(fmtBody(1, 2, 44100, 19), wavbytes::noise(44100 * 4, 5), 0, 0x2a2a2a2a00000001ull),
+         "its blocks of 4 bytes do not hold whole frames of 2 channels of 24 bits"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        SourceInfo info;
+        QString probeError, openError;
+        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
+        EXPECT_FALSE(AudioReader::open(file, &openError));
+        EXPECT_EQ(probeError, openError);
+        EXPECT_TRUE(openError.contains(file)) << openError.toStdString();
+        EXPECT_TRUE(openError.contains(QLatin1String(c.says))) << openError.toStdString();
+    }
+}
+
+TEST_F(WavEngine, TheFirstOfTwoFormatChunksDescribesTheSamples)
+{
+    const QByteArray data = wavbytes::noise(8000, 3);
+    const struct {
+        const char* name;
+        QByteArray content;
+        PcmFormat format;
+    } cases[] = {
+        {"stereo-then-mono",
+         riff(chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("fmt ", fmtBody(1, 1, 8000, 8)) + chunk("data", data)),
+         {44100, 2, 16}},
+        {"mono-then-stereo",
+         riff(chunk("fmt ", fmtBody(1, 1, 8000, 8)) + chunk("fmt ", fmtBody(1, 2, 44100, 16)) + chunk("data", data)),
+         {8000, 1, 8}},
+        // The second one would be refused; the first one stands.
+        {"then-a-bad-rate",
+         riff(chunk("fmt ", fmtBody(1, 2, 22050, 16)) + chunk("fmt ", fmtBody(1, 2, 0, 16)) + chunk("data", data)),
+         {22050, 2, 16}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.format, c.format);
+        EXPECT_EQ(probed.totalFrames, 8000 / c.format.bytesPerFrame());
+        EXPECT_TRUE(decodeAll(file, c.format) == std::vector<uint8_t>(data.begin(), data.end()));
     }
 }
