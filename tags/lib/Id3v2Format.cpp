@@ -129,6 +129,52 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
     return false;
 }
 
+bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
+{
+    const auto headerAt = [&](int64_t pos) -> std::optional<MpegHeader> {
+        const QByteArray b = file.readAt(pos, 4);
+        return b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    };
+    const std::optional<MpegHeader> first = headerAt(at);
+    if (!first)
+        return false;
+    if (first->length == 0)
+        return true;  // free format: measured only by the next header, which the search found
+    int64_t pos = at;
+    while (pos < end) {
+        const std::optional<MpegHeader> h = headerAt(pos);
+        if (!h || h->sameBits != first->sameBits || h->length == 0)
+            return false;
+        pos += h->length;
+    }
+    return pos == end;
+}
+
+int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
+{
+    const QByteArray b = file.readAt(at, 4);
+    const std::optional<MpegHeader> h =
+        b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    if (!h || h->length == 0)
+        return at;
+    const int64_t slot = h->layer == 1 ? 4 : 1;
+    int64_t start = at;
+    for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (const int64_t d : {int64_t(h->length) - slot, int64_t(h->length), int64_t(h->length) + slot}) {
+            if (start - d < from)
+                continue;
+            const QByteArray sync = file.readAt(start - d, 2);
+            if (isAudioSync(sync)) {
+                start -= d;
+                stepped = true;
+                break;
+            }
+        }
+    }
+    return start;
+}
+
 bool Id3v2HeaderAt(const TagFile& file, int64_t at)
 {
     const QByteArray h = file.readAt(at, 10);

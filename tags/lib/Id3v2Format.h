@@ -39,6 +39,14 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
 // in all, or by the end of the stream (the end of the file, or an ID3v1 record that ends it). A
 // free-format frame is measured by the next header.
 bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames);
+// Whether MPEG frames of one stream follow each other from `at` to exactly `end`, frame by frame
+// (a free-format frame at `at` is taken as reaching it).
+bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end);
+// Where a stream whose first good frame is at `at` starts, counting frames before it whose header
+// is damaged behind an intact sync word at a frame's distance of that one's (the same bit rate,
+// either padding); not before `from`. Their bytes are the stream's: a decoder passes over the
+// frame, and the next frames may draw on its data.
+int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from);
 // Whether an ID3v2 tag header of a version that is read (2.2 to 2.4) starts at `at`.
 bool Id3v2HeaderAt(const TagFile& file, int64_t at);
 // The first offset in [from, limit) where MPEG frames (`frames` of them, as above) or another

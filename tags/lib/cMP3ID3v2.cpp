@@ -486,21 +486,33 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
         m_audioAt = -1;
         m_audioByStructure = false;
         const int64_t framesEnd = tagStart + 10 + (raw.isEmpty() ? int64_t(pos) : int64_t(UnsynchronisedOffset(raw, pos)));
-        const int64_t readEnd = tagStart + extent->length;
         const int64_t declaredEnd = tagStart + extent->declaredLength;
         // Past the end of the file the search may go through all of it, and bytes of another
         // kind can hold two headers in a row by chance: there the stream is taken from four.
+        // A size that is no guide (not syncsafe, or past the end) does not bound the search
+        // either: a plain number there may end right where the audio starts.
         const bool sizeTrusted = extent->trusted && declaredEnd <= fileLength;
-        if (const int64_t found = FindStreamStart(file, framesEnd, readEnd, sizeTrusted ? 2 : 4); found >= 0) {
-            m_audioAt = found;
-            m_audioByStructure = true;
-            return;
+        const int64_t searchEnd = sizeTrusted ? tagStart + extent->length : fileLength;
+        // Where the declared end is itself where audio or a tag starts, MPEG frames found
+        // inside are the audio only when they run up to it frame by frame; others are bytes of
+        // an earlier tag (a sound clip it held), which follow each other only among themselves.
+        const bool endStartsStructure = sizeTrusted && StructureStartsAt(file, declaredEnd);
+        for (int64_t from = framesEnd;;) {
+            const int64_t found = FindStreamStart(file, from, searchEnd, sizeTrusted ? 2 : 4);
+            if (found < 0)
+                break;
+            if (!endStartsStructure || Id3v2HeaderAt(file, found) || MpegFramesRunTo(file, found, declaredEnd)) {
+                m_audioAt = BackToDamagedFrames(file, found, framesEnd);
+                m_audioByStructure = true;
+                return;
+            }
+            from = found + 1;
         }
         // Nothing inside the size: the tag ends where it says, if something of its own kind
         // (the end of the file, audio, another tag) starts there. Otherwise nothing tells where
         // it ends, and its bytes after the frames and the zeros behind them are kept, as they
         // may be audio of a kind not recognised here (a footer aside).
-        if (!sizeTrusted || StructureStartsAt(file, declaredEnd))
+        if (!sizeTrusted || endStartsStructure)
             return;
         const bool footer = m_version == 4 && (flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
         const QByteArray rest = file.readAt(framesEnd, declaredEnd - (footer ? 10 : 0) - framesEnd);

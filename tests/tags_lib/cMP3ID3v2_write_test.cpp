@@ -527,6 +527,17 @@ TEST_F(ID3v2WriteTest, TheAudioStartsWhereMpegFramesStart)
     const QByteArray notAudio = QByteArray("RIFF\x10\0\0\0WAVE", 12) + "data that no MPEG reader takes" + QByteArray(600, 'd');
     const QByteArray twoHeaders = notAudio + mpegFrames(2) + notAudio;
     const QByteArray secondTag = buildTag(3, {{"TCOM", latin1Text("another tag")}}) + audio;
+    // Some writers put a plain number where the syncsafe size belongs (200 is not syncsafe).
+    const QByteArray plainSized = QByteArray("ID3\x03\0\0", 6) + be32(200) + frames + QByteArray(200 - frames.size(), '\0');
+    // The tail of an earlier tag's object frame that held MPEG audio (a sound clip), behind the
+    // zeros: its frames follow each other, but they are no stream that reaches the audio.
+    const QByteArray clip = frame("GEOB", QByteArray("\0audio/mpeg\0clip.mp3\0\0", 23) +
+                                              mpegFramesOf(QByteArray("\xFF\xFB\x50\x64", 4), 208, 3));
+    // A stream whose first frame's header is damaged (a bit rate no encoder writes) behind its
+    // sync word: its bytes are still the stream's, which the next frame may draw on.
+    QByteArray damagedFirst = audio;
+    damagedFirst[2] = char(0xF0);
+    const QByteArray clipInPadding = frames + QByteArray(4, '\0') + clip.mid(20) + QByteArray(100, '\0');
 
     struct Case {
         const char* name;
@@ -548,6 +559,11 @@ TEST_F(ID3v2WriteTest, TheAudioStartsWhereMpegFramesStart)
         {"size into Layer II frames", tagOver(3, 0, frames, frames.size() + 900) + layer2, layer2},
         {"size into free-format frames", tagOver(3, 0, frames, frames.size() + 700) + freeFormat, freeFormat},
         {"size into a second tag", tagOver(3, 0, frames, frames.size() + 40) + secondTag, secondTag},
+        {"a plain size that ends where the MPEG frames start", plainSized + audio, audio},
+        {"MPEG frames of an earlier tag's sound clip in the padding", tagOver(3, 0, clipInPadding) + audio, audio},
+        {"a damaged first frame, size past the end of the file", tagOver(3, 0, frames, 0x0FFFFFFF) + damagedFirst, damagedFirst},
+        {"a damaged first frame, size 600 into the audio", tagOver(3, 0, frames, frames.size() + 600) + damagedFirst,
+         damagedFirst},
         {"frames of an earlier tag in the padding, tag to the end of the file", tagOver(3, 0, leftPadding), {}},
         // Nothing tells where these tags end: what may be audio stays.
         {"size past the end of the file, no MPEG frames", tagOver(3, 0, leftPadding, 0x0FFFFFFF) + notAudio,

@@ -684,6 +684,14 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
     const QByteArray dated = frame23("TIT2", latin1Text("Song")) + frame23("TALB", latin1Text("Album")) +
                              frame23("TDRC", latin1Text("2001-05-06")) + QByteArray(200, '\0');
 
+    // Some writers put a plain number where the syncsafe size belongs (0x1F0 is not syncsafe).
+    const QByteArray plainSized = QByteArray("ID3\x03\0\0", 6) + be32(0x1F0) + padded.left(0x1F0);
+    // Behind the zeros, the tail of an earlier tag's object frame that held a sound clip: MPEG
+    // frames that follow each other but are not the stream.
+    const QByteArray clip = frame23("GEOB", QByteArray("\0audio/mpeg\0clip.mp3\0\0", 23) +
+                                                stream.mid(stream.indexOf("\xFF\xFB", 1000), 417 * 3));
+    const QByteArray clipPadded = frames + QByteArray(4, '\0') + clip.mid(20) + QByteArray(100, '\0');
+
     struct Case {
         const char* name;
         QByteArray tag;     // in front of the stream
@@ -698,6 +706,9 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
          "2024"},
         {"size past the end of the file", tagHeader(3, 0, 0x0FFFFFFF) + padded, "2024"},
         {"a full date in a 2.3 tag", tagHeader(3, 0, uint32_t(dated.size())) + dated, "2001-05-06"},
+        {"a plain size that ends where the stream starts", plainSized, "2024"},
+        {"frames of an earlier tag's sound clip in the padding", tagHeader(3, 0, uint32_t(clipPadded.size())) + clipPadded,
+         "2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
