@@ -423,7 +423,17 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     if (FrmMain* main = frmMain.loaded(); main && main->m_closeAfterAdding && !IsAdding()) {
         // The main window was asked to close during the pass; now that it is over, it may.
         main->m_closeAfterAdding = false;
-        QTimer::singleShot(0, main, [main] { main->close(); });
+        // The rows are saved here, whoever started the pass: a file handed on by the recorder or
+        // the editor is not saved by its caller, and the exit would leave it out of the list's
+        // file. A save that fails asks its question now, so the exit's question comes after it
+        // rather than inside it (the caller's own save does not ask a second time).
+        const QPointer<FrmMain> closing(main);
+        main->SaveGridToFile();
+        if (closing)
+            QTimer::singleShot(0, closing, [closing] {
+                if (closing)
+                    closing->close();
+            });
     }
     if (!self)
         return;
