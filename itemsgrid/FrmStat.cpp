@@ -333,8 +333,8 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
 
     ++s_running;
     // The owner's title-bar close while this window is modal: the toolkit would drop it, and the
-    // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close,
-    // which stops the pass and closes once the pass is over.
+    // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close
+    // while the pass still runs, which stops the pass and closes once the pass is over.
     std::optional<BlockedCloseWatch> closeWatch;
     if (owner)
         closeWatch.emplace(owner, [owner] {

@@ -126,6 +126,25 @@ long itemsInListFile()
     return list.open(QIODevice::ReadOnly) ? long(list.readAll().count("<ITEM>")) : -1;
 }
 
+// The window manager's WM_DELETE_WINDOW, as it sends it for the close box, and a round trip on
+// the program's own connection, so the request is waiting for the program when this returns.
+bool queueTheWindowManagersClose(const QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atomNamed("WM_PROTOCOLS");
+    event.data.data32[0] = atomNamed("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return event.type != XCB_ATOM_NONE;
+}
+
 class CloseDuringAdd : public testing::Test {
 protected:
     void SetUp() override
@@ -290,6 +309,34 @@ TEST_F(CloseDuringAdd, AFileHandedOnIsInTheListsFileWhenTheProgramCloses)
     ASSERT_EQ(box.shown.size(), 1);
     EXPECT_EQ(box.shown.first().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
     EXPECT_EQ(itemsInListFile(), 1);
+    forms::unloadAll();
+}
+
+// A close heard as the pass ends, with files the pass could not add: the exit's question comes
+// after the rows are in the list's file, never under the message naming the refused files.
+TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
+{
+    const QString wav = sourceWav();
+    ASSERT_FALSE(wav.isEmpty());
+    const QString bad = QFileInfo(wav).dir().filePath(QStringLiteral("noise.wav"));
+    ASSERT_TRUE(fixtures::writeFile(bad, QByteArray(5000, '\x5a')));
+    startTheProgram();
+    long rowsAtTheQuestion = -1;
+    ModalMessageBox answers([&](const QString& prompt) {
+        if (prompt.startsWith(QStringLiteral("Are you sure")) && frmMain.isLoaded())
+            rowsAtTheQuestion = frmMain->cGrid1->Rows();
+        return platform::vbYes;
+    });
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles({wav, bad, wav});
+    ASSERT_TRUE(queueTheWindowManagersClose(frmMain->windowHandle()));
+    frmMain->RunCommand(QStringLiteral("Add Files"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
+    EXPECT_EQ(answers.deepest, 1);
+    ASSERT_FALSE(answers.shown.isEmpty());
+    EXPECT_EQ(answers.shown.last().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
+    // Every row the window held when it asked is in the list's file.
+    EXPECT_EQ(itemsInListFile(), rowsAtTheQuestion);
     forms::unloadAll();
 }
 
