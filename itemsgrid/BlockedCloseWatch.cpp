@@ -2,7 +2,6 @@
 #include "itemsgrid/BlockedCloseWatch.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -61,7 +60,9 @@ bool BlockedCloseWatch::nativeEventFilter(const QByteArray& eventType, void* mes
     // With nothing modal up the toolkit hands the request to the window itself.
     if (!QGuiApplication::modalWindow() || QGuiApplication::modalWindow() == handle)
         return false;
-    // Run from the event loop rather than inside the window system's dispatch.
-    QTimer::singleShot(0, m_window.data(), m_onClose);
+    // Run at once rather than from a later turn of the event loop: heard in the pass's last
+    // turn, a deferred close would run after the pass, inside whatever the pass's caller shows
+    // next (the message naming refused files), before the added rows are saved.
+    m_onClose();
     return true;
 }

@@ -333,8 +333,8 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
 
     ++s_running;
     // The owner's title-bar close while this window is modal: the toolkit would drop it, and the
-    // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close,
-    // which stops the pass and closes once the pass is over.
+    // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close
+    // while the pass still runs, which stops the pass and closes once the pass is over.
     std::optional<BlockedCloseWatch> closeWatch;
     if (owner)
         closeWatch.emplace(owner, [owner] {
@@ -423,7 +423,17 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     if (FrmMain* main = frmMain.loaded(); main && main->m_closeAfterAdding && !IsAdding()) {
         // The main window was asked to close during the pass; now that it is over, it may.
         main->m_closeAfterAdding = false;
-        QTimer::singleShot(0, main, [main] { main->close(); });
+        // The rows are saved here, whoever started the pass: a file handed on by the recorder or
+        // the editor is not saved by its caller, and the exit would leave it out of the list's
+        // file. A save that fails asks its question now, so the exit's question comes after it
+        // rather than inside it (the caller's own save does not ask a second time).
+        const QPointer<FrmMain> closing(main);
+        main->SaveGridToFile();
+        if (closing)
+            QTimer::singleShot(0, closing, [closing] {
+                if (closing)
+                    closing->close();
+            });
     }
     if (!self)
         return;

@@ -90,12 +90,27 @@ int escapeAnswerOf(int style)
     return (kind == vbYesNo) ? vbNo : (kind == vbOKOnly) ? vbOK : vbCancel;
 }
 
-// A prompt of more lines than this (a list of files) is shown in a box that scrolls: a message
+// A prompt of more rows than this (a list of files) is shown in a box that scrolls: a message
 // box grows with its text and would be cut at the screen's edge, its last lines and its buttons
 // out of reach.
 constexpr int kLinesInABox = 24;
 
-int lineCount(const QString& text) { return int(text.count(QLatin1Char('\n'))) + 1; }
+// The rows the prompt takes in a message box, its long lines wrapped: a few paths of a deep
+// folder take as much room as many short lines. Counted at a width narrower than a message box
+// gives its text, so a prompt near the limit goes to the box that scrolls.
+int rowCount(const QString& text)
+{
+    const QFontMetrics metrics(QApplication::font());
+    constexpr int kWrapWidth = 360;
+    qint64 rows = 0;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        const qint64 width = metrics.horizontalAdvance(line.toString());
+        rows += std::max<qint64>(1, (width + kWrapWidth - 1) / kWrapWidth);
+        if (rows > kLinesInABox)
+            break;
+    }
+    return int(rows);
+}
 
 // The long prompt in a read-only text box of a fixed share of the screen, with the icon and the
 // buttons a message box has.
@@ -150,7 +165,7 @@ class QtMessageBox final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest& r, QWidget* parent) override
     {
-        if (lineCount(r.prompt) > kLinesInABox)
+        if (rowCount(r.prompt) > kLinesInABox)
             return showScrolling(r, parent);
         QMessageBox box(parent ? parent : QApplication::activeWindow());
         box.setWindowTitle(r.title);

@@ -19,6 +19,7 @@
 #include "foundation/Twips.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -97,9 +98,16 @@ void AddFileToMainList(const QString& path)
     FrmMain* main = frmMain.loaded();
     if (!main)
         return;
+    const QPointer<FrmMain> guard(main);
     g_frmStat.get();
     g_frmStat->AddFilesToList(QStringList{path}, main->cGrid1, main, false);
     g_frmStat.unload();
+    // Saved as the add-files command and a drop save theirs: the list's file is what the next
+    // start shows, and an exit asks only about a list whose save failed.
+    if (!guard)
+        return;
+    guard->SaveGridToFile();
+    guard->DisplayGridInfoStatusBar();
 }
 
 void RefreshMainListRows(const QString& path)

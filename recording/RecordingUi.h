@@ -28,7 +28,7 @@ void SetUpFixedWindow(QWidget* w, const QString& title, int widthTw, int heightT
 void ApplyTitleColors(QFrame* picTitle, QLabel* lblTitle);
 
 // The file as one new row of the main items grid through the add-files window (loaded and
-// unloaded around the call). Nothing happens without a main window.
+// unloaded around the call), then the list saved. Nothing happens without a main window.
 void AddFileToMainList(const QString& path);
 
 // Every row of the main items grid that holds the file at `path` (the same file under any name)

@@ -9,9 +9,11 @@
 #include "foundation/mdlModes.h"
 #include "itemsgrid/FrmStat.h"
 #include "mainwindow/FrmMain.h"
+#include "mainwindow/ItemsListTree.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "platform/Paths.h"
 #include "platform/RegistryHive.h"
+#include "recording/RecordingUi.h"
 #include "settings/ProgramOptions.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/FakeFileDialogs.h"
@@ -19,6 +21,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -27,7 +30,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +90,61 @@ bool clickTheCloseBox(const QWindow* window)
                                                          QString::number(y), QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
+// A message box that lets events run while it is open, as a real modal box does, and answers
+// each prompt by its words. It notes how many boxes were open at once.
+class ModalMessageBox final : public FakeMessageBox {
+public:
+    explicit ModalMessageBox(std::function<int(const QString&)> answer) : m_answer(std::move(answer)) {}
+    int show(const platform::MessageBoxRequest& request, QWidget* parent) override
+    {
+        FakeMessageBox::show(request, parent);
+        ++m_open;
+        deepest = std::max(deepest, m_open);
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        --m_open;
+        return m_answer(request.prompt);
+    }
+    int deepest = 0;
+
+private:
+    std::function<int(const QString&)> m_answer;
+    int m_open = 0;
+};
+
+QString listFile()
+{
+    const QDir lists(QDir(platform::programFolder()).filePath(QStringLiteral("Main")));
+    const QStringList files = lists.entryList({QStringLiteral("*.flst")}, QDir::Files);
+    return files.size() == 1 ? lists.filePath(files.first()) : QString();
+}
+
+long itemsInListFile()
+{
+    QFile list(listFile());
+    return list.open(QIODevice::ReadOnly) ? long(list.readAll().count("<ITEM>")) : -1;
+}
+
+// The window manager's WM_DELETE_WINDOW, as it sends it for the close box, and a round trip on
+// the program's own connection, so the request is waiting for the program when this returns.
+bool queueTheWindowManagersClose(const QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atomNamed("WM_PROTOCOLS");
+    event.data.data32[0] = atomNamed("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return event.type != XCB_ATOM_NONE;
+}
+
 class CloseDuringAdd : public testing::Test {
 protected:
     void SetUp() override
@@ -107,6 +167,21 @@ protected:
     }
 
     void closeDuringTheAdd(bool (*close)(const QWindow*));
+    void startTheProgram()
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+        ASSERT_TRUE(QTest::qWaitFor(framed, 10000));
+        ProgramOptions.chkDisplayMSGWhenExit = true;
+    }
+    static QString sourceWav()
+    {
+        const QString folder = QDir(platform::programFolder()).filePath(QStringLiteral("Sources"));
+        QDir().mkpath(folder);
+        const QString wav = folder + QStringLiteral("/a.wav");
+        const fixtures::Pcm pcm{};
+        return fixtures::writeFile(wav, fixtures::wavBytes(pcm, fixtures::sine(pcm, pcm.rate / 4))) ? wav : QString();
+    }
 
     FakeMessageBox box{platform::vbYes};
 };
@@ -166,5 +241,103 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
 TEST_F(CloseDuringAdd, TheTitleBarsCloseBoxStopsThePassAndThenAsks) { closeDuringTheAdd(clickTheCloseBox); }
 
 TEST_F(CloseDuringAdd, ATaskbarsCloseStopsThePassAndThenAsks) { closeDuringTheAdd(askTheWindowManagerToClose); }
+
+// The list's file was changed by another program during the add, so the rows cannot be saved
+// over it. The question about that save and the exit's question about the unsaved list come one
+// after the other, never one inside the other (the exit would then take the window away under
+// the first question); Cancel to both keeps the window and every row added.
+TEST_F(CloseDuringAdd, AListThatCannotBeSavedIsAskedAboutOneQuestionAtATime)
+{
+    const QString wav = sourceWav();
+    ASSERT_FALSE(wav.isEmpty());
+    startTheProgram();
+    ModalMessageBox answers([](const QString&) { return platform::vbCancel; });
+    const QString list = listFile();
+    ASSERT_FALSE(list.isEmpty());
+
+    constexpr int kFiles = 10000;
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles(QStringList(kFiles, wav));
+    g_frmStat->SetSliceMilliseconds(1);
+    long rowsAtClose = -1;
+    bool sent = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (rowsAtClose >= 0 || !g_frmStat.isLoaded() || !g_frmStat->isVisible() || frmMain->cGrid1->Rows() < 10)
+            return;
+        rowsAtClose = frmMain->cGrid1->Rows();
+        QFile changed(list);
+        ASSERT_TRUE(changed.open(QIODevice::Append));
+        changed.write("\r\n");
+        changed.close();
+        sent = clickTheCloseBox(frmMain->windowHandle());
+    });
+    closer.start();
+    frmMain->RunCommand(QStringLiteral("Add Files"));
+    closer.stop();
+    ASSERT_TRUE(sent);
+    ASSERT_GE(rowsAtClose, 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.shown.size() >= 2; }, 10000));
+    QTest::qWait(500);
+
+    EXPECT_EQ(answers.deepest, 1);
+    ASSERT_TRUE(frmMain.isLoaded());
+    EXPECT_GE(frmMain->cGrid1->Rows(), rowsAtClose);
+    EXPECT_TRUE(frmMain->m_lists->IsUnsaved());
+    bool askedAboutTheList = false;
+    for (const platform::MessageBoxRequest& r : answers.shown)
+        askedAboutTheList = askedAboutTheList ||
+                            (r.prompt.contains(QStringLiteral("is not saved")) && r.prompt.contains(QStringLiteral("Cancel: do not exit.")));
+    EXPECT_TRUE(askedAboutTheList);
+    forms::unloadAll();
+}
+
+// A file handed on by the recorder or the editor: the row it makes is in the list's file when the
+// window manager then closes the program, for a close heard during the hand-over or after it.
+TEST_F(CloseDuringAdd, AFileHandedOnIsInTheListsFileWhenTheProgramCloses)
+{
+    const QString wav = sourceWav();
+    ASSERT_FALSE(wav.isEmpty());
+    startTheProgram();
+    ASSERT_EQ(itemsInListFile(), 0);
+    recording::AddFileToMainList(wav);
+    ASSERT_EQ(frmMain->cGrid1->Rows(), 1);
+    ASSERT_TRUE(clickTheCloseBox(frmMain->windowHandle()));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
+    EXPECT_EQ(itemsInListFile(), 1);
+    forms::unloadAll();
+}
+
+// A close heard as the pass ends, with files the pass could not add: the exit's question comes
+// after the rows are in the list's file, never under the message naming the refused files.
+TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
+{
+    const QString wav = sourceWav();
+    ASSERT_FALSE(wav.isEmpty());
+    const QString bad = QFileInfo(wav).dir().filePath(QStringLiteral("noise.wav"));
+    ASSERT_TRUE(fixtures::writeFile(bad, QByteArray(5000, '\x5a')));
+    startTheProgram();
+    long rowsAtTheQuestion = -1;
+    ModalMessageBox answers([&](const QString& prompt) {
+        if (prompt.startsWith(QStringLiteral("Are you sure")) && frmMain.isLoaded())
+            rowsAtTheQuestion = frmMain->cGrid1->Rows();
+        return platform::vbYes;
+    });
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles({wav, bad, wav});
+    ASSERT_TRUE(queueTheWindowManagersClose(frmMain->windowHandle()));
+    frmMain->RunCommand(QStringLiteral("Add Files"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
+    EXPECT_EQ(answers.deepest, 1);
+    ASSERT_FALSE(answers.shown.isEmpty());
+    EXPECT_EQ(answers.shown.last().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
+    // Every row the window held when it asked is in the list's file.
+    EXPECT_EQ(itemsInListFile(), rowsAtTheQuestion);
+    forms::unloadAll();
+}
 
 }  // namespace

@@ -173,4 +173,58 @@ TEST(MessageBoxes, AThousandLinesScrollInABoxThatFitsTheScreen)
     }
 }
 
+// Fewer lines than a box shows, each of them long: the files of a deep folder, whose paths wrap
+// to several rows each, and one line longer than any screen. Each box fits the screen with its
+// buttons, and its whole text can be read (in a list that scrolls when it does not fit).
+TEST(MessageBoxes, AFewLongLinesFitTheScreenAndCanBeRead)
+{
+    const QString deep = QStringLiteral("/home/user/Music/") +
+                         QStringList(12, QStringLiteral("a folder with a long name of its own")).join(QLatin1Char('/'));
+    QStringList files;
+    for (int i = 1; i <= 20; ++i)
+        files << QStringLiteral("Cannot add ") + deep + QStringLiteral("/track %1.wav: it is not an audio file that can be read.").arg(i);
+    const struct Case {
+        const char* what;
+        QString prompt;
+    } cases[] = {
+        {"twenty paths of 500 characters", files.join(QStringLiteral("\r\n"))},
+        {"one line of 40,000 characters", QStringLiteral("Cannot add ") + QString(40000, u'x') + QStringLiteral(".wav (not a regular file)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QRect box, screen, yes;
+        QString readable;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown || !shown->isVisible())
+                return;
+            poll.stop();
+            QTest::qWait(300);  // placed by the window manager, if any
+            box = shown->frameGeometry();
+            screen = shown->screen()->availableGeometry();
+            if (auto* list = shown->findChild<QPlainTextEdit*>())
+                readable = list->toPlainText();
+            else if (auto* label = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                readable = label->text();
+            if (const QString folder = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !folder.isEmpty())
+                shown->screen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("long-lines-box-%1.png").arg(&c - cases)));
+            for (QAbstractButton* b : shown->findChildren<QAbstractButton*>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Yes"))
+                    yes = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        poll.start(20);
+        EXPECT_EQ(platform::MsgBox(c.prompt, platform::vbYesNo | platform::vbQuestion, QStringLiteral("Quillmere")), platform::vbNo);
+        poll.stop();
+        ASSERT_TRUE(box.isValid());
+        EXPECT_TRUE(screen.contains(box)) << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " on a screen of " << screen.width() << "x" << screen.height();
+        EXPECT_TRUE(screen.contains(yes)) << "Yes at " << yes.x() << "," << yes.y();
+        // Every character of the text is there (the label's copy has break opportunities added).
+        EXPECT_EQ(readable.remove(QChar(0x200B)).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')),
+                  QString(c.prompt).remove(QLatin1Char('\n')).remove(QLatin1Char('\r')));
+    }
+}
+
 }  // namespace
