@@ -595,7 +595,24 @@ bool OutputTarget::createPart(bool recording, QString* error)
                 *error = systemError(errno);
             return false;
         }
-        ::flock(fd, LOCK_EX | LOCK_NB);
+        // The lock is what tells every other job and recovery that this file is being written.
+        // One that looks at the new file in this very instant holds it for a moment; a file whose
+        // lock stays taken is given up (it is ours: made just now, under a name no one else uses).
+        int lockCause = EWOULDBLOCK;
+        for (int wait = 0; wait < 200 && lockCause == EWOULDBLOCK; ++wait) {
+            lockCause = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+            if (lockCause == EINTR)
+                lockCause = EWOULDBLOCK;
+            if (lockCause == EWOULDBLOCK)
+                ::usleep(5000);
+        }
+        // Another cause is a file system without locks: no one else can take one there either.
+        if (lockCause == EWOULDBLOCK) {
+            ::unlink(name.constData());
+            ::close(fd);
+            unregisterPart(slot);
+            continue;
+        }
         m_lockFd = fd;
         m_part = part;
         m_slot = slot;
