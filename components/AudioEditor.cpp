@@ -21,6 +21,7 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +96,7 @@ public:
     {
         Release();
         m_path = path;
+        m_shownKnown = false;
         m_saveSource = path;
         m_message.clear();
         QString error;
@@ -107,6 +109,7 @@ public:
             return 2;
         }
         m_info = reader->info();
+        m_shownKnown = ::stat(QFile::encodeName(path).constData(), &m_shown) == 0;
         m_total = std::max<int64_t>(0, m_info.totalFrames);
         m_rate = m_info.format.sampleRate;
         m_viewStart = 0;
@@ -446,6 +449,18 @@ private:
             return 2;
         const engine::SourceInfo info = reader->info();
         const bool sameFile = QFileInfo(m_saveSource).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath();
+        // The selection stands for the samples shown: a file written over since holds other
+        // sound, however many samples it holds now.
+        struct stat now {};
+        if (sameFile && m_shownKnown &&
+            (::stat(QFile::encodeName(m_saveSource).constData(), &now) != 0 || now.st_dev != m_shown.st_dev ||
+             now.st_ino != m_shown.st_ino || now.st_size != m_shown.st_size || now.st_mtim.tv_sec != m_shown.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec)) {
+            *error = QStringLiteral("The selection cannot be saved to '%1': '%2' was written over since it was shown. Open it again "
+                                    "to select from what it holds now.")
+                         .arg(m_saveOutput, m_saveSource);
+            return 2;
+        }
         int64_t a = 0, b = 0, selectedEnd = -1;
         const int64_t holds = std::max<int64_t>(0, info.totalFrames);
         saveRange(holds, info.format.sampleRate, sameFile, &a, &b, &selectedEnd);
@@ -530,6 +545,8 @@ private:
 
     QString m_path, m_saveSource, m_saveOutput, m_message;
     engine::SourceInfo m_info;
+    struct stat m_shown {};  // the file shown, as it was loaded
+    bool m_shownKnown = false;
     int64_t m_total = 0;
     int m_rate = 44100;
     int64_t m_viewStart = 0, m_viewEnd = 0;

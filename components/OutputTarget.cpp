@@ -654,7 +654,10 @@ bool OutputTarget::createPart(bool recording, QString* error)
             return false;
         }
         if (!lockNewPart(m_dirFd, base, fd)) {
-            // Swept by another job before the lock: that job removed it.
+            // Swept by another job before the lock (that job removed it), or held by another
+            // all along: ours, made just now under a name no one else uses, so it goes.
+            if (stillNamed(m_dirFd, base, fd))
+                ::unlinkat(m_dirFd, base.constData(), 0);
             ::close(fd);
             unregisterPart(slot);
             continue;

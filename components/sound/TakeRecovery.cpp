@@ -83,15 +83,10 @@ int renameNew(const QString& from, const QString& to)
     return std::rename(a.constData(), b.constData()) == 0 ? 0 : errno;
 }
 
-// A part file of no sound goes; only one under a recording's own part-file name, which no
-// user would choose, is ever removed.
+// A part file of no sound goes (only ever one under a recording's own part-file name, which no
+// user would choose: recover() looks at no other).
 void removeSoundless(const QString& part, RecoveredTake* r, bool* removed)
 {
-    if (!components::IsRecordingPartFileName(QFileInfo(part).fileName())) {
-        r->error = QStringLiteral("The unfinished take ") + quoted(part) +
-                   QStringLiteral(" holds no sound, but is not named as a recording's part file; it is left as it is.");
-        return;
-    }
     if (::unlink(encoded(part).constData()) == 0 || errno == ENOENT) {
         *removed = true;
         return;
@@ -109,6 +104,13 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
     r.target = c.target;
     *held = false;
     *removed = false;
+    // A note may lead anywhere; only a file under a recording's own part-file name, which no user
+    // would choose, is ever changed, renamed or removed.
+    if (!components::IsRecordingPartFileName(QFileInfo(c.part).fileName())) {
+        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
+                  QStringLiteral(" is not named as a recording's part file; it is left as it is.");
+        return r;
+    }
     const int fd = ::open(encoded(c.part).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *removed = errno == ENOENT;
@@ -144,9 +146,13 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
     const int channels = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) ? le16(22) : 0;
     const int bits = channels ? le16(34) : 0;
     const int block = channels ? le16(32) : 0;
+    // The recorder writes no chunk after its samples, so its RIFF size never claims more than
+    // its data chunk: a file whose does holds other chunks there (a whole file, not a take), and
+    // their bytes would be taken for sound.
+    const quint32 declared = channels ? le32(40) : 0;
     if (channels == 0 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || le32(16) != 16 ||
         le16(20) != 1 || (bits != 8 && bits != 16) || block != channels * bits / 8 || le32(24) == 0 ||
-        std::memcmp(h + 36, "data", 4) != 0) {
+        std::memcmp(h + 36, "data", 4) != 0 || le32(4) > quint64(declared) + 36 + (declared & 1)) {
         r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
                   QStringLiteral(" is not a WAV file the recorder wrote; it is left as it is.");
         return r;
@@ -157,7 +163,12 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
     int64_t data = std::min<int64_t>((st.st_size - 44) / block * block, limit);
     if (data == 0) {
         // Killed before a whole frame arrived (the header, perhaps part of one frame): a take
-        // of no sound is no take, and announcing it would only hide the real ones.
+        // of no sound is no take, and announcing it would only hide the real ones. One of this
+        // very moment may be a recorder's that has not yet taken its lock.
+        if (::time(nullptr) - st.st_mtime < kNewbornSeconds) {
+            *held = true;
+            return r;
+        }
         removeSoundless(c.part, &r, removed);
         return r;
     }

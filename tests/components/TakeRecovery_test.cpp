@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <optional>
 
@@ -239,3 +240,55 @@ TEST_F(TakeRecovery, ForeignDamagedAndNewbornFilesAreLeftAlone)
 }
 
 }  // namespace
+
+// What the recorder cannot have written is left as it stands, whatever its name or however it
+// was found: a note that leads to a file of sound under a name a user may have chosen, a file in
+// a recording's name whose header does not add up the way every header the recorder writes does
+// (a whole file with a chunk after its samples, a RIFF size that disagrees with its data), and a
+// part file of this very moment that holds its header and no frame yet, which a recorder that
+// has not taken its lock may be about to write.
+TEST_F(TakeRecovery, FilesTheRecorderCannotHaveWrittenAreLeftAsTheyStand)
+{
+    const Pcm stereo{44100, 2, 16};
+    const QByteArray frames = fixtures::pattern(stereo, 441, 77);
+    QByteArray tagged = fixtures::wavBytes(stereo, frames);
+    const QByteArray list = QByteArray("LIST") + QByteArray("\x0c\0\0\0", 4) + QByteArray("INFOISFT\0\0\0\0", 12);
+    tagged.append(list);
+    qToLittleEndian<quint32>(quint32(tagged.size() - 8), tagged.data() + 4);
+    QByteArray wrongRiff = fixtures::wavBytes(stereo, frames, 0);
+    qToLittleEndian<quint32>(0x7fffffffu, wrongRiff.data() + 4);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool byNote;
+        bool old;  // left an hour ago
+    } cases[] = {
+        {"mine.wav", fixtures::wavBytes(stereo, frames, 0), true, true},
+        {"mine tagged.wav", tagged, true, true},
+        {".tagged.recording-e1.wav", tagged, false, true},
+        {".riff.recording-e2.wav", wrongRiff, false, true},
+        {".riff.recording-e3.wav", wrongRiff, true, true},
+        {".live.recording-e4.wav", fixtures::wavBytes(stereo, QByteArray(), 0), false, false},
+        {".live.recording-e5.wav", cutOffTake(stereo, QByteArray(), 0, 3), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = QDir(folder.path()).filePath(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.bytes));
+        if (c.old) {
+            ASSERT_TRUE(leftAnHourAgo(file));
+        }
+        std::optional<sound::TakeNote> note;
+        if (c.byNote)
+            note.emplace(file, QDir(folder.path()).filePath(QStringLiteral("take.wav")));
+        const QList<sound::RecoveredTake> done = sound::RecoverTakes(c.byNote ? QStringList() : QStringList{folder.path()});
+        note.reset();
+        for (const sound::RecoveredTake& r : done) {
+            EXPECT_TRUE(r.file.isEmpty()) << qPrintable(r.text());
+            EXPECT_TRUE(r.error.contains(file)) << qPrintable(r.error);
+        }
+        EXPECT_EQ(fixtures::readFile(file), c.bytes);
+        EXPECT_EQ(fixtures::folderEntries(folder.path()), QStringList{QLatin1String(c.name)});
+    }
+}

@@ -46,6 +46,8 @@ void leaveKilledTake(const QString& part, const QString& target, int frames)
     QFile f(part);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(b);
+    // Written out first: a write that reaches the file after the time is set makes it new again.
+    ASSERT_TRUE(f.flush());
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     f.close();
     const QString notes = platform::programFolder() + QStringLiteral("/takes");

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -188,6 +189,7 @@ TEST_F(Editor, AStretchOfNoSamplesIsRefusedAndOneSampleIsSaved)
         {"a click, over another file", 0, 0, 0, 0, existing, 0},
         {"a click at the end", 88200, 88200, 0, 0, dir + QStringLiteral("/end.wav"), 0},
         {"times past the end", -1, -1, 5000, 1000, dir + QStringLiteral("/past.wav"), 0},
+        {"the last sample alone, in one millisecond", 88199, 88200, 0, 0, dir + QStringLiteral("/last.wav"), 1},
         {"one sample in one millisecond, over the file shown", 44107, 44108, 0, 0, path, 1},
     };
     for (const Case& c : cases) {
@@ -220,6 +222,53 @@ TEST_F(Editor, AStretchOfNoSamplesIsRefusedAndOneSampleIsSaved)
             EXPECT_EQ(dataChunk(c.output), source->mid(c.selectFrom * 4, c.frames * 4)) << c.what;
         }
         EXPECT_EQ(QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList()) << c.what;
+    }
+}
+
+// The selection stands for the samples shown. A file shown that was written over since (by
+// the recorder taking it again, or any other program) holds other sound, even where it holds
+// as many samples or more: nothing is saved from it, not to a new file and not over itself.
+TEST_F(Editor, AFileWrittenOverSinceItWasShownIsNotSavedFrom)
+{
+    enum class Change { InPlaceLonger, InPlaceSameLength, ReplacedSameLength };
+    struct Case {
+        const char* what;
+        Change change;
+        bool overShown;
+    } cases[] = {
+        {"written in place, longer", Change::InPlaceLonger, false},
+        {"written in place, as long", Change::InPlaceSameLength, false},
+        {"replaced by another file as long", Change::ReplacedSameLength, false},
+        {"written in place, as long, saved over itself", Change::InPlaceSameLength, true},
+    };
+    uint32_t seed = 70;
+    for (const Case& c : cases) {
+        path = writeWav(QStringLiteral("changing.wav"), 8000, 1, 16, 2.0, ++seed);
+        load(path);
+        QSignalSpy changed(editor.get(), &cAudioEditor::SelectionChanged);
+        editor->Select(1000, 5000);
+        ASSERT_TRUE(changed.wait(2000)) << c.what;
+        startMs = changed.at(0).at(2).toLongLong();
+        endMs = changed.at(0).at(3).toLongLong();
+        QTest::qWait(30);  // past the file system's clock step
+        const QByteArray now = c.change == Change::InPlaceLonger ? soundfx::wavHeader(8000, 1, 16, 48000) + noise(48000, ++seed)
+                                                                 : soundfx::wavHeader(8000, 1, 16, 32000) + noise(32000, ++seed);
+        if (c.change == Change::ReplacedSameLength) {
+            const QString other = dir + QStringLiteral("/other.wav");
+            ASSERT_TRUE(soundfx::writeFile(other, now)) << c.what;
+            ASSERT_TRUE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0) << c.what;
+        } else {
+            ASSERT_TRUE(soundfx::writeFile(path, now)) << c.what;
+        }
+        const QString out = c.overShown ? path : dir + QStringLiteral("/piece.wav");
+        save(out);
+        ASSERT_TRUE(errors->wait(2000)) << c.what;
+        EXPECT_EQ(done->count(), 0) << c.what;
+        EXPECT_TRUE(errors->at(0).at(1).toString().contains(path)) << c.what << qPrintable(errors->at(0).at(1).toString());
+        EXPECT_EQ(QFile::exists(dir + QStringLiteral("/piece.wav")), false) << c.what;
+        EXPECT_EQ([&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }(), now) << c.what;
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList()) << c.what;
+        QFile::remove(path);
     }
 }
 

@@ -222,8 +222,14 @@ TEST_F(RecorderKill, RecoveredTakeIsNamedAsSuchAndSurvivesTheNextRecordToItsName
     box.answer(platform::vbYes);
     enum { Opened, Recording } state = Opened;
     QStringList saidAtOpening;
+    QElapsedTimer opened;
     const QString log = openRecorder([&](FrmMicRecorder* w) {
         if (state == Opened) {
+            // The box comes once the window is on the screen, a moment after it is shown.
+            if (!opened.isValid())
+                opened.start();
+            if (prompts().isEmpty() && opened.elapsed() < 5000)
+                return false;
             saidAtOpening = prompts();
             w->txtAudioFile->setText(take);
             w->cmdRecord->click();
