@@ -657,7 +657,25 @@ private:
     // The most frames a compressed WAV's data chunk can hold: at the codec's bits for a codec
     // that spends a fixed number on each sample, at whole blocks for one that decodes a fixed
     // number of samples from each block, and otherwise at 1 kbit/s, below the lowest rate any
-    // codec of such files is coded at (8 kbit/s for MP3).
+    // codec of such files is coded at (8 kbit/s for MP3). Codecs whose frames carry their own
+    // headers are cut into frames by those, whatever block size the fmt chunk states (writers
+    // of MP3 in WAV put 1, a frame's bytes or a frame's samples there).
+    static bool framedByOwnHeaders(AVCodecID id)
+    {
+        switch (id) {
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AC3:
+        case AV_CODEC_ID_EAC3:
+        case AV_CODEC_ID_DTS:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     int64_t wavCapacity() const
     {
         PositionedFile file;
@@ -671,7 +689,7 @@ private:
             frames = bytes * 8 / (bits * channels);
         else if (const int64_t perBlock = wavSamplesPerBlock(layout); perBlock > 0)
             frames = (bytes + layout.blockAlign - 1) / layout.blockAlign * perBlock;
-        else if (m_dec->block_align > 0 && m_dec->frame_size > 0)
+        else if (m_dec->block_align > 0 && m_dec->frame_size > 0 && !framedByOwnHeaders(m_dec->codec_id))
             frames = (bytes + m_dec->block_align - 1) / m_dec->block_align * m_dec->frame_size;
         else
             frames = bytes * m_dec->sample_rate / 125;

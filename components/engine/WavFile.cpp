@@ -249,20 +249,27 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
 
 namespace {
 
-// What the reader delivers of a layout: the stored format, or 32-bit integers for float.
-PcmFormat decodedFormat(const WavLayout& layout)
+// What the reader delivers of a layout: the stored format, or integers for float. Where only
+// the bits change, float becomes integers of the output's bits at once, each sample rounded to
+// the nearer step of them; narrowing 32-bit integers afterwards would drop their low bits and
+// pull every sample towards minus full scale. For other outputs it becomes 32-bit integers.
+PcmFormat decodedFormat(const WavLayout& layout, const PcmFormat* out = nullptr)
 {
     PcmFormat f = layout.pcm;
     if (layout.floatPcm)
-        f.bitsPerSample = 32;
+        f.bitsPerSample =
+            out && out->sampleRate == f.sampleRate && out->channels == f.channels ? out->bitsPerSample : 32;
     return f;
 }
 
-// Float samples as 32-bit integers, scaled and rounded as the resampler converts float to
-// integer samples, clipped at full scale (a float file may hold samples past it).
-void floatToInt32(const uint8_t* in, int bits, uint8_t* out, int64_t samples)
+// Float samples as little-endian integers of outBits (8: unsigned), scaled and rounded as the
+// resampler converts float to integer samples, clipped at full scale (a float file may hold
+// samples past it).
+void floatToPcm(const uint8_t* in, int bits, uint8_t* out, int outBits, int64_t samples)
 {
-    auto* dst = reinterpret_cast<int32_t*>(out);
+    const double fullScale = double(int64_t(1) << (outBits - 1));
+    const int64_t highest = int64_t(fullScale) - 1, lowest = -int64_t(fullScale);
+    const int outBytes = outBits / 8;
     for (int64_t i = 0; i < samples; ++i) {
         double v;
         if (bits == 64) {
@@ -276,12 +283,15 @@ void floatToInt32(const uint8_t* in, int bits, uint8_t* out, int64_t samples)
             memcpy(&f, &u, 4);
             v = f;
         }
-        const double scaled = v * 2147483648.0;
+        const double scaled = v * fullScale;
         // NaN fails both comparisons and becomes silence.
-        dst[i] = scaled >= 2147483647.0 ? INT32_MAX
-                 : scaled <= -2147483648.0 ? INT32_MIN
-                 : scaled == scaled ? int32_t(std::llrint(scaled))
-                                    : 0;
+        const int64_t sample = scaled >= double(highest)  ? highest
+                               : scaled <= double(lowest) ? lowest
+                               : scaled == scaled         ? int64_t(std::llrint(scaled))
+                                                          : 0;
+        const uint64_t stored = uint64_t(outBits == 8 ? sample + 128 : sample);
+        for (int b = 0; b < outBytes; ++b)
+            out[i * outBytes + b] = uint8_t(stored >> (8 * b));
     }
 }
 
@@ -380,11 +390,13 @@ public:
                              .arg(format.bitsPerSample);
             return false;
         }
-        if (!m_converter.configure(m_decoded, format, &detail)) {
+        const PcmFormat decoded = decodedFormat(m_layout, &format);
+        if (!m_converter.configure(decoded, format, &detail)) {
             if (error)
                 *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
             return false;
         }
+        m_decoded = decoded;
         m_out = format;
         return seekToFrame(0, error);
     }
@@ -466,7 +478,7 @@ private:
         m_stored.resize(size_t(bytes));
         if (m_file.read(reinterpret_cast<char*>(m_stored.data()), bytes) != bytes)
             return false;
-        floatToInt32(m_stored.data(), m_layout.pcm.bitsPerSample, out, frames * m_layout.pcm.channels);
+        floatToPcm(m_stored.data(), m_layout.pcm.bitsPerSample, out, m_decoded.bitsPerSample, frames * m_layout.pcm.channels);
         return true;
     }
 

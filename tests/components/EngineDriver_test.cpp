@@ -470,6 +470,43 @@ TEST_F(EngineDriver, CompressedWavsWithoutFactAreAsLongAsTheirCodecMakesThem)
     }
 }
 
+TEST_F(EngineDriver, AnMp3InAWavReadsToItsEndWhateverBlockSizeItsFormatStates)
+{
+    // MP3 frames are 417 or 418 bytes at 128 kbit/s; writers put 1, the frame size or the
+    // samples of a frame (1152) in the block alignment. None of them bounds the frames a WAV's
+    // data holds.
+    const int64_t toneFrames = 44100 * 2;
+    const QByteArray mp3 = compressedwavs::mp3Tone(toneFrames);
+    ASSERT_FALSE(mp3.isEmpty());
+    const struct {
+        int blockAlign;
+        bool fact;
+    } cases[] = {{1, false}, {418, false}, {1152, false}, {1, true}, {418, true}, {1152, true}};
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("block %1%2.wav").arg(c.blockAlign).arg(QLatin1String(c.fact ? " fact" : ""));
+        SCOPED_TRACE(name.toStdString());
+        QByteArray wav = compressedwavs::mp3InWav(mp3);
+        wav.replace(20 + 12, 2, wavbytes::le(uint64_t(c.blockAlign), 2));  // the fmt chunk's block alignment
+        if (c.fact) {
+            const qsizetype data = wav.indexOf("data");
+            wav.insert(data, wavbytes::chunk("fact", wavbytes::le(uint64_t(toneFrames), 4)));
+            wav.replace(4, 4, wavbytes::le(uint64_t(wav.size() - 8), 4));
+        }
+        const QString file = path(name);
+        ASSERT_TRUE(fixtures::writeFile(file, wav));
+        // What the whole stream decodes to, or what "fact" counts of it; without a count the
+        // length is estimated from the data's size, to within a few frames.
+        const int64_t whole = c.fact ? toneFrames : ffmpegFrames(file, 2);
+        ASSERT_GE(whole, toneFrames);
+        EXPECT_LE(std::abs(probedMs(file) - (whole * 1000 + 44099) / 44100), (c.fact ? 1 : 3 * 1152) * 1000 / 44100);
+        const QString out = path(QStringLiteral("out.wav"));
+        QFile::remove(out);
+        const DriverRun r = driver({QStringLiteral("convert"), file, out, QStringLiteral("wav:44100:2:16")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(wavFrames(out, 2), whole);
+    }
+}
+
 TEST_F(EngineDriver, MpegFilesAppendedToOneAnotherReadToTheirEnd)
 {
     // Two encodings of the encoder's own, the second at another rate control, appended as they

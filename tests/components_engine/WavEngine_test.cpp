@@ -582,6 +582,49 @@ TEST_F(WavEngine, FloatSamplesPastFullScaleAreClippedAndNotANumberIsSilence)
         EXPECT_EQ(int16_t(out[2 * i] | out[2 * i + 1] << 8), expected[i]) << values[i];
 }
 
+TEST_F(WavEngine, FloatSamplesRoundToTheNearestStepOfTheBitsTheyAreReadAs)
+{
+    // Values between two steps of the output, in steps of it: each goes to the nearer step, so
+    // that reading a float file at fewer bits adds no offset towards minus full scale.
+    const struct {
+        double steps;
+        int64_t expected;
+    } values[] = {{0.0, 0},     {1e-7, 0},    {-1e-7, 0},     {0.3, 0},        {-0.3, 0},
+                  {0.7, 1},     {-0.7, -1},   {100.4, 100},   {-100.4, -100},   {100.6, 101},
+                  {-100.6, -101}, {-12.51, -13}, {126.5001, 127}, {-127.5001, -128}};
+    for (const int floatBits : {32, 64})
+        for (const int bits : {8, 16, 24}) {
+            SCOPED_TRACE(std::to_string(floatBits) + "-bit floats read as " + std::to_string(bits) + " bits");
+            const double fullScale = double(int64_t(1) << (bits - 1));
+            QByteArray data;
+            for (const auto& v : values) {
+                const double x = v.steps / fullScale;
+                if (floatBits == 64) {
+                    uint64_t u;
+                    memcpy(&u, &x, 8);
+                    data += wavbytes::le(u, 8);
+                } else {
+                    const float f = float(x);
+                    uint32_t u;
+                    memcpy(&u, &f, 4);
+                    data += wavbytes::le(u, 4);
+                }
+            }
+            const QString file = path(QStringLiteral("steps-%1-%2.wav").arg(floatBits).arg(bits));
+            ASSERT_TRUE(fixtures::writeFile(file, riff(chunk("fmt ", fmtBody(3, 1, 8000, floatBits)) + chunk("data", data))));
+            const auto out = decodeAll(file, PcmFormat{8000, 1, bits});
+            const size_t bytes = size_t(bits / 8);
+            ASSERT_EQ(out.size(), std::size(values) * bytes);
+            for (size_t i = 0; i < std::size(values); ++i) {
+                int64_t got = 0;
+                for (size_t b = bytes; b-- > 0;)
+                    got = got << 8 | out[i * bytes + b];
+                got = bits == 8 ? got - 128 : got << (64 - bits) >> (64 - bits);
+                EXPECT_EQ(got, values[i].expected) << values[i].steps << " steps";
+            }
+        }
+}
+
 TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
 {
     // One second of data; ds64 gives the data size as 0 ("to the end") and a count far past it.
