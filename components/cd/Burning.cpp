@@ -127,6 +127,24 @@ QByteArray libburnAddress(const QString& path)
     return QByteArrayLiteral("stdio:") + local;
 }
 
+// What stands at a drive path that is no device node, which libburn writes as a plain file from
+// its first byte on (and, for a pipe, waits for a reader to open): a file that already holds
+// bytes is a disc that is not empty, whoever wrote them; anything else than a file cannot be
+// written. Nothing there, or an empty file, is a blank disc.
+enum class FileDrive { Blank, HoldsBytes, NoFile };
+
+FileDrive fileDriveOf(const QString& path)
+{
+    if (path.startsWith(QLatin1String("/dev/")))
+        return FileDrive::Blank;  // a device node, present or not: libburn's own to judge
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
+        return FileDrive::Blank;
+    if (S_ISREG(st.st_mode))
+        return st.st_size > 0 ? FileDrive::HoldsBytes : FileDrive::Blank;
+    return FileDrive::NoFile;
+}
+
 // A grabbed libburn drive, released on every way out.
 class Grab {
 public:
@@ -202,6 +220,14 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
     if (driveBusy(drive.path)) {
         f.state = QStringLiteral("The drive is busy.");
         return f;
+    }
+    switch (fileDriveOf(drive.path)) {
+    case FileDrive::HoldsBytes:
+        f.present = true;
+        f.state = QStringLiteral("The disc is not empty.");
+        return f;
+    case FileDrive::NoFile: f.state = QStringLiteral("The drive cannot be used."); return f;
+    case FileDrive::Blank: break;
     }
     Grab g(libburnAddress(drive.path));
     if (!g.ok()) {
@@ -554,9 +580,24 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     return written();
 }
 
+// The refusal of a drive path that is a file with bytes or neither a device nor a file.
+std::optional<BurnResult> fileDriveRefusal(const Drive& drive)
+{
+    switch (fileDriveOf(drive.path)) {
+    case FileDrive::HoldsBytes:
+        return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
+    case FileDrive::NoFile:
+        return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
+    case FileDrive::Blank: break;
+    }
+    return std::nullopt;
+}
+
 BurnResult burnAudioDevice(const Drive& drive, const QStringList& files, int speedKbs, const BurnCallbacks& cb,
                            const std::atomic<bool>& stop)
 {
+    if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+        return *refused;
     // Tracks are decoded first: a drive must be fed at its own pace, which no decoder promises.
     QTemporaryDir cache;
     if (!cache.isValid())
@@ -764,6 +805,10 @@ private:
 BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& feed, JolietRootReader* names,
                      const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
+    const bool image = drive.kind == Drive::DataImage;
+    if (!image)
+        if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+            return *refused;
     Grab g(address, true);
     if (!g.ok())
         return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: ") + g.error());
@@ -772,7 +817,6 @@ BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& f
     int profile = 0;
     char profileName[80] = {};
     burn_disc_get_profile(g.drive(), &profile, profileName);
-    const bool image = drive.kind == Drive::DataImage;
     if (spec.cdOnly && !image && !isCdProfile(profile))
         return failed(errWrongKind, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not a CD."));
 
