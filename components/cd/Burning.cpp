@@ -1114,7 +1114,12 @@ QList<Drive> ListWriters()
 QString DriveProblem(const Drive& drive)
 {
     QString why;
-    return ImageSlotOf(drive, &why) == ImageSlot::Blocked ? why : QString();
+    if (ImageSlotOf(drive, &why) == ImageSlot::Blocked)
+        return why;
+    // A pipe or folder at a device path takes no disc either; a file with bytes is only full.
+    if (drive.kind == Drive::Device && fileDriveOf(drive.path) == FileDrive::NoFile)
+        return fileDriveRefusal(drive)->text;
+    return {};
 }
 
 bool FindWriter(const QString& letter, Drive* drive)
