@@ -277,8 +277,8 @@ public:
     const QString& path() const { return m_target.partFile(); }
     const QString heldPath() const { return m_target.heldPartFile(); }
     // Puts the part file in place only where no file of that name is: one that appeared while
-    // the burn ran is never replaced.
-    bool commitNew() { return m_target.commitNew(nullptr); }
+    // the burn ran is never replaced. False with the system's reason.
+    bool commitNew(QString* why) { return m_target.commitNew(why); }
 
 private:
     components::OutputTarget m_target;
@@ -286,11 +286,12 @@ private:
     bool m_ok = false;
 };
 
-// The failure of an image file that could not be put in place, which is left as it stands.
-QString notPutInPlace(const QString& target)
+// The failure of an image file that could not be put in place, which is left as it stands;
+// `why` the system's reason (the part file may have vanished meanwhile).
+QString notPutInPlace(const QString& target, const QString& why)
 {
     return QStringLiteral("The disc image cannot be put in place: ") + target +
-           (AnythingAt(target) ? QStringLiteral(" already exists.") : QString());
+           (AnythingAt(target) ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
 }
 
 const engine::PcmFormat kCdFormat{44100, 2, 16};
@@ -419,11 +420,12 @@ BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QL
         return stopped();
     // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
     // a file (or a link) that appeared at its name while the burn ran.
-    if (!bin.commitNew())
-        return failed(errCannotWrite, notPutInPlace(binTarget));
-    if (!sheet.commitNew()) {
+    QString notPlaced;
+    if (!bin.commitNew(&notPlaced))
+        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+    if (!sheet.commitNew(&notPlaced)) {
         QFile::remove(binTarget);
-        return failed(errCannotWrite, notPutInPlace(drive.path));
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
     }
     // The disc is written only when the program's own reader finds in it what was burned.
     CueSheet back;
@@ -1307,8 +1309,9 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     if (r.outcome != BurnResult::Written)
         return r;
     // The drive has let go of the part file before it is put in place.
-    if (part && !part->commitNew())
-        return failed(errCannotWrite, notPutInPlace(drive.path));
+    QString notPlaced;
+    if (part && !part->commitNew(&notPlaced))
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
     if (cb.notice)
         noteDiscNames(spec, names, discNames, written, cb);
     return r;

@@ -136,6 +136,43 @@ TEST_F(ImagesInPlace, ADataImageOfEitherEngineNeverReplacesAFileThatAppearedDuri
         }
 }
 
+// A part file that vanished while the burn ran (another program cleaned the folder) fails the
+// burn with the reason, and nothing of the burn is left.
+TEST_F(ImagesInPlace, APartFileThatVanishedFailsTheBurnWithItsReason)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 5000, 3)));
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    const auto removeParts = [&](const QString& base, const QString& ext) {
+        for (const QString& name : entries(dir.path()))
+            if (name.startsWith(QLatin1Char('.') + base) && name.endsWith(ext)) {
+                ASSERT_TRUE(QFile::remove(path(name))) << name.toStdString();
+            }
+    };
+    const std::atomic<bool> stop{false};
+    {
+        SCOPED_TRACE("the data file of an audio image");
+        cd::BurnCallbacks cb;
+        cb.closingSession = [&] { removeParts(QStringLiteral("gone."), QStringLiteral(".bin")); };
+        const cd::BurnResult r = cd::BurnAudio(writer(path(QStringLiteral("gone.cue"))), {path(QStringLiteral("a.wav"))}, 0, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: %1: No such file or directory.").arg(path(QStringLiteral("gone.bin"))));
+    }
+    for (const bool udf : {false, true}) {
+        SCOPED_TRACE(udf ? "a data image with UDF" : "a data image");
+        const QString base = udf ? QStringLiteral("gone-udf") : QStringLiteral("gone-iso");
+        cd::DataImageSpec spec;
+        spec.files = {path(QStringLiteral("song.mp3"))};
+        spec.udf = udf;
+        cd::BurnCallbacks cb;
+        cb.starting = [&] { removeParts(base + QLatin1Char('.'), QStringLiteral(".iso")); };
+        const cd::BurnResult r = cd::BurnData(writer(path(base + QStringLiteral(".iso"))), spec, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: %1: No such file or directory.").arg(path(base + QStringLiteral(".iso"))));
+    }
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("song.mp3")}));
+}
+
 // A drive path that is no device node is written as a plain file. One that already holds bytes
 // (the user's, or a disc burned there before) is a disc that is not empty, also through a link;
 // a pipe there is refused at once rather than waited on for a reader.
