@@ -127,6 +127,24 @@ QByteArray libburnAddress(const QString& path)
     return QByteArrayLiteral("stdio:") + local;
 }
 
+// What stands at a drive path that is no device node, which libburn writes as a plain file from
+// its first byte on (and, for a pipe, waits for a reader to open): a file that already holds
+// bytes is a disc that is not empty, whoever wrote them; anything else than a file cannot be
+// written. Nothing there, or an empty file, is a blank disc.
+enum class FileDrive { Blank, HoldsBytes, NoFile };
+
+FileDrive fileDriveOf(const QString& path)
+{
+    if (path.startsWith(QLatin1String("/dev/")))
+        return FileDrive::Blank;  // a device node, present or not: libburn's own to judge
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
+        return FileDrive::Blank;
+    if (S_ISREG(st.st_mode))
+        return st.st_size > 0 ? FileDrive::HoldsBytes : FileDrive::Blank;
+    return FileDrive::NoFile;
+}
+
 // A grabbed libburn drive, released on every way out.
 class Grab {
 public:
@@ -203,6 +221,14 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
         f.state = QStringLiteral("The drive is busy.");
         return f;
     }
+    switch (fileDriveOf(drive.path)) {
+    case FileDrive::HoldsBytes:
+        f.present = true;
+        f.state = QStringLiteral("The disc is not empty.");
+        return f;
+    case FileDrive::NoFile: f.state = QStringLiteral("The drive cannot be used."); return f;
+    case FileDrive::Blank: break;
+    }
     Grab g(libburnAddress(drive.path));
     if (!g.ok()) {
         f.state = QStringLiteral("The drive cannot be used.");
@@ -251,8 +277,8 @@ public:
     const QString& path() const { return m_target.partFile(); }
     const QString heldPath() const { return m_target.heldPartFile(); }
     // Puts the part file in place only where no file of that name is: one that appeared while
-    // the burn ran is never replaced.
-    bool commitNew() { return m_target.commitNew(nullptr); }
+    // the burn ran is never replaced. False with the system's reason.
+    bool commitNew(QString* why) { return m_target.commitNew(why); }
 
 private:
     components::OutputTarget m_target;
@@ -260,11 +286,12 @@ private:
     bool m_ok = false;
 };
 
-// The failure of an image file that could not be put in place, which is left as it stands.
-QString notPutInPlace(const QString& target)
+// The failure of an image file that could not be put in place, which is left as it stands;
+// `why` the system's reason (the part file may have vanished meanwhile).
+QString notPutInPlace(const QString& target, const QString& why)
 {
     return QStringLiteral("The disc image cannot be put in place: ") + target +
-           (AnythingAt(target) ? QStringLiteral(" already exists.") : QString());
+           (AnythingAt(target) ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
 }
 
 const engine::PcmFormat kCdFormat{44100, 2, 16};
@@ -393,11 +420,12 @@ BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QL
         return stopped();
     // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
     // a file (or a link) that appeared at its name while the burn ran.
-    if (!bin.commitNew())
-        return failed(errCannotWrite, notPutInPlace(binTarget));
-    if (!sheet.commitNew()) {
+    QString notPlaced;
+    if (!bin.commitNew(&notPlaced))
+        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+    if (!sheet.commitNew(&notPlaced)) {
         QFile::remove(binTarget);
-        return failed(errCannotWrite, notPutInPlace(drive.path));
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
     }
     // The disc is written only when the program's own reader finds in it what was burned.
     CueSheet back;
@@ -554,9 +582,24 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     return written();
 }
 
+// The refusal of a drive path that is a file with bytes or neither a device nor a file.
+std::optional<BurnResult> fileDriveRefusal(const Drive& drive)
+{
+    switch (fileDriveOf(drive.path)) {
+    case FileDrive::HoldsBytes:
+        return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
+    case FileDrive::NoFile:
+        return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
+    case FileDrive::Blank: break;
+    }
+    return std::nullopt;
+}
+
 BurnResult burnAudioDevice(const Drive& drive, const QStringList& files, int speedKbs, const BurnCallbacks& cb,
                            const std::atomic<bool>& stop)
 {
+    if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+        return *refused;
     // Tracks are decoded first: a drive must be fed at its own pace, which no decoder promises.
     QTemporaryDir cache;
     if (!cache.isValid())
@@ -764,6 +807,10 @@ private:
 BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& feed, JolietRootReader* names,
                      const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
+    const bool image = drive.kind == Drive::DataImage;
+    if (!image)
+        if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+            return *refused;
     Grab g(address, true);
     if (!g.ok())
         return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: ") + g.error());
@@ -772,7 +819,6 @@ BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& f
     int profile = 0;
     char profileName[80] = {};
     burn_disc_get_profile(g.drive(), &profile, profileName);
-    const bool image = drive.kind == Drive::DataImage;
     if (spec.cdOnly && !image && !isCdProfile(profile))
         return failed(errWrongKind, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not a CD."));
 
@@ -1070,7 +1116,12 @@ QList<Drive> ListWriters()
 QString DriveProblem(const Drive& drive)
 {
     QString why;
-    return ImageSlotOf(drive, &why) == ImageSlot::Blocked ? why : QString();
+    if (ImageSlotOf(drive, &why) == ImageSlot::Blocked)
+        return why;
+    // A pipe or folder at a device path takes no disc either; a file with bytes is only full.
+    if (drive.kind == Drive::Device && fileDriveOf(drive.path) == FileDrive::NoFile)
+        return fileDriveRefusal(drive)->text;
+    return {};
 }
 
 bool FindWriter(const QString& letter, Drive* drive)
@@ -1258,8 +1309,9 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     if (r.outcome != BurnResult::Written)
         return r;
     // The drive has let go of the part file before it is put in place.
-    if (part && !part->commitNew())
-        return failed(errCannotWrite, notPutInPlace(drive.path));
+    QString notPlaced;
+    if (part && !part->commitNew(&notPlaced))
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
     if (cb.notice)
         noteDiscNames(spec, names, discNames, written, cb);
     return r;

@@ -52,8 +52,9 @@ bool FindWriter(const QString& letter, Drive* drive);
 DiscFacts QueryDisc(const Drive& drive, BurnKind kind);
 
 // Why no disc at all can be burned in the drive, whatever the user puts in (an image drive in a
-// folder that does not exist, whose ".bin" already stands, whose path is not UTF-8 ...): the
-// one sentence every tool says; "" for a drive that holds or may hold a disc it can write.
+// folder that does not exist, whose ".bin" already stands, whose path is not UTF-8, a device
+// path where a pipe or a folder stands ...): the one sentence every tool says; "" for a drive
+// that holds or may hold a disc it can write.
 QString DriveProblem(const Drive& drive);
 
 // Where a drive's contents can be shown: the mount point of the device's disc, the folder of

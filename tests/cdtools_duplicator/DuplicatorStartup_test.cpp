@@ -23,6 +23,7 @@
 #include <csignal>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -294,6 +295,30 @@ TEST_F(DuplicatorStartupTest, TheDriverSaysWhyAWriterCannotWriteBeforeRipping)
         qputenv("QUILLMERE_DRIVES", "");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folderBefore);
     }
+}
+
+// A writer path that is a plain file is written as one. A pipe there can take no disc: it is
+// said before anything is ripped, with no prompt. A file that holds the user's bytes is a disc
+// that is not empty: the prompt asks for another, and the file is never written over.
+TEST_F(DuplicatorStartupTest, AFileWriterIsNeverWrittenOverAndAPipeIsSaidAtOnce)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
+    const QString pipe = QDir(dir.path()).filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    DriverRun r = driver({source, pipe}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")}, "ok\nok\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Start to rip"))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Insert an empty media"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("The drive 'E: %1' cannot be used: it is neither a device nor a file.\n").arg(pipe)))
+        << r.out.toStdString();
+
+    const QString kept = QDir(dir.path()).filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(fixtures::writeFile(kept, "the user's own words"));
+    r = driver({source, kept}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")}, "ok\nno\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.count(QStringLiteral("Insert an empty media to drive E")), 2) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Cancelled: nothing was burned.\n"))) << r.out.toStdString();
+    EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
 }
 
 // A duplication ended by a signal takes its ripped tracks and its temporary folder with it: the

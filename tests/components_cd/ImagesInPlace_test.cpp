@@ -7,6 +7,7 @@
 #include "tests/components/WavFixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,6 +133,88 @@ TEST_F(ImagesInPlace, ADataImageOfEitherEngineNeverReplacesAFileThatAppearedDuri
             EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: ") + iso + QStringLiteral(" already exists."));
             expectUntouched(iso, what);
             EXPECT_EQ(entries(dir.path()).filter(base), QStringList{QFileInfo(iso).fileName()});
+        }
+}
+
+// A part file that vanished while the burn ran (another program cleaned the folder) fails the
+// burn with the reason, and nothing of the burn is left.
+TEST_F(ImagesInPlace, APartFileThatVanishedFailsTheBurnWithItsReason)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 5000, 3)));
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    const auto removeParts = [&](const QString& base, const QString& ext) {
+        for (const QString& name : entries(dir.path()))
+            if (name.startsWith(QLatin1Char('.') + base) && name.endsWith(ext)) {
+                ASSERT_TRUE(QFile::remove(path(name))) << name.toStdString();
+            }
+    };
+    const std::atomic<bool> stop{false};
+    {
+        SCOPED_TRACE("the data file of an audio image");
+        cd::BurnCallbacks cb;
+        cb.closingSession = [&] { removeParts(QStringLiteral("gone."), QStringLiteral(".bin")); };
+        const cd::BurnResult r = cd::BurnAudio(writer(path(QStringLiteral("gone.cue"))), {path(QStringLiteral("a.wav"))}, 0, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: %1: No such file or directory.").arg(path(QStringLiteral("gone.bin"))));
+    }
+    for (const bool udf : {false, true}) {
+        SCOPED_TRACE(udf ? "a data image with UDF" : "a data image");
+        const QString base = udf ? QStringLiteral("gone-udf") : QStringLiteral("gone-iso");
+        cd::DataImageSpec spec;
+        spec.files = {path(QStringLiteral("song.mp3"))};
+        spec.udf = udf;
+        cd::BurnCallbacks cb;
+        cb.starting = [&] { removeParts(base + QLatin1Char('.'), QStringLiteral(".iso")); };
+        const cd::BurnResult r = cd::BurnData(writer(path(base + QStringLiteral(".iso"))), spec, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: %1: No such file or directory.").arg(path(base + QStringLiteral(".iso"))));
+    }
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("a.wav"), QStringLiteral("song.mp3")}));
+}
+
+// A drive path that is no device node is written as a plain file. One that already holds bytes
+// (the user's, or a disc burned there before) is a disc that is not empty, also through a link;
+// a pipe there is refused at once rather than waited on for a reader.
+TEST_F(ImagesInPlace, AFileDriveThatHoldsBytesIsNeverWrittenOver)
+{
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    const QString kept = path(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(fixtures::writeFile(kept, "the user's own words"));
+    const QString link = path(QStringLiteral("link-to-notes"));
+    ASSERT_TRUE(QFile::link(kept, link));
+    const QString pipe = path(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        const char* what;
+        QString drivePath;
+        QString text;  // after "The drive 'D: <path>'" or "The disc in the drive 'D: <path>'"
+    } cases[] = {
+        {"a file with bytes", kept, QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(kept)},
+        {"a link to a file with bytes", link, QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(link)},
+        {"a named pipe", pipe,
+         QStringLiteral("The drive 'D: %1' cannot be used: it is neither a device nor a file.").arg(pipe)},
+    };
+    for (const auto& c : cases)
+        for (const bool udf : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(udf ? "with UDF" : "ISO 9660 and Joliet");
+            const cd::Drive drive = writer(c.drivePath);
+            ASSERT_EQ(drive.kind, cd::Drive::Device);
+            EXPECT_FALSE(cd::QueryDisc(drive, cd::BurnKind::Data).blank);
+            cd::DataImageSpec spec;
+            spec.files = {path(QStringLiteral("song.mp3"))};
+            spec.volumeName = QStringLiteral("Songs");
+            spec.udf = udf;
+            const std::atomic<bool> stop{false};
+            QElapsedTimer t;
+            t.start();
+            const cd::BurnResult r = cd::BurnData(drive, spec, {}, stop);
+            EXPECT_LT(t.elapsed(), 20000);
+            EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+            EXPECT_EQ(r.text, c.text);
+            EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
         }
 }
 
