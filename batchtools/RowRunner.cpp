@@ -3,6 +3,7 @@
 
 #include "batchtools/BatchToolRules.h"
 #include "batchtools/cProgressBar.h"
+#include "components/AudioJob.h"
 #include "components/cGrid.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFunctions.h"
@@ -252,6 +253,17 @@ long RowRunner::ConvertTask(long row)
         m_c.lblCurrentTrack->setText(startLine);
     m_host.SetInput(row, source);
 
+    // The row is cut as the grid shows it, by the one rule the grid and the joiner go by: a row
+    // shown as not valid fails with its reason, before any question, instead of being converted
+    // whole or from another start than it shows.
+    const ItemRow::Cut cut =
+        m_c.grid->ColumnIndex(COL_RANGE_ALL) > 0 ? ItemRow::CutOfRow(*m_c.grid, row) : ItemRow::Cut{};
+    if (!cut.valid) {
+        ++m_lRowsStarted;
+        Error(components::errCannotRead, ItemRow::NotValidReason(*m_c.grid, row));
+        return 0;
+    }
+
     const QString path = m_host.OutputFolder() + name;
     const bool overwrite = m_c.chkOverWrite && m_c.chkOverWrite->isChecked();
     if (!overwrite && BatchTool::OutputFileExists(path)) {
@@ -266,11 +278,9 @@ long RowRunner::ConvertTask(long row)
         log(QStringLiteral("Overwrite it..."));
     }
 
-    if (cell(row, COL_RANGE_ALL) != QLatin1String("1")) {
-        if (const std::optional<long> start = wholeSeconds(cell(row, COL_RANGE_START_TIME)))
-            m_host.SetRangeStart(*start);
-        if (const std::optional<long> length = wholeSeconds(cell(row, COL_RANGE_LENGTH_TIME)))
-            m_host.SetRangeLength(*length);
+    if (cut.start >= 0) {
+        m_host.SetRangeStart(cut.start);
+        m_host.SetRangeLength(cut.length);
     }
     m_host.SetOutput(path);
     ++m_lRowsStarted;

@@ -381,13 +381,30 @@ const QString kRecordingMarker = QStringLiteral("recording-");
 // A 64-bit tag in hex is at most this long.
 constexpr int kLongestTag = 16;
 
-// The hidden part-file names jobs give their outputs (PartFileName, ShortPartFileName), with a
-// tag of at least eight hex digits, as a random 64-bit tag has; no other name is ever swept.
+// The last four digits of a tag, from its first twelve by a rule of this program's own.
+QString tagCheck(QStringView body)
+{
+    uint32_t h = 2166136261u;
+    for (const char c : QByteArrayView("Quillmere part file ")) {
+        h ^= uint8_t(c);
+        h *= 16777619u;
+    }
+    for (const QChar c : body) {
+        h ^= uint8_t(c.unicode());
+        h *= 16777619u;
+    }
+    return QStringLiteral("%1").arg((h ^ (h >> 16)) & 0xffffu, 4, 16, QLatin1Char('0'));
+}
+
+// The hidden part-file names jobs give their outputs (PartFileName, ShortPartFileName) with a tag
+// this program made (PartFileTag); no other name is ever swept. ".mix.part-deadbeef.wav" may
+// well be someone's own file: the name alone says only that it looks like one of ours.
 bool isJobPartFileName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^\\.(.*\\.)?part-[0-9a-f]{8,16}(\\.[^.]+)?$"),
+    static const QRegularExpression re(QStringLiteral("^\\.(?:.*\\.)?part-([0-9a-f]{12})([0-9a-f]{4})(?:\\.[^.]+)?$"),
                                        QRegularExpression::DotMatchesEverythingOption);
-    return re.match(name).hasMatch() && !IsRecordingPartFileName(name);
+    const QRegularExpressionMatch m = re.match(name);
+    return m.hasMatch() && m.captured(2) == tagCheck(m.capturedView(1)) && !IsRecordingPartFileName(name);
 }
 
 // Whether the file open as `fd` is still the one named `name` in the folder.
@@ -483,6 +500,12 @@ RemovedOnSignal::~RemovedOnSignal()
     g_task[m_slot].taken.store(false, std::memory_order_release);
 }
 
+QString PartFileTag(quint64 random)
+{
+    const QString body = QStringLiteral("%1").arg(random & 0xffffffffffffull, kLongestTag - 4, 16, QLatin1Char('0'));
+    return body + tagCheck(body);
+}
+
 QString ShortPartFileName(const QString& targetFileName, const QString& tag)
 {
     const QString suffix = QFileInfo(targetFileName).suffix();
@@ -568,6 +591,9 @@ bool OutputTarget::resolve(const QString& output, QString* error)
     struct stat st {};
     m_exists = false;
     m_stood = false;
+    if (m_stoodFd >= 0)
+        ::close(m_stoodFd);
+    m_stoodFd = -1;
     m_file = path;
     if (::lstat(encoded(path).constData(), &st) != 0)
         return true;
@@ -594,6 +620,11 @@ bool OutputTarget::resolve(const QString& output, QString* error)
         m_exists = true;
         m_old = st;
     }
+    // What stood is held open: its node then stays its own, and a file that takes its place
+    // meanwhile is never taken for it, even where the system gives it the same number.
+    m_stoodFd = ::open(encoded(m_file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (m_stoodFd < 0 || ::fstat(m_stoodFd, &m_named) != 0)
+        m_named = {};
     // No output replaces the file of a disc a drive holds: that would leave no disc at all.
     if (m_exists)
         for (const engine::DiscImageFile& disc : engine::ListDiscImageFiles()) {
@@ -629,7 +660,7 @@ bool OutputTarget::createPart(bool recording, QString* error)
         longestName(folder);
     removeStalePartFiles(m_dirFd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString tag = QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), kLongestTag, 16, QLatin1Char('0'));
+        const QString tag = PartFileTag(QRandomGenerator::global()->generate64());
         const QString partName = partFileNameFor(info.fileName(), tag, shortName, recording);
         const QString part = QDir(folder).filePath(partName);
         const QByteArray name = encoded(part);
@@ -687,8 +718,10 @@ bool OutputTarget::commit(QString* error)
         }
         ::fchmod(m_lockFd, m_old.st_mode & 07777);
     }
-    // rename(2) replaces the file in one step: it is never missing or half-written.
-    if (::renameat(m_dirFd, m_partName.constData(), AT_FDCWD, encoded(m_file).constData()) != 0) {
+    // rename(2) replaces the file in one step: it is never missing or half-written. It happens in
+    // the folder the part file was made in, wherever that is now: never through a link or into
+    // another folder put at the old path meanwhile.
+    if (::renameat(m_dirFd, m_partName.constData(), m_dirFd, fileName().constData()) != 0) {
         if (error)
             *error = systemError(errno);
         return false;
@@ -700,12 +733,12 @@ bool OutputTarget::commit(QString* error)
 
 bool OutputTarget::commitNew(QString* error)
 {
-    const QByteArray target = encoded(m_file);
-    if (::renameat2(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+    const QByteArray target = fileName();
+    if (::renameat2(m_dirFd, m_partName.constData(), m_dirFd, target.constData(), RENAME_NOREPLACE) != 0) {
         int cause = errno;
         if (cause == EINVAL || cause == ENOSYS) {
             // File systems without the flag: a hard link is made only where no name stands.
-            if (::linkat(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData(), 0) == 0) {
+            if (::linkat(m_dirFd, m_partName.constData(), m_dirFd, target.constData(), 0) == 0) {
                 ::unlinkat(m_dirFd, m_partName.constData(), 0);
                 cause = 0;
             } else if (errno == EEXIST) {
@@ -713,8 +746,8 @@ bool OutputTarget::commitNew(QString* error)
             } else {
                 // Nor links: the check and the rename are then two steps.
                 struct stat st {};
-                cause = ::fstatat(AT_FDCWD, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-                        : ::renameat(m_dirFd, m_partName.constData(), AT_FDCWD, target.constData()) != 0 ? errno
+                cause = ::fstatat(m_dirFd, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                        : ::renameat(m_dirFd, m_partName.constData(), m_dirFd, target.constData()) != 0 ? errno
                                                                                                         : 0;
             }
         }
@@ -730,15 +763,39 @@ bool OutputTarget::commitNew(QString* error)
     return true;
 }
 
+QByteArray OutputTarget::fileName() const { return encoded(QFileInfo(m_file).fileName()); }
+
 bool OutputTarget::commitAsAsked(QString* error)
 {
-    if (m_stood)
-        return commit(error);
+    // The output goes where the user named it or nowhere: a folder moved away meanwhile, or
+    // another folder or a link put at its path, takes nothing.
+    struct stat held {}, named {};
+    if (::stat(encoded(QFileInfo(m_file).absolutePath()).constData(), &named) != 0 || ::fstat(m_dirFd, &held) != 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        if (error)
+            *error = QStringLiteral("its folder was moved or replaced while it was written");
+        return false;
+    }
+    auto appeared = [&] {
+        if (error)
+            *error = QStringLiteral("another file of that name appeared while this one was written, and it is left as it is");
+        return false;
+    };
+    struct stat now {};
+    if (::fstatat(m_dirFd, fileName().constData(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Only the very file the user was asked about is replaced, not another job's output
+        // that took its place meanwhile.
+        if (m_stood && m_stoodFd >= 0 && now.st_dev == m_named.st_dev && now.st_ino == m_named.st_ino)
+            return commit(error);
+        return appeared();
+    }
     if (commitNew(error))
         return true;
-    if (errno == EEXIST && error)
-        *error = QStringLiteral("another file of that name appeared while this one was written, and it is left as it is");
-    return false;
+    return errno == EEXIST ? appeared() : false;
 }
 
 void OutputTarget::keepWavOnSignal(const QByteArray& header, int blockAlign)
@@ -815,6 +872,8 @@ void OutputTarget::release()
 OutputTarget::~OutputTarget()
 {
     discard();
+    if (m_stoodFd >= 0)
+        ::close(m_stoodFd);
 }
 
 }  // namespace components

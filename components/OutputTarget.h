@@ -54,9 +54,10 @@ public:
     // (errno EEXIST then).
     bool commitNew(QString* error);
     // What the user was asked about decides: where something stood at the name when resolve
-    // looked (the file the windows ask about before they start), commit replaces it; where
-    // nothing stood, the output goes in only where nothing has appeared meanwhile (another
-    // job's output), and the error then says so.
+    // looked (the file the windows ask about before they start), commit replaces that very
+    // file; anything else at the name then (another job's output that took its place, or a file
+    // that appeared where nothing stood) is left as it is, and the error says so. Nothing goes
+    // in where the folder no longer stands at its path.
     bool commitAsAsked(QString* error);
 
     // The part file is a PCM WAV stream (`header` its 44 bytes, `blockAlign` bytes a frame) whose
@@ -83,6 +84,7 @@ public:
 private:
     bool createPart(bool recording, QString* error);
     void release();
+    QByteArray fileName() const;  // file()'s name in its folder
 
     QString m_file;
     QString m_part;
@@ -90,6 +92,8 @@ private:
     bool m_exists = false;  // a regular file (or one a link leads to) is replaced
     bool m_stood = false;   // anything stood at the name when resolve looked
     struct stat m_old {};
+    struct stat m_named {};  // what stood at file()'s name (not a link's) when resolve looked,
+    int m_stoodFd = -1;      // held open (O_PATH) so that no other file takes its number
     int m_dirFd = -1;
     int m_lockFd = -1;
     int m_slot = -1;
@@ -120,6 +124,9 @@ private:
 // "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file.
 QString WriteError(const QString& output, const QString& detail);
 
+// A part file's tag from 48 of the random bits: 16 hex digits, the last four following from the
+// others, so that a sweep takes only files this program named (not a user's ".x.part-deadbeef.wav").
+QString PartFileTag(quint64 random);
 // The hidden part-file name for a target and a random tag: ".<base>.part-<tag>.<ext>".
 QString PartFileName(const QString& targetFileName, const QString& tag);
 // The one used where that name would be longer than the folder takes: ".part-<tag>.<ext>",

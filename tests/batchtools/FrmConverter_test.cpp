@@ -160,6 +160,8 @@ TEST_F(ConverterTest, ATaskFromStartToDoneAndASecondOne)
     selectFormat(w, "MP3");
     w->cboFileName->setCurrentIndex(2);  // "[file_name]_[123].[dest_extension]"
     setGridCell(w, 2, COL_RANGE_ALL, QStringLiteral("0"));
+    // A range is judged by the length the "Time" cell shows: this one lies within it.
+    setGridCell(w, 2, ItemRow::COL_TIME, QStringLiteral("00:01:40"));
     setGridCell(w, 2, COL_RANGE_START_TIME, QStringLiteral("30"));
     setGridCell(w, 2, COL_RANGE_LENGTH_TIME, QStringLiteral("45"));
     for (long r = 1; r <= 3; ++r) {
@@ -234,6 +236,50 @@ TEST_F(ConverterTest, ATaskFromStartToDoneAndASecondOne)
     EXPECT_EQ(w->lblCurrentTrack->text(), failed);
     EXPECT_EQ(balloons, (QStringList{QStringLiteral("Done.|") + kTitle, failed + QLatin1Char('|') + kTitle}));
     EXPECT_EQ(conv->started.size(), 6);
+}
+
+// Each row is converted as the grid shows its range, by the rule the grid's totals and the
+// joiner go by: a row it shows as not valid fails with its reason (before any question) instead
+// of being converted whole or from the start, and fractional cells are cut as the range shows.
+TEST_F(ConverterTest, RowsAreConvertedAsTheGridShowsTheirRanges)
+{
+    FrmConverter* w = openConverter(5, 5);
+    ASSERT_NE(w, nullptr);
+    FakeConverter* conv = fake(w);
+    selectFormat(w, "MP3");
+    const struct {
+        const char* start;
+        const char* length;
+        const char* why;  // empty: converted from 2 s for 2 s
+    } rows[] = {
+        {"abc", "3", "is not valid (start abc, length 3)"},
+        {"1.5", "2", ""},
+        {"-1", "-1", "is not valid (start -1, length -1)"},
+        {"5", "1", "starts past its end (start 5, length 1; the file lasts 00:00:05)"},
+        {"", "", "is not valid (start , length )"},
+    };
+    for (long r = 1; r <= 5; ++r) {
+        setGridCell(w, r, COL_RANGE_ALL, QStringLiteral("0"));
+        setGridCell(w, r, COL_RANGE_START_TIME, QLatin1String(rows[r - 1].start));
+        setGridCell(w, r, COL_RANGE_LENGTH_TIME, QLatin1String(rows[r - 1].length));
+    }
+    conv->script = {FakeConverter::done(), FakeConverter::done(), FakeConverter::done(), FakeConverter::done(),
+                    FakeConverter::done()};
+    w->cmdConvert_Click();
+    drain();
+    ASSERT_EQ(conv->started.size(), 1);
+    EXPECT_EQ(conv->started[0].rangeStart, 2);
+    EXPECT_EQ(conv->started[0].rangeLength, 2);
+    const QStringList log = logLines(w);
+    for (long r = 1; r <= 5; ++r) {
+        if (!*rows[r - 1].why)
+            continue;
+        const QString line = QStringLiteral("Error: The range of the file '") + gridCell(w, r, COL_FILE) +
+                             QStringLiteral("' ") + QLatin1String(rows[r - 1].why) +
+                             QStringLiteral(": mend it in the item's properties.(2)");
+        EXPECT_TRUE(log.contains(line)) << qPrintable(line) << "\n" << qPrintable(log.join(QLatin1Char('\n')));
+    }
+    EXPECT_EQ(log.last(), QStringLiteral("4 of 5 failed. The log has the reasons."));
 }
 
 TEST_F(ConverterTest, AbortAndOverwriteQuestionsThroughTheWindow)

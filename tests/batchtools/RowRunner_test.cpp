@@ -341,7 +341,8 @@ TEST(RowRunner, RowDetailsRangesAndLabels)
 {
     Rig t(converterOptions(), 3);
     Controls& c = t.c;
-    // Row 2 ranged; row 3 ranged with a start that is no number, so only its length is set.
+    // Row 2 ranged; row 3 ranged with a start that is no number: the grid shows it as not valid,
+    // so it fails with that reason and nothing of it is converted.
     t.setCell(2, COL_RANGE_ALL, QStringLiteral("0"));
     t.setCell(2, COL_RANGE_START_TIME, QStringLiteral("30"));
     t.setCell(2, COL_RANGE_LENGTH_TIME, QStringLiteral("45"));
@@ -370,14 +371,14 @@ TEST(RowRunner, RowDetailsRangesAndLabels)
     t.conv.release(O::done());
     drain();
     EXPECT_EQ(t.runner->m_lCurrentRow, 4);
-    ASSERT_EQ(t.conv.started.size(), 3);
+    ASSERT_EQ(t.conv.started.size(), 2);
     EXPECT_EQ(t.conv.started[0].rangeStart, -1);
     EXPECT_EQ(t.conv.started[0].rangeLength, -1);
     EXPECT_EQ(t.conv.started[1].rangeStart, 30);
     EXPECT_EQ(t.conv.started[1].rangeLength, 45);
-    EXPECT_EQ(t.conv.started[2].rangeStart, -1);
-    EXPECT_EQ(t.conv.started[2].rangeLength, 20);
-    EXPECT_EQ(t.runner->m_lFinishedSecs, 205 + 45 + 20);
+    EXPECT_TRUE(logLines(c.txtLog).join(QLatin1Char('\n')).contains(QStringLiteral("src3.wav' is not valid (start x, length 20)")))
+        << qPrintable(logLines(c.txtLog).join(QLatin1Char('\n')));
+    EXPECT_EQ(t.runner->m_lFinishedSecs, 205 + 45);
     // The engine calls of a row come in this order.
     EXPECT_EQ(t.conv.calls.mid(0, 3), (QStringList{"InputFile", "OutputFile", "Start"}));
 }

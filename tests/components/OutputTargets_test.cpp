@@ -284,30 +284,39 @@ TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 80);
     const QString elsewhere = path(QStringLiteral("elsewhere.wav"));
     ASSERT_TRUE(fixtures::writeFile(elsewhere, "user's"));
+    using components::PartFileTag;
+    const QString tag = PartFileTag(0x00001f2e3d4c5b6a);
     const struct {
-        const char* name;
+        QString name;
         bool swept;
         const char* make = "file";  // or "held", "link", "folder"
     } cases[] = {
-        {".out.part-00001f2e3d4c5b6a.wav", true},
-        {".Joined_File-12-12-2026-10-11-12.part-9a8b7c6d5e4f3a2b.mp3", true},
-        {".part-0fe5a1b2c3d4e5f6.wav", true},
-        {".part-0fe5a1b2c3d4e5f7", true},
-        {".a.b.part-123456789abcdef.ogg", true},  // a tag of fewer digits, as earlier versions made
-        {".out.part-abcdef0123456789.wav", false, "held"},
+        {".out.part-" + tag + ".wav", true},
+        {".Joined_File-12-12-2026-10-11-12.part-" + PartFileTag(0x9a8b7c6d5e4f3a2b) + ".mp3", true},
+        {".part-" + PartFileTag(0x0fe5a1b2c3d4e5f6) + ".wav", true},
+        {".part-" + PartFileTag(0x0fe5a1b2c3d4e5f7), true},
+        {".a.b.part-" + PartFileTag(0) + ".ogg", true},
+        // The user's own files of names like those: nothing in them says this program made them.
+        {".mix.part-deadbeef.wav", false},
+        {".part-00000000.mp3", false},
+        {".part-0123456789abcdef", false},
+        {".mix.part-" + tag.left(12) + "0000.wav", false},
+        {".a.b.part-123456789abcdef.ogg", false},
+        {".mix.part-" + tag.toUpper() + ".wav", false},
+        {".out.part-" + PartFileTag(0xabcdef0123456789) + ".wav", false, "held"},
         {".out.part-notes.txt", false},
         {".notes.part-1.txt", false},
         {".out.part-1f2e3d.wav", false},
         {"out.part-0123456789abcdef.wav", false},
         {".out.part-0123456789abcdef.wav.bak", false},
         {".out.part-0123456789ABCDEF.wav", false},
-        {".out.recording-0123456789abcdef.wav", false},
-        {".link.part-0123456789abcdef.wav", false, "link"},
-        {".dir.part-0123456789abcdef.wav", false, "folder"},
+        {".out.recording-" + tag + ".wav", false},
+        {".link.part-" + tag + ".wav", false, "link"},
+        {".dir.part-" + tag + ".wav", false, "folder"},
     };
     std::vector<int> locks;
     for (const auto& c : cases) {
-        const QString p = path(QLatin1String(c.name));
+        const QString p = path(c.name);
         const QLatin1String make(c.make);
         if (make == QLatin1String("link")) {
             ASSERT_TRUE(QFile::link(elsewhere, p));
@@ -329,9 +338,7 @@ TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
         ::close(fd);
     ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
     for (const auto& c : cases)
-        EXPECT_EQ(QFileInfo::exists(path(QLatin1String(c.name))) || QFileInfo(path(QLatin1String(c.name))).isSymLink(),
-                  !c.swept)
-            << c.name;
+        EXPECT_EQ(QFileInfo::exists(path(c.name)) || QFileInfo(path(c.name)).isSymLink(), !c.swept) << qPrintable(c.name);
     EXPECT_EQ(fixtures::readFile(elsewhere), QByteArray("user's"));
 }
 
@@ -344,7 +351,7 @@ TEST_F(OutputTargets, RecordingsPartFilesAreNeverSwept)
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 80);
     const QString take = path(QStringLiteral(".out.recording-1f2e3d.wav"));
     const QString shortTake = path(QStringLiteral(".recording-2a.wav"));
-    const QString stale = path(QStringLiteral(".out.part-00001f2e3d4c5b6a.wav"));
+    const QString stale = path(QStringLiteral(".out.part-") + components::PartFileTag(0x00001f2e3d4c5b6a) + QStringLiteral(".wav"));
     for (const QString& p : {take, shortTake, stale}) {
         ASSERT_TRUE(fixtures::writeFile(p, "take"));
         ASSERT_TRUE(leftAnHourAgo(p));
@@ -519,8 +526,8 @@ TEST_F(OutputTargets, StaleShortPartFilesAreRemovedAndHeldOnesStay)
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 800);
     const QString outDir = path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(outDir));
-    const QString stale = QDir(outDir).filePath(QStringLiteral(".part-00001f2e3d4c5b6a.wav"));
-    const QString held = QDir(outDir).filePath(QStringLiteral(".part-0000000000000abc.wav"));
+    const QString stale = QDir(outDir).filePath(QStringLiteral(".part-") + components::PartFileTag(0x00001f2e3d4c5b6a) + QStringLiteral(".wav"));
+    const QString held = QDir(outDir).filePath(QStringLiteral(".part-") + components::PartFileTag(0xabc) + QStringLiteral(".wav"));
     ASSERT_TRUE(fixtures::writeFile(stale, "x"));
     ASSERT_TRUE(fixtures::writeFile(held, "y"));
     ASSERT_TRUE(leftAnHourAgo(stale));
@@ -677,40 +684,48 @@ TEST_F(OutputTargets, TwoJoinsIntoOneNameAtOnceNeverReplaceOneAnother)
     const QString longIn = path(QStringLiteral("long.wav"));
     ASSERT_TRUE(fixtures::writeFile(shortIn, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 20))));
     ASSERT_TRUE(fixtures::writeFile(longIn, fixtures::wavBytes(pcm, fixtures::sine(pcm, 44100 * 40))));
-    const QString folder = path(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString out = QDir(folder).filePath(QStringLiteral("joined.mp3"));
-    QProcess first, second;
-    first.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), shortIn, shortIn});
-    ASSERT_TRUE(first.waitForStarted());
-    const QString firstPart = awaitNewPartFile(folder, {}, &first);
-    ASSERT_FALSE(firstPart.isEmpty());
-    // Held until the second has begun too: both began where no file stood.
-    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
-    second.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), longIn, longIn});
-    ASSERT_TRUE(second.waitForStarted());
-    const QString secondPart = awaitNewPartFile(folder, {firstPart}, &second);
-    ::kill(pid_t(first.processId()), SIGCONT);
-    ASSERT_FALSE(secondPart.isEmpty());
-    ASSERT_TRUE(first.waitForFinished(60000));
-    ASSERT_TRUE(second.waitForFinished(60000));
-    // Whichever ends first wins; the other fails, naming the file.
-    ASSERT_EQ(first.exitCode() + second.exitCode(), 1) << first.exitCode() << " " << second.exitCode();
-    QProcess& winner = first.exitCode() == 0 ? first : second;
-    QProcess& loser = first.exitCode() == 0 ? second : first;
-    const QString error = QString::fromUtf8(loser.readAllStandardError());
-    EXPECT_TRUE(error.contains(QStringLiteral("'") + out + QStringLiteral("'")) && error.contains(QStringLiteral("appeared")))
-        << error.toStdString();
-    EXPECT_EQ(fixtures::folderEntries(folder), QStringList{QStringLiteral("joined.mp3")});
-    // The file is the winner's join, whole: 40 s of the short source or 80 s of the long one.
-    QProcess probe;
-    probe.start(engineDriver(), {QStringLiteral("probe"), out});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QString facts = QString::fromUtf8(probe.readAllStandardOutput());
-    const qsizetype at = facts.indexOf(QStringLiteral("duration_ms="));
-    ASSERT_GE(at, 0) << facts.toStdString();
-    const long ms = facts.mid(at + 12, facts.indexOf(QLatin1Char('\n'), at) - at - 12).toLong();
-    EXPECT_NEAR(ms, &winner == &first ? 40000 : 80000, 100);
+    // Where a file stood at the start, both replace that one file (the driver asks nothing),
+    // and never each other's output.
+    for (const bool stood : {false, true}) {
+        SCOPED_TRACE(stood ? "a file stood at the name" : "nothing stood at the name");
+        const QString folder = path(stood ? QStringLiteral("stood") : QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString out = QDir(folder).filePath(QStringLiteral("joined.mp3"));
+        if (stood) {
+            ASSERT_TRUE(fixtures::writeFile(out, "the old file"));
+        }
+        QProcess first, second;
+        first.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), shortIn, shortIn});
+        ASSERT_TRUE(first.waitForStarted());
+        const QString firstPart = awaitNewPartFile(folder, {}, &first);
+        ASSERT_FALSE(firstPart.isEmpty());
+        // Held until the second has begun too: both began on what stood then.
+        ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        second.start(engineDriver(), {QStringLiteral("join"), out, QStringLiteral("mp3:128"), longIn, longIn});
+        ASSERT_TRUE(second.waitForStarted());
+        const QString secondPart = awaitNewPartFile(folder, {firstPart}, &second);
+        ::kill(pid_t(first.processId()), SIGCONT);
+        ASSERT_FALSE(secondPart.isEmpty());
+        ASSERT_TRUE(first.waitForFinished(60000));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        // Whichever ends first wins; the other fails, naming the file.
+        ASSERT_EQ(first.exitCode() + second.exitCode(), 1) << first.exitCode() << " " << second.exitCode();
+        QProcess& winner = first.exitCode() == 0 ? first : second;
+        QProcess& loser = first.exitCode() == 0 ? second : first;
+        const QString error = QString::fromUtf8(loser.readAllStandardError());
+        EXPECT_TRUE(error.contains(QStringLiteral("'") + out + QStringLiteral("'")) && error.contains(QStringLiteral("appeared")))
+            << error.toStdString();
+        EXPECT_EQ(fixtures::folderEntries(folder), QStringList{QStringLiteral("joined.mp3")});
+        // The file is the winner's join, whole: 40 s of the short source or 80 s of the long one.
+        QProcess probe;
+        probe.start(engineDriver(), {QStringLiteral("probe"), out});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QString facts = QString::fromUtf8(probe.readAllStandardOutput());
+        const qsizetype at = facts.indexOf(QStringLiteral("duration_ms="));
+        ASSERT_GE(at, 0) << facts.toStdString();
+        const long ms = facts.mid(at + 12, facts.indexOf(QLatin1Char('\n'), at) - at - 12).toLong();
+        EXPECT_NEAR(ms, &winner == &first ? 40000 : 80000, 100);
+    }
 }
 
 // Whatever stood at the name when the job began is what the user was asked about: that is
@@ -726,7 +741,8 @@ TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
         {"nothing there", "", false, true},
         {"a file appeared meanwhile", "", true, false},
         {"a file there at the start", "file", false, true},
-        {"a file there at the start, replaced meanwhile", "file", true, true},
+        // Another job's output, which nobody was asked about, now stands there.
+        {"a file there at the start, replaced meanwhile", "file", true, false},
         {"a link that leads nowhere", "dangling link", false, true},
     };
     for (const auto& c : cases) {
@@ -755,6 +771,52 @@ TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
             target.discard();
         }
         EXPECT_EQ(partFiles(here.path()), QStringList());
+    }
+}
+
+// The folder a part file was made in is where its output goes, or nowhere: moved away while the
+// file is written, or with a link to another folder put at its path, the job's output replaces
+// nothing in the other folder; a recording, the user's only copy of a take, is kept in the
+// folder wherever it now is.
+TEST_F(OutputTargets, AnOutputGoesOnlyIntoTheFolderItsPartFileWasMadeIn)
+{
+    const struct {
+        const char* what;
+        bool recording;
+        bool link;  // a link to the other folder is put where the folder stood
+    } cases[] = {
+        {"job, folder moved", false, false},
+        {"job, folder moved and a link put in its place", false, true},
+        {"recording, folder moved", true, false},
+        {"recording, folder moved and a link put in its place", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir here;
+        const QString folder = here.filePath(QStringLiteral("out"));
+        const QString moved = here.filePath(QStringLiteral("moved"));
+        const QString other = here.filePath(QStringLiteral("other"));
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(other));
+        const QString out = QDir(folder).filePath(QStringLiteral("joined.wav"));
+        ASSERT_TRUE(fixtures::writeFile(out, "asked about"));
+        ASSERT_TRUE(fixtures::writeFile(QDir(other).filePath(QStringLiteral("joined.wav")), "never asked about"));
+        components::OutputTarget target;
+        QString error;
+        ASSERT_TRUE(target.resolve(out, &error)) << qPrintable(error);
+        ASSERT_TRUE(c.recording ? target.createRecordingPartFile(&error) : target.createPartFile(&error)) << qPrintable(error);
+        ASSERT_TRUE(fixtures::writeFile(target.partFile(), "the output"));
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(other, folder));
+        }
+        const bool placed = c.recording ? target.commit(&error) : target.commitAsAsked(&error);
+        EXPECT_EQ(placed, c.recording) << qPrintable(error);
+        target.discard();
+        EXPECT_EQ(fixtures::readFile(QDir(other).filePath(QStringLiteral("joined.wav"))), QByteArray("never asked about"));
+        EXPECT_EQ(fixtures::readFile(QDir(moved).filePath(QStringLiteral("joined.wav"))),
+                  c.recording ? QByteArray("the output") : QByteArray("asked about"));
+        EXPECT_EQ(fixtures::folderEntries(moved), QStringList{QStringLiteral("joined.wav")});
+        EXPECT_EQ(fixtures::folderEntries(other), QStringList{QStringLiteral("joined.wav")});
     }
 }
 
