@@ -676,7 +676,10 @@ void ItemsListTree::RemoveItemsList()
     if (!node || !IsListNodeKey(key) || !m_nodeMainItems || m_nodeMainItems->childCount() < 2)
         return;
     const ItemsListReadResult read = ReadItemsListFile(key);
-    if (!read.ok || read.text.contains(QLatin1String("<ITEM>"))) {
+    // The open list's rows count as its items even where its file does not hold them (a save
+    // the disk refused): they go with it.
+    const bool showsRows = node == m_open && m_c.grid && m_c.grid->Rows() > 0;
+    if (!read.ok || read.text.contains(QLatin1String("<ITEM>")) || showsRows) {
         const QString prompt = QStringLiteral("This operation will erase all the items under the '") + GetFileName(key) +
                                QStringLiteral("', are you sure?");
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbInformation) != platform::vbYes)

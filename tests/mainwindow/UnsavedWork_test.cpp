@@ -6,6 +6,7 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "mainwindow/cToolbar.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/SmallDisk.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -300,6 +302,39 @@ TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Zed"));
     EXPECT_FALSE(f->m_lists->IsUnsaved());
     EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+}
+
+TEST_F(SwitchingAway, RemovingAListWhoseRowsAreNotInItsFileAsksFirst)
+{
+    // A new list, empty on the disk, and files added to it that the full disk did not take: the
+    // window holds what its file does not, so removing the list asks, as for a list with items.
+    const QString empty = makeListOf(QStringLiteral("Fresh"), {});
+    FrmMain* f = openMain();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->cTreeView1_NodeClick(f->m_lists->NodeByKey(empty));
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 0);
+    smalldisk::SmallDisk::fill(QDir(listsFolder).filePath(QStringLiteral("filler.bin")));
+    dialogs.chooseFiles({sources.at(1)});
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 1);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    ASSERT_TRUE(listFiles(empty).isEmpty());
+
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("This operation will erase all the items under the 'Fresh.flst', are you sure?"));
+    EXPECT_TRUE(QFileInfo::exists(empty));
+    EXPECT_EQ(selectedKey(f), empty);
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
 }
 
 }  // namespace
