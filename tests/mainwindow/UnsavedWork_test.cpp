@@ -337,4 +337,48 @@ TEST_F(SwitchingAway, RemovingAListWhoseRowsAreNotInItsFileAsksFirst)
     EXPECT_TRUE(f->m_lists->IsUnsaved());
 }
 
+TEST_F(SwitchingAway, AnExitWhoseSaveFailsOffersAFileOfTheUsersChoice)
+{
+    // The list's folder is read-only: Yes at the exit cannot save it to its file. The failure
+    // offers a file of the user's choice, again after a choice that fails too, until one takes it.
+    openUnsaved();
+    const QString refused = QDir(listsFolder).filePath(QStringLiteral("Also here.flst"));
+    const QString chosen = QDir(media).filePath(QStringLiteral("Three rescued.flst"));
+    box.answer(platform::vbYes);  // save to its file
+    box.answer(platform::vbYes);  // that failed: choose a file
+    dialogs.saveAs(refused);
+    box.answer(platform::vbYes);  // that failed too: choose another
+    dialogs.saveAs(chosen);
+    closeAsTheDesktopDoes();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(box.shown.size(), 3) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(box.shown.at(1).prompt.startsWith(QStringLiteral("The items list 'Three' was not saved: Read-only file system")))
+        << box.shown.at(1).prompt.toStdString();
+    EXPECT_TRUE(box.shown.at(1).prompt.contains(
+        QStringLiteral("Yes: save the list of this window as an items list file that you choose, then exit.")))
+        << box.shown.at(1).prompt.toStdString();
+    EXPECT_TRUE(box.shown.at(2).prompt.contains(refused)) << box.shown.at(2).prompt.toStdString();
+    EXPECT_EQ(listFiles(chosen), sources.mid(1));
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    QFile::remove(chosen);
+}
+
+TEST_F(SwitchingAway, AFailedSaveAnsweredNoStaysWithTheRows)
+{
+    // No to the offer of another file: the window stays with what its file does not hold.
+    FrmMain* f = openUnsaved();
+    box.answer(platform::vbYes);
+    box.answer(platform::vbNo);
+    closeAsTheDesktopDoes();
+    QTest::qWait(20);
+    ASSERT_TRUE(frmMain.isLoaded());
+    EXPECT_EQ(box.shown.size(), 2);
+    EXPECT_TRUE(box.shown.last().prompt.contains(QStringLiteral("No: the program does not exit, so that the list of this window is not lost.")))
+        << box.shown.last().prompt.toStdString();
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+}
+
 }  // namespace
