@@ -11,6 +11,7 @@
 #include "settings/controls/cTreeView.h"
 
 #include <QPointer>
+#include <QTimer>
 
 void FrmMain::RunCommand(const QString& key) { m_cMenu_Click(m_cMenu ? m_cMenu->MenuIndexOfKey(key) : 0); }
 
@@ -143,7 +144,8 @@ void FrmMain::runHeldCommands()
         return;
     m_runningHeld = true;
     const QPointer<FrmMain> self(this);
-    while (!m_heldCommands.empty() && !m_lists->IsBusy()) {
+    // A removal runs on its timer: what was given after it waits until it is over.
+    while (!m_heldCommands.empty() && !m_lists->IsBusy() && !tmrRemove->isActive() && !m_removing) {
         const HeldCommand held = m_heldCommands.front();
         m_heldCommands.erase(m_heldCommands.begin());
         // Given on a list that is no longer the open one: it was meant for that list only.
@@ -156,6 +158,18 @@ void FrmMain::runHeldCommands()
     m_runningHeld = false;
     if (m_heldCommands.empty() && cStatusBar1->StatusPanelText(QStringLiteral("Main")) == QLatin1String("Waiting for the list to load..."))
         cStatusBar1->StatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
+}
+
+bool FrmMain::ReadyForAddedRows() const
+{
+    if (!m_lists || m_lists->IsBusy() || m_removing || tmrRemove->isActive())
+        return false;
+    // Commands held for another list are dropped when they come to run, and do not hold rows back.
+    const QString open = cTreeView::Key(cTreeView1->SelectedNode());
+    for (const HeldCommand& held : m_heldCommands)
+        if (held.listKey == open)
+            return false;
+    return true;
 }
 
 bool FrmMain::cmdAudioConverter(long) { return Launchers::AudioConverter(*this); }

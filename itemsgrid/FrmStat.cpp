@@ -349,8 +349,9 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     auto slice = [&]() -> bool {
         if (!self || !grid)
             return false;
-        // Rows of a list that is still loading would mix with the new ones: wait for it.
-        if (FrmMain* main = mainOf(grid); main && main->m_lists && main->m_lists->IsBusy())
+        // Rows of a list that is still loading would mix with the new ones, and a change the
+        // user gave before this add (a clear held for the load) must not take them: wait for both.
+        if (FrmMain* main = mainOf(grid); main && !main->ReadyForAddedRows())
             return true;
         findColumns(*grid);
         using Clock = std::chrono::steady_clock;

@@ -236,6 +236,20 @@ bool FrmMain::cmdRemoveItem(long)
 void FrmMain::tmrRemove_Timer()
 {
     tmrRemove->stop();
+    // The removal's question lets events run: rows added meanwhile, and commands held behind it,
+    // wait until it is over.
+    const QPointer<FrmMain> self(this);
+    m_removing = true;
+    runPendingRemoval();
+    if (!self)
+        return;
+    m_removing = false;
+    if (!m_heldCommands.empty())
+        QTimer::singleShot(0, this, &FrmMain::runHeldCommands);
+}
+
+void FrmMain::runPendingRemoval()
+{
     // The rows the removal was commanded on are gone when another list is open, or one is
     // loading into the grid since: it was meant for those rows only.
     if (m_lists->IsBusy() || cTreeView::Key(cTreeView1->SelectedNode()) != m_removeKey)

@@ -1154,6 +1154,9 @@ bool FrmMain::IsCDNode(const QString& key) { return ::IsCDNode(key); }
 
 void FrmMain::setTree()
 {
+    // Commands held for a list of the tree being replaced were meant for that list only; they
+    // must not wait to run on it when the tree shows it again.
+    m_heldCommands.clear();
     m_lists->setTree();
     g_nodeMainItems = m_lists->g_nodeMainItems();
     g_nodeMainCDs = m_lists->g_nodeMainCDs();

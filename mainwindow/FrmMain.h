@@ -194,6 +194,9 @@ public:
     std::vector<HeldCommand> m_heldCommands;
     // The command of the key waits while a list loads.
     static bool WaitsForLoadedList(const QString& key);
+    // Rows may be added to the grid now: no list is loading, and no change given before (held
+    // for the load, or a removal under way) is still to run on the open list.
+    bool ReadyForAddedRows() const;
     // Files may be dropped on the grid: an items list is selected (not a root or a drive).
     bool FileDropAllowed() const;
 
@@ -324,6 +327,8 @@ private:
     void buildControls();
     void runHeldCommands();
     bool m_runningHeld = false;
+    void runPendingRemoval();
+    bool m_removing = false;  // a removal (and its question) is under way
     void followRoute(cToolbar* toolbar, long index, const ToolbarRouting::Route& route);
     bool cmdAddFiles(long item);
     bool cmdRemoveItem(long item);

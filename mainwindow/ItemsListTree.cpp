@@ -418,7 +418,7 @@ void ItemsListTree::markLooseRows()
     m_host.SetStatusPanelText(QStringLiteral("Main"), kNotSaved);
 }
 
-bool ItemsListTree::saveLooseRowsAs(QString* error)
+bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool* cancelled)
 {
     g_FileDialog.lpstrFilter = QStringLiteral("Items Lists (*") + kItemsListExtension + QStringLiteral(")") + QChar(u'\0') +
                                QStringLiteral("*") + kItemsListExtension;
@@ -427,12 +427,13 @@ bool ItemsListTree::saveLooseRowsAs(QString* error)
     const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true);
     if (chosen.cancelled || chosen.fileNames.size() < 2) {
         *error = QStringLiteral("no file was chosen");
+        *cancelled = true;
         return false;
     }
     const QString file = chosen.fileNames.at(1);
     // The dialog has asked before a file of that name is replaced.
     ItemsListStamp written;
-    const ItemsListSaveStatus status = SaveItemsListBytes(file, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), {}),
+    const ItemsListSaveStatus status = SaveItemsListBytes(file, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), held),
                                                           ReadItemsListData(file).stamp, &written, error);
     if (status != ItemsListSaveStatus::Saved) {
         *error += QStringLiteral(" (") + file + QLatin1Char(')');
@@ -440,6 +441,7 @@ bool ItemsListTree::saveLooseRowsAs(QString* error)
     }
     m_unsaved = false;
     m_unsavedTold = false;
+    m_changedElsewhere = false;
     SetListName(m_listName);
     m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
     return true;
@@ -579,8 +581,9 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
         return false;
     QString error;
     bool saved = false;
+    bool cancelled = false;  // the user closed the file window: the question is answered
     if (loose) {
-        saved = saveLooseRowsAs(&error);
+        saved = saveRowsAs({}, &error, &cancelled);
     } else if (m_changedElsewhere) {
         saved = replaceFile(node, &error) == ItemsListSaveStatus::Saved;
     } else {
@@ -593,16 +596,31 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
         else if (status == ItemsListSaveStatus::ChangedElsewhere)
             m_changedElsewhere = true;
     }
-    if (saved)
-        return true;
     const QString what = loose ? QStringLiteral("The items of this window were not saved: ")
                                : QStringLiteral("The items list '") + m_listName + QStringLiteral("' was not saved: ");
-    platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + (loose ? QString() : QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n")) +
-                         kept + QStringLiteral(", so that the ") + (loose ? QStringLiteral("items") : QStringLiteral("list")) +
-                         QStringLiteral(" of this window ") + (loose ? QStringLiteral("are") : QStringLiteral("is")) +
-                         QStringLiteral(" not lost."),
-                     platform::vbExclamation);
-    return false;
+    QString where = loose ? QString() : QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
+    // A save that fails (a read-only folder, a full disk, a file chosen where none can be made)
+    // is not the end: another file of the user's choice is offered until one takes the rows.
+    const QString keptWhy = QStringLiteral(", so that the ") + (loose ? QStringLiteral("items") : QStringLiteral("list")) +
+                            QStringLiteral(" of this window ") + (loose ? QStringLiteral("are") : QStringLiteral("is")) +
+                            QStringLiteral(" not lost.");
+    while (!saved) {
+        if (cancelled) {
+            platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + where + kept + keptWhy, platform::vbExclamation);
+            return false;
+        }
+        const QString offer =
+            what + error + QStringLiteral(".\r\n\r\n") + where + QStringLiteral("Yes: save ") +
+            (loose ? QStringLiteral("them") : QStringLiteral("the list of this window")) +
+            QStringLiteral(" as an items list file that you choose, ") + then + QStringLiteral("\r\n") + QStringLiteral("No: ") +
+            kept.left(1).toLower() + kept.mid(1) + keptWhy;
+        if (platform::MsgBox(offer, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
+            return false;
+        error.clear();
+        where.clear();
+        saved = saveRowsAs(loose ? QList<HeldItem>() : m_loader.Held(), &error, &cancelled);
+    }
+    return true;
 }
 
 void ItemsListTree::ClearTheList(bool bNoConfirm)
@@ -676,7 +694,10 @@ void ItemsListTree::RemoveItemsList()
     if (!node || !IsListNodeKey(key) || !m_nodeMainItems || m_nodeMainItems->childCount() < 2)
         return;
     const ItemsListReadResult read = ReadItemsListFile(key);
-    if (!read.ok || read.text.contains(QLatin1String("<ITEM>"))) {
+    // The open list's rows count as its items even where its file does not hold them (a save
+    // the disk refused): they go with it.
+    const bool showsRows = node == m_open && m_c.grid && m_c.grid->Rows() > 0;
+    if (!read.ok || read.text.contains(QLatin1String("<ITEM>")) || showsRows) {
         const QString prompt = QStringLiteral("This operation will erase all the items under the '") + GetFileName(key) +
                                QStringLiteral("', are you sure?");
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbInformation) != platform::vbYes)

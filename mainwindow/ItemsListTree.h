@@ -171,8 +171,10 @@ private:
     void openNode(QTreeWidgetItem* node);
     // The grid's rows are in no list: unsaved, said on the label and the panel.
     void markLooseRows();
-    // Saves rows that are in no list to a list file the user chooses; false when not saved.
-    bool saveLooseRowsAs(QString* error);
+    // Saves the grid's rows (with `held`, the parts of its list that could not be read) to a
+    // list file the user chooses: rows in no list, or a list its own file would not take.
+    // False when not saved; `cancelled` is set when the user chose no file.
+    bool saveRowsAs(const QList<HeldItem>& held, QString* error, bool* cancelled);
     bool saveList(QTreeWidgetItem* node, const QByteArray& data);
     // Writes the grid's list over its file as the file is now, whoever changed it.
     ItemsListSaveStatus replaceFile(QTreeWidgetItem* node, QString* error);

@@ -391,6 +391,7 @@ TEST_F(ListSaving, AnExitWhoseSaveFailsStaysAndSaysWhy)
     box.shown.clear();
 
     box.answer(platform::vbYes);
+    box.answer(platform::vbNo);  // to the offer of another file: stay
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(frmMain.isLoaded());
     ASSERT_EQ(box.shown.size(), 2);

@@ -4,7 +4,9 @@
 #include "tests/itemsgrid/ItemsGridFixture.h"
 
 #include "mainwindow/cStatusBar.h"
+#include "itemsgrid/FrmStat.h"
 #include "mainwindow/cToolbar.h"
+#include "tests/support/FakeFileDialogs.h"
 
 #include <QLabel>
 #include <QTest>
@@ -101,6 +103,7 @@ protected:
     QString big;
     QByteArray bigBytes;
     QString small;
+    FakeFileDialogs dialogs;
 };
 
 TEST_F(ListWhileLoading, RemoveItemWaitsForTheWholeListAndNamesWhatItRemoves)
@@ -227,6 +230,44 @@ TEST_F(ListWhileLoading, ARemovalOverTakenByAnotherListTakesNothingFromIt)
     EXPECT_EQ(readBytes(big), bigBytes);
     EXPECT_EQ(readBytes(small), smallBytes);
     EXPECT_TRUE(box.shown.isEmpty());
+}
+
+TEST_F(ListWhileLoading, FilesAddedAfterAClearPressedDuringTheLoadStayInTheList)
+{
+    // "Clear the List" and then "Add Files" pressed while the list loads: both run in the order
+    // given, so the files added after the clear stay, in the grid and the file, whatever the
+    // answer to the clear's question.
+    FrmMain* f = showMain();
+    const QString added = makeWav(QStringLiteral("added.wav"), 0.02);
+    const QStringList all = listFiles(big);
+    ASSERT_EQ(all.size(), kItems);
+    const struct {
+        int answer;
+        QStringList files;
+    } cases[] = {{platform::vbYes, {added}}, {platform::vbNo, all + QStringList{added}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        {
+            QFile file(big);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bigBytes);
+        }
+        clickNode(f, small);
+        settle(f);
+        box.shown.clear();
+        startBigLoad(f);
+        box.answer(c.answer);
+        clickButton(f->tlbrList, "Clear the List");
+        ASSERT_TRUE(f->m_lists->IsBusy()) << "the click came after the load";
+        dialogs.chooseFiles({added});
+        clickButton(f->tlbrList, "Add Files");
+        EXPECT_TRUE(QTest::qWaitFor([] { return !g_frmStat.isLoaded(); }, 60000));
+        settle(f);
+        EXPECT_EQ(box.shown.size(), 1);
+        EXPECT_EQ(listFiles(big), c.files);
+        EXPECT_EQ(f->cGrid1->Rows(), c.files.size());
+        EXPECT_FALSE(f->m_lists->IsUnsaved());
+    }
 }
 
 }  // namespace

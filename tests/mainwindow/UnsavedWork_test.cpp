@@ -6,6 +6,7 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "mainwindow/cToolbar.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/SmallDisk.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -299,6 +301,83 @@ TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)
     EXPECT_EQ(ProgramOptions.txtToPath, elsewhere + QLatin1Char('/'));
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Zed"));
     EXPECT_FALSE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+}
+
+TEST_F(SwitchingAway, RemovingAListWhoseRowsAreNotInItsFileAsksFirst)
+{
+    // A new list, empty on the disk, and files added to it that the full disk did not take: the
+    // window holds what its file does not, so removing the list asks, as for a list with items.
+    const QString empty = makeListOf(QStringLiteral("Fresh"), {});
+    FrmMain* f = openMain();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    f->cTreeView1_NodeClick(f->m_lists->NodeByKey(empty));
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 0);
+    smalldisk::SmallDisk::fill(QDir(listsFolder).filePath(QStringLiteral("filler.bin")));
+    dialogs.chooseFiles({sources.at(1)});
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 1);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    ASSERT_TRUE(listFiles(empty).isEmpty());
+
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("This operation will erase all the items under the 'Fresh.flst', are you sure?"));
+    EXPECT_TRUE(QFileInfo::exists(empty));
+    EXPECT_EQ(selectedKey(f), empty);
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+}
+
+TEST_F(SwitchingAway, AnExitWhoseSaveFailsOffersAFileOfTheUsersChoice)
+{
+    // The list's folder is read-only: Yes at the exit cannot save it to its file. The failure
+    // offers a file of the user's choice, again after a choice that fails too, until one takes it.
+    openUnsaved();
+    const QString refused = QDir(listsFolder).filePath(QStringLiteral("Also here.flst"));
+    const QString chosen = QDir(media).filePath(QStringLiteral("Three rescued.flst"));
+    box.answer(platform::vbYes);  // save to its file
+    box.answer(platform::vbYes);  // that failed: choose a file
+    dialogs.saveAs(refused);
+    box.answer(platform::vbYes);  // that failed too: choose another
+    dialogs.saveAs(chosen);
+    closeAsTheDesktopDoes();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(box.shown.size(), 3) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(box.shown.at(1).prompt.startsWith(QStringLiteral("The items list 'Three' was not saved: Read-only file system")))
+        << box.shown.at(1).prompt.toStdString();
+    EXPECT_TRUE(box.shown.at(1).prompt.contains(
+        QStringLiteral("Yes: save the list of this window as an items list file that you choose, then exit.")))
+        << box.shown.at(1).prompt.toStdString();
+    EXPECT_TRUE(box.shown.at(2).prompt.contains(refused)) << box.shown.at(2).prompt.toStdString();
+    EXPECT_EQ(listFiles(chosen), sources.mid(1));
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+    EXPECT_FALSE(QFileInfo::exists(refused));
+    QFile::remove(chosen);
+}
+
+TEST_F(SwitchingAway, AFailedSaveAnsweredNoStaysWithTheRows)
+{
+    // No to the offer of another file: the window stays with what its file does not hold.
+    FrmMain* f = openUnsaved();
+    box.answer(platform::vbYes);
+    box.answer(platform::vbNo);
+    closeAsTheDesktopDoes();
+    QTest::qWait(20);
+    ASSERT_TRUE(frmMain.isLoaded());
+    EXPECT_EQ(box.shown.size(), 2);
+    EXPECT_TRUE(box.shown.last().prompt.contains(QStringLiteral("No: the program does not exit, so that the list of this window is not lost.")))
+        << box.shown.last().prompt.toStdString();
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
     EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
 }
 
