@@ -5,10 +5,12 @@
 #include "foundation/Twips.h"
 #include "platform/Clock.h"
 
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,14 +27,24 @@
 
 namespace {
 
-// Text read from a file keeps each byte that was not UTF-8 as a lone surrogate U+DC80..U+DCFF
-// (so that it can be written back as it was). On screen such a byte shows as its Latin-1
-// character, which is what the 8-bit lists it comes from mostly meant.
 // The most of a cell's text that is painted. Eliding lays the whole text out first: a value of
 // megabytes (a comment copied from a source's tags) would hold the window up for minutes, while
 // no cell is wide enough to show more than this. A longer text is cut here and ends in an
-// ellipsis; the cell keeps it whole.
+// ellipsis; the cell keeps it whole, and a copy of the cell takes it whole (readableText).
 constexpr qsizetype kLongestShownText = 4096;
+
+// Text read from a file keeps each byte that was not UTF-8 as a lone surrogate U+DC80..U+DCFF
+// (so that it can be written back as it was). On screen such a byte shows as its Latin-1
+// character, which is what the 8-bit lists it comes from mostly meant.
+QString readableText(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode())))
+            text[i] = QChar(char16_t(u - 0xDC00));
+    }
+    return text;
+}
 
 QString shownText(QString text)
 {
@@ -41,12 +53,7 @@ QString shownText(QString text)
                                                                                               : kLongestShownText;
         text = text.left(cut) + QChar(0x2026);
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !QChar::isHighSurrogate(text.at(i - 1).unicode())))
-            text[i] = QChar(char16_t(u - 0xDC00));
-    }
-    return text;
+    return readableText(std::move(text));
 }
 
 }  // namespace
@@ -717,6 +724,20 @@ void cGrid::Editable(bool) { setEditTriggers(QAbstractItemView::NoEditTriggers);
 void cGrid::ColumnReorder(bool on) { horizontalHeader()->setSectionsMovable(on); }
 
 void cGrid::ForeColor(const QColor& color) { m_model.SetForeColor(color); }
+
+void cGrid::keyPressEvent(QKeyEvent* event)
+{
+    // The view would copy the painted text, which a long cell has cut short: the clipboard gets
+    // the cell's whole text.
+    if (event->matches(QKeySequence::Copy)) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            QGuiApplication::clipboard()->setText(readableText(m_model.Text(current.row() + 1, current.column() + 1)));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
 
 void cGrid::mousePressEvent(QMouseEvent* event)
 {

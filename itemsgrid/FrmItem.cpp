@@ -333,7 +333,9 @@ void FrmItem::SetIDvTags()
     const long row = l_lGridRowNum;
     txtTagAlbum->setText(CellText(row, COL_TAG_ALBUM));
     txtTagArtist->setText(CellText(row, COL_TAG_ARTIST));
-    txtTagComment->setPlainText(CellText(row, COL_TAG_COMMENT));
+    m_comment = CellText(row, COL_TAG_COMMENT);
+    txtTagComment->setPlainText(m_comment);
+    m_commentShown = txtTagComment->toPlainText();
     txtTagGenre->setText(CellText(row, COL_TAG_GEN));
     txtTagSong->setText(CellText(row, COL_TAG_TITLE));
     txtTagTrack->setText(CellText(row, COL_TAG_TRACK));
@@ -434,8 +436,10 @@ int FrmItem::ApplyItemProperties()
     edits.byTime = ptnConvertByTime->isChecked();
     edits.start = dtStartAfter->Value();
     edits.until = dtUntil->Value();
-    edits.tags = Tags{txtTagAlbum->text(), txtTagArtist->text(), txtTagComment->toPlainText(), txtTagGenre->text(),
-                      txtTagSong->text(),  txtTagTrack->text(),  txtTagYear->text()};
+    const QString comment = txtTagComment->toPlainText();
+    edits.tags = Tags{txtTagAlbum->text(), txtTagArtist->text(), comment == m_commentShown ? m_comment : comment,
+                      txtTagGenre->text(), txtTagSong->text(),   txtTagTrack->text(),
+                      txtTagYear->text()};
     const ApplyResult r = ItemProperties::ApplyItemProperties(edits);
     txtItemName->setText(r.trimmedName);
     if (!r.message.isEmpty())

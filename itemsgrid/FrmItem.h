@@ -123,6 +123,10 @@ private:
     QString CellText(long row, const QString& key) const;
 
     cGrid* m_grid = nullptr;
+    // The row's comment and what the comment box made of it: the box keeps line breaks and
+    // no-break spaces its own way, so an untouched comment goes back as the row held it.
+    QString m_comment;
+    QString m_commentShown;
 };
 
 inline FormRef<FrmItem> g_frmItem;

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -297,6 +299,37 @@ TEST(cGrid, AVeryLongTextIsKeptWholeAndPaintedCutShort)
     g.show();
     g.viewport()->repaint();
     EXPECT_LT(took.elapsed(), 3000);
+}
+
+// Ctrl+C copies the chosen cell as the user sees it, but whole: a cell painted cut short (a
+// comment of megabytes) gives the clipboard its entire text, not the few thousand characters
+// that fit the cell.
+TEST(cGrid, CopyGivesTheWholeTextOfTheChosenCell)
+{
+    const QString huge = QStringLiteral("start ") + QString(300000, u'n') + QStringLiteral(" end");
+    const struct {
+        QString cell;
+        QString copied;
+    } cases[] = {
+        {huge, huge},
+        {QString(5000, u'x') + QChar(0xDCE9), QString(5000, u'x') + QChar(0xE9)},  // a byte that was not UTF-8
+        {QStringLiteral("short"), QStringLiteral("short")},
+    };
+    for (const auto& c : cases) {
+        cGrid g;
+        addColumns(g, 2);
+        g.resize(400, 200);
+        g.Cell(1, 1).Text(QStringLiteral("other"));
+        g.Cell(1, 2).Text(c.cell);
+        g.show();
+        g.CurrentRow(1);
+        g.setCurrentIndex(g.model().index(0, 1));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&g, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_EQ(copied.size(), c.copied.size());
+        EXPECT_TRUE(copied == c.copied) << copied.right(20).toStdString();
+    }
 }
 
 TEST(cGrid, FontsAndIconsReachTheView)

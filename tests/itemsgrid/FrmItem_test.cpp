@@ -255,6 +255,36 @@ TEST_F(ItemWindow, TheLongestValuesTypedInTheWindowComeBackWhole)
     EXPECT_EQ(listBytes(), saved);
 }
 
+// The comment box is a text editor, which stores line breaks and some characters its own way:
+// a comment the user did not touch goes back into the row as it was, whatever else the OK
+// changes, and the list keeps its bytes.
+TEST_F(ItemWindow, AnUntouchedCommentKeepsEveryCharacterThroughAnOk)
+{
+    ProgramOptions.chkCopyID3FromSource = false;
+    const QString comments[] = {
+        QStringLiteral("first line\r\nsecond line\r\n"),     // written by a tool of another system
+        QStringLiteral("old\rMac"),                            // a carriage return alone
+        QStringLiteral("caf\u00e9\u00a0: 10\u00a0\u20ac"),     // no-break spaces
+        QStringLiteral("one\u2028two\u2029three"),             // line and paragraph separators
+    };
+    for (const QString& comment : comments) {
+        setCell(2, COL_TAG_COMMENT, comment);
+        FrmItem* w = openOn(2);
+        w->txtTagAlbum->setText(QStringLiteral("Edited Album"));
+        w->cmdOk_Click();
+        ASSERT_FALSE(g_frmItem.isLoaded()) << "the apply was refused";
+        EXPECT_EQ(cell(2, COL_TAG_ALBUM), QStringLiteral("Edited Album"));
+        EXPECT_EQ(cell(2, COL_TAG_COMMENT).toUtf8().toHex().toStdString(), comment.toUtf8().toHex().toStdString());
+        EXPECT_EQ(ParseItemsListText(ReadItemsListFile(list).text)[1][fldTagComment], comment);
+    }
+    // An edited comment is the text the user sees.
+    setCell(2, COL_TAG_COMMENT, QStringLiteral("a\r\nb"));
+    FrmItem* w = openOn(2);
+    w->txtTagComment->setPlainText(QStringLiteral("typed\nanew"));
+    w->cmdOk_Click();
+    EXPECT_EQ(cell(2, COL_TAG_COMMENT), QStringLiteral("typed\nanew"));
+}
+
 TEST_F(ItemWindow, AnAppliedRangeChangesTheTotalsOnTheStatusPanel)
 {
     const auto totals = [this] { return main->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")); };
