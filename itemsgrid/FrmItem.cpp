@@ -22,6 +22,8 @@
 #include "settings/controls/cTabControl.h"
 #include "settings/controls/cTreeView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -334,6 +336,14 @@ void FrmItem::SetIDvTags()
     txtTagAlbum->setText(CellText(row, COL_TAG_ALBUM));
     txtTagArtist->setText(CellText(row, COL_TAG_ARTIST));
     m_comment = CellText(row, COL_TAG_COMMENT);
+    // Wrapping one line takes time that grows faster than its length: a comment of a megabyte
+    // on one line (copied from a source's tags) would hold the window for minutes. Such a
+    // comment scrolls sideways instead.
+    constexpr qsizetype kLongestWrappedLine = 10000;
+    qsizetype longest = 0;
+    for (const QStringView line : QStringView(m_comment).split(u'\n'))
+        longest = std::max(longest, line.size());
+    txtTagComment->setLineWrapMode(longest > kLongestWrappedLine ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     txtTagComment->setPlainText(m_comment);
     m_commentShown = txtTagComment->toPlainText();
     txtTagGenre->setText(CellText(row, COL_TAG_GEN));

@@ -212,6 +212,11 @@ void FrmAudioEditorProc::cmdAbort_Click()
         cAudioConverter1->Abort();
         return;
     }
+    // Asked before the conversion's timer started it: an abort all the same, not a failure.
+    if (Timer1->isActive()) {
+        cAudioConverter1_Aborted();
+        return;
+    }
     Form_Unload();
 }
 

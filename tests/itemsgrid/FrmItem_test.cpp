@@ -255,6 +255,27 @@ TEST_F(ItemWindow, TheLongestValuesTypedInTheWindowComeBackWhole)
     EXPECT_EQ(listBytes(), saved);
 }
 
+// A comment of a megabyte on one line (as a source's tags may bring) opens in the window and
+// comes back whole through an OK; wrapped, its layout alone took minutes.
+TEST_F(ItemWindow, AOneLineCommentOfAMegabyteOpensAndComesBackWhole)
+{
+    ProgramOptions.chkCopyID3FromSource = false;
+    const QString comment = QString(1000000, u'c') + QStringLiteral(" end");
+    FrmItem* w = openOn(2);
+    w->txtTagComment->setPlainText(comment);
+    w->cmdOk_Click();
+    ASSERT_FALSE(g_frmItem.isLoaded()) << "the apply was refused";
+    const QByteArray saved = listBytes();
+
+    FrmItem* again = openOn(2);
+    again->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->txtTagComment->toPlainText(), comment);
+    again->cmdOk_Click();
+    EXPECT_EQ(cell(2, COL_TAG_COMMENT), comment);
+    EXPECT_EQ(listBytes(), saved);
+}
+
 // The comment box is a text editor, which stores line breaks and some characters its own way:
 // a comment the user did not touch goes back into the row as it was, whatever else the OK
 // changes, and the list keeps its bytes.
