@@ -2,6 +2,7 @@
 #include "components/engine/Id3Comment.h"
 
 #include "components/engine/PositionedFile.h"
+#include "foundation/Id3v2Header.h"
 
 #include <QByteArray>
 
@@ -16,39 +17,6 @@ namespace {
 
 // Tags in a row at the start that are looked at; more than a few is damage.
 constexpr int kMaxTags = 16;
-
-uint32_t be(const char* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-}
-
-bool isSyncsafe(const char* p)
-{
-    return std::none_of(p, p + 4, [](char c) { return static_cast<uint8_t>(c) & 0x80; });
-}
-
-uint32_t syncsafe(const char* p)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 7) | (static_cast<uint8_t>(p[i]) & 0x7F);
-    return v;
-}
-
-QByteArray undoUnsynchronisation(const QByteArray& in)
-{
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        out += in[i];
-        if (static_cast<uint8_t>(in[i]) == 0xFF && i + 1 < in.size() && in[i + 1] == 0)
-            ++i;
-    }
-    return out;
-}
 
 bool isWide(int encoding) { return encoding == 1 || encoding == 2; }
 
@@ -118,9 +86,9 @@ std::optional<QString> commentInTag(QByteArray body, int version, int flags)
     if (version == 2 && (flags & 0x40))
         return std::nullopt;  // compressed 2.2 tags have no defined method
     if ((flags & 0x80) && version < 4)
-        body = undoUnsynchronisation(body);
-    const int headerLength = version == 2 ? 6 : 10;
-    const int idLength = version == 2 ? 3 : 4;
+        body = id3v2::RemoveUnsynchronisation(body);
+    const int headerLength = id3v2::FrameHeaderLength(version);
+    const int idLength = id3v2::FrameIdLength(version);
     auto idAt = [&](qsizetype at) {
         return at + idLength <= body.size() && std::all_of(body.begin() + at, body.begin() + at + idLength, isIdByte);
     };
@@ -129,8 +97,7 @@ std::optional<QString> commentInTag(QByteArray body, int version, int flags)
 
     qsizetype pos = 0;
     if ((flags & 0x40) && version >= 3 && body.size() >= 4) {
-        const int64_t ext = version == 3 ? int64_t(be(body.constData(), 4)) + 4 : int64_t(syncsafe(body.constData()));
-        if (ext >= (version == 3 ? 10 : 6) && ext <= body.size())
+        if (const int64_t ext = id3v2::ExtendedHeaderLength(body.constData(), body.size(), version); ext >= 0)
             pos = qsizetype(ext);
         else if (!idAt(0))
             return std::nullopt;
@@ -138,38 +105,26 @@ std::optional<QString> commentInTag(QByteArray body, int version, int flags)
     }
     while (pos + headerLength <= body.size() && idAt(pos)) {
         const QByteArray id = body.mid(pos, idLength);
-        const char* sizeBytes = body.constData() + pos + idLength;
-        int64_t size = version == 2 ? be(sizeBytes, 3) : be(sizeBytes, 4);
         const int64_t remaining = body.size() - pos - headerLength;
-        if (version == 4 && isSyncsafe(sizeBytes)) {
-            // Some writers put plain numbers here; take the reading that lands on a frame.
-            auto lands = [&](int64_t n) { return n <= remaining && frameEndsAt(pos + headerLength + qsizetype(n)); };
-            const int64_t plain = size;
-            size = syncsafe(sizeBytes);
-            if (!lands(size) && lands(plain))
-                size = plain;
-        }
-        if (size > remaining)
+        const id3v2::FrameHeader header = id3v2::ReadFrameHeader(body.constData() + pos, version, [&](int64_t n) {
+            return n <= remaining && frameEndsAt(pos + headerLength + qsizetype(n));
+        });
+        if (header.size > remaining)
             return std::nullopt;
-        const int frameFlags = version == 2 ? 0 : int(be(sizeBytes + 4, 2));
-        QByteArray payload = body.mid(pos + headerLength, qsizetype(size));
-        pos += headerLength + qsizetype(size);
+        QByteArray payload = body.mid(pos + headerLength, qsizetype(header.size));
+        pos += headerLength + qsizetype(header.size);
         if (id != "COMM" && id != "COM")
             continue;
         if (version == 3) {
-            if (frameFlags & 0x00C0)
+            if (header.flags & 0x00C0)
                 continue;  // compressed or encrypted
-            if (frameFlags & 0x0020)
+            if (header.flags & 0x0020)
                 payload.remove(0, 1);  // the group
         } else if (version == 4) {
-            if (frameFlags & 0x000C)
+            std::optional<QByteArray> content = id3v2::FrameContent24(payload, header.flags, (flags & 0x80) != 0);
+            if (!content)
                 continue;
-            if (frameFlags & 0x0040)
-                payload.remove(0, 1);
-            if (frameFlags & 0x0001)
-                payload.remove(0, std::min<qsizetype>(4, payload.size()));
-            if ((frameFlags & 0x0002) || (flags & 0x80))
-                payload = undoUnsynchronisation(payload);
+            payload = *content;
         }
         if (std::optional<QString> text = plainCommentText(payload))
             return text;
@@ -185,17 +140,17 @@ QString id3v2PlainComment(const PositionedFile& file)
     int64_t at = 0;
     for (int n = 0; n < kMaxTags; ++n) {
         char h[10];
-        if (file.readAt(at, h, 10) != 10 || memcmp(h, "ID3", 3) != 0 || !isSyncsafe(h + 6))
+        if (file.readAt(at, h, 10) != 10)
             return {};
-        const int version = static_cast<uint8_t>(h[3]);
-        const int flags = static_cast<uint8_t>(h[5]);
-        const int64_t length = syncsafe(h + 6);
-        if (version >= 2 && version <= 4) {
-            const QByteArray body = file.readAt(at + 10, std::min(length, fileSize - at - 10));
-            if (std::optional<QString> text = commentInTag(body, version, flags))
+        const std::optional<id3v2::TagHeader> header = id3v2::ReadTagHeader(h);
+        if (!header || !header->sizeSyncsafe)
+            return {};
+        if (header->version >= 2 && header->version <= 4) {
+            const QByteArray body = file.readAt(at + 10, std::min<int64_t>(header->size, fileSize - at - 10));
+            if (std::optional<QString> text = commentInTag(body, header->version, header->flags))
                 return *text;
         }
-        at += 10 + length + (version == 4 && (flags & 0x10) ? 10 : 0);
+        at += header->length();
     }
     return {};
 }

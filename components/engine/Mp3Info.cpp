@@ -1,8 +1,11 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/Mp3Info.h"
 
+#include "foundation/MpegFrameHeader.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace engine {
 
@@ -23,26 +26,16 @@ struct FrameHeader {
     int rate = 0;
 };
 
-// Parses a layer III header; false for anything else.
+// Parses a layer III header of a known bit rate; false for anything else.
 bool parseHeader(const uint8_t* b, FrameHeader* h)
 {
-    if (b[0] != 0xff || (b[1] & 0xe0) != 0xe0)
+    const std::optional<mpeg::FrameHeader> header = mpeg::ParseFrameHeader(b);
+    if (!header || header->layer != 3 || header->bitrate == 0)
         return false;
-    const int versionBits = (b[1] >> 3) & 3;
-    const int layerBits = (b[1] >> 1) & 3;
-    const int rateIndex = (b[2] >> 2) & 3;
-    const int bitrateIndex = b[2] >> 4;
-    if (versionBits == 1 || layerBits != 1 || rateIndex == 3 || bitrateIndex == 0 || bitrateIndex == 15)
-        return false;
-    static const int br1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    static const int br2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    static const int rates[3] = {44100, 48000, 32000};
-    const bool mpeg1 = versionBits == 3;
-    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : versionBits == 2 ? 1 : 2);
-    h->bitrate = (mpeg1 ? br1 : br2)[bitrateIndex];
-    h->samples = mpeg1 ? 1152 : 576;
-    h->rate = rate;
-    h->length = (mpeg1 ? 144 : 72) * h->bitrate * 1000 / rate + ((b[2] >> 1) & 1);
+    h->bitrate = header->bitrate;
+    h->samples = header->samples;
+    h->rate = header->sampleRate;
+    h->length = header->length;
     return true;
 }
 
@@ -215,19 +208,13 @@ bool parseLengthInfo(const QByteArray& block, Mp3LengthInfo* info)
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     const int n = int(block.size());
     for (int i = 0; i + 4 <= n; ++i) {
-        if (b[i] != 0xff || (b[i + 1] & 0xe0) != 0xe0)
+        const std::optional<mpeg::FrameHeader> header = mpeg::ParseFrameHeader(b + i);
+        if (!header || header->layer != 3 || header->bitrate == 0)
             continue;
-        const int versionBits = (b[i + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-        const int layerBits = (b[i + 1] >> 1) & 3;    // 1 = layer III
-        const int rateIndex = (b[i + 2] >> 2) & 3;
-        const int bitrateIndex = b[i + 2] >> 4;
-        if (versionBits == 1 || layerBits != 1 || rateIndex == 3 || bitrateIndex == 0 || bitrateIndex == 15)
-            continue;
-        static const int rates[3] = {44100, 48000, 32000};
-        const bool mpeg1 = versionBits == 3;
-        info->sampleRate = rates[rateIndex] >> (mpeg1 ? 0 : versionBits == 2 ? 1 : 2);
-        info->samplesPerFrame = mpeg1 ? 1152 : 576;
-        const bool mono = (b[i + 3] >> 6) == 3;
+        const bool mpeg1 = header->mpeg1;
+        info->sampleRate = header->sampleRate;
+        info->samplesPerFrame = header->samples;
+        const bool mono = header->mono;
         const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
         // The tag sits after the side information; a frame with a CRC moves it two bytes on.
         for (int offset : {4 + sideInfo, 6 + sideInfo}) {

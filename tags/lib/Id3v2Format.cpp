@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/Id3v2Format.h"
 
+#include "foundation/MpegFrameHeader.h"
 #include "tags/lib/TagFile.h"
 
 #include <QHash>
@@ -26,48 +27,6 @@ bool isAudioSync(const QByteArray& b)
 constexpr int64_t kLongestFrame = 4096;
 constexpr int64_t kSearchBlock = 64 * 1024;
 
-struct MpegHeader {
-    int length = 0;          // bytes, padding included; 0 for a free-format frame
-    int layer = 0;           // 1, 2 or 3
-    uint32_t sameBits = 0;   // what every frame of one stream shares: sync, version, layer, rate
-};
-
-// A header of any layer and version (1, 2 and 2.5), as decoders accept it: no reserved version,
-// layer, bit rate or sample rate.
-std::optional<MpegHeader> parseMpegHeader(const uint8_t* b)
-{
-    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
-        return std::nullopt;
-    const int versionBits = (b[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
-    const int layerBits = (b[1] >> 1) & 3;    // 1: III, 2: II, 3: I
-    const int bitrateIndex = b[2] >> 4;
-    const int rateIndex = (b[2] >> 2) & 3;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return std::nullopt;
-    static const int kbps[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static const int rates[3] = {44100, 48000, 32000};
-    const bool mpeg1 = versionBits == 3;
-    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : versionBits == 2 ? 1 : 2);
-    MpegHeader h;
-    h.layer = 4 - layerBits;
-    const int bitrate = kbps[mpeg1 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
-    const int padding = (b[2] >> 1) & 1;
-    if (bitrate > 0) {
-        if (h.layer == 1)
-            h.length = (12 * bitrate / rate + padding) * 4;
-        else
-            h.length = (h.layer == 3 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
-    }
-    h.sameBits = uint32_t(b[1] & 0xFE) << 8 | (b[2] & 0x0C);
-    return h;
-}
-
 bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
 {
     return at == fileLength || (at + 128 == fileLength && file.readAt(at, 3) == "TAG");
@@ -78,20 +37,20 @@ bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
 bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 {
     const int64_t fileLength = file.size();
-    auto headerAt = [&](int64_t pos) -> std::optional<MpegHeader> {
+    auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
         const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
     };
-    const std::optional<MpegHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = headerAt(at);
     if (!first)
         return false;
-    auto sameStream = [&](const std::optional<MpegHeader>& h) {
+    auto sameStream = [&](const std::optional<mpeg::FrameHeader>& h) {
         return h && h->sameBits == first->sameBits && (h->length == 0) == (first->length == 0);
     };
     if (first->length > 0) {
         int64_t pos = at;
         for (int n = 1; n < frames; ++n) {
-            const std::optional<MpegHeader> h = headerAt(pos);
+            const std::optional<mpeg::FrameHeader> h = headerAt(pos);
             pos += h->length;
             if (endsStream(file, pos, fileLength))
                 return true;
@@ -107,7 +66,7 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
     const QByteArray span = file.readAt(at, kLongestFrame + 4);
     const qsizetype slot = first->layer == 1 ? 4 : 1;
     for (qsizetype d = 8; d + 4 <= span.size(); ++d) {
-        if (!sameStream(parseMpegHeader(reinterpret_cast<const uint8_t*>(span.constData()) + d)))
+        if (!sameStream(mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(span.constData()) + d)))
             continue;
         int64_t pos = at + d;
         int n = 2;
@@ -131,18 +90,18 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 
 bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 {
-    const auto headerAt = [&](int64_t pos) -> std::optional<MpegHeader> {
+    const auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
         const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
     };
-    const std::optional<MpegHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = headerAt(at);
     if (!first)
         return false;
     if (first->length == 0)
         return true;  // free format: measured only by the next header, which the search found
     int64_t pos = at;
     while (pos < end) {
-        const std::optional<MpegHeader> h = headerAt(pos);
+        const std::optional<mpeg::FrameHeader> h = headerAt(pos);
         if (!h || h->sameBits != first->sameBits || h->length == 0)
             return false;
         pos += h->length;
@@ -153,8 +112,8 @@ bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
 {
     const QByteArray b = file.readAt(at, 4);
-    const std::optional<MpegHeader> h =
-        b.size() == 4 ? parseMpegHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    const std::optional<mpeg::FrameHeader> h =
+        b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
     if (!h || h->length == 0)
         return at;
     const int64_t slot = h->layer == 1 ? 4 : 1;
@@ -178,8 +137,10 @@ int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
 bool Id3v2HeaderAt(const TagFile& file, int64_t at)
 {
     const QByteArray h = file.readAt(at, 10);
-    return h.size() == 10 && h.startsWith("ID3") && h[3] >= 2 && h[3] <= 4 && uint8_t(h[4]) != 0xFF &&
-           IsSyncsafe(h.constData() + 6);
+    if (h.size() != 10)
+        return false;
+    const std::optional<TagHeader> header = ReadTagHeader(h.constData());
+    return header && header->isReadable();
 }
 
 bool StructureStartsAt(const TagFile& file, int64_t at)
@@ -197,7 +158,7 @@ int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int fr
         const qsizetype candidates = std::min<int64_t>(bytes.size(), limit - block);
         for (qsizetype i = 0; i < candidates; ++i) {
             if (b[i] == 0xFF) {
-                if (i + 4 <= bytes.size() && !parseMpegHeader(b + i))
+                if (i + 4 <= bytes.size() && !mpeg::ParseFrameHeader(b + i))
                     continue;
                 if (MpegFramesStartAt(file, block + i, frames))
                     return block + i;
@@ -227,30 +188,6 @@ std::optional<int64_t> FindTag(const TagFile& file)
     }
 }
 
-uint32_t ReadBigEndian(const char* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-}
-
-bool IsSyncsafe(const char* p)
-{
-    for (int i = 0; i < 4; ++i)
-        if (static_cast<uint8_t>(p[i]) & 0x80)
-            return false;
-    return true;
-}
-
-uint32_t ReadSyncsafe(const char* p)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 7) | (static_cast<uint8_t>(p[i]) & 0x7F);
-    return v;
-}
-
 void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value)
 {
     buffer[offset] = static_cast<char>((value >> 24) & 0xFF);
@@ -270,13 +207,14 @@ void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value)
 std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t fileLength)
 {
     const QByteArray h = file.readAt(start, 10);
-    if (h.size() < 10 || !h.startsWith("ID3"))
+    const std::optional<TagHeader> header = h.size() < 10 ? std::nullopt : ReadTagHeader(h.constData());
+    if (!header)
         return std::nullopt;
     TagExtent e;
-    e.version = static_cast<uint8_t>(h[3]);
-    e.flags = static_cast<uint8_t>(h[5]);
+    e.version = header->version;
+    e.flags = header->flags;
     const int64_t available = fileLength - start;
-    const uint32_t plain = ReadBigEndian(h.constData() + 6, 4);
+    const uint32_t plain = header->plainSize;
 
     // Tags this program wrote before it followed the published format: the size field holds the
     // whole tag, a multiple of 2048, and the audio (or the end of the file) follows right there,
@@ -314,10 +252,8 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
         return StructureStartsAt(file, start + plain) && FindStreamStart(file, start + pos, start + plain, 2) < 0;
     };
 
-    if (IsSyncsafe(h.constData() + 6)) {
-        int64_t total = 10 + int64_t(ReadSyncsafe(h.constData() + 6));
-        if (e.version == 4 && (e.flags & 0x10))
-            total += 10;
+    if (header->sizeSyncsafe) {
+        const int64_t total = header->length();
         if (legacyFits(total)) {
             e.length = plain;
             e.legacySize = true;
@@ -352,18 +288,6 @@ qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset)
             ++i;
     }
     return raw.size();
-}
-
-QByteArray RemoveUnsynchronisation(const QByteArray& data)
-{
-    QByteArray out;
-    out.reserve(data.size());
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        out += data[i];
-        if (static_cast<uint8_t>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 QString DecodeText(const QByteArray& bytes, int encoding)

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/Id3v2Header.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,7 +12,8 @@
 
 class TagFile;
 
-// Byte-level rules of ID3v2 tags shared by the reader, the writer and the tests. No state.
+// Byte-level rules of ID3v2 tags shared by the reader, the writer and the tests, beside the
+// header readers of foundation/Id3v2Header.h. No state.
 namespace id3v2 {
 
 // Where the search finds "ID3": windows of 4096 bytes overlapping by 3, stopping after the first
@@ -56,12 +59,8 @@ int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int fr
 // record that ends it, another ID3v2 tag or MPEG frames.
 bool StructureStartsAt(const TagFile& file, int64_t at);
 
-uint32_t ReadBigEndian(const char* p, int bytes);
-uint32_t ReadSyncsafe(const char* p);
-bool IsSyncsafe(const char* p);
 void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value);
 void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value);
-QByteArray RemoveUnsynchronisation(const QByteArray& data);
 // The offset in `raw` (unsynchronised bytes) of the byte at `offset` once unsynchronisation is
 // undone; the length of `raw` for an offset at or past its end.
 qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset);

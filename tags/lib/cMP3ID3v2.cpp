@@ -60,6 +60,32 @@ bool isEditableFrame(const QString& id)
            id == QLatin1String("USLT") || id == QLatin1String("PCNT");
 }
 
+bool isFrameIdAt(const QByteArray& data, qsizetype at, int idLength)
+{
+    if (at + idLength > data.size())
+        return false;
+    for (int i = 0; i < idLength; ++i)
+        if (!isFrameIdByte(data[at + i]))
+            return false;
+    return true;
+}
+
+// Whether what may follow a frame starts at `at`: the end of the data, another frame's id or
+// the padding.
+bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
+{
+    if (at >= data.size())
+        return at == data.size();
+    if (at + idLength > data.size())
+        return false;
+    bool zero = true, id = true;
+    for (int i = 0; i < idLength; ++i) {
+        zero = zero && data[at + i] == 0;
+        id = id && isFrameIdByte(data[at + i]);
+    }
+    return zero || id;
+}
+
 // Whether a frame body read from a version 2.2 or 2.4 tag means the same in version 2.3: text in
 // ISO-8859-1 or UTF-16 with one value (2.4 lists several values with terminators between them).
 bool bodyFits23(const QString& id, const QByteArray& p)
@@ -78,6 +104,12 @@ bool bodyFits23(const QString& id, const QByteArray& p)
     if (id == QLatin1String("TXXX"))
         return oneValue(SplitAtTerminator(p.mid(1), enc).second);
     return true;  // COMM, USLT, WXXX: description and one text
+}
+
+// 255 means "no genre": no code reference is written for it, only the name.
+QString genreText(uint8_t code, const QString& name)
+{
+    return code == 255 ? name : QLatin1Char('(') + QString::number(code) + QLatin1Char(')') + name;
 }
 
 // A "COMM" value as held (language, description, NUL, text) without a description.
@@ -359,12 +391,6 @@ void cMP3ID3v2::Lyrics(const QString& v)
     replaceFrame(QStringLiteral("USLT"), head + v);
 }
 
-// 255 means "no genre": no code reference is written for it, only the name.
-static QString genreText(uint8_t code, const QString& name)
-{
-    return code == 255 ? name : QLatin1Char('(') + QString::number(code) + QLatin1Char(')') + name;
-}
-
 void cMP3ID3v2::Genre(uint8_t v)
 {
     m_genre = v;
@@ -410,215 +436,216 @@ void cMP3ID3v2::ReadTag()
     m_tagIncomplete = !ParseTag(file, *start);
 }
 
+// The bytes of one tag as its frames are read from them.
+struct cMP3ID3v2::TagBody {
+    int64_t start = 0;  // where the tag's header is in the file
+    TagExtent extent;
+    QByteArray data;    // the bytes after the header (footer left out), whole-tag unsynchronisation undone
+    // The same bytes as they stand in the file where that was undone (versions 2.2 and 2.3), to
+    // tell where in the file the frames end; empty otherwise.
+    QByteArray raw;
+    bool unsync = false;  // the header's unsynchronisation flag
+};
+
 bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
 {
-    const int64_t fileLength = file.size();
     const QByteArray versionByte = file.readAt(tagStart + 3, 1);
     if (versionByte.isEmpty())
         return true;
     m_version = static_cast<uint8_t>(versionByte[0]);
     if (m_version < 2 || m_version > 4)
         return true;  // not a tag we read; the writer never replaces it
-    const std::optional<TagExtent> extent = ReadExtent(file, tagStart, fileLength);
+    const std::optional<TagExtent> extent = ReadExtent(file, tagStart, file.size());
     if (!extent)
         return true;
-    const int flags = extent->flags;
-    if (m_version == 2 && (flags & 0x40))
+    if (m_version == 2 && (extent->flags & 0x40))
         return false;  // compressed 2.2 tags have no defined method
-    int64_t bodyLength = extent->length - 10;
-    if (m_version == 4 && (flags & 0x10) && !extent->legacySize && bodyLength >= 10)
-        bodyLength -= 10;  // the footer
-    QByteArray data = file.readAt(tagStart + 10, bodyLength);
-    const bool tagUnsync = flags & 0x80;
-    // The bytes as they stand in the file, to tell where in it the frames end.
-    QByteArray raw;
-    if (tagUnsync && m_version < 4) {
-        raw = data;
-        data = RemoveUnsynchronisation(raw);
+    const TagBody body = ReadTagBody(file, tagStart, *extent);
+    const std::optional<qsizetype> first = FirstFrameAt(body);
+    if (!first)
+        return body.data.count('\0') == body.data.size();  // only padding: nothing was missed
+    qsizetype framesEnd = *first;
+    if (!ReadFrames(body, framesEnd))
+        return false;
+    NoteAudioInTag(file, body, framesEnd);
+    return true;
+}
+
+cMP3ID3v2::TagBody cMP3ID3v2::ReadTagBody(TagFile& file, int64_t tagStart, const TagExtent& extent) const
+{
+    TagBody body;
+    body.start = tagStart;
+    body.extent = extent;
+    body.unsync = (extent.flags & 0x80) != 0;
+    int64_t length = extent.length - 10;
+    if (m_version == 4 && (extent.flags & 0x10) && !extent.legacySize && length >= 10)
+        length -= 10;  // the footer
+    body.data = file.readAt(tagStart + 10, length);
+    if (body.unsync && m_version < 4) {
+        body.raw = body.data;
+        body.data = RemoveUnsynchronisation(body.raw);
     }
+    return body;
+}
 
-    const int headerLength = m_version == 2 ? 6 : 10;
-    const int idLength = m_version == 2 ? 3 : 4;
-    auto isFrameId = [&data, idLength](qsizetype at) {
-        if (at + idLength > data.size())
-            return false;
-        for (int i = 0; i < idLength; ++i)
-            if (!isFrameIdByte(data[at + i]))
-                return false;
-        return true;
-    };
+std::optional<qsizetype> cMP3ID3v2::FirstFrameAt(const TagBody& body) const
+{
+    if (!(body.extent.flags & 0x40) || m_version < 3)
+        return 0;
+    if (const int64_t ext = ExtendedHeaderLength(body.data.constData(), body.data.size(), m_version); ext >= 0)
+        return static_cast<qsizetype>(ext);
+    // Some writers set the flag without writing the header: the first frame then starts right
+    // at the data, its id where the size would be.
+    if (isFrameIdAt(body.data, 0, FrameIdLength(m_version)))
+        return 0;
+    return std::nullopt;
+}
 
-    qsizetype pos = 0;
-    if ((flags & 0x40) && m_version >= 3) {
-        // The extended header's size counts the size field itself in 2.4, not in 2.3; either
-        // way it is at least 6 bytes and inside the tag.
-        const int64_t ext = data.size() < 4     ? -1
-                            : m_version == 3 ? int64_t(ReadBigEndian(data.constData(), 4)) + 4
-                                             : int64_t(ReadSyncsafe(data.constData()));
-        const int64_t least = m_version == 3 ? 10 : 6;
-        if (ext >= least && ext <= data.size()) {
-            pos = ext;
-        } else if (!isFrameId(0)) {
-            return data.count('\0') == data.size();  // only padding: nothing was missed
-        }
-        // Otherwise the flag is false: some writers set it without writing the header, and
-        // the first frame starts right at the data (its id is where the size would be).
-    }
-
-    auto frameStartsAt = [&data, idLength](qsizetype at) {
-        if (at >= data.size())
-            return at == data.size();
-        if (at + idLength > data.size())
-            return false;
-        bool zero = true, id = true;
-        for (int i = 0; i < idLength; ++i) {
-            zero = zero && data[at + i] == 0;
-            id = id && isFrameIdByte(data[at + i]);
-        }
-        return zero || id;
-    };
-
-    // Where the tag's own bytes end when that is before the end its size declares: audio the
-    // size runs into starts where MPEG frames (or another tag) start by their structure, whatever
-    // the header's flags; what lies before that is the tag's, frames of an earlier tag left in
-    // the padding included.
-    auto noteAudioInTag = [&] {
-        m_audioAt = -1;
-        m_audioByStructure = false;
-        const int64_t framesEnd = tagStart + 10 + (raw.isEmpty() ? int64_t(pos) : int64_t(UnsynchronisedOffset(raw, pos)));
-        const int64_t declaredEnd = tagStart + extent->declaredLength;
-        // Past the end of the file the search may go through all of it, and bytes of another
-        // kind can hold two headers in a row by chance: there the stream is taken from four.
-        // A size that is no guide (not syncsafe, or past the end) does not bound the search
-        // either: a plain number there may end right where the audio starts.
-        const bool sizeTrusted = extent->trusted && declaredEnd <= fileLength;
-        const int64_t searchEnd = sizeTrusted ? tagStart + extent->length : fileLength;
-        // Where the declared end is itself where audio or a tag starts, MPEG frames found
-        // inside are the audio only when they run up to it frame by frame; others are bytes of
-        // an earlier tag (a sound clip it held), which follow each other only among themselves.
-        const bool endStartsStructure = sizeTrusted && StructureStartsAt(file, declaredEnd);
-        for (int64_t from = framesEnd;;) {
-            const int64_t found = FindStreamStart(file, from, searchEnd, sizeTrusted ? 2 : 4);
-            if (found < 0)
-                break;
-            if (!endStartsStructure || Id3v2HeaderAt(file, found) || MpegFramesRunTo(file, found, declaredEnd)) {
-                m_audioAt = BackToDamagedFrames(file, found, framesEnd);
-                m_audioByStructure = true;
-                return;
-            }
-            from = found + 1;
-        }
-        // Nothing inside the size: the tag ends where it says, if something of its own kind
-        // (the end of the file, audio, another tag) starts there. Otherwise nothing tells where
-        // it ends, and its bytes after the frames and the zeros behind them are kept, as they
-        // may be audio of a kind not recognised here (a footer aside).
-        if (!sizeTrusted || endStartsStructure)
-            return;
-        const bool footer = m_version == 4 && (flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
-        const QByteArray rest = file.readAt(framesEnd, declaredEnd - (footer ? 10 : 0) - framesEnd);
-        const auto nonZero = std::find_if(rest.begin(), rest.end(), [](char c) { return c != 0; });
-        if (nonZero != rest.end())
-            m_audioAt = framesEnd + (nonZero - rest.begin());
-    };
+bool cMP3ID3v2::ReadFrames(const TagBody& body, qsizetype& pos)
+{
+    const QByteArray& data = body.data;
+    const int headerLength = FrameHeaderLength(m_version);
+    const int idLength = FrameIdLength(m_version);
     while (pos + headerLength <= data.size()) {
         const QByteArray idBytes = data.mid(pos, idLength);
         if (idBytes.count('\0') == idLength)
             break;  // padding
         if (!std::all_of(idBytes.begin(), idBytes.end(), isReadableIdByte))
             break;  // not a frame: the frames end here
-        const char* sizeBytes = data.constData() + pos + idLength;
-        int64_t size = 0;
-        if (m_version == 2) {
-            size = ReadBigEndian(sizeBytes, 3);
-        } else if (m_version == 3) {
-            size = ReadBigEndian(sizeBytes, 4);
-        } else {
-            // Some writers put plain numbers here; take the reading that lands on a frame.
-            const int64_t plain = ReadBigEndian(sizeBytes, 4);
-            size = plain;
-            if (IsSyncsafe(sizeBytes)) {
-                size = ReadSyncsafe(sizeBytes);
-                if (!frameStartsAt(pos + headerLength + size) && pos + headerLength + plain <= data.size() &&
-                    frameStartsAt(pos + headerLength + plain))
-                    size = plain;
-            }
-        }
-        if (size > data.size() - pos - headerLength) {
+        const qsizetype contentAt = pos + headerLength;
+        const FrameHeader header = ReadFrameHeader(data.constData() + pos, m_version, [&](int64_t size) {
+            return frameStartsAt(data, static_cast<qsizetype>(contentAt + size), idLength);
+        });
+        if (header.size > data.size() - contentAt) {
             // What looks like a frame but runs past the tag cannot be read, let alone kept;
             // anything else here is stray bytes after the last frame.
-            if (isFrameId(pos))
+            if (isFrameIdAt(data, pos, idLength))
                 return false;
             break;
         }
-        const uint16_t frameFlags = m_version == 2 ? 0 : static_cast<uint16_t>(ReadBigEndian(sizeBytes + 4, 2));
-        QByteArray payload = data.mid(pos + headerLength, size);
-        pos += headerLength + size;
+        pos = contentAt + static_cast<qsizetype>(header.size);
+        ReadFrame(idBytes, header.flags, data.mid(contentAt, static_cast<qsizetype>(header.size)), body.unsync);
+    }
+    return true;
+}
 
-        Value value;
-        QString id;
-        if (m_version == 2) {
-            id = MapV22FrameId(idBytes);
-            if (id.isEmpty())
-                continue;  // no version 2.3 frame can hold it
-            if (idBytes == "PIC")
-                payload = ConvertPicToApic(payload);
-        } else if (m_version == 3) {
-            id = QString::fromLatin1(idBytes);
-            if (frameFlags & 0x00E0) {
-                // Compressed, encrypted or grouped: kept as it stands, flags included.
-                value.raw = payload;
-                value.hasRaw = true;
-                value.flags = frameFlags;
-                StoreFrame(id, std::move(value));
-                continue;
-            }
-            value.flags = frameFlags & 0xE000;
-        } else {
-            id = QString::fromLatin1(idBytes);
-            if (frameFlags & 0x000C)
-                continue;  // compressed or encrypted in the 2.4 way: nothing 2.3 can carry
-            if ((frameFlags & 0x0040) && !payload.isEmpty())
-                payload.remove(0, 1);
-            if (frameFlags & 0x0001)
-                payload.remove(0, std::min<qsizetype>(4, payload.size()));
-            if ((frameFlags & 0x0002) || tagUnsync)
-                payload = RemoveUnsynchronisation(payload);
-            value.flags = static_cast<uint16_t>((frameFlags & 0x7000) << 1);
-            if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)
-                payload = ConvertApicTextTo23(payload);
-        }
-        // Ids are matched as the frame list matches them, without regard to letter case, so
-        // that a frame is read as the same frame that the setters replace.
-        const QString kind = id.toUpper();
-        value.text = decodeValue(kind, payload);
-        if (m_version == 4 && kind == QLatin1String("TDRC")) {
-            // The recording time goes into the three frames 2.3 has for it, as far as given.
-            const Timestamp23 when = SplitTimestamp(value.text);
-            value.text = when.year;
-            StoreFrame(QStringLiteral("TYER"), std::move(value));
-            for (const auto& [frameId, text] : {std::pair{QStringLiteral("TDAT"), when.dayMonth},
-                                                std::pair{QStringLiteral("TIME"), when.hourMinute}}) {
-                if (text.isEmpty() || findFrame(frameId) >= 0)
-                    continue;
-                Value part;
-                part.text = text;
-                StoreFrame(frameId, std::move(part));
-            }
-            continue;
-        }
-        if (m_version == 4 && kind == QLatin1String("TDOR")) {
-            // Version 2.3 keeps only the year of the original release.
-            id = QStringLiteral("TORY");
-            value.text = value.text.left(4);
-        } else {
+void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync)
+{
+    Value value;
+    QString id;
+    if (m_version == 2) {
+        id = MapV22FrameId(idBytes);
+        if (id.isEmpty())
+            return;  // no version 2.3 frame can hold it
+        if (idBytes == "PIC")
+            payload = ConvertPicToApic(payload);
+    } else if (m_version == 3) {
+        id = QString::fromLatin1(idBytes);
+        if (frameFlags & 0x00E0) {
+            // Compressed, encrypted or grouped: kept as it stands, flags included.
             value.raw = payload;
             value.hasRaw = true;
-            value.rawFits23 = m_version == 3 || bodyFits23(kind, payload);
+            value.flags = frameFlags;
+            StoreFrame(id, std::move(value));
+            return;
         }
-        StoreFrame(id, std::move(value));
+        value.flags = frameFlags & 0xE000;
+    } else {
+        id = QString::fromLatin1(idBytes);
+        std::optional<QByteArray> content = FrameContent24(std::move(payload), frameFlags, tagUnsync);
+        if (!content)
+            return;  // compressed or encrypted in the 2.4 way: nothing 2.3 can carry
+        payload = std::move(*content);
+        value.flags = static_cast<uint16_t>((frameFlags & 0x7000) << 1);
+        if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)
+            payload = ConvertApicTextTo23(payload);
     }
-    noteAudioInTag();
-    return true;
+    StoreReadValue(id, payload, std::move(value));
+}
+
+void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value value)
+{
+    // Ids are matched as the frame list matches them, without regard to letter case, so that a
+    // frame is read as the same frame that the setters replace.
+    const QString kind = id.toUpper();
+    value.text = decodeValue(kind, payload);
+    if (m_version == 4 && kind == QLatin1String("TDRC")) {
+        StoreRecordingTime(std::move(value));
+        return;
+    }
+    if (m_version == 4 && kind == QLatin1String("TDOR")) {
+        // Version 2.3 keeps only the year of the original release.
+        id = QStringLiteral("TORY");
+        value.text = value.text.left(4);
+    } else {
+        value.raw = payload;
+        value.hasRaw = true;
+        value.rawFits23 = m_version == 3 || bodyFits23(kind, payload);
+    }
+    StoreFrame(id, std::move(value));
+}
+
+void cMP3ID3v2::StoreRecordingTime(Value value)
+{
+    // The recording time goes into the three frames 2.3 has for it, as far as given.
+    const Timestamp23 when = SplitTimestamp(value.text);
+    value.text = when.year;
+    StoreFrame(QStringLiteral("TYER"), std::move(value));
+    for (const auto& [frameId, text] : {std::pair{QStringLiteral("TDAT"), when.dayMonth},
+                                        std::pair{QStringLiteral("TIME"), when.hourMinute}}) {
+        if (text.isEmpty() || findFrame(frameId) >= 0)
+            continue;
+        Value part;
+        part.text = text;
+        StoreFrame(frameId, std::move(part));
+    }
+}
+
+// Where the tag's own bytes end when that is before the end its size declares: audio the size
+// runs into starts where MPEG frames (or another tag) start by their structure, whatever the
+// header's flags; what lies before that is the tag's, frames of an earlier tag left in the
+// padding included.
+void cMP3ID3v2::NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype framesEnd)
+{
+    m_audioAt = -1;
+    m_audioByStructure = false;
+    const int64_t fileLength = file.size();
+    const TagExtent& extent = body.extent;
+    const int64_t framesEndInFile =
+        body.start + 10 + (body.raw.isEmpty() ? int64_t(framesEnd) : int64_t(UnsynchronisedOffset(body.raw, framesEnd)));
+    const int64_t declaredEnd = body.start + extent.declaredLength;
+    // Past the end of the file the search may go through all of it, and bytes of another kind
+    // can hold two headers in a row by chance: there the stream is taken from four. A size that
+    // is no guide (not syncsafe, or past the end) does not bound the search either: a plain
+    // number there may end right where the audio starts.
+    const bool sizeTrusted = extent.trusted && declaredEnd <= fileLength;
+    const int64_t searchEnd = sizeTrusted ? body.start + extent.length : fileLength;
+    // Where the declared end is itself where audio or a tag starts, MPEG frames found inside are
+    // the audio only when they run up to it frame by frame; others are bytes of an earlier tag
+    // (a sound clip it held), which follow each other only among themselves.
+    const bool endStartsStructure = sizeTrusted && StructureStartsAt(file, declaredEnd);
+    for (int64_t from = framesEndInFile;;) {
+        const int64_t found = FindStreamStart(file, from, searchEnd, sizeTrusted ? 2 : 4);
+        if (found < 0)
+            break;
+        if (!endStartsStructure || Id3v2HeaderAt(file, found) || MpegFramesRunTo(file, found, declaredEnd)) {
+            m_audioAt = BackToDamagedFrames(file, found, framesEndInFile);
+            m_audioByStructure = true;
+            return;
+        }
+        from = found + 1;
+    }
+    // Nothing inside the size: the tag ends where it says, if something of its own kind (the end
+    // of the file, audio, another tag) starts there. Otherwise nothing tells where it ends, and
+    // its bytes after the frames and the zeros behind them are kept, as they may be audio of a
+    // kind not recognised here (a footer aside).
+    if (!sizeTrusted || endStartsStructure)
+        return;
+    const bool footer = m_version == 4 && (extent.flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
+    const QByteArray rest = file.readAt(framesEndInFile, declaredEnd - (footer ? 10 : 0) - framesEndInFile);
+    const auto nonZero = std::find_if(rest.begin(), rest.end(), [](char c) { return c != 0; });
+    if (nonZero != rest.end())
+        m_audioAt = framesEndInFile + (nonZero - rest.begin());
 }
 
 void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)

@@ -6,9 +6,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TagFile;
+namespace id3v2 {
+struct TagExtent;
+}
 
 // The ID3v2 tag of one MP3 file, held in memory as an ordered list of frame ids, each with one
 // or more values. Setting MP3File reads a tag of version 2.2, 2.3 or 2.4; the properties are a
@@ -117,6 +121,19 @@ private:
     // False when the tag holds something that could not be read (a frame that runs past the
     // tag's end, a header layout that cannot be followed): frames may be missing from memory.
     bool ParseTag(TagFile& file, int64_t tagStart);
+    // The steps of ParseTag, for a tag of m_version.
+    struct TagBody;
+    TagBody ReadTagBody(TagFile& file, int64_t tagStart, const id3v2::TagExtent& extent) const;
+    // Where the first frame starts (behind an extended header); nothing when no frame can.
+    std::optional<qsizetype> FirstFrameAt(const TagBody& body) const;
+    // Reads the frames from `pos` on and leaves `pos` where they end; false at a frame that runs
+    // past the tag's end.
+    bool ReadFrames(const TagBody& body, qsizetype& pos);
+    // One frame as 2.3 holds it, under the id 2.3 gives it; left out when 2.3 cannot hold it.
+    void ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync);
+    void StoreReadValue(QString id, const QByteArray& payload, Value value);
+    void StoreRecordingTime(Value value);
+    void NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype framesEnd);
     void StoreFrame(const QString& id, Value value);
     void WriteTag();
 
