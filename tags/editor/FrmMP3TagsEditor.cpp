@@ -264,6 +264,7 @@ void FrmMP3TagsEditor::cmdSelectFile_Click()
 void FrmMP3TagsEditor::ReadTags(const QString& path)
 {
     showFields(m_presenter.ReadTags(path));
+    m_filled = fieldsFromBoxes();
 }
 
 void FrmMP3TagsEditor::showFields(const MP3TagFields& f)
@@ -308,6 +309,16 @@ MP3TagFields FrmMP3TagsEditor::fieldsFromBoxes() const
 void FrmMP3TagsEditor::cmdApply_Click()
 {
     MP3TagFields f = fieldsFromBoxes();
+    // The boxes the user left alone hand over the values as they were read, not as the controls
+    // give them back, so that their frames stay as they are.
+    for (QString MP3TagFields::*box :
+         {&MP3TagFields::txtArtist, &MP3TagFields::txtTitle, &MP3TagFields::txtAlbum, &MP3TagFields::txtYear,
+          &MP3TagFields::txtDescription, &MP3TagFields::txtTrackNum, &MP3TagFields::txtOriginalArtist,
+          &MP3TagFields::txtURL, &MP3TagFields::txtEncodedBy, &MP3TagFields::txtCopyright, &MP3TagFields::txtLyric,
+          &MP3TagFields::genreText}) {
+        if (f.*box == m_filled.*box)
+            f.*box = m_presenter.shown().*box;
+    }
     const std::optional<MP3TagsEditorPresenter::ApplyError> error = m_presenter.Apply(f);
     cboGenre->setCurrentIndex(f.genreIndex);
     cboGenre->setEditText(f.genreText);

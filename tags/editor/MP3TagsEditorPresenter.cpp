@@ -7,6 +7,39 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
+namespace {
+
+// Values an ID3v1 record gives the boxes where the ID3v2 tag has none go into that tag only
+// when they are text of their field: records that programs filled with zeros or stray bytes read
+// as years like "0" and as comments of control characters.
+bool isCleanText(const QString& text)
+{
+    return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool isYear(const QString& text)
+{
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether a box's text goes into the ID3v2 tag. A box that shows what the tag holds leaves the
+// frames behind it exactly as they are, every value of them; a box that still shows what was
+// read from the ID3v1 record gives it only when it is text of its field (`validAsRead`).
+bool writesV2(const QString& box, const QString& held, const QString& read, bool validAsRead)
+{
+    return box != held && (box != read || validAsRead);
+}
+
+QString shownGenre(const cMP3ID3v2& tag)
+{
+    const QString name = tag.GenreName(tag.Genre());
+    return name.isEmpty() ? tag.OtherGenreName() : name;
+}
+
+}  // namespace
+
 MP3TagsEditorPresenter::MP3TagsEditorPresenter()
     : m_cID3v1(std::make_unique<cMP3ID3v1>()), m_cID3v2(std::make_unique<cMP3ID3v2>()), m_genres(GenreList())
 {
@@ -101,8 +134,7 @@ MP3TagFields MP3TagsEditorPresenter::ReadTags(const QString& path)
             take(f.txtAlbum, t.Album());
             // A genre other taggers store as a name only has no code; show the name, so that
             // applying other fields does not throw it away.
-            const QString name = t.GenreName(t.Genre());
-            take(f.genreText, name.isEmpty() ? t.OtherGenreName() : name);
+            take(f.genreText, shownGenre(t));
             take(f.txtYear, t.Year());
             take(f.txtDescription, t.Comment());
             take(f.txtTrackNum, t.Track());
@@ -118,11 +150,13 @@ MP3TagFields MP3TagsEditorPresenter::ReadTags(const QString& path)
         f.genreIndex = 0;
     else
         f.genreIndex = -1;  // a text in the box, no entry chosen yet
+    m_read = f;
     return f;
 }
 
 std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(MP3TagFields& f)
 {
+    const QString genreBox = f.genreText;
     f.genreIndex = ResolveGenre(f.genreText, m_genres);
     // A genre that no entry names ("Bigbeat") is kept as the ID3v2 genre text, with no code;
     // the ID3v1 record, which has only codes, gets "no genre".
@@ -153,21 +187,37 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
             t.Update();
         }
         if (m_bWriteV2) {
-            cMP3ID3v2& t = v2();
-            t.Artist(f.txtArtist);
-            t.Title(f.txtTitle);
-            t.Album(f.txtAlbum);
-            t.Year(f.txtYear);
-            t.Comment(f.txtDescription);
-            t.Genre(code);
-            t.OtherGenreName(f.genreText);
-            t.Track(f.txtTrackNum);
-            t.OriginalArtist(f.txtOriginalArtist);
-            t.Copyright(f.txtCopyright);
-            t.EncodedBy(f.txtEncodedBy);
-            t.LinkTo(f.txtURL);
-            t.Lyrics(f.txtLyric);
+            // Set on a copy, which becomes the tag held here once it is written: after a failed
+            // write the file holds the tag as it was, and so does the object the next Apply
+            // compares the boxes with.
+            cMP3ID3v2 t = v2();
+            const MP3TagFields& r = m_read;
+            auto text = [&](const QString& box, const QString& held, const QString& read, bool valid,
+                            void (cMP3ID3v2::*set)(const QString&)) {
+                if (writesV2(box, held, read, valid))
+                    (t.*set)(box);
+            };
+            text(f.txtArtist, t.Artist(), r.txtArtist, isCleanText(f.txtArtist), &cMP3ID3v2::Artist);
+            text(f.txtTitle, t.Title(), r.txtTitle, isCleanText(f.txtTitle), &cMP3ID3v2::Title);
+            text(f.txtAlbum, t.Album(), r.txtAlbum, isCleanText(f.txtAlbum), &cMP3ID3v2::Album);
+            // A year as it is still goes through the setter where a 2.3 tag holds a 2.4 recording
+            // time, which the year set becomes.
+            if (writesV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear)) ||
+                (f.txtYear == t.Year() && t.TagsInFrame(QStringLiteral("TDRC")) > 0))
+                t.Year(f.txtYear);
+            text(f.txtDescription, t.Comment(), r.txtDescription, isCleanText(f.txtDescription), &cMP3ID3v2::Comment);
+            if (writesV2(genreBox, shownGenre(t), r.genreText, true)) {
+                t.Genre(code);
+                t.OtherGenreName(f.genreText);
+            }
+            text(f.txtTrackNum, t.Track(), r.txtTrackNum, true, &cMP3ID3v2::Track);
+            text(f.txtOriginalArtist, t.OriginalArtist(), r.txtOriginalArtist, true, &cMP3ID3v2::OriginalArtist);
+            text(f.txtCopyright, t.Copyright(), r.txtCopyright, true, &cMP3ID3v2::Copyright);
+            text(f.txtEncodedBy, t.EncodedBy(), r.txtEncodedBy, true, &cMP3ID3v2::EncodedBy);
+            text(f.txtURL, t.LinkTo(), r.txtURL, true, &cMP3ID3v2::LinkTo);
+            text(f.txtLyric, t.Lyrics(), r.txtLyric, true, &cMP3ID3v2::Lyrics);
             t.Update();
+            v2() = std::move(t);
         }
     } catch (const NumberedError& e) {
         // Both tags or neither: the ID3v1 record written before a failed ID3v2 write goes back.

@@ -45,6 +45,8 @@ public:
     // The boxes after reading `path` with the current flags. Tag errors are swallowed: the boxes
     // then show what was read before the failure.
     MP3TagFields ReadTags(const QString& path);
+    // What the last ReadTags gave the boxes.
+    const MP3TagFields& shown() const { return m_read; }
 
     struct ApplyError {
         long number;
@@ -58,6 +60,10 @@ public:
     // ID3v2 tag as the flags say, into the file the tag objects read last. Stops at the first
     // error and returns it; the file then holds both tags as they were (what was written
     // before the error is put back), unless the error says it changed.
+    // The ID3v2 tag takes only the boxes that differ from what it holds: the frames behind the
+    // others stay exactly as they are. A box that still shows a value of the ID3v1 record takes
+    // it into the ID3v2 tag only when it is text of its field (a year of four digits, a text
+    // without control characters).
     std::optional<ApplyError> Apply(MP3TagFields& fields);
     // The message box text of an error: its description and number, then what became of the file.
     static QString ErrorText(const ApplyError& error);
@@ -74,6 +80,7 @@ private:
 
     std::unique_ptr<cMP3ID3v1> m_cID3v1;
     std::unique_ptr<cMP3ID3v2> m_cID3v2;
+    MP3TagFields m_read;
     bool m_bReadV1 = false, m_bWriteV1 = false, m_bReadV2 = false, m_bWriteV2 = false;
     std::vector<GenreEntry> m_genres;
 };

@@ -30,6 +30,13 @@ QString ourLanguage()
     return QString(kNul) + QStringLiteral("nt");
 }
 
+// A language as comments name theirs: three letters (ours aside).
+bool isLanguage(const QString& code)
+{
+    return code.size() == 3 &&
+           std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+}
+
 bool isFrameIdByte(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -87,23 +94,60 @@ bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
 }
 
 // Whether a frame body read from a version 2.2 or 2.4 tag means the same in version 2.3: text in
-// ISO-8859-1 or UTF-16 with one value (2.4 lists several values with terminators between them).
+// ISO-8859-1 or UTF-16. The values of a 2.4 text frame stay apart, between terminators, where
+// readers that know 2.4 take them as the values they were.
 bool bodyFits23(const QString& id, const QByteArray& p)
 {
     if (isUrlFrame(id) || id == QLatin1String("PCNT") || p.isEmpty())
         return true;
-    const int enc = static_cast<uint8_t>(p[0]);
-    if (enc > 1)
-        return false;
-    auto oneValue = [enc](const QByteArray& text) {
-        const auto [first, rest] = SplitAtTerminator(text, enc);
-        return rest.isEmpty();
-    };
-    if (isTextFrame(id))
-        return oneValue(p.mid(1));
-    if (id == QLatin1String("TXXX"))
-        return oneValue(SplitAtTerminator(p.mid(1), enc).second);
-    return true;  // COMM, USLT, WXXX: description and one text
+    return static_cast<uint8_t>(p[0]) <= 1;
+}
+
+// The values of a text, each decoded on its own (in UTF-16 each has its own byte-order mark),
+// without the empty ones after the last.
+QStringList textValues(const QByteArray& text, int enc)
+{
+    QStringList values;
+    for (QByteArray rest = text;;) {
+        auto [value, after] = SplitAtTerminator(rest, enc);
+        values << DecodeText(value, enc);
+        if (after.isEmpty())
+            break;
+        rest = after;
+    }
+    while (values.size() > 1 && values.last().isEmpty())
+        values.removeLast();
+    return values;
+}
+
+// The body of a text frame ("TXXX" too) of version 2.2 or 2.4 in an encoding 2.3 has: UTF-8 and
+// UTF-16BE become ISO-8859-1 or UTF-16, value by value, with terminators between the values as
+// before; terminators after the last one are dropped (a "TXXX" keeps the one after its
+// description). Other encodings are left as they are.
+QByteArray textBodyTo23(const QString& id, const QByteArray& p)
+{
+    const int enc = p.isEmpty() ? 0 : static_cast<uint8_t>(p[0]);
+    if (enc != 2 && enc != 3)
+        return p;
+    QStringList values = textValues(p.mid(1), enc);
+    if (id == QLatin1String("TXXX") && values.size() < 2)
+        values << QString();
+    const int out = EncodingFor(values.join(QString()));
+    QByteArray body(1, char(out));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        body += (i > 0 ? Terminator(out) : QByteArray()) + EncodeText(values[i], out);
+    return body;
+}
+
+// The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
+// other text, and for numbers no genre of the list has ("123", "1999").
+int bareGenreNumber(const QString& text)
+{
+    bool bare = false;
+    const int code = text.toInt(&bare);
+    if (!bare || text.isEmpty() || !text.at(0).isDigit() || Id3GenreName(code).isEmpty())
+        return -1;
+    return code;
 }
 
 // 255 means "no genre": no code reference is written for it, only the name.
@@ -131,10 +175,7 @@ QString decodeValue(const QString& id, const QByteArray& p)
         if (p.isEmpty())
             return {};
         const int enc = static_cast<uint8_t>(p[0]);
-        QStringList parts = DecodeText(p.mid(1), enc > 3 ? 0 : enc).split(kNul);
-        while (parts.size() > 1 && parts.last().isEmpty())
-            parts.removeLast();
-        return parts.join(QLatin1Char('/'));
+        return textValues(p.mid(1), enc > 3 ? 0 : enc).join(QLatin1Char('/'));
     }
     if (id == QLatin1String("TXXX") || id == QLatin1String("WXXX")) {
         if (p.isEmpty())
@@ -318,7 +359,15 @@ QM_TEXT_PROPERTY(Track, "TRCK")
 
 void cMP3ID3v2::Year(const QString& v)
 {
+    // A changed year takes the day and time with it: under the new year they would make a date
+    // nobody gave.
+    const bool changed = v != m_props[P_Year];
     m_props[P_Year] = v;
+    if (changed) {
+        for (const QString& id : {QStringLiteral("TDAT"), QStringLiteral("TIME")})
+            for (int at = findFrame(id); at >= 0; at = findFrame(id))
+                m_frames.erase(m_frames.begin() + at);
+    }
     // Some taggers put the recording time of version 2.4 into 2.3 tags too, and other readers
     // show it before the year: the year set here is the only one the tag keeps. When it is the
     // year of that recording time, the day, month, hour and minute stay, in the frames 2.3 has
@@ -338,6 +387,9 @@ void cMP3ID3v2::Year(const QString& v)
             }
         }
     }
+    // The year as it was keeps its frame as read, every value and byte of it.
+    if (!changed && findFrame(QStringLiteral("TYER")) >= 0)
+        return;
     replaceFrame(QStringLiteral("TYER"), v);
 }
 
@@ -358,7 +410,8 @@ void cMP3ID3v2::Comment(const QString& v)
     if (at >= 0) {
         for (Value& value : m_frames[static_cast<size_t>(at)].values) {
             if (isPlainComment(value.text)) {
-                const QString language = value.text.left(3);
+                // A language that is none (zeros, stray bytes) becomes ours.
+                const QString language = isLanguage(value.text.left(3)) ? value.text.left(3) : ourLanguage();
                 value = Value();
                 value.text = language + kNul + v;
                 return;
@@ -577,10 +630,14 @@ void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value valu
         // Version 2.3 keeps only the year of the original release.
         id = QStringLiteral("TORY");
         value.text = value.text.left(4);
+    } else if (const int code = kind == QLatin1String("TCON") ? bareGenreNumber(value.text) : -1; code >= 0) {
+        // Version 2.4 refers to a genre of the list by its bare number, 2.3 by "(number)".
+        value.text = genreText(static_cast<uint8_t>(code), Id3GenreName(code));
     } else {
-        value.raw = payload;
+        const bool text = isTextFrame(kind) || kind == QLatin1String("TXXX");
+        value.raw = m_version != 3 && text ? textBodyTo23(kind, payload) : payload;
         value.hasRaw = true;
-        value.rawFits23 = m_version == 3 || bodyFits23(kind, payload);
+        value.rawFits23 = m_version == 3 || bodyFits23(kind, value.raw);
     }
     StoreFrame(id, std::move(value));
 }
@@ -684,15 +741,9 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
         int code = -1;
         if (b >= 0 && c > b)
             code = text.mid(b + 1, c - b - 1).trimmed().toInt(&ok);
-        bool bare = false;
-        const int bareCode = text.toInt(&bare);
         if (ok && code >= 0 && code <= 255) {
             m_genre = static_cast<uint8_t>(code);
             m_props[P_OtherGenreName] = c + 1 < text.size() ? text.mid(c + 1) : Id3GenreName(code);
-        } else if (bare && !text.isEmpty() && text.at(0).isDigit() && !Id3GenreName(bareCode).isEmpty()) {
-            // Version 2.4 refers to a genre of the list by its bare number.
-            m_genre = static_cast<uint8_t>(bareCode);
-            m_props[P_OtherGenreName] = Id3GenreName(bareCode);
         } else {
             m_props[P_OtherGenreName] = text;
         }

@@ -252,6 +252,66 @@ TEST_F(TagsEditorWindowTest, GenreTextNoEntryHoldsStaysAndOnlyThePlainCommentIsE
     EXPECT_TRUE(readAll(path()).contains(QByteArray("COMM\0\0\0\x13\0\0\0engiTunNORM\0 0001", 29)));
 }
 
+// "ID3 v1+v2": a file with only an ID3v1 record whose fields a program filled with zeros and
+// stray bytes, and a title typed in the window. Into the new ID3v2 tag go only the record's values
+// that are text of their field; what the user typed goes in as typed.
+TEST_F(TagsEditorWindowTest, OnlyValidValuesOfTheID3v1RecordGoIntoANewID3v2Tag)
+{
+    struct Case {
+        const char* name;
+        QByteArray artist, year, comment;  // the record's fields, padded with zeros
+        uint8_t genre;
+        const char* typedYear;  // typed into the year box; empty leaves it
+        QStringList frames;     // of the ID3v2 tag afterwards, in the order the window sets them
+        const char* v2Artist, *v2Year, *v2Comment;
+    };
+    const std::vector<Case> cases = {
+        {"a year of zeros after a digit", "Band", QByteArray("0\0\0\0", 4), "", 255, "", {"TPE1", "TIT2"}, "Band", "", ""},
+        {"control characters", QByteArray("\x05\x06", 2), "1999", QByteArray("\x01\x02" "abc\x7F", 6), 255, "",
+         {"TIT2", "TYER"}, "", "1999", ""},
+        {"a year of three digits and a blank", "Band", "199 ", "nice", 17, "",
+         {"TPE1", "TIT2", "COMM", "TCON"}, "Band", "", "nice"},
+        {"a year typed by the user", "", QByteArray("0\0\0\0", 4), "", 255, "99", {"TIT2", "TYER"}, "", "99", ""},
+        {"every field text", "Band", "1999", "nice", 17, "", {"TPE1", "TIT2", "TYER", "COMM", "TCON"}, "Band", "1999", "nice"},
+    };
+    FakeFileDialogs dialogs;
+    FakeMessageBox boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray record = "TAG" + QByteArray("Old").leftJustified(30, '\0') + c.artist.leftJustified(30, '\0') +
+                                  QByteArray(30, '\0') + c.year.leftJustified(4, '\0') + c.comment.leftJustified(28, '\0') +
+                                  QByteArray(2, '\0') + char(c.genre);
+        writeAll(path(), fakeAudio(3000) + record);
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v1+v2"));
+        dialogs.chooseFiles({path()});
+        w->cmdSelectFile->click();
+        ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Old"));
+        w->txtTitle->setText(QStringLiteral("New"));
+        if (*c.typedYear)
+            w->txtYear->setText(QLatin1String(c.typedYear));
+        boxes.shown.clear();
+        w->cmdApply->click();
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        cMP3ID3v2 back;
+        back.MP3File(path());
+        QStringList frames;
+        for (long i = 1; i <= back.FrameCount(); ++i)
+            frames << back.Frame(i);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(back.Title(), QStringLiteral("New"));
+        EXPECT_EQ(back.Artist(), QLatin1String(c.v2Artist));
+        EXPECT_EQ(back.Year(), QLatin1String(c.v2Year));
+        EXPECT_EQ(back.Comment(), QLatin1String(c.v2Comment));
+        if (c.frames.contains(QStringLiteral("COMM"))) {
+            EXPECT_TRUE(readAll(path()).contains(QByteArray("COMM\0\0\0\x09\0\0\0\0nt\0nice", 19))) << "our language";
+        }
+    }
+}
+
 TEST_F(TagsEditorWindowTest, SeveralChosenFilesEditTheFirst)
 {
     writeAll(path(QStringLiteral("one.mp3")), buildTag(3, {{"TIT2", latin1Text("First")}}) + fakeAudio(100));

@@ -290,6 +290,34 @@ TEST_F(EditorPresenterTest, AFailedID3v2WritePutsTheID3v1RecordBack)
     }
 }
 
+// After a failed Apply the file holds the tag as it was, and the next Apply compares the boxes
+// with that: a title set back to what the file holds leaves its frame as it is.
+TEST_F(EditorPresenterTest, AnApplyAfterAFailedOneComparesTheBoxesWithTheFile)
+{
+    const QByteArray title = utf16Text(QStringLiteral("Old"));
+    const QByteArray audio = fakeAudio(20000);
+    writeAll(path(), buildTag(3, {{"TIT2", title}, {"TPE1", latin1Text("Band")}}) + audio);
+    MP3TagsEditorPresenter p;
+    p.VersionChanged(1);
+    MP3TagFields f = p.ReadTags(path());
+    ASSERT_EQ(f.txtTitle, QStringLiteral("Old"));
+    f.txtTitle = QStringLiteral("A title too long for the tag");
+    {
+        FileSizeLimit limit(static_cast<rlim_t>(audio.size() + 1000));
+        const auto error = p.Apply(f);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_FALSE(error->fileChanged);
+    }
+    f.txtTitle = QStringLiteral("Old");
+    f.txtArtist = QStringLiteral("Other band");
+    ASSERT_FALSE(p.Apply(f).has_value());
+    EXPECT_TRUE(readAll(path()).contains(QByteArray("TIT2" + be32(uint32_t(title.size())) + QByteArray(2, '\0') + title)));
+    cMP3ID3v2 back;
+    back.MP3File(path());
+    EXPECT_EQ(back.Title(), QStringLiteral("Old"));
+    EXPECT_EQ(back.Artist(), QStringLiteral("Other band"));
+}
+
 TEST_F(EditorPresenterTest, AnEmptyFileIsRefusedAndLeftAsItWas)
 {
     writeAll(path(), QByteArray());

@@ -776,6 +776,90 @@ TEST_F(ID3v2WriteTest, AnUnchangedYearKeepsTheFullDateOfARecordingTime)
     }
 }
 
+// A year set to another one takes the day and time of the old date with it; set to what it is,
+// it keeps them, and its frame keeps its bytes.
+TEST_F(ID3v2WriteTest, AChangedYearTakesTheDayAndTimeWithIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray tag;
+        const char* year;
+        QByteArray frames;  // written
+    };
+    const QByteArray v24 = buildTag(4, {{"TDRC", utf8Text(QStringLiteral("2001-05-06T07:08"))}});
+    const QByteArray v23 = buildTag(3, {{"TYER", utf16Text(QStringLiteral("2001"))}, {"TDAT", latin1Text("0605")},
+                                        {"TIME", latin1Text("0708")}});
+    const QByteArray dayAndTime = frame("TDAT", latin1Text("0605")) + frame("TIME", latin1Text("0708"));
+    const std::vector<Case> cases = {
+        {"2.4 recording time, year changed", v24, "1987", frame("TYER", latin1Text("1987"))},
+        {"2.4 recording time, year kept", v24, "2001", frame("TYER", latin1Text("2001")) + dayAndTime},
+        {"2.3 year, day and time, year changed", v23, "1987", frame("TYER", latin1Text("1987"))},
+        {"2.3 year, day and time, year kept", v23, "2001", frame("TYER", utf16Text(QStringLiteral("2001"))) + dayAndTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMP3ID3v2 tag = open(c.tag + fakeAudio(300));
+        ASSERT_EQ(tag.Year(), QStringLiteral("2001"));
+        tag.Year(QLatin1String(c.year));
+        EXPECT_EQ(tag.BuildTagBuffer().toHex(' '), QByteArray(QByteArray("ID3\x03\0\0\0\0\0\0", 10) + c.frames + QByteArray(4, '\0')).toHex(' '));
+    }
+}
+
+// The values of a 2.4 text frame come out of a rewrite as 2.3 holds text, each value apart from
+// the others as before; a frame nobody set keeps them all.
+TEST_F(ID3v2WriteTest, ValuesOfA24TextFrameStayApart)
+{
+    struct Case {
+        const char* name;
+        QByteArray id;
+        QByteArray body24;
+        QByteArray body23;
+        const char* shown = "A/B";  // the artist, values joined
+    };
+    const std::vector<Case> cases = {
+        {"ISO-8859-1", "TPE1", QByteArray("\0A\0B", 4), QByteArray("\0A\0B", 4)},
+        {"UTF-16", "TPE1", QByteArray("\x01\xFF\xFE" "A\0" "\0\0" "\xFF\xFE" "B\0", 11),
+         QByteArray("\x01\xFF\xFE" "A\0" "\0\0" "\xFF\xFE" "B\0", 11)},
+        {"UTF-8 of ISO-8859-1 characters", "TPE1", QByteArray("\x03" "\xC3\x84\0B", 5), QByteArray("\0\xC4\0B", 4),
+         "\u00c4/B"},
+        {"UTF-8 beyond ISO-8859-1", "TPE1", QByteArray("\x03" "\xE6\x97\xA5\0B", 6),
+         QByteArray("\x01\xFF\xFE\xE5\x65\0\0\xFF\xFE" "B\0", 11), "\u65e5/B"},
+        {"UTF-16BE", "TPE1", QByteArray("\x02\0A\0\0\0B", 7), QByteArray("\0A\0B", 4)},
+        {"UTF-8, a terminator after the last value", "TPE1", QByteArray("\x03" "A\0B\0", 5), QByteArray("\0A\0B", 4)},
+        {"UTF-8 user text", "TXXX", QByteArray("\x03moods\0calm\0bright", 18), QByteArray("\0moods\0calm\0bright", 18)},
+        {"UTF-8 user text without a value", "TXXX", QByteArray("\x03moods\0", 7), QByteArray("\0moods\0", 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMP3ID3v2 tag = open(buildTag(4, {{"TIT2", latin1Text("t")}, {c.id, c.body24}}) + fakeAudio(300));
+        if (c.id == "TPE1") {
+            EXPECT_EQ(tag.Artist(), QString::fromUtf8(c.shown));
+        }
+        tag.Title(QStringLiteral("new"));
+        const QByteArray expected = QByteArray("ID3\x03\0\0\0\0\0\0", 10) + frame(c.id, c.body23) +
+                                    frame("TIT2", latin1Text("new")) + QByteArray(4, '\0');
+        EXPECT_EQ(tag.BuildTagBuffer().toHex(' '), expected.toHex(' '));
+    }
+}
+
+// A plain comment set keeps its language when it is one: three letters. Zeros or stray bytes
+// there become the language of our own comments.
+TEST_F(ID3v2WriteTest, ACommentSetKeepsItsLanguageWhenItIsOne)
+{
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"eng", "eng"}, {"XXX", "XXX"}, {QByteArray(3, '\0'), QByteArray("\0nt", 3)}, {"e\x01g", QByteArray("\0nt", 3)},
+    };
+    for (const auto& [language, kept] : cases) {
+        SCOPED_TRACE(language.toHex().constData());
+        cMP3ID3v2 tag = open(buildTag(3, {{"COMM", '\0' + language + QByteArray("\0old", 4)}}) + fakeAudio(300));
+        ASSERT_EQ(tag.Comment(), QStringLiteral("old"));
+        tag.Comment(QStringLiteral("new"));
+        const QByteArray expected =
+            QByteArray("ID3\x03\0\0\0\0\0\0", 10) + frame("COMM", '\0' + kept + QByteArray("\0new", 4)) + QByteArray(4, '\0');
+        EXPECT_EQ(tag.BuildTagBuffer().toHex(' '), expected.toHex(' '));
+    }
+}
+
 TEST_F(ID3v2WriteTest, RemovedValuesAreNotWrittenAndOrderIsKept)
 {
     cMP3ID3v2 tag = open(fakeAudio(100));

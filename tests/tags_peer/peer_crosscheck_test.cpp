@@ -11,6 +11,7 @@
 #include "tests/support/FakeMessageBox.h"
 #include "tests/tags_lib/TagFixtures.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -601,6 +602,183 @@ TEST_F(PeerTest, EditorApplyOnATagWhoseSizeRunsIntoTheAudioKeepsTheAudioAndTheFr
         const ToolRun e = run(QStringLiteral("/usr/bin/eyeD3"), {QStringLiteral("--no-color"), file});
         ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(e.out).contains(QStringLiteral("title: Song"))) << e.out.toStdString();
+    }
+}
+
+// Every frame as mutagen reads it (ID3v1 left out), by its key, in a form that does not depend on
+// the text encoding: the values of text frames, language, description and text of comments and
+// lyrics, the link of URL frames.
+const char* kMutagenFrames = R"PY(
+import json, sys
+from mutagen.id3 import ID3
+def values(f):
+    fid = f.FrameID
+    if fid == "COMM":
+        return [f.lang, f.desc, [str(t) for t in f.text]]
+    if fid == "USLT":
+        return [f.lang, f.desc, f.text]
+    if fid == "WXXX":
+        return [f.desc, f.url]
+    if fid.startswith("W"):
+        return f.url
+    if fid == "APIC":
+        return [f.mime, f.type, f.desc, f.data.hex()]
+    if hasattr(f, "text"):
+        return [str(t) for t in f.text]
+    return repr(f)
+t = ID3(sys.argv[1], load_v1=False)
+print(json.dumps({k: values(f) for k, f in t.items()}, sort_keys=True))
+)PY";
+
+// Tags with several values in one frame, as 2.4 holds them, written by mutagen in the encoding
+// given (1 UTF-16, 3 UTF-8).
+const char* kMutagenSeveralValues = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TCOM, TALB, TCON, TDRC, TRCK, COMM, USLT, TXXX, APIC
+path, enc = sys.argv[1], int(sys.argv[2])
+t = ID3()
+t.add(TIT2(encoding=enc, text="Song"))
+t.add(TPE1(encoding=enc, text=["\u00c4rtist one", "Artist two"]))
+t.add(TCOM(encoding=enc, text=["Composer \u65e5\u672c", "Other"]))
+t.add(TALB(encoding=enc, text="Album"))
+t.add(TCON(encoding=enc, text=["Rock", "Pop"]))
+t.add(TDRC(encoding=enc, text="2001-05-06"))
+t.add(TRCK(encoding=enc, text="3/12"))
+t.add(COMM(encoding=enc, lang="eng", desc="", text="line one\nline two"))
+t.add(USLT(encoding=enc, lang="eng", desc="", text="la la\nla"))
+t.add(TXXX(encoding=enc, desc="moods", text=["calm", "bright"]))
+t.add(APIC(encoding=enc, mime="image/png", type=3, desc="cover", data=b"\x89PNG\r\n\x1a\n\x00\xff\xfb"))
+t.save(path, v2_version=4, v1=0)
+)PY";
+
+// A title-only Apply through the editor window, as a user makes it: every other box is left as
+// shown, so every other frame comes out with all its values as mutagen read them before. A 2.3
+// tag with two artist frames (as some taggers write it), comments and lyrics with CR LF line
+// breaks, and 2.4 tags whose frames hold several values each.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsEveryValueOfTheOtherFrames)
+{
+    const std::vector<RawFrame> twoArtists = {
+        {"TIT2", latin1Text("Song")},
+        {"TPE1", latin1Text("First artist")},
+        {"TPE1", latin1Text("Second artist")},
+        {"TALB", latin1Text("Album")},
+        {"TYER", latin1Text("2003")},
+        {"TDAT", latin1Text("1205")},
+        {"TCON", latin1Text("(17)")},
+        {"TRCK", latin1Text("3/12")},
+        {"COMM", QByteArray("\0eng\0line one\r\nline two", 24)},
+        {"USLT", QByteArray("\0eng\0la la\r\nla", 15)},
+        {"TCOP", latin1Text("2003 someone")},
+        {"TENC", latin1Text("encoder")},
+        {"TOPE", latin1Text("Original")},
+        {"WXXX", QByteArray("\0\0http://example.org/", 21)},
+    };
+    struct Case {
+        const char* name;
+        int encoding;  // of the tag mutagen writes; -1: the 2.3 tag above
+        const char* artist;  // shown in the artist box
+    };
+    const std::vector<Case> cases = {
+        {"2.3, two artist frames", -1, "Second artist"},
+        {"2.4 in UTF-8, several values per frame", 3, "\u00c4rtist one/Artist two"},
+        {"2.4 in UTF-16, several values per frame", 1, "\u00c4rtist one/Artist two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        QFile::remove(file);
+        writeAll(file, mpegAudio(30));
+        if (c.encoding < 0) {
+            writeAll(file, buildTag(3, twoArtists, 64) + mpegAudio(30));
+        } else {
+            const ToolRun w = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenSeveralValues), file,
+                                            QString::number(c.encoding)});
+            ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
+        }
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v1+v2"));
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
+        EXPECT_EQ(w->txtArtist->text(), QString::fromUtf8(c.artist));
+        w->txtTitle->selectAll();
+        QTest::keyClicks(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
+        was.remove(QStringLiteral("TIT2"));
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        if (c.encoding < 0) {
+            EXPECT_EQ(is[QStringLiteral("TPE1")].toArray(), QJsonArray({QStringLiteral("First artist"), QStringLiteral("Second artist")}));
+        } else {
+            EXPECT_EQ(is[QStringLiteral("TPE1")].toArray(),
+                      QJsonArray({QString::fromUtf8("\u00c4rtist one"), QStringLiteral("Artist two")}));
+        }
+    }
+}
+
+// The year of a tag changed in the editor window: the day and time of the old date go with it,
+// and an Apply that leaves the year keeps them.
+TEST_F(PeerTest, EditorWindowYearChangeTakesTheOldDayAndTimeWithIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray tag;
+        const char* year;     // typed into the year box; empty leaves it
+        const char* date;     // mutagen's recording time afterwards
+        QJsonArray frames;    // the date frames afterwards
+    };
+    const QByteArray v24 = buildTag(4, {{"TIT2", latin1Text("Song")}, {"TDRC", utf8Text(QStringLiteral("2001-05-06T07:08"))}}, 20);
+    const QByteArray v23 = buildTag(3, {{"TIT2", latin1Text("Song")}, {"TYER", latin1Text("2001")},
+                                        {"TDAT", latin1Text("0605")}, {"TIME", latin1Text("0708")}}, 20);
+    const std::vector<Case> cases = {
+        {"2.4 recording time, year changed", v24, "1987", "1987", {QStringLiteral("TYER")}},
+        {"2.4 recording time, year kept", v24, "", "2001-05-06 07:08:00",
+         {QStringLiteral("TDAT"), QStringLiteral("TIME"), QStringLiteral("TYER")}},
+        {"2.3 year, day and time, year changed", v23, "1987", "1987", {QStringLiteral("TYER")}},
+        {"2.3 year, day and time, year kept", v23, "", "2001-05-06 07:08:00",
+         {QStringLiteral("TDAT"), QStringLiteral("TIME"), QStringLiteral("TYER")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        writeAll(file, c.tag + mpegAudio(30));
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(1);
+        w->cboID3_Click();
+        ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v2"));
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        ASSERT_EQ(w->txtYear->text(), QStringLiteral("2001"));
+        QLineEdit* box = *c.year ? w->txtYear : w->txtTitle;
+        box->selectAll();
+        QTest::keyClicks(box, *c.year ? QLatin1String(c.year) : QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenDates), file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(m.out).object();
+        EXPECT_EQ(o[QStringLiteral("TDRC")].toArray(), QJsonArray({QLatin1String(c.date)})) << m.out.toStdString();
+        EXPECT_EQ(o[QStringLiteral("frames")].toArray(), c.frames) << m.out.toStdString();
     }
 }
 
