@@ -239,7 +239,10 @@ int burnAudio(const QStringList& a)
             return fail(QStringLiteral("Cannot add ") + f + QStringLiteral(": ") + burner->AddTrackError());
     int status = -1;
     Tenths tenths;
-    QObject::connect(burner.get(), &cAudioBurner::CachingTrack, [] { say(QStringLiteral("CachingTrack")); });
+    QObject::connect(burner.get(), &cAudioBurner::CachingTrack, [&] {
+        tenths.last = -1;
+        say(QStringLiteral("CachingTrack"));
+    });
     QObject::connect(burner.get(), &cAudioBurner::WritingTrack, [&] {
         tenths.last = -1;
         say(QStringLiteral("WritingTrack"));

@@ -701,6 +701,12 @@ void FrmDataBurner3::DoEndEvents()
         return;
     cmdConvert->setEnabled(true);
     cmdExit->setEnabled(true);
+    // The task has ended: whatever the burn last reported (it rarely reports its end), the bars
+    // show it whole and no time is left.
+    for (cProgressBar* bar : {prgCurrnet, prgTotal})
+        bar->Value(bar->Max());
+    Timer1->stop();
+    lblTimeLeft->setText(QStringLiteral("Time Left: 00:00:00"));
     ShowBalloon(QStringLiteral("Done."));
     Log(QStringLiteral("Done."));
     lblCurrentTrack->setText(QStringLiteral("Done."));

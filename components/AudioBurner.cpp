@@ -52,8 +52,12 @@ public:
     }
     QString DriveProblem(const QString& letter) const override
     {
+        // The burn's own check of its writer: whatever it would refuse that no other disc helps.
         cd::Drive d;
-        return cd::FindWriter(letter, &d) ? cd::DriveProblem(d) : QString();
+        if (!cd::FindWriter(letter, &d))
+            return {};
+        const cd::WriterCheck check = cd::CheckWriter(d, cd::BurnKind::Audio);
+        return check.anotherDiscHelps ? QString() : check.text;
     }
     bool TakesAudio(const QString& letter) const override
     {

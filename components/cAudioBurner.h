@@ -29,9 +29,10 @@ public:
     virtual QString DiscState(const QString& letter) const = 0;   // "" only for a blank writable disc
     // False for a drive that takes no audio whatever disc it holds (a data image).
     virtual bool TakesAudio(const QString&) const { return true; }
-    // Why no disc at all can be burned in the drive (an image that cannot be written where the
-    // drive keeps it): one sentence, the one its DiscState says; "" otherwise. No other disc
-    // helps such a drive, so nobody is asked for one.
+    // Why the burn would refuse the drive whatever disc it holds (an image that cannot be written
+    // where the drive keeps it, a drive that writes data discs only, a plain file that holds
+    // bytes): the one sentence the burn would say, checked by the burn's own check; "" otherwise.
+    // No other disc helps such a drive, so nobody is asked for one.
     virtual QString DriveProblem(const QString&) const { return {}; }
     virtual void OpenTray(const QString& letter) = 0;
     virtual void CloseTray(const QString& letter) = 0;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,24 +128,6 @@ QByteArray libburnAddress(const QString& path)
     return QByteArrayLiteral("stdio:") + local;
 }
 
-// What stands at a drive path that is no device node, which libburn writes as a plain file from
-// its first byte on (and, for a pipe, waits for a reader to open): a file that already holds
-// bytes is a disc that is not empty, whoever wrote them; anything else than a file cannot be
-// written. Nothing there, or an empty file, is a blank disc.
-enum class FileDrive { Blank, HoldsBytes, NoFile };
-
-FileDrive fileDriveOf(const QString& path)
-{
-    if (path.startsWith(QLatin1String("/dev/")))
-        return FileDrive::Blank;  // a device node, present or not: libburn's own to judge
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
-        return FileDrive::Blank;
-    if (S_ISREG(st.st_mode))
-        return st.st_size > 0 ? FileDrive::HoldsBytes : FileDrive::Blank;
-    return FileDrive::NoFile;
-}
-
 // A grabbed libburn drive, released on every way out.
 class Grab {
 public:
@@ -221,12 +204,13 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
         f.state = QStringLiteral("The drive is busy.");
         return f;
     }
-    switch (fileDriveOf(drive.path)) {
+    switch (FileDriveOf(drive)) {
     case FileDrive::HoldsBytes:
         f.present = true;
         f.state = QStringLiteral("The disc is not empty.");
         return f;
-    case FileDrive::NoFile: f.state = QStringLiteral("The drive cannot be used."); return f;
+    case FileDrive::NoFile:
+    case FileDrive::DanglingLink: f.state = QStringLiteral("The drive cannot be used."); return f;
     case FileDrive::Blank: break;
     }
     Grab g(libburnAddress(drive.path));
@@ -350,8 +334,90 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     return (frames + pad) / kFramesPerSector;
 }
 
-BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QList<int64_t>& estimates,
-                          const BurnCallbacks& cb, const std::atomic<bool>& stop)
+// The tracks of an audio burn decoded whole before anything goes to a drive, so that a source
+// that cannot be read to its end stops the burn before its first sector: one file of raw samples
+// per track (44100 Hz 16-bit stereo, little-endian), padded with silence to whole sectors, in a
+// temporary folder that a signal ending the process takes with it. A drive is fed from these at
+// its own pace, which no decoder promises.
+class TrackCache {
+public:
+    TrackCache() = default;
+    TrackCache(const TrackCache&) = delete;
+    TrackCache& operator=(const TrackCache&) = delete;
+    // The folder goes while it is still registered: a signal that ends the process meanwhile
+    // (the burn may be ending because the signal took its part files) still finds it to remove.
+    ~TrackCache()
+    {
+        m_dir.remove();
+        m_folderGone.reset();
+        m_filesGone.reset();
+    }
+    bool ok(QString* error) const
+    {
+        if (m_dir.isValid())
+            return true;
+        *error = QStringLiteral("No room for the decoded tracks: ") + m_dir.errorString();
+        return false;
+    }
+    // Decodes every file in turn, telling of each as it is cached. A failure names the file.
+    std::optional<BurnResult> fill(const QStringList& files, const QList<int64_t>& estimates, const BurnCallbacks& cb,
+                                   const std::atomic<bool>& stop)
+    {
+        m_filesGone = std::make_unique<components::RemovedOnSignal>(m_dir.path(), components::RemovedOnSignal::Kind::FilesOfFolder);
+        m_folderGone = std::make_unique<components::RemovedOnSignal>(m_dir.path(), components::RemovedOnSignal::Kind::Folder);
+        // Every track's file is made now and written through its descriptor: once a signal has
+        // emptied the folder, no name appears in it again while the process ends.
+        std::vector<std::unique_ptr<QFile>> outs;
+        for (int i = 0; i < files.size(); ++i) {
+            auto out = std::make_unique<QFile>(m_dir.filePath(QStringLiteral("track%1.pcm").arg(i + 1)));
+            if (!out->open(QIODevice::WriteOnly))
+                return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out->errorString());
+            outs.push_back(std::move(out));
+        }
+        for (int i = 0; i < files.size(); ++i) {
+            const int track = i + 1;
+            if (cb.cachingTrack)
+                cb.cachingTrack(track);
+            QFile& out = *outs.at(size_t(i));
+            const QString raw = out.fileName();
+            bool wasStopped = false;
+            QString error;
+            const int64_t sectors = decodeTrack(
+                files.at(i), &out, estimates.value(i) * kFramesPerSector,
+                // The whole burn's progress is the writing's: the track's alone is told here.
+                [&](int percent) {
+                    if (cb.trackProgress)
+                        cb.trackProgress(percent, track);
+                },
+                stop, &wasStopped, &error);
+            if (wasStopped)
+                return stopped();
+            if (sectors < 0)
+                return failed(errInputUnreadable, error);
+            if (sectors == 0)
+                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(files.at(i)));
+            if (!out.flush())
+                return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out.errorString());
+            out.close();
+            m_raws << raw;
+            m_sectors << sectors;
+        }
+        return std::nullopt;
+    }
+    const QStringList& raws() const { return m_raws; }
+    const QList<int64_t>& sectors() const { return m_sectors; }
+    int64_t totalSectors() const { return std::accumulate(m_sectors.begin(), m_sectors.end(), int64_t(0)); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<components::RemovedOnSignal> m_filesGone;
+    std::unique_ptr<components::RemovedOnSignal> m_folderGone;
+    QStringList m_raws;
+    QList<int64_t> m_sectors;
+};
+
+// Writes the cached tracks as the image's data file and its cue sheet.
+BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     const QString binTarget = ImageDataFile(drive);
     PartFile bin(binTarget);
@@ -366,33 +432,42 @@ BurnResult burnAudioImage(const Drive& drive, const QStringList& files, const QL
         return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QStringLiteral(": ") +
                                           sheet.error());
 
+    const QStringList& raws = cache.raws();
     QList<int64_t> firsts;
     int64_t sector = 0;
-    for (int i = 0; i < files.size(); ++i) {
+    std::vector<char> buffer(size_t(2352) * 64);
+    for (int i = 0; i < raws.size(); ++i) {
         const int track = i + 1;
-        if (cb.cachingTrack)
-            cb.cachingTrack(track);
         if (cb.writingTrack)
             cb.writingTrack(track);
-        bool wasStopped = false;
-        QString error;
-        const int64_t sectors = decodeTrack(
-            files.at(i), &out, estimates.value(i) * kFramesPerSector,
-            [&](int percent) {
+        QFile in(raws.at(i));
+        if (!in.open(QIODevice::ReadOnly))
+            return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
+        const int64_t bytes = in.size();
+        int64_t copied = 0;
+        int lastPercent = -1;
+        for (;;) {
+            if (stop.load())
+                return stopped();
+            const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
+            if (n < 0)
+                return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
+            if (n == 0)
+                break;
+            if (out.write(buffer.data(), n) != n)
+                return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + out.errorString());
+            copied += n;
+            const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
+            if (percent != lastPercent) {
+                lastPercent = percent;
                 if (cb.trackProgress)
                     cb.trackProgress(percent, track);
                 if (cb.totalProgress)
-                    cb.totalProgress(int((i * 100 + percent) / files.size()));
-            },
-            stop, &wasStopped, &error);
-        if (wasStopped)
-            return stopped();
-        if (sectors < 0)
-            return failed(errInputUnreadable, error);
+                    cb.totalProgress(int((i * 100 + percent) / raws.size()));
+            }
+        }
         firsts << sector;
-        sector += sectors;
-        if (sector > kBlankCdSectors)
-            return failed(errDoesNotFit, QStringLiteral("The tracks do not fit on the disc in the drive ") + quoted(drive) + QLatin1Char('.'));
+        sector += cache.sectors().at(i);
         if (cb.closingTrack)
             cb.closingTrack(track);
     }
@@ -582,43 +657,23 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     return written();
 }
 
-// The refusal of a drive path that is a file with bytes or neither a device nor a file.
-std::optional<BurnResult> fileDriveRefusal(const Drive& drive)
+// The refusal of the writer's own check, if any.
+std::optional<BurnResult> writerRefusal(const Drive& drive, BurnKind kind)
 {
-    switch (fileDriveOf(drive.path)) {
-    case FileDrive::HoldsBytes:
-        return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
-    case FileDrive::NoFile:
-        return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
-    case FileDrive::Blank: break;
-    }
-    return std::nullopt;
+    const WriterCheck check = CheckWriter(drive, kind);
+    if (check.text.isEmpty())
+        return std::nullopt;
+    return failed(check.code, check.text);
 }
 
-BurnResult burnAudioDevice(const Drive& drive, const QStringList& files, int speedKbs, const BurnCallbacks& cb,
+BurnResult burnAudioDevice(const Drive& drive, const TrackCache& cache, int speedKbs, const BurnCallbacks& cb,
                            const std::atomic<bool>& stop)
 {
-    if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+    // The drive is looked at again: what stands at its path may have changed while the tracks
+    // were decoded.
+    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
         return *refused;
-    // Tracks are decoded first: a drive must be fed at its own pace, which no decoder promises.
-    QTemporaryDir cache;
-    if (!cache.isValid())
-        return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + cache.errorString());
-    QStringList raws;
-    for (int i = 0; i < files.size(); ++i) {
-        if (cb.cachingTrack)
-            cb.cachingTrack(i + 1);
-        const QString raw = cache.filePath(QStringLiteral("track%1.pcm").arg(i + 1));
-        QFile out(raw);
-        if (!out.open(QIODevice::WriteOnly))
-            return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out.errorString());
-        bool wasStopped = false;
-        QString error;
-        if (decodeTrack(files.at(i), &out, 0, {}, stop, &wasStopped, &error) < 0)
-            return wasStopped ? stopped() : failed(errInputUnreadable, error);
-        raws << raw;
-    }
-
+    const QStringList& raws = cache.raws();
     BusyMark busy(drive.path);
     if (!busy.taken())
         return failed(errBusy, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."));
@@ -627,9 +682,7 @@ BurnResult burnAudioDevice(const Drive& drive, const QStringList& files, int spe
         return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: ") + g.error());
     if (burn_disc_get_status(g.drive()) != BURN_DISC_BLANK)
         return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
-    int64_t total = 0;
-    for (const QString& raw : raws)
-        total += QFileInfo(raw).size() / 2352;
+    const int64_t total = cache.totalSectors();
     const int64_t room = int64_t(burn_disc_available_space(g.drive(), nullptr)) / kDataSectorBytes;
     if (room > 0 && total > room)
         return failed(errDoesNotFit, QStringLiteral("The tracks do not fit on the disc in the drive ") + quoted(drive) + QLatin1Char('.'));
@@ -809,7 +862,7 @@ BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& f
 {
     const bool image = drive.kind == Drive::DataImage;
     if (!image)
-        if (const std::optional<BurnResult> refused = fileDriveRefusal(drive))
+        if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Data))
             return *refused;
     Grab g(address, true);
     if (!g.ok())
@@ -1102,7 +1155,9 @@ QList<Drive> ListWriters()
             writers << d;
             continue;
         }
-        if (driveBusy(d.path)) {
+        // What stands at a plain path and can take no burn is listed all the same, never handed
+        // to libburn: the burns say why in the sentence every tool says of it.
+        if (driveBusy(d.path) || FileDriveOf(d) != FileDrive::Blank) {
             writers << d;
             continue;
         }
@@ -1118,9 +1173,37 @@ QString DriveProblem(const Drive& drive)
     QString why;
     if (ImageSlotOf(drive, &why) == ImageSlot::Blocked)
         return why;
-    // A pipe or folder at a device path takes no disc either; a file with bytes is only full.
-    if (drive.kind == Drive::Device && fileDriveOf(drive.path) == FileDrive::NoFile)
-        return fileDriveRefusal(drive)->text;
+    // A pipe, folder or link that leads nowhere at a device path takes no disc either; a file
+    // with bytes is only full.
+    const FileDrive file = FileDriveOf(drive, &why);
+    if (file == FileDrive::NoFile || file == FileDrive::DanglingLink)
+        return why;
+    return {};
+}
+
+WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
+{
+    if (kind == BurnKind::Audio && drive.kind == Drive::DataImage)
+        return {errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it."), false};
+    if (kind == BurnKind::Data && drive.kind == Drive::AudioImage)
+        return {errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it."), false};
+    QString why;
+    switch (ImageSlotOf(drive, &why)) {
+    case ImageSlot::Blocked: return {errCannotWrite, why, false};
+    case ImageSlot::Disc:
+        // Taking the image away is taking the disc out.
+        if (drive.kind != Drive::Device)
+            return {errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."), true};
+        break;
+    case ImageSlot::Empty: break;
+    }
+    switch (FileDriveOf(drive, &why)) {
+    // A plain file has no tray: no other disc goes in, and the user's bytes are never written over.
+    case FileDrive::HoldsBytes: return {errCannotWrite, why, false};
+    case FileDrive::NoFile:
+    case FileDrive::DanglingLink: return {errNoWriter, why, false};
+    case FileDrive::Blank: break;
+    }
     return {};
 }
 
@@ -1203,12 +1286,16 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
 {
     if (files.isEmpty())
         return failed(errNothingToBurn, QStringLiteral("There are no tracks to burn."));
-    if (drive.kind == Drive::DataImage)
-        return failed(errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it."));
+    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
+        return *refused;
     if (files.size() > kMaxAudioTracks)
         return failed(errDoesNotFit, QStringLiteral("An audio CD holds at most %1 tracks; %2 were given.").arg(kMaxAudioTracks).arg(files.size()));
+    const bool image = drive.kind == Drive::AudioImage;
+    const auto doesNotFit = [&] {
+        return failed(errDoesNotFit, QStringLiteral("The tracks do not fit on the disc in the drive ") + quoted(drive) + QLatin1Char('.'));
+    };
 
-    // Whether the list fits is known before anything is written.
+    // Whether the list fits is known before anything is decoded.
     QList<int64_t> estimates;
     int64_t total = 0;
     for (const QString& f : files) {
@@ -1218,8 +1305,8 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         if (sectors < 0)
             return failed(errInputUnreadable, error);
         // A length its header only estimates is settled by decoding the file now: one that holds
-        // less audio than it claims is refused before anything is written, and the fit is
-        // reckoned with the sectors the track really takes.
+        // less audio than it claims is refused before anything else, and the fit is reckoned
+        // with the sectors the track really takes.
         if (estimated && sectors > 0) {
             bool wasStopped = false;
             sectors = decodeTrack(f, nullptr, 0, {}, stop, &wasStopped, &error);
@@ -1234,42 +1321,38 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         estimates << sectors;
         total += sectors;
     }
-    if (drive.kind == Drive::AudioImage) {
-        const DiscFacts facts = imageFacts(drive, BurnKind::Audio);
-        QString blocked;
-        const ImageSlot slot = ImageSlotOf(drive, &blocked);
-        if (slot == ImageSlot::Blocked)
-            return failed(errCannotWrite, blocked);
-        if (slot == ImageSlot::Disc)
-            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
-        if (!facts.blank)
-            return failed(errCannotWrite, QStringLiteral("The disc image of the drive ") + quoted(drive) +
-                                              QStringLiteral(" cannot be written: ") + facts.state);
-        if (total > facts.blankSectors)
-            return failed(errDoesNotFit, QStringLiteral("The tracks do not fit on the disc in the drive ") + quoted(drive) + QLatin1Char('.'));
-        BusyMark busy(drive.path);
-        if (!busy.taken())
-            return failed(errBusy, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."));
-        return burnAudioImage(drive, files, estimates, cb, stop);
-    }
-    return burnAudioDevice(drive, files, speedKbs, cb, stop);
+    if (image && total > kBlankCdSectors)
+        return doesNotFit();
+
+    // Every track is decoded whole before the first sector is written: a source damaged further
+    // in would otherwise end the burn in the middle of the disc.
+    TrackCache cache;
+    QString error;
+    if (!cache.ok(&error))
+        return failed(errCannotWrite, error);
+    if (const std::optional<BurnResult> refused = cache.fill(files, estimates, cb, stop))
+        return *refused;
+    if (!image)
+        return burnAudioDevice(drive, cache, speedKbs, cb, stop);
+    // What stands at the drive's place may have changed while the tracks were decoded.
+    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
+        return *refused;
+    if (cache.totalSectors() > kBlankCdSectors)
+        return doesNotFit();
+    BusyMark busy(drive.path);
+    if (!busy.taken())
+        return failed(errBusy, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."));
+    return burnAudioImage(drive, cache, cb, stop);
 }
 
 BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     if (drive.kind == Drive::AudioImage)
-        return failed(errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it."));
+        return *writerRefusal(drive, BurnKind::Data);
     if (spec.files.isEmpty())
         return failed(errNothingToBurn, QStringLiteral("There are no files to burn."));
-    if (drive.kind == Drive::DataImage) {
-        QString blocked;
-        switch (ImageSlotOf(drive, &blocked)) {
-        case ImageSlot::Blocked: return failed(errCannotWrite, blocked);
-        case ImageSlot::Disc:
-            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
-        case ImageSlot::Empty: break;
-        }
-    }
+    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Data))
+        return *refused;
     if (!startLibraries())
         return failed(errCannotWrite, QStringLiteral("The disc-mastering libraries cannot be started."));
 

@@ -57,6 +57,17 @@ DiscFacts QueryDisc(const Drive& drive, BurnKind kind);
 // that holds or may hold a disc it can write.
 QString DriveProblem(const Drive& drive);
 
+// What a burn of that kind checks of its drive before it reads a single source, and again right
+// before it writes: every burn starts with it, and the duplicator asks it before it rips a track,
+// so the two never say different things. Nothing in `text` when the drive may take the burn
+// (given a blank disc in a device).
+struct WriterCheck {
+    long code = 0;                  // a BurnError
+    QString text;                   // one sentence, naming the drive
+    bool anotherDiscHelps = false;  // only the disc in it is not empty: a blank one put in would do
+};
+WriterCheck CheckWriter(const Drive& drive, BurnKind kind);
+
 // Where a drive's contents can be shown: the mount point of the device's disc, the folder of
 // an image, or "" when there is none.
 QString DriveRootFolder(const Drive& drive);
@@ -97,7 +108,10 @@ enum BurnError : long {
 };
 
 // Decodes every file to 44100 Hz 16-bit stereo, gaplessly, padded with silence to whole
-// sectors, and writes them as the audio tracks of the disc. speedKbs 0 or 65535: the highest.
+// sectors, and writes them as the audio tracks of the disc. Every file is decoded whole
+// (`cachingTrack`, with progress) before the first track is written (`writingTrack`): a file
+// that cannot be read to its end stops the burn before it starts, naming the file. speedKbs 0
+// or 65535: the highest.
 BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs, const BurnCallbacks& callbacks,
                      const std::atomic<bool>& stop);
 

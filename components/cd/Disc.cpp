@@ -113,6 +113,11 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         disc->m_image = std::move(sheet);
         return disc;
     } else {
+        // A plain file, a pipe or a link that leads nowhere in a device's place is said as the
+        // burners say it, not as a drive that is not ready.
+        QString why;
+        if (FileDriveOf(drive, &why) != FileDrive::Blank)
+            return fail(why);
         if (!deviceReady(drive.path))
             return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QStringLiteral(", or it is not ready."));
         disc->m_cdio = cdio_open(path.constData(), DRIVER_DEVICE);

@@ -11,7 +11,11 @@
 
 #include <cdio/cdio.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -126,6 +130,10 @@ QString whyNoImageCanBeWritten(const Drive& drive)
         return QStringLiteral("its folder '%1' does not exist").arg(folder);
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("'%1' is not a folder").arg(folder);
+    // The image's part files are made in that folder: a burn there could only fail, and only
+    // after all its tracks were read. Asked with the permissions the process really writes with.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     if (drive.kind != Drive::AudioImage)
         return {};
     // An audio image is two files: a data file of that name, of another image perhaps, is
@@ -179,6 +187,40 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     if (why)
         *why = QStringLiteral("The drive '%1' holds no disc image: '%2' %3.").arg(drive.name, drive.path, what);
     return ImageSlot::Blocked;
+}
+
+FileDrive FileDriveOf(const Drive& drive, QString* why)
+{
+    if (drive.kind != Drive::Device || drive.path.startsWith(QLatin1String("/dev/")))
+        return FileDrive::Blank;
+    const QByteArray local = QFile::encodeName(drive.path);
+    struct stat st {};
+    if (::lstat(local.constData(), &st) != 0)
+        return FileDrive::Blank;
+    const bool link = S_ISLNK(st.st_mode);
+    if (::stat(local.constData(), &st) != 0) {
+        const bool loop = errno == ELOOP;
+        // Only a link gets here: what stood a moment ago and went is nothing there.
+        if (!link)
+            return FileDrive::Blank;
+        if (why)
+            *why = QStringLiteral("The drive '%1' cannot be used: '%2' is a symbolic link to '%3', %4.")
+                       .arg(drive.name, drive.path, QFile::symLinkTarget(drive.path),
+                            loop ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
+        return FileDrive::DanglingLink;
+    }
+    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
+        return FileDrive::Blank;
+    if (S_ISREG(st.st_mode)) {
+        if (st.st_size == 0)
+            return FileDrive::Blank;
+        if (why)
+            *why = QStringLiteral("The disc in the drive '%1' is not empty.").arg(drive.name);
+        return FileDrive::HoldsBytes;
+    }
+    if (why)
+        *why = QStringLiteral("The drive '%1' cannot be used: it is neither a device nor a file.").arg(drive.name);
+    return FileDrive::NoFile;
 }
 
 QList<ImageFile> ListedImageFiles()

@@ -51,6 +51,21 @@ enum class ImageSlot {
 // Disc, unless their path is not UTF-8.
 ImageSlot ImageSlotOf(const Drive& drive, QString* why = nullptr);
 
+// What stands at the path of a device drive that is no device node: libburn writes such a path
+// as a plain file from its first byte on (and would wait on a pipe for a reader). The rule is
+// every output's (components/OutputTarget.h): a link to a file is written through; a link that
+// leads nowhere never creates its target. Paths under /dev are libburn's own to judge.
+enum class FileDrive {
+    Blank,         // nothing there, an empty file (or a link to one), or a device node
+    HoldsBytes,    // a file with bytes, whoever wrote them: a disc that is not empty
+    NoFile,        // a pipe, socket, folder ...: neither a device nor a file
+    DanglingLink,  // a symbolic link that leads to no file
+};
+// The one reading of a device drive's path, for every tool (`drives`, `toc`, the ripper and the
+// burners): `why` gets the sentence all of them say of it ("" for Blank). Image drives answer
+// Blank: ImageSlotOf speaks for them.
+FileDrive FileDriveOf(const Drive& drive, QString* why = nullptr);
+
 // The data file an audio image drive writes beside its cue sheet: the sheet's name with ".bin".
 QString ImageDataFile(const Drive& drive);
 

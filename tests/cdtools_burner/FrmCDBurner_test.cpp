@@ -15,6 +15,7 @@
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/itemsgrid/ItemWindowFixture.h"
+#include "tests/support/CompressedWavs.h"
 #include "tests/support/DiscImages.h"
 #include "tests/support/FakePower.h"
 
@@ -305,8 +306,11 @@ TEST_F(FrmCDBurnerTest, ThreeSourcesBurnedToACueDriveRipBackSampleForSample)
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Finished.")) << logLines(w).join(QLatin1Char('\n')).toStdString();
     QStringList want{QStringLiteral("Preparing to burn: 3 tracks."), QStringLiteral("List the files to burn...")};
+    // Every track is read whole before the first one is written.
     for (int t = 0; t < 3; ++t)
-        want << QStringLiteral("Caching track...") << QStringLiteral("Writing track...") << QStringLiteral("Closing track...");
+        want << QStringLiteral("Caching track...");
+    for (int t = 0; t < 3; ++t)
+        want << QStringLiteral("Writing track...") << QStringLiteral("Closing track...");
     want << QStringLiteral("Closing session...") << QStringLiteral("Finished.");
     EXPECT_EQ(logLines(w), want);
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Writing track..."), QStringLiteral("Writing track..."), QStringLiteral("Writing track...")}));
@@ -320,6 +324,40 @@ TEST_F(FrmCDBurnerTest, ThreeSourcesBurnedToACueDriveRipBackSampleForSample)
     w->DrivePanel->cboDrv_Click();
     EXPECT_EQ(w->DrivePanel->lblState->text(), QStringLiteral("The disc is not empty."));
     EXPECT_TRUE(w->DrivePanel->lblState->font().bold());
+}
+
+// Track 2 holds less audio than it claims, the damage far inside it: the window's burn reads
+// every track before it writes the first, so it stops there naming the file, and the drive holds
+// nothing.
+TEST_F(FrmCDBurnerTest, ADamagedSecondTrackStopsTheBurnBeforeTheFirstSector)
+{
+    const fixtures::Pcm cd{44100, 2, 16};
+    const QString wav = QDir(sourceFolder).filePath(QStringLiteral("base.wav"));
+    const QString mp3 = QDir(sourceFolder).filePath(QStringLiteral("mid_zeroed.mp3"));
+    fixtures::writeFile(wav, fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 2, 5)));
+    const QByteArray tone = compressedwavs::mp3Tone(44100 * 4);
+    ASSERT_FALSE(tone.isEmpty());
+    fixtures::writeFile(mp3, compressedwavs::zeroSecondHalf(tone));
+    const QString cue = QDir(sourceFolder).filePath(QStringLiteral("disc.cue"));
+    qputenv("QUILLMERE_DRIVES", cue.toUtf8());
+    FrmCDBurner* w = open({wav, mp3});
+    int writing = 0;
+    QObject::connect(w->cAudioBurner1.get(), &cAudioBurner::WritingTrack, w, [&] { ++writing; });
+
+    w->cmdConvert_Click();
+    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
+    const QStringList log = logLines(w);
+    EXPECT_EQ(writing, 0);
+    EXPECT_EQ(log.count(QStringLiteral("Caching track...")), 2) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Writing track...")));
+    const QStringList errors = log.filter(QStringLiteral("Error:"));
+    ASSERT_EQ(errors.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("The file '") + mp3 + QStringLiteral("' holds less audio than it claims")))
+        << errors.first().toStdString();
+    EXPECT_EQ(w->m_bJobError, -1);
+    EXPECT_EQ(QDir(sourceFolder).entryList({QStringLiteral("*.cue"), QStringLiteral("*.bin"), QStringLiteral(".*part*")},
+                                           QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(FrmCDBurnerTest, AnAbortMidBurnLeavesNoImageAndNothingMoreIsReported)

@@ -524,6 +524,11 @@ TEST_F(FrmDataBurner3Test, ConversionModeBurnsWhatTheConverterWroteWithEitherEng
             EXPECT_TRUE(log.contains(QStringLiteral("Start to convert: ") + QFileInfo(f).fileName() + QStringLiteral("...")));
         // The rows end without a "Done." of their own: the only one closes the burn.
         EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Done\\.$"))).size(), 1);
+        // At Done the task has ended: both bars full, whatever the burn reported last, and no
+        // time left.
+        EXPECT_EQ(w->prgCurrnet->Value(), w->prgCurrnet->Max());
+        EXPECT_EQ(w->prgTotal->Value(), w->prgTotal->Max());
+        EXPECT_EQ(w->lblTimeLeft->text(), QStringLiteral("Time Left: 00:00:00"));
 
         const QString ext = QString::fromLatin1(c.code).toLower();
         QStringList want;

@@ -4,6 +4,8 @@
 
 #include "batchtools/cProgressBar.h"
 #include "components/cAudioCDRipper.h"
+#include "components/cd/Burning.h"
+#include "tests/support/PlainUserPermissions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -500,6 +502,74 @@ TEST_F(DuplicatorImagesTest, AWriterWhoseFolderGoesDuringTheRipsIsSaidBeforeTheB
     // The ripped tracks stay for another try until the window closes.
     EXPECT_EQ(tempFiles().size(), 4);
     w->close();
+}
+
+}  // namespace
+
+namespace {
+
+// Three writers the burn refuses whatever disc is put in: one that writes data discs only, an
+// image in a folder this process cannot write to, and a plain file that holds bytes. The task
+// asks the burn's own check before it reads a track: the sentence is the one the burn gives, and
+// the ripper reads nothing.
+TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), fourTracks);
+    const fixtures::Pcm cd{44100, 2, 16};
+    const QString wav = dir.filePath(QStringLiteral("a.wav"));
+    fixtures::writeFile(wav, fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString kept = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(fixtures::writeFile(kept, "the user's own words"));
+    const struct {
+        const char* what;
+        QString path;
+        const char* says;
+    } writers[] = {
+        {"a data image", dir.filePath(QStringLiteral("data.iso")), "writes data discs only"},
+        {"an image in a read-only folder", locked + QStringLiteral("/copy.cue"), "cannot be written to"},
+        {"a plain file that holds bytes", kept, "is not empty"},
+    };
+    // Root writes anywhere: the check is made as a user would meet it.
+    const PlainUserPermissions asUser;
+    for (const auto& c : writers) {
+        SCOPED_TRACE(c.what);
+        setDrives({source, c.path});
+        cd::Drive writer;
+        ASSERT_TRUE(cd::FindDrive(QStringLiteral("E:"), &writer));
+        const std::atomic<bool> stop{false};
+        const cd::BurnResult burn = cd::BurnAudio(writer, {wav}, 0, {}, stop);
+        ASSERT_EQ(burn.outcome, cd::BurnResult::Failed);
+        EXPECT_TRUE(burn.text.contains(QLatin1String(c.says))) << burn.text.toStdString();
+
+        FrmAudioCDDuplicator* w = open();
+        chooseWriter(w, QStringLiteral("E:"));
+        int reads = 0;
+        QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Progress, w, [&] { ++reads; });
+        QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Done, w, [&] { ++reads; });
+        QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Error, w, [&] { ++reads; });
+        acting.shown.clear();
+        w->cmdConvert_Click();
+        ASSERT_TRUE(waitFor([&] { return idle(w); }));
+        const QStringList log = logLines(w);
+        EXPECT_EQ(reads, 0);
+        EXPECT_TRUE(log.filter(QStringLiteral("Start to rip")).isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(acting.shown.isEmpty()) << acting.shown.value(0).prompt.toStdString();
+        EXPECT_EQ(w->lblCurrentTrack->text(), burn.text);
+        EXPECT_EQ(w->windowTitle(), burn.text);
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).endsWith(burn.text)) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(w->cmdConvert->isEnabled());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qputenv("QUILLMERE_DRIVES", "");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data.iso"))));
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

@@ -193,12 +193,14 @@ TEST_F(DuplicatorStartupTest, TheDriverDuplicatesAndSucceedsOnlyWhenEveryTrackWa
         EXPECT_FALSE(QFileInfo::exists(dupe));
         EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath(QStringLiteral("again.bin"))));
     }
-    // A writer that takes data only is said to be one, once; no disc put in would change it.
+    // A writer that takes data only is said to be one, once, before a track is ripped; no disc
+    // put in would change it.
     const QString iso = QDir(dir.path()).filePath(QStringLiteral("data.iso"));
     r = driver({source, iso}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")}, "ok\nok\nok\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.contains(QStringLiteral("Insert an empty media"))) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Error:The drive 'E: data.iso' writes data discs only; audio cannot be burned to it.(9)")))
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Start to rip"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("The drive 'E: data.iso' writes data discs only; audio cannot be burned to it.\n")))
         << r.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(iso));
     // No disc in the source.
@@ -297,9 +299,9 @@ TEST_F(DuplicatorStartupTest, TheDriverSaysWhyAWriterCannotWriteBeforeRipping)
     }
 }
 
-// A writer path that is a plain file is written as one. A pipe there can take no disc: it is
-// said before anything is ripped, with no prompt. A file that holds the user's bytes is a disc
-// that is not empty: the prompt asks for another, and the file is never written over.
+// A writer path that is a plain file is written as one. A pipe there can take no disc, and a
+// file that holds the user's bytes is a disc that is not empty with no tray to change it: each is
+// said before anything is ripped, with no prompt, and the file is never written over.
 TEST_F(DuplicatorStartupTest, AFileWriterIsNeverWrittenOverAndAPipeIsSaidAtOnce)
 {
     const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
@@ -316,8 +318,9 @@ TEST_F(DuplicatorStartupTest, AFileWriterIsNeverWrittenOverAndAPipeIsSaidAtOnce)
     ASSERT_TRUE(fixtures::writeFile(kept, "the user's own words"));
     r = driver({source, kept}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")}, "ok\nno\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.count(QStringLiteral("Insert an empty media to drive E")), 2) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Cancelled: nothing was burned.\n"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Start to rip"))) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Insert an empty media"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("The disc in the drive 'E: %1' is not empty.\n").arg(kept))) << r.out.toStdString();
     EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
 }
 

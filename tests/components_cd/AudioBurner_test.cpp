@@ -100,9 +100,11 @@ TEST_F(AudioBurnerTest, BurnsThreeSourcesToACueDriveThatRipsBackSampleForSample)
     ASSERT_TRUE(ev.waitEnd());
     ASSERT_EQ(ev.log.last(), QStringLiteral("Finished")) << ev.text.toStdString();
     EXPECT_EQ(ev.ends, 1);
+    // Every track is read whole before the first one is written.
     const QStringList expected{
-        "Caching", "Writing", "Progress 1", "ClosingTrack 1", "Caching", "Writing", "Progress 2", "ClosingTrack 2",
-        "Caching", "Writing", "Progress 3", "ClosingTrack 3", "ClosingSession", "Finished"};
+        "Caching", "Progress 1", "Caching", "Progress 2", "Caching", "Progress 3",
+        "Writing", "Progress 1", "ClosingTrack 1", "Writing", "Progress 2", "ClosingTrack 2",
+        "Writing", "Progress 3", "ClosingTrack 3", "ClosingSession", "Finished"};
     EXPECT_EQ(ev.log, expected);
     EXPECT_EQ(ev.steps.last(), 100);
     EXPECT_TRUE(std::is_sorted(ev.steps.begin(), ev.steps.end()));

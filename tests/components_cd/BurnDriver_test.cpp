@@ -18,9 +18,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -53,7 +56,9 @@ TEST_F(BurnDriverTest, BurnsAudioToACueDriveAndRefusesItOnAnIsoDrive)
 
     burnfixtures::Tool r = driver(drives, {QStringLiteral("burn-audio"), QStringLiteral("d"), path(QStringLiteral("a.wav"))});
     ASSERT_EQ(r.status, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("CachingTrack\nWritingTrack\n"))) << r.out.toStdString();
+    // The track is read whole before it is written.
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("CachingTrack\nProgress 1 "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Progress 1 100\nWritingTrack\nProgress 1 "))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("ClosingTrack 1\nClosingSession\nFinished\n"))) << r.out.toStdString();
     qputenv("QUILLMERE_DRIVES", drives.join(QLatin1Char(':')).toUtf8());
     EXPECT_TRUE(burnfixtures::ripTrack(QStringLiteral("D:"), 1) == burnfixtures::padToSector(pcm));
@@ -566,6 +571,9 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
+        // The tracks decoded before the write are the burn's own too.
+        QTemporaryDir temp;
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
         ASSERT_TRUE(p.waitForStarted());
@@ -589,6 +597,7 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(others(), QStringList());
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 }
 
@@ -636,6 +645,162 @@ TEST_F(BurnDriverTest, BurnDataNamesWhyAFileCannotBeAdded)
             EXPECT_EQ(r.out, QStringLiteral("Couldn't add the file ") + c.file + QStringLiteral(": ") + c.reason + QLatin1Char('\n'));
             EXPECT_FALSE(QFileInfo::exists(iso));
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Track 2 holds less audio than its header claims, the damage well inside it: every track is
+// decoded before the first sector, so the burn stops there, naming the file, and the drive (an
+// image, or a plain file on libburn's road) holds nothing. No decoded track is left behind.
+TEST_F(BurnDriverTest, ADamagedLaterTrackStopsTheBurnBeforeTheFirstSector)
+{
+    const Pcm cd{44100, 2, 16};
+    const QString base = path(QStringLiteral("base.wav"));
+    fixtures::writeFile(base, fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 3, 2)));
+    const QByteArray mp3 = compressedwavs::mp3Tone(44100 * 4);
+    ASSERT_FALSE(mp3.isEmpty());
+    const QString damaged = path(QStringLiteral("mid_zeroed.mp3"));
+    fixtures::writeFile(damaged, compressedwavs::zeroSecondHalf(mp3));
+    const QString whole = path(QStringLiteral("whole.mp3"));
+    fixtures::writeFile(whole, mp3);
+    const QString plain = path(QStringLiteral("writer.img"));
+    fixtures::writeFile(plain, QByteArray());
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QStringList before = folderNames(dir.path());
+    for (const QString& drive : {path(QStringLiteral("disc.cue")), plain}) {
+        SCOPED_TRACE(drive.toStdString());
+        const burnfixtures::Tool r = driver({drive}, {QStringLiteral("burn-audio"), QStringLiteral("D"), base, damaged});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("The file '") + damaged + QStringLiteral("' holds less audio than it claims")))
+            << r.out.toStdString();
+        // Both tracks were read, the first one whole, and nothing was written.
+        EXPECT_EQ(r.out.count(QStringLiteral("CachingTrack\n")), 2) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Progress 1 100\nCachingTrack\n"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("WritingTrack"))) << r.out.toStdString();
+        EXPECT_EQ(folderNames(dir.path()), before);
+        EXPECT_EQ(QFileInfo(plain).size(), 0);
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // Whole, the same source is burned: every track is read before the first is written.
+    const burnfixtures::Tool r = driver({path(QStringLiteral("disc.cue"))}, {QStringLiteral("burn-audio"), QStringLiteral("D"), base, whole});
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    const qsizetype lastCaching = r.out.lastIndexOf(QStringLiteral("CachingTrack")), firstWriting = r.out.indexOf(QStringLiteral("WritingTrack"));
+    EXPECT_EQ(r.out.count(QStringLiteral("CachingTrack")), 2);
+    EXPECT_EQ(r.out.count(QStringLiteral("WritingTrack")), 2);
+    EXPECT_LT(lastCaching, firstWriting) << r.out.toStdString();
+    qputenv("QUILLMERE_DRIVES", path(QStringLiteral("disc.cue")).toUtf8());
+    EXPECT_TRUE(burnfixtures::ripTrack(QStringLiteral("D:"), 2) == burnfixtures::padToSector(burnfixtures::decodeForCd(whole)));
+    qputenv("QUILLMERE_DRIVES", "");
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    qputenv("TMPDIR", oldTemp);
+}
+
+// A drive path that is no device node is written as a plain file by the rule of every output: a
+// link to a file is written through, a link that leads nowhere never creates its target.
+TEST_F(BurnDriverTest, APlainFileDriveThatIsADanglingLinkNeverCreatesItsTarget)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(70000, 's'));
+    QTemporaryDir other;
+    const QString target = other.filePath(QStringLiteral("new.img"));
+    const QString link = path(QStringLiteral("d.img"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString said = QStringLiteral("The drive 'D: %1' cannot be used: '%1' is a symbolic link to '%2', which does not exist.").arg(link, target);
+    const QList<QStringList> burns{{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("song.mp3"))},
+                                   {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), path(QStringLiteral("song.mp3"))},
+                                   {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))}};
+    for (const QStringList& burn : burns) {
+        SCOPED_TRACE(burn.join(QLatin1Char(' ')).toStdString());
+        const burnfixtures::Tool r = driver({link}, burn);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(said)) << r.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_EQ(driver({link}, {QStringLiteral("drives")}).out, QStringLiteral("D: %1\tdevice\t0\t%2\n").arg(link, said));
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+
+    // A link to an empty file elsewhere leads to a blank disc: the burn fills that file (the
+    // second engine's: the first takes CD media only, which a file is not).
+    fixtures::writeFile(target, QByteArray());
+    const burnfixtures::Tool r = driver({link}, burns.at(1));
+    ASSERT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(burnfixtures::isoRootNames(target), QStringList{QStringLiteral("song.mp3")});
+}
+
+// What stands in a device's place and takes no burn is said in one sentence by every tool: the
+// listing, toc and each burn, and nothing is written.
+TEST_F(BurnDriverTest, EveryToolSaysOneSentenceForWhatStandsInADevicesPlace)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(70000, 's'));
+    QTemporaryDir places;
+    const auto place = [&](const char* name) { return places.filePath(QLatin1String(name)); };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(place("pipe")).constData(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = QFile::encodeName(place("socket"));
+    ASSERT_LT(size_t(sockPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(QDir().mkpath(place("folder")));
+    ASSERT_TRUE(fixtures::writeFile(place("notes.txt"), "the user's own words"));
+    ASSERT_TRUE(QFile::link(place("notes.txt"), place("to-notes")));
+    ASSERT_TRUE(QFile::link(place("gone"), place("dangling")));
+    ASSERT_TRUE(QFile::link(place("loop-b"), place("loop-a")) && QFile::link(place("loop-a"), place("loop-b")));
+    const QString neither = QStringLiteral("The drive 'D: %1' cannot be used: it is neither a device nor a file.");
+    const QString notEmpty = QStringLiteral("The disc in the drive 'D: %1' is not empty.");
+    const struct {
+        const char* what;
+        QString drive;
+        QString said;
+    } cases[] = {
+        {"a named pipe", place("pipe"), neither.arg(place("pipe"))},
+        {"a socket", place("socket"), neither.arg(place("socket"))},
+        {"a folder", place("folder"), neither.arg(place("folder"))},
+        {"a file with bytes", place("notes.txt"), notEmpty.arg(place("notes.txt"))},
+        {"a link to a file with bytes", place("to-notes"), notEmpty.arg(place("to-notes"))},
+        {"a link that leads nowhere", place("dangling"),
+         QStringLiteral("The drive 'D: %1' cannot be used: '%1' is a symbolic link to '%2', which does not exist.").arg(place("dangling"), place("gone"))},
+        {"a link round in a loop", place("loop-a"),
+         QStringLiteral("The drive 'D: %1' cannot be used: '%1' is a symbolic link to '%2', which leads round in a loop.").arg(place("loop-a"), place("loop-b"))},
+    };
+    const QByteArrayList before = treeNames(places.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer t;
+        t.start();
+        const QStringList drives{c.drive};
+        burnfixtures::DriverRun r = burnfixtures::cdDriver(drives, {QStringLiteral("drives")});
+        EXPECT_EQ(r.out, QStringLiteral("D: %1\tdevice\t0\t%2\n").arg(c.drive, c.said));
+        r = burnfixtures::cdDriver(drives, {QStringLiteral("toc"), QStringLiteral("D")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
+        for (const QStringList& burn : {QStringList{QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))},
+                                        QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("song.mp3"))},
+                                        QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), path(QStringLiteral("song.mp3"))}}) {
+            SCOPED_TRACE(burn.join(QLatin1Char(' ')).toStdString());
+            r = burnfixtures::cdDriver(drives, burn);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.startsWith(c.said)) << r.err.toStdString();
+            EXPECT_FALSE(r.out.contains(QStringLiteral("Finished")) || r.out.contains(QStringLiteral("BurnerEnd"))) << r.out.toStdString();
+        }
+        // None of them waits on a pipe for a reader.
+        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_EQ(treeNames(places.path()), before);
+        EXPECT_TRUE(fixtures::readFile(place("notes.txt")) == "the user's own words");
+    }
+    ::close(sock);
 }
 
 }  // namespace
