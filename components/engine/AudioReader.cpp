@@ -25,9 +25,9 @@ QString missingChunkText(const QString& path, const WavLayout& layout)
     const QString missing = layout.missingFmt && layout.missingData ? QStringLiteral("no \"fmt \" and no \"data\" chunk")
                             : layout.missingFmt                      ? QStringLiteral("no \"fmt \" chunk")
                                                                      : QStringLiteral("no \"data\" chunk");
-    QString text = layout.missingData
-                       ? QStringLiteral("The file '%1' holds no audio: it is a WAV file with %2").arg(fileText(path), missing)
-                       : QStringLiteral("The file '%1' is a damaged WAV file: it has %2").arg(fileText(path), missing);
+    QString text = layout.missingFmt
+                       ? QStringLiteral("The file '%1' is a damaged WAV file: it has %2").arg(fileText(path), missing)
+                       : QStringLiteral("The file '%1' holds no audio: it is a WAV file with %2").arg(fileText(path), missing);
     if (layout.noChunkAfterLast)
         text += layout.lastChunk.isEmpty()
                     ? QStringLiteral(", and its header is followed by bytes that are no chunk")

@@ -617,8 +617,11 @@ private:
             frames = std::min(frames, capacity);
             // A data chunk of 0 bytes with chunks after it holds nothing to decode, whatever the
             // demuxer makes of the 0 (it reads on to the end of the file).
-            if (capacity == 0)
+            if (capacity == 0) {
                 m_exactLength = true;
+                m_info.estimateSlackPercent = 0;
+                m_info.estimateSlackFrames = 0;
+            }
         }
         m_info.totalFrames = frames;
         m_info.lengthExact = m_exactLength;

@@ -279,10 +279,10 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         pos = next;
     }
     if (!haveFmt || !haveData) {
-        // A chunk that runs past the end, or a RIFF size that promises more than the file holds,
-        // is a file cut short before its samples; a chunk list that ends whole without them, or
-        // runs into bytes that are no chunk, is a file that has none.
-        const bool cutShort = pos > fileSize || (!rf64 && riffSize != 0xFFFFFFFFu && riffSize != 0 &&
+        // A chunk that runs past the end, or after the format a RIFF size that promises more
+        // than the file holds, is a file cut short before its samples; a chunk list that ends
+        // whole without them, or runs into bytes that are no chunk, is a file that has none.
+        const bool cutShort = pos > fileSize || (haveFmt && !rf64 && riffSize != 0xFFFFFFFFu && riffSize != 0 &&
                                                  int64_t(riffSize) + 8 > fileSize);
         if (!noChunk && cutShort)
             return WavParse::Truncated;

@@ -873,8 +873,10 @@ TEST_F(WavEngine, AWavWithoutAFormatOrDataChunkSaysWhichIsMissing)
          "holds no audio: it is a WAV file with no \"data\" chunk, and its \"fmt \" chunk is followed by bytes that "
          "are no chunk."},
         {"mp3-frames-after-the-header.wav", riff(frames),
-         "holds no audio: it is a WAV file with no \"fmt \" and no \"data\" chunk, and its header is followed by bytes "
+         "is a damaged WAV file: it has no \"fmt \" and no \"data\" chunk, and its header is followed by bytes "
          "that are no chunk."},
+        {"riff-header-alone.wav", "RIFF" + wavbytes::le(4, 4) + "WAVE",
+         "is a damaged WAV file: it has no \"fmt \" and no \"data\" chunk."},
         {"data-without-format.wav", riff(chunk("data", wavbytes::noise(400, 2))),
          "is a damaged WAV file: it has no \"fmt \" chunk."},
         // Cut short before its data chunk: its RIFF size promises more.
