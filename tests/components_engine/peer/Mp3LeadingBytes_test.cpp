@@ -153,6 +153,16 @@ TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
             refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
         ASSERT_EQ(decoded.frames(), reference.frames()) << "decode";
         EXPECT_LE(refaudio::compare(decoded, 0, reference, 0, reference.frames()).largest, 4);
+
+        // A split or the player starts inside: a seek far ahead and one back land on the same samples.
+        ASSERT_TRUE(reader->setOutputFormat(out, &error)) << error.toStdString();
+        for (const int64_t at : {int64_t(100000), int64_t(3000)}) {
+            SCOPED_TRACE(at);
+            ASSERT_TRUE(reader->seekToFrame(at, &error)) << error.toStdString();
+            std::vector<uint8_t> part(size_t(2000 * out.bytesPerFrame()));
+            ASSERT_EQ(reader->read(part.data(), 2000, &error), 2000) << error.toStdString();
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), ours.begin() + at * out.bytesPerFrame()));
+        }
     }
 }
 
