@@ -17,6 +17,25 @@ namespace engine {
 
 namespace {
 
+// A WAV whose chunk list ends whole, or runs into bytes that are no chunk, without the chunk
+// that describes its samples or the one that holds them: what is missing, and what is there
+// instead where the list stops making sense.
+QString missingChunkText(const QString& path, const WavLayout& layout)
+{
+    const QString missing = layout.missingFmt && layout.missingData ? QStringLiteral("no \"fmt \" and no \"data\" chunk")
+                            : layout.missingFmt                      ? QStringLiteral("no \"fmt \" chunk")
+                                                                     : QStringLiteral("no \"data\" chunk");
+    QString text = layout.missingFmt
+                       ? QStringLiteral("The file '%1' is a damaged WAV file: it has %2").arg(fileText(path), missing)
+                       : QStringLiteral("The file '%1' holds no audio: it is a WAV file with %2").arg(fileText(path), missing);
+    if (layout.noChunkAfterLast)
+        text += layout.lastChunk.isEmpty()
+                    ? QStringLiteral(", and its header is followed by bytes that are no chunk")
+                    : QStringLiteral(", and its \"%1\" chunk is followed by bytes that are no chunk")
+                          .arg(QString::fromLatin1(layout.lastChunk));
+    return text + QLatin1Char('.');
+}
+
 // What the file turned out to be once opened.
 enum class Opened { Failed, PcmWav, Other };
 
@@ -59,6 +78,10 @@ Opened openAndParse(const QString& path, PositionedFile& file, WavLayout& layout
     case WavParse::UnsupportedChannels:
         if (error)
             *error = unsupportedChannelsText(path, layout.fmtChannels);
+        return Opened::Failed;
+    case WavParse::MissingChunk:
+        if (error)
+            *error = missingChunkText(path, layout);
         return Opened::Failed;
     case WavParse::MissingPad:
         if (error)

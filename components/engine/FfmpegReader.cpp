@@ -578,10 +578,13 @@ private:
             // the two part: files joined end to end with their tags (the demuxer would hand the
             // decoder each tag with the frame after it, and any bytes in a tag that look like a
             // frame as one), and streams in which the demuxer settled on other frames than the
-            // headers (stray ones of another rate before or after them). The file then reads as
-            // the probe described it, and nothing else is decoded.
+            // headers (stray ones of another rate before or after them). So are streams with bytes
+            // before their first frame (zeros a tagger left after its tag, text, junk): the
+            // demuxer looks for the info frame only where the tags end, and would decode it as
+            // a frame of audio, a frame early. The file then reads as the probe described it,
+            // and nothing else is decoded.
             if (headersSettle && (mp3.tagsBetweenFrames || m_demuxerStrayed || mp3.sampleRate != rate ||
-                                  mp3.channels != m_dec->ch_layout.nb_channels)) {
+                                  mp3.channels != m_dec->ch_layout.nb_channels || mp3.firstFrame != mp3.audioStart)) {
                 m_frameIndex = indexMp3Frames(m_path);
                 m_indexed = true;
                 m_ownFrames = m_frameFile.open(m_path);
@@ -609,8 +612,17 @@ private:
             m_info.estimateSlackPercent = kContainerEstimateSlackPercent;
         }
         // A count in a header is only a claim: a WAV's never passes what its data can hold.
-        if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
-            frames = std::min(frames, wavCapacity());
+        if (qstrcmp(m_fmt->iformat->name, "wav") == 0) {
+            const int64_t capacity = wavCapacity();
+            frames = std::min(frames, capacity);
+            // A data chunk of 0 bytes with chunks after it holds nothing to decode, whatever the
+            // demuxer makes of the 0 (it reads on to the end of the file).
+            if (capacity == 0) {
+                m_exactLength = true;
+                m_info.estimateSlackPercent = 0;
+                m_info.estimateSlackFrames = 0;
+            }
+        }
         m_info.totalFrames = frames;
         m_info.lengthExact = m_exactLength;
         m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);

@@ -11,11 +11,12 @@ namespace engine {
 
 namespace {
 
-// The frame search looks at this much of the file after its ID3v2 tags, the info frame search
-// at the first kInfoSearch bytes of it.
+// The frame search looks at this much of the file after its ID3v2 tags; the first kInfoSearch
+// bytes of it are read at once.
 constexpr int64_t kFrameSearch = 65536;
 constexpr int64_t kInfoSearch = 16384;
 constexpr int64_t kWalkBlock = 1 << 18;
+constexpr int64_t kInfoFrameBytes = 2048;
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -202,67 +203,66 @@ int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, Mp3S
     return frames;
 }
 
-// The info frame in the first frame after the tags: block holds the bytes from there on.
+// The info frame that the first frame of the stream may be: block holds the bytes from that
+// frame's header on. Only the frame the structure found is looked at (the info frame is always
+// the stream's first), never the first byte that looks like a sync: bytes before the first frame
+// (zeros a tagger left after its tag, text, random bytes) may hold one.
 bool parseLengthInfo(const QByteArray& block, Mp3LengthInfo* info)
 {
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     const int n = int(block.size());
-    for (int i = 0; i + 4 <= n; ++i) {
-        const std::optional<mpeg::FrameHeader> header = mpeg::ParseFrameHeader(b + i);
-        if (!header || header->layer != 3 || header->bitrate == 0)
+    FrameHeader h;
+    if (n < 4 || !parseHeader(b, &h))
+        return false;
+    const bool mpeg1 = h.samples == 1152;
+    info->sampleRate = h.rate;
+    info->samplesPerFrame = h.samples;
+    const bool mono = (b[3] >> 6) == 3;
+    const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    // The tag sits after the side information; a frame with a CRC moves it two bytes on.
+    for (int t : {4 + sideInfo, 6 + sideInfo}) {
+        if (t + 8 > n)
+            return false;
+        if (memcmp(b + t, "Xing", 4) != 0 && memcmp(b + t, "Info", 4) != 0)
             continue;
-        const bool mpeg1 = header->mpeg1;
-        info->sampleRate = header->sampleRate;
-        info->samplesPerFrame = header->samples;
-        const bool mono = header->mono;
-        const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-        // The tag sits after the side information; a frame with a CRC moves it two bytes on.
-        for (int offset : {4 + sideInfo, 6 + sideInfo}) {
-            const int t = i + offset;
-            if (t + 8 > n)
+        const uint32_t flags = be32(b + t + 4);
+        int p = t + 8;
+        if (flags & 1) {
+            if (p + 4 > n)
                 return false;
-            if (memcmp(b + t, "Xing", 4) != 0 && memcmp(b + t, "Info", 4) != 0)
-                continue;
-            const uint32_t flags = be32(b + t + 4);
-            int p = t + 8;
-            if (flags & 1) {
-                if (p + 4 > n)
-                    return false;
-                info->hasFrameCount = true;
-                info->frames = be32(b + p);
-                p += 4;
-            }
-            if (flags & 2) {
-                if (p + 4 > n)
-                    return false;
-                info->hasByteCount = true;
-                info->bytes = be32(b + p);
-                p += 4;
-            }
-            if (flags & 4)
-                p += 100;
-            if (flags & 8)
-                p += 4;
-            // LAME extension: 9-byte encoder name, then delay and padding 21 bytes in.
-            if (p + 24 <= n && (memcmp(b + p, "LAME", 4) == 0 || memcmp(b + p, "Lavc", 4) == 0 ||
-                                memcmp(b + p, "Lavf", 4) == 0)) {
-                const uint8_t* d = b + p + 21;
-                info->hasGapless = true;
-                info->encoderDelay = (d[0] << 4) | (d[1] >> 4);
-                info->encoderPadding = ((d[1] & 0x0f) << 8) | d[2];
-            }
-            return true;
-        }
-        // The other encoder's info frame: always 32 bytes after the header, frame count only.
-        const int v = i + 4 + 32;
-        if (v + 18 <= n && memcmp(b + v, "VBRI", 4) == 0) {
             info->hasFrameCount = true;
-            info->frames = be32(b + v + 14);
-            return true;
+            info->frames = be32(b + p);
+            p += 4;
         }
-        return false;  // the first frame carries no info tag
+        if (flags & 2) {
+            if (p + 4 > n)
+                return false;
+            info->hasByteCount = true;
+            info->bytes = be32(b + p);
+            p += 4;
+        }
+        if (flags & 4)
+            p += 100;
+        if (flags & 8)
+            p += 4;
+        // LAME extension: 9-byte encoder name, then delay and padding 21 bytes in.
+        if (p + 24 <= n && (memcmp(b + p, "LAME", 4) == 0 || memcmp(b + p, "Lavc", 4) == 0 ||
+                            memcmp(b + p, "Lavf", 4) == 0)) {
+            const uint8_t* d = b + p + 21;
+            info->hasGapless = true;
+            info->encoderDelay = (d[0] << 4) | (d[1] >> 4);
+            info->encoderPadding = ((d[1] & 0x0f) << 8) | d[2];
+        }
+        return true;
     }
-    return false;
+    // The other encoder's info frame: always 32 bytes after the header, frame count only.
+    const int v = 4 + 32;
+    if (v + 18 <= n && memcmp(b + v, "VBRI", 4) == 0) {
+        info->hasFrameCount = true;
+        info->frames = be32(b + v + 14);
+        return true;
+    }
+    return false;  // the first frame carries no info tag
 }
 
 // The container signatures of formats whose bytes may happen to hold two MP3 frame headers in
@@ -299,6 +299,7 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     if (size >= 128 && at(tail, 128, "TAG"))
         s->end -= 128;
     const int64_t start = skipId3v2(file);
+    s->audioStart = start;
     s->hasTags = start > 0 || s->end != size || at(tail, 32, "APETAGEX") || at(tail, 160, "APETAGEX") ||
                  at(tail, 10, "3DI") || at(tail, 138, "3DI");
 
@@ -314,7 +315,14 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     }
 
     Mp3LengthInfo& info = s->info;
-    s->hasInfoFrame = parseLengthInfo(head, &info);
+    if (s->firstFrame >= 0) {
+        // The largest frame, an info frame among them, is 1,441 bytes.
+        const int64_t inHead = s->firstFrame - start;
+        s->hasInfoFrame = parseLengthInfo(inHead + kInfoFrameBytes <= head.size()
+                                              ? head.mid(inHead, kInfoFrameBytes)
+                                              : file.readAt(s->firstFrame, kInfoFrameBytes),
+                                          &info);
+    }
     if (s->hasInfoFrame && info.hasFrameCount) {
         s->samplesPerFrame = info.samplesPerFrame;
         // What the decoder drops at the start: the encoder's delay and its own. Without the

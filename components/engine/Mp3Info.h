@@ -45,6 +45,8 @@ struct Mp3Stream {
     // stops (before an ID3v1 tag).
     int64_t firstFrame = -1;
     int64_t end = 0;
+    // Where the ID3v2 tags at the start end: the first frame when nothing lies between them.
+    int64_t audioStart = 0;
     int sampleRate = 0;       // of the first frame
     int channels = 0;
     int bitrate = 0;          // kbit/s of the first frame

@@ -111,6 +111,28 @@ bool isChunkId(const char* id)
     return true;
 }
 
+// Whether a chunk starts at pos: an id of four printable characters and a size that ends inside
+// the file (a last chunk may lack its pad byte).
+bool chunkStartsAt(const PositionedFile& file, int64_t pos, int64_t fileSize)
+{
+    char hdr[8];
+    if (pos < 0 || pos + 8 > fileSize || file.readAt(pos, hdr, 8) != 8 || !isChunkId(hdr))
+        return false;
+    return uint64_t(le32(hdr + 4)) <= uint64_t(fileSize - pos - 8);
+}
+
+// sox, writing to a pipe, cannot come back to its header and states a length it does not know
+// as 0x7FFFF000 data bytes (cut down to whole blocks), with a RIFF size that makes the data
+// chunk the file's last. Only that pair of sizes is its "unknown"; a data chunk of that size
+// under any other RIFF size is a file that really claims it.
+constexpr uint32_t kSoxUnknownDataBytes = 0x7FFFF000;
+bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataBytes, int blockAlign)
+{
+    const uint64_t block = uint64_t(std::max(blockAlign, 1));
+    return dataBytes == kSoxUnknownDataBytes - kSoxUnknownDataBytes % block &&
+           uint64_t(riffSize) == uint64_t(dataHeader) + dataBytes + (dataBytes & 1);
+}
+
 }  // namespace
 
 QString fileText(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -144,15 +166,25 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
     *layout = WavLayout();
     layout->rf64 = rf64;
     const int64_t fileSize = file.size();
+    const uint32_t riffSize = le32(head + 4);
     uint64_t ds64Data = 0, ds64Samples = 0, factSamples = 0;
     bool haveFmt = false, haveData = false;
     int64_t pos = 12;
+    QByteArray lastChunk;
+    bool noChunk = false;  // the walk met bytes that are no chunk header
     while (pos + 8 <= fileSize) {
         char hdr[8];
         if (file.readAt(pos, hdr, 8) != 8)
             break;
         uint64_t size = le32(hdr + 4);
         const int64_t body = pos + 8;
+        // Bytes that are no chunk header where one should start, before the samples were found
+        // (raw MP3 frames after a WAV header, say): whatever they are, they are not this file's
+        // audio. The walk goes on by their "size" as before; they only change what a refusal says.
+        if (!haveData && !noChunk && !isChunkId(hdr)) {
+            noChunk = true;
+            layout->lastChunk = lastChunk;
+        }
         if (memcmp(hdr, "ds64", 4) == 0 && size >= 16) {
             char ds[24];
             const int64_t got = file.readAt(body, ds, size >= 24 ? 24 : 16);
@@ -198,20 +230,29 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             if (layout->readHere())
                 layout->blockAlign = layout->pcm.bytesPerFrame();
             haveFmt = true;
-        } else if (memcmp(hdr, "data", 4) == 0) {
+        } else if (memcmp(hdr, "data", 4) == 0 && !haveData) {
+            // Of two data chunks the first one holds the samples, as other readers take it.
             const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
             if (sizeInDs64)
                 size = ds64Data;
             layout->dataOffset = body;
             const int64_t available = fileSize - body;
-            // A writer that never came back to fill in the size leaves 0 or all ones: the data
-            // then runs to the end of the file. Any other size beyond the end means lost data.
-            if (size == 0xFFFFFFFFu || (size == 0 && available > 0)) {
+            // The sizes a writer leaves when it never came back to fill them in: 0 or all ones
+            // (ffmpeg and others writing to a pipe, a recorder killed mid-take), or sox's pair of
+            // sizes. The data then runs to the end of the file. 0 and all ones are also sizes a
+            // chunk can really have (a take that recorded nothing, followed by its LIST chunk):
+            // they mean "unknown" only where no chunk follows at the end they state. Any other
+            // size beyond the end of the file means lost data.
+            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0);
+            const bool unset =
+                (unknownSize && !chunkStartsAt(file, body + int64_t(size) + int64_t(size & 1), fileSize)) ||
+                (!rf64 && size > uint64_t(available) && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign));
+            if (unset) {
                 size = uint64_t(available);
                 layout->dataSizeUnsetInDs64 = sizeInDs64;
-            }
-            else if (size > uint64_t(available))  // unsigned: an RF64 size may pass 2^63
+            } else if (size > uint64_t(available)) {  // unsigned: an RF64 size may pass 2^63
                 return WavParse::Truncated;
+            }
             layout->dataBytes = int64_t(size);
             haveData = true;
         } else if (memcmp(hdr, "LIST", 4) == 0 && size >= 4 && size < (1u << 20)) {
@@ -234,10 +275,22 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
                 return WavParse::MissingPad;
             }
         }
+        lastChunk = QByteArray(hdr, 4);
         pos = next;
     }
-    if (!haveFmt || !haveData)
-        return haveFmt || pos > fileSize ? WavParse::Truncated : WavParse::Damaged;
+    if (!haveFmt || !haveData) {
+        // A chunk that runs past the end, or after the format a RIFF size that promises more
+        // than the file holds, is a file cut short before its samples; a chunk list that ends
+        // whole without them, or runs into bytes that are no chunk, is a file that has none.
+        const bool cutShort = pos > fileSize || (haveFmt && !rf64 && riffSize != 0xFFFFFFFFu && riffSize != 0 &&
+                                                 int64_t(riffSize) + 8 > fileSize);
+        if (!noChunk && cutShort)
+            return WavParse::Truncated;
+        layout->missingFmt = !haveFmt;
+        layout->missingData = !haveData;
+        layout->noChunkAfterLast = noChunk;
+        return WavParse::MissingChunk;
+    }
     if (layout->blockAlign > 0)
         layout->dataBytes -= layout->dataBytes % layout->blockAlign;
     // An RF64 file keeps a count too large for "fact" in its ds64 chunk, and all ones in "fact".

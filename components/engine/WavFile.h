@@ -27,6 +27,10 @@ struct WavLayout {
     int fmtChannels = 0;          // the channels as the fmt chunk gives them
     int64_t sampleCount = 0;      // frames the "fact" chunk (RF64: ds64) states; 0 when none
     QByteArray unpaddedChunk;     // MissingPad: the id of the chunk whose pad byte is missing
+    bool missingFmt = false;      // MissingChunk: the chunk list has no fmt chunk
+    bool missingData = false;     // MissingChunk: it has no data chunk
+    bool noChunkAfterLast = false;  // MissingChunk: bytes that are no chunk follow lastChunk
+    QByteArray lastChunk;         // the id of the chunk before them (empty: the RIFF header)
     int64_t ds64DataSizeOffset = -1;  // where the ds64 chunk keeps the data size; -1 without one
     bool dataSizeUnsetInDs64 = false; // that size is 0 or all ones: the data runs to the end
     // Samples the engine reads from the chunk list itself, never through a codec's guess.
@@ -37,7 +41,10 @@ struct WavLayout {
 // (layout->fmtRate). UnsupportedChannels: its channel count is not one isReadableChannelCount takes
 // (layout->fmtChannels). MissingPad: an odd-sized chunk is followed
 // straight by the next chunk, without the pad byte that keeps chunks on even offsets.
-enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, UnsupportedChannels, MissingPad };
+// Truncated: the file ends before a chunk it states, its samples among them. MissingChunk: the
+// chunk list holds no fmt or no data chunk (layout->missingFmt, missingData), though the file is
+// not cut short of one.
+enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, UnsupportedChannels, MissingPad, MissingChunk };
 
 // Reads the chunk list of an open file. NotWav when it does not start as RIFF/RF64 WAVE.
 WavParse parseWav(PositionedFile& file, WavLayout* layout);

@@ -7,6 +7,8 @@
 #include "tests/support/WavBytes.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstring>
@@ -717,5 +719,179 @@ TEST_F(WavEngine, TheFirstOfTwoFormatChunksDescribesTheSamples)
         EXPECT_EQ(probed.format, c.format);
         EXPECT_EQ(probed.totalFrames, 8000 / c.format.bytesPerFrame());
         EXPECT_TRUE(decodeAll(file, c.format) == std::vector<uint8_t>(data.begin(), data.end()));
+    }
+}
+
+TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
+{
+    // A take that recorded nothing keeps a data size of 0 and its LIST chunk after it: 0 frames,
+    // and the title, as sox reads it. A writer that never came back to its header leaves 0 or all
+    // ones before samples that run to the end of the file.
+    const QByteArray samples = wavbytes::noise(4000, 9);
+    const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Empty take\0", 11)));
+    const QByteArray stereo = chunk("fmt ", fmtBody(1, 2, 44100, 16));
+    const struct {
+        const char* name;
+        QByteArray content;
+        PcmFormat format;
+        int64_t frames;
+        const char* title;
+    } cases[] = {
+        {"size-0-then-list", riff(stereo + "data" + wavbytes::le(0, 4) + list), {44100, 2, 16}, 0, "Empty take"},
+        {"size-0-then-a-second-data", riff(stereo + "data" + wavbytes::le(0, 4) + chunk("data", samples)),
+         {44100, 2, 16}, 0, ""},
+        // Read by the codec library, which takes a 0 for "to the end" whatever follows.
+        {"a-law-size-0-then-list",
+         riff(chunk("fmt ", fmtBody(6, 1, 8000, 8)) + chunk("fact", wavbytes::le(0, 4)) + "data" + wavbytes::le(0, 4) + list),
+         {8000, 1, 16}, 0, ""},
+        {"size-0-then-samples", riff(stereo + "data" + wavbytes::le(0, 4) + samples), {44100, 2, 16}, 1000, ""},
+        {"all-ones-then-samples", riff(stereo + "data" + wavbytes::le(0xFFFFFFFF, 4) + samples), {44100, 2, 16}, 1000, ""},
+        // The bytes at the stated end are samples, not a chunk: printable, but their size leads
+        // past the end of the file.
+        {"size-0-then-printable-samples",
+         riff(stereo + "data" + wavbytes::le(0, 4) + "ABCD" + wavbytes::le(4000, 4) + samples.left(3992)),
+         {44100, 2, 16}, 1000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        auto reader = openOrFail(file);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->info().format, c.format);
+        EXPECT_EQ(probed.totalFrames, c.frames);
+        EXPECT_EQ(reader->info().totalFrames, c.frames);
+        EXPECT_EQ(probed.tags.title, QLatin1String(c.title));
+        EXPECT_EQ(reader->info().tags.title, QLatin1String(c.title));
+        EXPECT_EQ(int64_t(decodeAll(file, c.format).size()), c.frames * c.format.bytesPerFrame());
+    }
+}
+
+namespace {
+
+// What sox writes for `options` to standard output, which is a pipe: it cannot go back to the
+// header and leaves the sizes that mean "unknown" to it.
+QByteArray soxThroughAPipe(const QStringList& options)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("/usr/bin/sox"), QStringList{QStringLiteral("-D"), QStringLiteral("-n")} + options +
+                                                  QStringList{QStringLiteral("-t"), QStringLiteral("wav"), QStringLiteral("-"),
+                                                              QStringLiteral("synth"), QStringLiteral("0.7"),
+                                                              QStringLiteral("sine"), QStringLiteral("440")});
+    QByteArray out;
+    while (sox.state() != QProcess::NotRunning || sox.bytesAvailable() > 0) {
+        sox.waitForReadyRead(100);
+        out += sox.readAllStandardOutput();
+    }
+    EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/sox")));
+    const struct {
+        const char* name;
+        QStringList options;
+        PcmFormat format;
+    } layouts[] = {
+        {"s16-stereo", {QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
+                        QStringLiteral("-b"), QStringLiteral("16")}, {44100, 2, 16}},
+        // 0x7FFFF000 is no whole number of 3-byte frames: sox cuts it down to 0x7FFFEFFF, an odd size.
+        {"s24-mono", {QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("1"),
+                      QStringLiteral("-b"), QStringLiteral("24")}, {48000, 1, 24}},
+        {"u8-mono", {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+                     QStringLiteral("-b"), QStringLiteral("8")}, {8000, 1, 8}},
+        // Four channels: an extensible header with a fact chunk, so the data starts further in.
+        {"s16-four-channels", {QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"), QStringLiteral("4"),
+                               QStringLiteral("-b"), QStringLiteral("16")}, {22050, 4, 16}},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const QByteArray piped = soxThroughAPipe(l.options);
+        const qsizetype data = piped.indexOf("data");
+        ASSERT_GT(data, 0);
+        const uint32_t dataSize = qFromLittleEndian<quint32>(piped.constData() + data + 4);
+        ASSERT_GE(dataSize, 0x7FFFF000u - uint32_t(l.format.bytesPerFrame() - 1)) << "sox's size for an unknown length";
+        ASSERT_EQ(qFromLittleEndian<quint32>(piped.constData() + 4), uint32_t(data) + dataSize + (dataSize & 1));
+        const QString file = path(QStringLiteral("%1-piped.wav").arg(QLatin1String(l.name)));
+        ASSERT_TRUE(fixtures::writeFile(file, piped));
+        const int64_t frames = (piped.size() - data - 8) / l.format.bytesPerFrame();
+        ASSERT_EQ(frames, int64_t(std::llround(0.7 * l.format.sampleRate)));
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, frames);
+        const std::vector<uint8_t> decoded = decodeAll(file, l.format);
+        EXPECT_TRUE(decoded == std::vector<uint8_t>(piped.begin() + data + 8, piped.end()));
+
+        // The same sizes under a RIFF size of the file's own: a file that really claimed 2 GiB of
+        // samples and lost them. And a file whose sizes were filled in, cut short.
+        QByteArray claimed = piped;
+        claimed.replace(4, 4, wavbytes::le(uint64_t(piped.size() - 8), 4));
+        QByteArray cut = piped;
+        cut.replace(data + 4, 4, wavbytes::le(uint64_t(piped.size() - data - 8), 4));
+        cut.replace(4, 4, wavbytes::le(uint64_t(piped.size() - 8), 4));
+        cut.chop(l.format.bytesPerFrame() * 100);
+        for (const auto& [what, bytes] : {std::pair{"riff-size-filled-in", claimed}, std::pair{"cut-short", cut}}) {
+            SCOPED_TRACE(what);
+            const QString refusedFile = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(l.name), QLatin1String(what)));
+            ASSERT_TRUE(fixtures::writeFile(refusedFile, bytes));
+            QString probeError, openError;
+            EXPECT_FALSE(probeAudioSource(refusedFile, &probed, &probeError));
+            EXPECT_FALSE(AudioReader::open(refusedFile, &openError));
+            EXPECT_EQ(probeError, openError);
+            EXPECT_TRUE(openError.contains(QDir::toNativeSeparators(refusedFile))) << openError.toStdString();
+            EXPECT_TRUE(openError.contains(QLatin1String("is truncated: it ends before its audio data does")))
+                << openError.toStdString();
+        }
+    }
+}
+
+TEST_F(WavEngine, AWavWithoutAFormatOrDataChunkSaysWhichIsMissing)
+{
+    // Unlike a file cut short of its samples, these end where their chunk list says they do, or
+    // run into bytes that are no chunk: what they lack is the chunk, not the rest of the file.
+    QByteArray frames;  // two MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz, silent
+    for (int i = 0; i < 2; ++i)
+        frames += QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\0');
+    const QByteArray format = chunk("fmt ", fmtBody(1, 2, 44100, 16));
+    const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Title\0", 6)));
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* says;
+    } cases[] = {
+        {"format-only.wav", riff(format), "holds no audio: it is a WAV file with no \"data\" chunk."},
+        {"format-and-list.wav", riff(format + list), "holds no audio: it is a WAV file with no \"data\" chunk."},
+        {"format-then-mp3-frames.wav", riff(format + frames),
+         "holds no audio: it is a WAV file with no \"data\" chunk, and its \"fmt \" chunk is followed by bytes that "
+         "are no chunk."},
+        {"mp3-frames-after-the-header.wav", riff(frames),
+         "is a damaged WAV file: it has no \"fmt \" and no \"data\" chunk, and its header is followed by bytes "
+         "that are no chunk."},
+        {"riff-header-alone.wav", "RIFF" + wavbytes::le(4, 4) + "WAVE",
+         "is a damaged WAV file: it has no \"fmt \" and no \"data\" chunk."},
+        {"data-without-format.wav", riff(chunk("data", wavbytes::noise(400, 2))),
+         "is a damaged WAV file: it has no \"fmt \" chunk."},
+        // Cut short before its data chunk: its RIFF size promises more.
+        {"cut-after-the-format.wav", "RIFF" + wavbytes::le(4 + 24 + 8 + 4000, 4) + "WAVE" + format,
+         "is truncated: it ends before its audio data does."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        SourceInfo info;
+        QString probeError, openError;
+        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
+        EXPECT_FALSE(AudioReader::open(file, &openError));
+        EXPECT_EQ(probeError, openError);
+        EXPECT_EQ(openError, QStringLiteral("The file '%1' %2").arg(QDir::toNativeSeparators(file), QLatin1String(c.says)));
     }
 }

@@ -1,0 +1,193 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+// MP3 files with bytes between their start (or the end of their ID3v2 tag) and their first frame:
+// the zeros taggers leave after a tag beyond its stated size, text, random bytes. They must read
+// exactly as the bare stream does, as `lame --decode` reads them: the info frame is no audio
+// wherever the first frame starts, and the length and the encoder's delay come from it.
+
+#include "tests/components_engine/EngineFixtures.h"
+#include "tests/components/WavFixtures.h"
+#include "tests/support/ReferenceAudio.h"
+
+#include <QCoreApplication>
+
+using namespace engine;
+
+namespace {
+
+QString driverPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/engine-driver");
+}
+
+// An ID3v2.3 tag holding one title frame, its size stating exactly that frame.
+QByteArray id3TitleTag(const QByteArray& title)
+{
+    const QByteArray text = '\0' + title;
+    QByteArray frame = "TIT2";
+    for (int shift : {24, 16, 8, 0})
+        frame.append(char(uint32_t(text.size()) >> shift));
+    frame += QByteArray(2, '\0') + text;
+    const uint32_t n = uint32_t(frame.size());
+    QByteArray header("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        header.append(char((n >> shift) & 0x7f));
+    return header + frame;
+}
+
+// Bytes of a fixed pseudo-random sequence without the byte a frame header starts with, which
+// lame, looking byte by byte, would take for the stream's start (the stray header below is the
+// case of such a byte).
+QByteArray randomBytes(int count, uint32_t seed)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        out.append(char(std::min<uint32_t>(seed >> 24, 0xfe)));
+    }
+    return out;
+}
+
+class Mp3LeadingBytes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame"})
+            ASSERT_TRUE(QFile::exists(QLatin1String(tool)))
+                << tool << " is missing: install it (tools/debian-packages.txt lists it)";
+        const QString source = refaudio::soxSource(m_dir.path(), QStringLiteral("s.wav"), 44100, 2, 16, 3);
+        // A constant bitrate carries an "Info" frame, a variable one a "Xing" frame.
+        for (const auto& [name, options] :
+             {std::pair{QStringLiteral("cbr.mp3"), QStringList{QStringLiteral("-b"), QStringLiteral("128")}},
+              std::pair{QStringLiteral("vbr.mp3"), QStringList{QStringLiteral("-V"), QStringLiteral("4")}}}) {
+            QString output;
+            ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/lame"),
+                                      QStringList{QStringLiteral("--quiet")} + options + QStringList{source, path(name)},
+                                      &output))
+                << output.toStdString();
+        }
+        m_cbr = fixtures::readFile(path(QStringLiteral("cbr.mp3")));
+        m_vbr = fixtures::readFile(path(QStringLiteral("vbr.mp3")));
+        ASSERT_FALSE(m_cbr.isEmpty());
+        ASSERT_FALSE(m_vbr.isEmpty());
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    refaudio::Samples lameDecode(const QString& mp3)
+    {
+        return refaudio::lameDecode(mp3, path(QStringLiteral("lame-%1.wav").arg(m_decodes++)));
+    }
+
+    struct Shape {
+        const char* what;
+        QString file;
+        QString bare;            // the stream without the bytes before it
+        const char* title;       // the tag's, or nullptr
+        bool lameReadsIt = true;  // else lame decodes bytes before the stream: the bare one is the reference
+    };
+
+    // Each way of putting bytes before the first frame, written beside the bare streams.
+    std::vector<Shape> makeShapes()
+    {
+        const QString cbr = path(QStringLiteral("cbr.mp3"));
+        const QString vbr = path(QStringLiteral("vbr.mp3"));
+        const QByteArray text = QByteArray("Recorded live at the old mill, second set.\r\n").repeated(4);
+        const struct {
+            const char* what;
+            const char* name;
+            QByteArray before;
+            bool vbr;
+            const char* title;
+            bool lameReadsIt;
+        } made[] = {
+            {"zeros after its tag", "zeros-after-tag.mp3", id3TitleTag("Zeros after the tag") + QByteArray(700, '\0'),
+             false, "Zeros after the tag", true},
+            {"text before its frames", "text-before.mp3", text, false, nullptr, true},
+            {"random bytes before its frames", "random-before.mp3", randomBytes(1000, 1), false, nullptr, true},
+            {"a variable bitrate's Xing frame after zeros", "vbr-zeros-after-tag.mp3",
+             id3TitleTag("Xing") + QByteArray(333, '\0'), true, "Xing", true},
+            // A frame header alone among the bytes, with no frame after it: lame takes it for the
+            // start of the stream, the structure does not.
+            {"a stray frame header before its frames", "stray-header-before.mp3",
+             "junk " + QByteArray("\xff\xfb\x90\x64", 4) + text, false, nullptr, false},
+        };
+        std::vector<Shape> shapes;
+        for (const auto& m : made) {
+            const QString file = path(QString::fromLatin1(m.name));
+            EXPECT_TRUE(fixtures::writeFile(file, m.before + (m.vbr ? m_vbr : m_cbr)));
+            shapes.push_back({m.what, file, m.vbr ? vbr : cbr, m.title, m.lameReadsIt});
+        }
+        return shapes;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_cbr, m_vbr;
+    int m_decodes = 0;
+};
+
+TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
+{
+    const PcmFormat out{44100, 2, 16};
+    for (const Shape& shape : makeShapes()) {
+        SCOPED_TRACE(shape.what);
+        const refaudio::Samples bareReference = lameDecode(shape.bare);
+        const refaudio::Samples reference = shape.lameReadsIt ? lameDecode(shape.file) : bareReference;
+        ASSERT_EQ(reference.frames(), bareReference.frames()) << "lame reads the bytes before the stream as audio";
+        ASSERT_GT(reference.frames(), 44100 * 2);
+
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(shape.file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, reference.frames()) << "probe";
+        if (shape.title) {
+            EXPECT_EQ(probed.tags.title, QString::fromLatin1(shape.title));
+        }
+        auto reader = fixtures::openOrFail(shape.file);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->info().totalFrames, reference.frames()) << "open";
+
+        // Sample for sample what the bare stream gives, and within the two decoders' rounding of
+        // lame's: a frame decoded from the info frame would shift everything by 1,152 frames.
+        const std::vector<uint8_t> ours = fixtures::decodeAll(shape.file, out);
+        EXPECT_TRUE(ours == fixtures::decodeAll(shape.bare, out)) << "not the bare stream's samples";
+        const refaudio::Samples decoded =
+            refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
+        ASSERT_EQ(decoded.frames(), reference.frames()) << "decode";
+        EXPECT_LE(refaudio::compare(decoded, 0, reference, 0, reference.frames()).largest, 4);
+
+        // A split or the player starts inside: a seek far ahead and one back land on the same samples.
+        ASSERT_TRUE(reader->setOutputFormat(out, &error)) << error.toStdString();
+        for (const int64_t at : {int64_t(100000), int64_t(3000)}) {
+            SCOPED_TRACE(at);
+            ASSERT_TRUE(reader->seekToFrame(at, &error)) << error.toStdString();
+            std::vector<uint8_t> part(size_t(2000 * out.bytesPerFrame()));
+            ASSERT_EQ(reader->read(part.data(), 2000, &error), 2000) << error.toStdString();
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), ours.begin() + at * out.bytesPerFrame()));
+        }
+    }
+}
+
+TEST_F(Mp3LeadingBytes, AJoinOfThemIsTheirLameDecodesOneAfterAnother)
+{
+    const std::vector<Shape> shapes = makeShapes();
+    const QString joined = path(QStringLiteral("joined.wav"));
+    QStringList args{QStringLiteral("join"), joined, QStringLiteral("wav:44100:2:16")};
+    std::vector<refaudio::Samples> references;
+    int64_t total = 0;
+    for (const Shape& shape : shapes) {
+        args << shape.file;
+        references.push_back(lameDecode(shape.lameReadsIt ? shape.file : shape.bare));
+        total += references.back().frames();
+    }
+    QString output;
+    ASSERT_TRUE(refaudio::run(driverPath(), args, &output)) << output.toStdString();
+    const refaudio::Samples result = refaudio::readWav(joined);
+    ASSERT_EQ(result.frames(), total);
+    int64_t at = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(shapes[i].what);
+        EXPECT_LE(refaudio::compare(result, at, references[i], 0, references[i].frames()).largest, 4);
+        at += references[i].frames();
+    }
+}
+
+}  // namespace
