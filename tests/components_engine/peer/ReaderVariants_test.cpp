@@ -89,15 +89,16 @@ const Documented* documented(const QString& file, Reference r)
     return nullptr;
 }
 
-// How far two decoders of one stream may lie apart, in steps of the compared width. PCM is
-// read exactly; float is rounded to 32-bit integers by each in its own way; two MP3 decoders
-// differ by a few steps. A shift, a lost or an invented frame costs thousands.
+// How far two decoders of one stream may lie apart, in steps of the compared width. PCM and
+// float (rounded to 32-bit integers) come out identical; so do MP3s through ffmpeg, whose
+// decoder the engine uses; lame's own decoder differs from it by a step here and there (1 at
+// most on these files). A shift, a lost or an invented frame costs thousands.
 int64_t tolerance(const Variant& v, Reference r)
 {
     switch (v.coding) {
     case Variant::Pcm: return 0;
-    case Variant::Float: return 1;
-    case Variant::Mpeg: return r == kLame ? 4 : 1;
+    case Variant::Float: return 0;
+    case Variant::Mpeg: return r == kLame ? 2 : 0;
     }
     return 0;
 }
