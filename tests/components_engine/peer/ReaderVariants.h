@@ -200,7 +200,8 @@ inline std::vector<Chunk> cueAndLabel()
 {
     const QByteArray cue = le(1, 4) + le(1, 4) + le(100, 4) + "data" + le(0, 4) + le(0, 4) + le(100, 4);
     const QByteArray label = le(1, 4) + QByteArray("Marker one") + '\0';
-    return {{"cue ", cue}, {"LIST", "adtl" + QByteArray("labl") + le(uint32_t(label.size()), 4) + label + (label.size() & 1 ? QByteArray(1, '\0') : QByteArray())}};
+    const QByteArray labl = "labl" + le(uint32_t(label.size()), 4) + label + QByteArray(label.size() & 1, '\0');
+    return {{"cue ", cue}, {"LIST", "adtl" + labl}};
 }
 
 // --- The generator -------------------------------------------------------------------------------
@@ -282,15 +283,21 @@ private:
         return tool(QStringLiteral("/usr/bin/sox"), args);
     }
 
-    bool ffmpeg(QStringList args) { return tool(QStringLiteral("/usr/bin/ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")} + args); }
+    bool ffmpeg(const QStringList& args)
+    {
+        return tool(QStringLiteral("/usr/bin/ffmpeg"),
+                    QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                QStringLiteral("-y")} + args);
+    }
 
     // What a writer that cannot go back writes to a pipe, caught as it was written.
     // What a writer writes into a pipe (it cannot go back to fill in sizes): `command` reads
     // "$1" and writes to its standard output, which a pipe carries to the file.
     bool piped(const QString& command, const QString& from, const QString& name)
     {
-        return tool(QStringLiteral("/bin/bash"), {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command + QStringLiteral(" | cat > \"$2\""),
-                                               QStringLiteral("sh"), from, path(name)});
+        return tool(QStringLiteral("/bin/bash"), {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
+                                                  command + QStringLiteral(" | cat > \"$2\""), QStringLiteral("sh"),
+                                                  from, path(name)});
     }
 
     // Tags written by mutagen, each "operation|source|destination".
@@ -516,7 +523,8 @@ for job in sys.argv[1:]:
         add(mp3InWav, QStringLiteral("mp3-in-wav-encoded.wav"), QStringLiteral("MP3 encoded into a WAV (ffmpeg)"));
         if (!write(QStringLiteral("mp3-in-wav-named.mp3"), bytesOf(QStringLiteral("mp3-in-wav-copied.wav"))))
             return false;
-        add(withPlain(mp3InWav, QStringLiteral("mp3-in-wav-copied.wav")), QStringLiteral("mp3-in-wav-named.mp3"), QStringLiteral("an MP3-in-WAV named .mp3"));
+        add(withPlain(mp3InWav, QStringLiteral("mp3-in-wav-copied.wav")), QStringLiteral("mp3-in-wav-named.mp3"),
+            QStringLiteral("an MP3-in-WAV named .mp3"));
 
         // Chunk lists put together here, from sox's plain 16-bit and 8-bit files.
         const std::vector<Chunk> plain = chunksOf(bytesOf(QStringLiteral("sox-s16.wav")));

@@ -236,7 +236,8 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                             {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
                              v.container, QStringLiteral("-i"), in(v), QStringLiteral("-map"), QStringLiteral("0:a:0"),
                              QStringLiteral("-c:a"), codec, QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
-                             QStringLiteral("-f"), QStringLiteral("wav"), QStringLiteral("-y"), out(v, QStringLiteral("ffmpeg"))}});
+                             QStringLiteral("-f"), QStringLiteral("wav"), QStringLiteral("-y"),
+                             out(v, QStringLiteral("ffmpeg"))}});
         }
         if (v.references & kLame) {
             runOf[{v.file, QStringLiteral("lame")}] = runs.size();
@@ -291,7 +292,9 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
         for (Reference r : references) {
             if (!(v.references & r))
                 continue;
-            const QString by = r == kFfmpeg ? QStringLiteral("ffmpeg") : r == kLame ? QStringLiteral("lame") : QStringLiteral("sox");
+            const QString by = r == kFfmpeg ? QStringLiteral("ffmpeg")
+                               : r == kLame ? QStringLiteral("lame")
+                                            : QStringLiteral("sox");
             const Reading theirs = reading(v, by);
             const int64_t allowed = tolerance(v, r);
             const QString why = disagreement(ours, theirs, allowed);
