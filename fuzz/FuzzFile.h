@@ -7,17 +7,77 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fuzz {
 
+namespace detail {
+
+// The scratch folder's path, kept where a signal handler can reach it without allocating.
+inline char g_scratch[4096];
+
+struct LinuxDirent64 {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+// Removes what the folder open as `dir` holds (folders in it too, a few levels deep), with
+// system calls only, so that the alarm handler of the replay may call it too.
+inline void emptyFolder(int dir, int depth)
+{
+    alignas(8) char buf[4096];
+    for (long n; (n = ::syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0;) {
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const LinuxDirent64*>(buf + at);
+            at += e->reclen;
+            if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0)
+                continue;
+            if (::unlinkat(dir, e->name, 0) == 0 || depth >= 4)
+                continue;
+            const int sub = ::openat(dir, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                emptyFolder(sub, depth + 1);
+                ::close(sub);
+            }
+            ::unlinkat(dir, e->name, AT_REMOVEDIR);
+        }
+    }
+}
+
+}  // namespace detail
+
+// Removes the scratch folder and everything in it; nothing when there is none. Safe in a signal
+// handler.
+inline void removeScratchFolder()
+{
+    if (detail::g_scratch[0] == '\0')
+        return;
+    const int dir = ::open(detail::g_scratch, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+        detail::emptyFolder(dir, 0);
+        ::close(dir);
+    }
+    ::rmdir(detail::g_scratch);
+}
+
 // One scratch folder per fuzzing process; the rewrite puts its temporary files beside the file.
+// It goes when the process ends: at exit (the fuzzer's end of a run, the replay's), when a check
+// fails, and when the replay gives up on an input that hangs.
 inline QString scratchFolder()
 {
     static const QString dir = []() -> QString {
         const QString path = QDir::tempPath() + QStringLiteral("/qm-fuzz-") + QString::number(::getpid());
         QDir().mkpath(path);
+        std::snprintf(detail::g_scratch, sizeof detail::g_scratch, "%s", QFile::encodeName(path).constData());
+        std::atexit(removeScratchFolder);
         return path;
     }();
     return dir;
@@ -43,10 +103,14 @@ inline QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+// A failed check is a finding: the fuzzer keeps the input as its artifact, so the scratch
+// folder goes before the trap ends the process.
 inline void check(bool condition)
 {
-    if (!condition)
+    if (!condition) {
+        removeScratchFolder();
         __builtin_trap();
+    }
 }
 
 }  // namespace fuzz

@@ -4,6 +4,8 @@
 // the run by itself; a hang is caught by a per-input alarm that names the input. An input longer
 // than the fuzz run of the target takes (--max-len, the -max_len of the run README.md documents)
 // fails too: the fuzzer would cut it and never try the case it was kept for.
+#include "fuzz/FuzzFile.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -29,6 +31,7 @@ void onAlarm(int)
     (void)!::write(2, prefix, sizeof prefix - 1);
     (void)!::write(2, g_current, std::char_traits<char>::length(g_current));
     (void)!::write(2, "\n", 1);
+    fuzz::removeScratchFolder();
     ::_exit(1);
 }
 

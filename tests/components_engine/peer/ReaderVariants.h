@@ -1,0 +1,609 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// Odd but valid variants of a few short files, laid out as real writers lay them out: MP3s
+// behind every kind of ID3v2 tag and with bytes before their first frame, with APEv2, Lyrics3
+// and ID3v1 tails; WAVs with chunks before, between and after `fmt ` and `data`, odd sizes with
+// and without their pad byte, the sizes writers leave when they cannot go back; every sample
+// width in RIFF, RF64 and BW64; MPEG audio in a WAV; files named as another format. The bases
+// come from sox, lame and ffmpeg and the tags from mutagen, so that they are what those programs
+// write; what no installed program writes is put together here byte by byte, as the writers
+// that make it lay it out.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace readervariants {
+
+// The decoders a variant is checked against.
+enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4 };
+
+struct Variant {
+    QString file;       // its name in the folder: the extension belongs to the variant
+    QString shape;      // what is odd about it
+    QString container;  // "mp3" or "wav": what the bytes are, as the references are told
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;       // the width samples are compared at (32 for float)
+    unsigned references = 0;
+    enum Coding { Pcm, Float, Mpeg } coding = Pcm;  // how the samples are stored
+    QString plain;      // a variant of the same audio without the oddity; empty where none is
+};
+
+inline bool runTool(const QString& program, const QStringList& args, QString* error)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        *error = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+                 QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+inline QByteArray le(uint64_t v, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out.append(char(v >> (8 * i)));
+    return out;
+}
+
+inline QByteArray be(uint32_t v, int bytes)
+{
+    QByteArray out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char(v >> (8 * i)));
+    return out;
+}
+
+inline QByteArray syncsafe(uint32_t v)
+{
+    return QByteArray{} + char((v >> 21) & 0x7F) + char((v >> 14) & 0x7F) + char((v >> 7) & 0x7F) + char(v & 0x7F);
+}
+
+// --- ID3v2, as taggers write it --------------------------------------------------------------
+
+// A text frame of ID3v2.2 (three-letter ids, three-byte sizes), .3 (plain sizes) or .4
+// (syncsafe sizes), Latin-1.
+inline QByteArray id3Frame(int version, const char* id, const QByteArray& text)
+{
+    const QByteArray payload = '\0' + text;
+    if (version == 2)
+        return QByteArray(id, 3) + be(uint32_t(payload.size()), 3) + payload;
+    const QByteArray size = version == 4 ? syncsafe(uint32_t(payload.size())) : be(uint32_t(payload.size()), 4);
+    return QByteArray(id, 4) + size + QByteArray(2, '\0') + payload;
+}
+
+// A whole tag: header, the frames, `padding` zero bytes inside its size; with a footer for 2.4
+// when asked (a footer allows no padding).
+inline QByteArray id3Tag(int version, const QByteArray& frames, int padding, bool footer = false,
+                         const QByteArray& extendedHeader = {})
+{
+    uint8_t flags = 0;
+    if (!extendedHeader.isEmpty())
+        flags |= 0x40;
+    if (footer)
+        flags |= 0x10;
+    const QByteArray body = extendedHeader + frames + QByteArray(footer ? 0 : padding, '\0');
+    const QByteArray rest = char(version) + QByteArray(1, '\0') + char(flags) + syncsafe(uint32_t(body.size()));
+    return "ID3" + rest + body + (footer ? "3DI" + rest : QByteArray());
+}
+
+inline QByteArray titleFrames(int version)
+{
+    if (version == 2)
+        return id3Frame(2, "TT2", "A title") + id3Frame(2, "TP1", "An artist");
+    return id3Frame(version, "TIT2", "A title") + id3Frame(version, "TPE1", "An artist");
+}
+
+// The 128-byte ID3v1.1 record at a file's end.
+inline QByteArray id3v1()
+{
+    auto field = [](const QByteArray& text, int size) -> QByteArray { return text + QByteArray(size - text.size(), '\0'); };
+    return "TAG" + field("A title", 30) + field("An artist", 30) + field("An album", 30) + "2001" +
+           field("A comment", 28) + QByteArray(1, '\0') + char(7) + char(12);
+}
+
+// Lyrics3 v2 before an ID3v1 record: fields of a three-letter id and a five-digit size, then the
+// six-digit size of the whole block and "LYRICS200".
+inline QByteArray lyrics3v2()
+{
+    auto field = [](const char* id, const QByteArray& text) -> QByteArray {
+        return QByteArray(id) + QByteArray::number(text.size()).rightJustified(5, '0') + text;
+    };
+    const QByteArray block = "LYRICSBEGIN" + field("IND", "10") + field("EAR", "An artist") +
+                             field("LYR", "[00:00]La la la\r\n[00:01]La");
+    return block + QByteArray::number(block.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+// Lyrics3 v1: the lyrics between "LYRICSBEGIN" and "LYRICSEND", before an ID3v1 record.
+inline QByteArray lyrics3v1() { return QByteArrayLiteral("LYRICSBEGINLa la la\r\nLa laLYRICSEND"); }
+
+// --- RIFF chunks -------------------------------------------------------------------------------
+
+struct Chunk {
+    QByteArray id;
+    QByteArray payload;
+    int64_t statedSize = -1;  // -1: the payload's size
+    bool pad = true;          // the pad byte after an odd payload
+};
+
+// The chunks of a plain RIFF/RF64/BW64 WAVE file, in order.
+inline std::vector<Chunk> chunksOf(const QByteArray& file)
+{
+    std::vector<Chunk> out;
+    for (qsizetype pos = 12; pos + 8 <= file.size();) {
+        const uint32_t size = uint32_t(uint8_t(file[pos + 4]) | uint8_t(file[pos + 5]) << 8 |
+                                       uint8_t(file[pos + 6]) << 16 | uint32_t(uint8_t(file[pos + 7])) << 24);
+        const qsizetype take = std::min<qsizetype>(size, file.size() - pos - 8);
+        out.push_back({file.mid(pos, 4), file.mid(pos + 8, take)});
+        pos += 8 + take + (take & 1);
+    }
+    return out;
+}
+
+inline const Chunk* findChunk(const std::vector<Chunk>& chunks, const char* id)
+{
+    for (const Chunk& c : chunks)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// A RIFF WAVE file of these chunks; its size field as given (-1: what the chunks take).
+inline QByteArray riff(const std::vector<Chunk>& chunks, int64_t riffSize = -1)
+{
+    QByteArray body = "WAVE";
+    for (const Chunk& c : chunks) {
+        body += c.id + le(uint32_t(c.statedSize >= 0 ? c.statedSize : c.payload.size()), 4) + c.payload;
+        if ((c.payload.size() & 1) && c.pad)
+            body += '\0';
+    }
+    return "RIFF" + le(uint32_t(riffSize >= 0 ? riffSize : body.size()), 4) + body;
+}
+
+// A LIST INFO chunk as editors write it: each text with its terminating zero, odd ones padded.
+inline Chunk infoList(const QByteArray& title)
+{
+    QByteArray payload = "INFO";
+    for (const auto& [id, text] : {std::pair<QByteArray, QByteArray>{"INAM", title}, {"ISFT", "Editor 1.0"}}) {
+        const QByteArray value = text + '\0';
+        payload += id + le(uint32_t(value.size()), 4) + value;
+        if (value.size() & 1)
+            payload += '\0';
+    }
+    return {"LIST", payload};
+}
+
+// A broadcast extension chunk (602 bytes: description, originator, dates, time reference, version).
+inline Chunk bext()
+{
+    QByteArray payload = QByteArray("A take").leftJustified(256, '\0') + QByteArray("Recorder").leftJustified(32, '\0') +
+                         QByteArray("REC-0001").leftJustified(32, '\0') + "2024-05-0612:00:00" + le(0, 8) +
+                         le(1, 2) + QByteArray(64 + 190, '\0');
+    return {"bext", payload};
+}
+
+// A cue chunk with one point and its label in a LIST adtl, as sample editors write them after
+// the samples.
+inline std::vector<Chunk> cueAndLabel()
+{
+    const QByteArray cue = le(1, 4) + le(1, 4) + le(100, 4) + "data" + le(0, 4) + le(0, 4) + le(100, 4);
+    const QByteArray label = le(1, 4) + QByteArray("Marker one") + '\0';
+    const QByteArray labl = "labl" + le(uint32_t(label.size()), 4) + label + QByteArray(label.size() & 1, '\0');
+    return {{"cue ", cue}, {"LIST", "adtl" + labl}};
+}
+
+// --- The generator -------------------------------------------------------------------------------
+
+class Generator {
+public:
+    explicit Generator(const QString& folder) : m_dir(folder) {}
+
+    // Writes every variant into the folder; empty, with the reason, when a tool failed.
+    std::vector<Variant> make(QString* error)
+    {
+        m_error = error;
+        m_variants.clear();
+        if (!makeMp3() || !makeWav())
+            return {};
+        return m_variants;
+    }
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    bool tool(const QString& program, const QStringList& args) { return runTool(program, args, m_error); }
+
+    QByteArray bytesOf(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size())
+            return true;
+        *m_error = QStringLiteral("cannot write ") + path(name);
+        return false;
+    }
+
+    // A variant whose bytes are already in the folder.
+    void add(const Variant& base, const QString& file, const QString& shape)
+    {
+        Variant v = base;
+        v.file = file;
+        v.shape = shape;
+        if (v.plain == file)
+            v.plain.clear();
+        m_variants.push_back(v);
+    }
+
+    static Variant withPlain(Variant v, const QString& plain)
+    {
+        v.plain = plain;
+        return v;
+    }
+
+    bool addBytes(const Variant& base, const QString& file, const QString& shape, const QByteArray& bytes)
+    {
+        if (!write(file, bytes))
+            return false;
+        add(base, file, shape);
+        return true;
+    }
+
+    // A sox tone: each channel its own frequency and level, never dithered.
+    bool soxTone(const QString& name, int rate, int channels, int bits, bool floating, double seconds)
+    {
+        QStringList args{QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                         QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QString::number(bits),
+                         QStringLiteral("-e"),
+                         floating ? QStringLiteral("floating-point")
+                                  : bits == 8 ? QStringLiteral("unsigned") : QStringLiteral("signed"),
+                         path(name), QStringLiteral("synth"), QString::number(seconds)};
+        QStringList levels;
+        for (int c = 0; c < channels; ++c) {
+            args << QStringLiteral("sine") << QString::number(330 + 310 * c);
+            levels << QStringLiteral("%1v%2%3").arg(c + 1).arg(c % 2 ? QStringLiteral("-") : QString()).arg(0.7 - 0.1 * c);
+        }
+        args << QStringLiteral("remix") << levels;
+        return tool(QStringLiteral("/usr/bin/sox"), args);
+    }
+
+    bool ffmpeg(const QStringList& args)
+    {
+        return tool(QStringLiteral("/usr/bin/ffmpeg"),
+                    QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                QStringLiteral("-y")} + args);
+    }
+
+    // What a writer that cannot go back writes to a pipe, caught as it was written.
+    // What a writer writes into a pipe (it cannot go back to fill in sizes): `command` reads
+    // "$1" and writes to its standard output, which a pipe carries to the file.
+    bool piped(const QString& command, const QString& from, const QString& name)
+    {
+        return tool(QStringLiteral("/bin/bash"), {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
+                                                  command + QStringLiteral(" | cat > \"$2\""), QStringLiteral("sh"),
+                                                  from, path(name)});
+    }
+
+    // Tags written by mutagen, each "operation|source|destination".
+    bool mutagen(const QStringList& jobs)
+    {
+        static const char* const kTagger = R"PY(
+import shutil, sys
+from mutagen.id3 import ID3, TIT2, TPE1, APIC
+from mutagen.apev2 import APEv2
+for job in sys.argv[1:]:
+    op, src, dst = job.split("|")
+    shutil.copyfile(src, dst)
+    if op == "apev2":
+        t = APEv2()
+        t["Title"] = "A title"
+        t["Artist"] = "An artist"
+        t.save(dst)
+        continue
+    t = ID3()
+    t.add(TIT2(encoding=3, text="A title"))
+    t.add(TPE1(encoding=1, text="An artist"))
+    if op == "picture":
+        # A cover whose bytes are frame headers of the stream's own kind, one a frame's length apart.
+        t.add(APIC(encoding=0, mime="image/jpeg", type=3, desc="", data=(b"\xff\xfb\x90\x64" + b"\x55" * 413) * 40))
+    padding = (lambda info: 16384) if op == "padding" else None
+    t.save(dst, v2_version=4 if op in ("v24", "padding") else 3, v1=2 if op == "v1" else 0, padding=padding)
+)PY";
+        QStringList args{QStringLiteral("-c"), QString::fromUtf8(kTagger)};
+        for (const QString& j : jobs) {
+            QStringList parts = j.split(QLatin1Char('|'));
+            args << parts[0] + QLatin1Char('|') + path(parts[1]) + QLatin1Char('|') + path(parts[2]);
+        }
+        return tool(QStringLiteral("/usr/bin/python3"), args);
+    }
+
+    bool makeMp3()
+    {
+        // Bases: constant and variable bitrate with the encoder's Info/Xing frame, one without
+        // it (counted frame by frame), MPEG-2 mono, and lame's own ID3v2 and ID3v1 tags.
+        if (!soxTone(QStringLiteral("tone-44k.wav"), 44100, 2, 16, false, 0.6) ||
+            !soxTone(QStringLiteral("tone-22k.wav"), 22050, 1, 16, false, 0.8))
+            return false;
+        const QString lame = QStringLiteral("/usr/bin/lame");
+        const QString quiet = QStringLiteral("--quiet");
+        const QString tone = path(QStringLiteral("tone-44k.wav"));
+        if (!tool(lame, {quiet, QStringLiteral("-b"), QStringLiteral("128"), tone, path(QStringLiteral("cbr.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-V"), QStringLiteral("4"), tone, path(QStringLiteral("vbr.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-t"), tone,
+                         path(QStringLiteral("no-info-frame.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-V"), QStringLiteral("6"), path(QStringLiteral("tone-22k.wav")),
+                         path(QStringLiteral("mpeg2-mono.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("-p"), tone,
+                         path(QStringLiteral("crc.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("--resample"), QStringLiteral("8"), QStringLiteral("-b"), QStringLiteral("32"),
+                         path(QStringLiteral("tone-22k.wav")), path(QStringLiteral("mpeg25-8k.mp3"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--add-id3v2"),
+                         QStringLiteral("--tt"), QStringLiteral("A title"), QStringLiteral("--ta"),
+                         QStringLiteral("An artist"), tone, path(QStringLiteral("lame-tags.mp3"))}))
+            return false;
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame, Variant::Mpeg,
+                             QStringLiteral("cbr.mp3")};
+        const Variant mono{{}, {}, QStringLiteral("mp3"), 22050, 1, 16, kFfmpeg | kLame, Variant::Mpeg,
+                           QStringLiteral("mpeg2-mono.mp3")};
+        const Variant vbr = withPlain(stereo, QStringLiteral("vbr.mp3"));
+        const Variant noInfoFrame = withPlain(stereo, QStringLiteral("no-info-frame.mp3"));
+        add(stereo, QStringLiteral("cbr.mp3"), QStringLiteral("constant bitrate with an Info frame (lame)"));
+        add(vbr, QStringLiteral("vbr.mp3"), QStringLiteral("variable bitrate with a Xing frame (lame)"));
+        add(noInfoFrame, QStringLiteral("no-info-frame.mp3"), QStringLiteral("no Info frame (lame -t)"));
+        add(mono, QStringLiteral("mpeg2-mono.mp3"), QStringLiteral("MPEG-2 mono, 22.05 kHz (lame)"));
+        add(withPlain(stereo, {}), QStringLiteral("crc.mp3"), QStringLiteral("a CRC in every frame (lame -p)"));
+        add(Variant{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kLame, Variant::Mpeg, {}},
+            QStringLiteral("mpeg25-8k.mp3"), QStringLiteral("MPEG-2.5 mono, 8 kHz, with an Info frame (lame)"));
+        add(stereo, QStringLiteral("lame-tags.mp3"), QStringLiteral("ID3v2 and ID3v1 by the encoder (lame)"));
+
+        if (!mutagen({QStringLiteral("v23|cbr.mp3|id3v23.mp3"), QStringLiteral("v24|cbr.mp3|id3v24.mp3"),
+                      QStringLiteral("padding|cbr.mp3|id3v24-padding.mp3"),
+                      QStringLiteral("picture|cbr.mp3|id3v23-picture.mp3"),
+                      QStringLiteral("v1|cbr.mp3|id3v23-id3v1.mp3"), QStringLiteral("apev2|cbr.mp3|apev2.mp3"),
+                      QStringLiteral("v24|vbr.mp3|vbr-id3v24.mp3"),
+                      QStringLiteral("v1|mpeg2-mono.mp3|mpeg2-mono-id3v23-id3v1.mp3"),
+                      QStringLiteral("v23|no-info-frame.mp3|no-info-frame-id3v23.mp3")}))
+            return false;
+        add(stereo, QStringLiteral("id3v23.mp3"), QStringLiteral("ID3v2.3 with padding inside its size (mutagen)"));
+        add(stereo, QStringLiteral("id3v24.mp3"), QStringLiteral("ID3v2.4 with padding inside its size (mutagen)"));
+        add(stereo, QStringLiteral("id3v24-padding.mp3"), QStringLiteral("ID3v2.4 with 16 KiB of padding (mutagen)"));
+        add(stereo, QStringLiteral("id3v23-picture.mp3"),
+            QStringLiteral("ID3v2.3 whose picture is full of the stream's frame headers (mutagen)"));
+        add(stereo, QStringLiteral("id3v23-id3v1.mp3"), QStringLiteral("ID3v2.3 and an ID3v1 tail (mutagen)"));
+        add(stereo, QStringLiteral("apev2.mp3"), QStringLiteral("APEv2 tail (mutagen)"));
+        add(vbr, QStringLiteral("vbr-id3v24.mp3"), QStringLiteral("variable bitrate behind ID3v2.4 (mutagen)"));
+        add(mono, QStringLiteral("mpeg2-mono-id3v23-id3v1.mp3"), QStringLiteral("MPEG-2 mono, ID3v2.3 and ID3v1 (mutagen)"));
+        add(noInfoFrame, QStringLiteral("no-info-frame-id3v23.mp3"), QStringLiteral("no Info frame, behind ID3v2.3 (mutagen)"));
+        // APEv2 goes before an ID3v1 record that is there already.
+        if (!mutagen({QStringLiteral("apev2|id3v23-id3v1.mp3|apev2-id3v1.mp3")}))
+            return false;
+        add(stereo, QStringLiteral("apev2-id3v1.mp3"), QStringLiteral("ID3v2.3, then an APEv2 and an ID3v1 tail (mutagen)"));
+
+        const QByteArray cbr = bytesOf(QStringLiteral("cbr.mp3"));
+        const QByteArray tagged = bytesOf(QStringLiteral("id3v23.mp3"));
+        const QByteArray noInfo = bytesOf(QStringLiteral("no-info-frame.mp3"));
+        const QByteArray text = "Recorded on the old machine; this text is not audio.\r\n";
+        QByteArray noise(900, '\0');
+        uint32_t seed = 7;
+        for (char& c : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            c = char(seed >> 24);
+        }
+        return addBytes(stereo, QStringLiteral("zeros-before-first-frame.mp3"),
+                        QStringLiteral("700 zero bytes before the first frame, no tag"), QByteArray(700, '\0') + cbr) &&
+               addBytes(stereo, QStringLiteral("text-before-first-frame.mp3"),
+                        QStringLiteral("text before the first frame, no tag"), text + cbr) &&
+               addBytes(stereo, QStringLiteral("id3v23-zeros-after-its-size.mp3"),
+                        QStringLiteral("ID3v2.3, then 700 zero bytes outside its size (a tag rewritten smaller)"),
+                        id3Tag(3, titleFrames(3), 0) + QByteArray(700, '\0') + cbr) &&
+               addBytes(stereo, QStringLiteral("id3v23-noise-after-its-size.mp3"),
+                        QStringLiteral("ID3v2.3, then 900 random bytes outside its size"),
+                        id3Tag(3, titleFrames(3), 0) + noise + cbr) &&
+               addBytes(noInfoFrame, QStringLiteral("no-info-frame-zeros-before.mp3"),
+                        QStringLiteral("no Info frame, 700 zero bytes before the first frame"),
+                        QByteArray(700, '\0') + noInfo) &&
+               addBytes(stereo, QStringLiteral("id3v22.mp3"), QStringLiteral("ID3v2.2 with padding"),
+                        id3Tag(2, titleFrames(2), 256) + cbr) &&
+               addBytes(stereo, QStringLiteral("id3v24-footer.mp3"), QStringLiteral("ID3v2.4 with a footer"),
+                        id3Tag(4, titleFrames(4), 0, true) + cbr) &&
+               addBytes(stereo, QStringLiteral("id3v24-extended-header.mp3"),
+                        QStringLiteral("ID3v2.4 with an extended header"),
+                        id3Tag(4, titleFrames(4), 128, false, syncsafe(6) + char(1) + char(0)) + cbr) &&
+               addBytes(stereo, QStringLiteral("id3v24-appended.mp3"),
+                        QStringLiteral("ID3v2.4 with a footer after the audio"), cbr + id3Tag(4, titleFrames(4), 0, true)) &&
+               addBytes(stereo, QStringLiteral("two-id3v2-tags.mp3"),
+                        QStringLiteral("ID3v2.4 then ID3v2.3, both before the audio (a tagger that prepends)"),
+                        id3Tag(4, titleFrames(4), 64) + tagged) &&
+               addBytes(stereo, QStringLiteral("id3v1.mp3"), QStringLiteral("ID3v1 tail only"), cbr + id3v1()) &&
+               addBytes(stereo, QStringLiteral("lyrics3v2-id3v1.mp3"), QStringLiteral("ID3v2.3, Lyrics3 v2 and ID3v1 tails"),
+                        tagged + lyrics3v2() + id3v1()) &&
+               addBytes(stereo, QStringLiteral("lyrics3v1-id3v1.mp3"), QStringLiteral("Lyrics3 v1 and ID3v1 tails"),
+                        cbr + lyrics3v1() + id3v1()) &&
+               addBytes(withPlain(stereo, {}), QStringLiteral("end-to-end.mp3"),
+                        QStringLiteral("two tagged files joined end to end (ID3v2 and Info frame mid-stream)"),
+                        tagged + bytesOf(QStringLiteral("id3v24.mp3"))) &&
+               addBytes(stereo, QStringLiteral("mp3-named.wav"), QStringLiteral("an MP3 named .wav"), cbr) &&
+               addBytes(stereo, QStringLiteral("tagged-mp3-named.ogg"), QStringLiteral("an MP3 behind ID3v2.3 named .ogg"),
+                        tagged);
+    }
+
+    bool makeWav()
+    {
+        // Every sample width, each with its own rate and channels, as sox writes it, as ffmpeg
+        // writes it, as ffmpeg writes RF64 (ds64 before fmt) and as BW64 (the same layout).
+        struct Width {
+            const char* name;
+            int rate, channels, bits;
+            bool floating;
+            const char* ffmpegCodec;
+        };
+        const Width widths[] = {
+            {"u8", 22050, 1, 8, false, "pcm_u8"},     {"s16", 44100, 2, 16, false, "pcm_s16le"},
+            {"s24", 48000, 2, 24, false, "pcm_s24le"}, {"s32", 96000, 1, 32, false, "pcm_s32le"},
+            {"f32", 44100, 2, 32, true, "pcm_f32le"},  {"f64", 48000, 6, 64, true, "pcm_f64le"},
+        };
+        for (const Width& w : widths) {
+            const QString n = QLatin1String(w.name);
+            const QString sox = QStringLiteral("sox-") + n + QStringLiteral(".wav");
+            const Variant base{{}, {}, QStringLiteral("wav"), w.rate, w.channels, w.floating ? 32 : w.bits, kFfmpeg | kSox,
+                               w.floating ? Variant::Float : Variant::Pcm, sox};
+            const QString ff = QStringLiteral("ffmpeg-") + n + QStringLiteral(".wav");
+            const QString rf = QStringLiteral("rf64-") + n + QStringLiteral(".wav");
+            const QString bw = QStringLiteral("bw64-") + n + QStringLiteral(".wav");
+            const QString codec = QLatin1String(w.ffmpegCodec);
+            if (!soxTone(sox, w.rate, w.channels, w.bits, w.floating, 0.4) ||
+                !ffmpeg({QStringLiteral("-i"), path(sox), QStringLiteral("-c:a"), codec, path(ff)}) ||
+                !ffmpeg({QStringLiteral("-i"), path(sox), QStringLiteral("-c:a"), codec, QStringLiteral("-rf64"),
+                         QStringLiteral("always"), path(rf)}))
+                return false;
+            QByteArray bw64 = bytesOf(rf);
+            bw64.replace(0, 4, "BW64");
+            if (!write(bw, bw64))
+                return false;
+            const QString kind = QStringLiteral("%1 %2 Hz, %3 channel(s)").arg(n).arg(w.rate).arg(w.channels);
+            add(base, sox, kind + QStringLiteral(" (sox)"));
+            add(base, ff, kind + QStringLiteral(" (ffmpeg)"));
+            add(base, rf, kind + QStringLiteral(" in RF64 with ds64 (ffmpeg)"));
+            add(base, bw, kind + QStringLiteral(" in BW64 with ds64"));
+        }
+
+        const Variant s16{{}, {}, QStringLiteral("wav"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm,
+                          QStringLiteral("sox-s16.wav")};
+        // One sample fewer than sox-u8.wav: no plain form.
+        const Variant u8{{}, {}, QStringLiteral("wav"), 22050, 1, 8, kFfmpeg | kSox, Variant::Pcm, {}};
+        const QString tone = path(QStringLiteral("sox-s16.wav"));
+        // What ffmpeg writes with its options: a JUNK chunk kept for a ds64, bext and LIST INFO
+        // between fmt and data; and to a pipe, where it cannot fill in any size.
+        if (!ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-rf64"), QStringLiteral("auto"),
+                     path(QStringLiteral("junk-before-fmt.wav"))}) ||
+            !ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-write_bext"), QStringLiteral("1"),
+                     QStringLiteral("-metadata"), QStringLiteral("title=A title"), QStringLiteral("-metadata"),
+                     QStringLiteral("comment=An odd comment"), path(QStringLiteral("bext-list-between.wav"))}) ||
+            !piped(QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -f wav -"), tone,
+                   QStringLiteral("ffmpeg-to-a-pipe.wav")) ||
+            !piped(QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -rf64 always -f wav -"), tone,
+                   QStringLiteral("ffmpeg-rf64-to-a-pipe.wav")) ||
+            // sox, from a source of unknown length: RIFF 0x7FFFF024, data 0x7FFFF000.
+            !piped(QStringLiteral("/usr/bin/sox -V1 \"$1\" -t raw - | /usr/bin/sox -V1 -t raw -r 44100 -c 2 -b 16 "
+                                  "-e signed - -t wav -"),
+                   tone, QStringLiteral("sox-to-a-pipe.wav")))
+            return false;
+        add(s16, QStringLiteral("junk-before-fmt.wav"), QStringLiteral("JUNK before fmt (ffmpeg -rf64 auto)"));
+        add(s16, QStringLiteral("bext-list-between.wav"), QStringLiteral("bext and LIST INFO between fmt and data (ffmpeg)"));
+        add(s16, QStringLiteral("ffmpeg-to-a-pipe.wav"),
+            QStringLiteral("RIFF and data sizes 0xFFFFFFFF (ffmpeg to a pipe)"));
+        add(s16, QStringLiteral("ffmpeg-rf64-to-a-pipe.wav"),
+            QStringLiteral("RF64 whose ds64 sizes are 0 (ffmpeg -rf64 always to a pipe)"));
+        add(s16, QStringLiteral("sox-to-a-pipe.wav"),
+            QStringLiteral("RIFF size 0x7FFFF024, data size 0x7FFFF000 (sox to a pipe)"));
+        // MPEG audio in a WAV, as ffmpeg writes it: the stream copied, and encoded there.
+        if (!ffmpeg({QStringLiteral("-i"), path(QStringLiteral("cbr.mp3")), QStringLiteral("-c:a"), QStringLiteral("copy"),
+                     path(QStringLiteral("mp3-in-wav-copied.wav"))}) ||
+            !ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                     QStringLiteral("128k"), path(QStringLiteral("mp3-in-wav-encoded.wav"))}))
+            return false;
+        const Variant mp3InWav{{}, {}, QStringLiteral("wav"), 44100, 2, 16, kFfmpeg, Variant::Mpeg, {}};
+        add(mp3InWav, QStringLiteral("mp3-in-wav-copied.wav"), QStringLiteral("an MP3 stream copied into a WAV (ffmpeg)"));
+        add(mp3InWav, QStringLiteral("mp3-in-wav-encoded.wav"), QStringLiteral("MP3 encoded into a WAV (ffmpeg)"));
+        if (!write(QStringLiteral("mp3-in-wav-named.mp3"), bytesOf(QStringLiteral("mp3-in-wav-copied.wav"))))
+            return false;
+        add(withPlain(mp3InWav, QStringLiteral("mp3-in-wav-copied.wav")), QStringLiteral("mp3-in-wav-named.mp3"),
+            QStringLiteral("an MP3-in-WAV named .mp3"));
+
+        // Chunk lists put together here, from sox's plain 16-bit and 8-bit files.
+        const std::vector<Chunk> plain = chunksOf(bytesOf(QStringLiteral("sox-s16.wav")));
+        const Chunk fmt = *findChunk(plain, "fmt ");
+        const Chunk data = *findChunk(plain, "data");
+        const std::vector<Chunk> plain8 = chunksOf(bytesOf(QStringLiteral("sox-u8.wav")));
+        const Chunk fmt8 = *findChunk(plain8, "fmt ");
+        Chunk odd8 = *findChunk(plain8, "data");
+        if (odd8.payload.size() % 2 == 0)
+            odd8.payload.chop(1);  // an odd count of 8-bit mono samples: an odd data size
+        const Chunk oddChunk{"afsp", QByteArray("odd note\0", 9)};  // 9 bytes
+        Chunk oddNoPad = oddChunk;
+        oddNoPad.pad = false;
+        Chunk oddDataNoPad = odd8;
+        oddDataNoPad.pad = false;
+        Chunk empty = data;
+        empty.payload.clear();
+        Chunk unsetSize = data;
+        unsetSize.statedSize = 0;
+        Chunk allOnes = data;
+        allOnes.statedSize = 0xFFFFFFFF;
+        // RF64 whose ds64 holds RIFF's "unknown", 0xFFFFFFFF, as its RIFF and data sizes.
+        QByteArray rf64Unset = bytesOf(QStringLiteral("rf64-s16.wav"));
+        rf64Unset.replace(20, 16, QByteArray(le(0xFFFFFFFF, 8) + le(0xFFFFFFFF, 8)));
+        std::vector<Chunk> after = {fmt, data};
+        for (const Chunk& c : cueAndLabel())
+            after.push_back(c);
+        after.push_back(infoList("After the samples"));
+
+        const QByteArray asRead = bytesOf(QStringLiteral("sox-s16.wav"));
+        QByteArray rf64f32 = bytesOf(QStringLiteral("rf64-f32.wav"));
+        const Variant f32{{}, {}, QStringLiteral("wav"), 44100, 2, 32, kFfmpeg | kSox, Variant::Float,
+                          QStringLiteral("sox-f32.wav")};
+        const Variant s24{{}, {}, QStringLiteral("wav"), 48000, 2, 24, kFfmpeg | kSox, Variant::Pcm,
+                          QStringLiteral("sox-s24.wav")};
+        return addBytes(s16, QStringLiteral("bext-before-fmt.wav"), QStringLiteral("bext before fmt (broadcast recorders)"),
+                        riff({bext(), fmt, data})) &&
+               addBytes(s16, QStringLiteral("list-before-fmt.wav"), QStringLiteral("LIST INFO before fmt"),
+                        riff({infoList("Before the format"), fmt, data})) &&
+               addBytes(s16, QStringLiteral("chunks-after-data.wav"), QStringLiteral("cue, LIST adtl and LIST INFO after data"),
+                        riff(after)) &&
+               addBytes(s16, QStringLiteral("odd-chunk-padded-before-fmt.wav"),
+                        QStringLiteral("a 9-byte chunk and its pad byte before fmt"), riff({oddChunk, fmt, data})) &&
+               addBytes(s16, QStringLiteral("odd-chunk-padded-between.wav"),
+                        QStringLiteral("a 9-byte chunk and its pad byte between fmt and data"), riff({fmt, oddChunk, data})) &&
+               addBytes(s16, QStringLiteral("odd-chunk-unpadded-after-data.wav"),
+                        QStringLiteral("a 9-byte chunk without its pad byte, last"), riff({fmt, data, oddNoPad})) &&
+               addBytes(u8, QStringLiteral("odd-data-padded-then-list.wav"),
+                        QStringLiteral("odd data size, its pad byte, then LIST INFO"), riff({fmt8, odd8, infoList("Odd")})) &&
+               addBytes(u8, QStringLiteral("odd-data-unpadded-then-list.wav"),
+                        QStringLiteral("odd data size without its pad byte, then LIST INFO"),
+                        riff({fmt8, oddDataNoPad, infoList("Odd")})) &&
+               addBytes(u8, QStringLiteral("odd-data-unpadded-at-end.wav"),
+                        QStringLiteral("odd data size, the file ends without its pad byte"), riff({fmt8, oddDataNoPad})) &&
+               addBytes(s16, QStringLiteral("data-size-0-at-end.wav"),
+                        QStringLiteral("data size 0 (never filled in), the samples to the end"), riff({fmt, unsetSize})) &&
+               addBytes(s16, QStringLiteral("data-size-0-then-list.wav"),
+                        QStringLiteral("an empty data chunk, then LIST INFO (a take that recorded nothing)"),
+                        riff({fmt, empty, infoList("Nothing recorded")})) &&
+               addBytes(s16, QStringLiteral("data-size-0-then-data.wav"),
+                        QStringLiteral("an empty data chunk, then a second data chunk"), riff({fmt, empty, data})) &&
+               addBytes(s16, QStringLiteral("odd-chunk-unpadded-before-data.wav"),
+                        QStringLiteral("a 9-byte chunk without its pad byte between fmt and data"),
+                        riff({fmt, oddNoPad, data})) &&
+               addBytes(s16, QStringLiteral("data-size-ffffffff.wav"),
+                        QStringLiteral("data size 0xFFFFFFFF, RIFF size filled in"), riff({fmt, allOnes})) &&
+               addBytes(s16, QStringLiteral("rf64-ds64-sizes-ffffffff.wav"),
+                        QStringLiteral("RF64 whose ds64 sizes are 0xFFFFFFFF"), rf64Unset) &&
+               addBytes(s16, QStringLiteral("riff-size-0.wav"), QStringLiteral("RIFF size 0, data size filled in"),
+                        riff({fmt, data}, 0)) &&
+               addBytes(s16, QStringLiteral("wav-named.mp3"), QStringLiteral("a WAV named .mp3"), asRead) &&
+               addBytes(s24, QStringLiteral("wav-named.ogg"), QStringLiteral("a 24-bit WAV named .ogg"),
+                        bytesOf(QStringLiteral("sox-s24.wav"))) &&
+               addBytes(f32, QStringLiteral("rf64-named.mp3"), QStringLiteral("a float RF64 named .mp3"), rf64f32);
+    }
+
+    QDir m_dir;
+    QString* m_error = nullptr;
+    std::vector<Variant> m_variants;
+};
+
+}  // namespace readervariants

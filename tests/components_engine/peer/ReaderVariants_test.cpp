@@ -1,0 +1,361 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+// Every odd but valid variant the generator makes (ReaderVariants.h), read by the program's own
+// reader (a conversion through engine-driver, at the file's own rate, channels and width, so
+// that integer PCM is copied as joins copy it) and by the reference decoders installed here:
+// ffmpeg for every file, `lame --decode` for MP3s, sox for WAVs. A variant fails where the
+// engine's length or samples differ from a reference's and the table below gives no reason,
+// where the adding probe's length is not the decoded one, or where a reason in the table no
+// longer applies.
+
+#include "tests/components_engine/peer/ReaderVariants.h"
+#include "tests/support/ReferenceAudio.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <iostream>
+#include <map>
+#include <memory>
+
+using namespace readervariants;
+
+namespace {
+
+// Where a reference decoder is known to read a variant otherwise than its writer meant. The
+// engine is then held to what the entry says instead of that reading:
+// - Plain: to the reference's reading of the variant's plain form (the same audio without the
+//   oddity);
+// - Within: to the reference's reading from frame `from` on, for as many frames as the engine
+//   reads (the reference gives frames the writer did not mean at one end);
+// - Nothing: to the other references only.
+// Names may hold wildcards. Every entry must still apply: the test fails for one whose
+// reference now reads the variant as the engine does.
+enum class Holds { Plain, Within, Nothing };
+struct Documented {
+    const char* files;
+    Reference reference;
+    Holds holds;
+    int64_t from;
+    const char* reason;
+};
+const Documented kDocumented[] = {
+    {"bw64-*.wav", kSox, Holds::Plain, 0, "sox 14.4.2 knows no BW64 header and refuses the file"},
+    {"data-size-0-at-end.wav", kSox, Holds::Plain, 0,
+     "sox takes a data size of 0 as an empty chunk, also where nothing follows it: the size was never "
+     "filled in and the samples run to the end"},
+    {"ffmpeg-rf64-to-a-pipe.wav", kFfmpeg, Holds::Plain, 0,
+     "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file"},
+    {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0, "sox takes ffmpeg's ds64 sizes of 0 as an empty file"},
+    {"data-size-0-then-*.wav", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg takes a data size of 0 as 'to the end' even where a chunk follows it, and reads that "
+     "chunk's bytes as samples"},
+    {"no-info-frame*.mp3", kFfmpeg, Holds::Within, 529,
+     "without an Info frame ffmpeg keeps the decoder's delay of 529 samples at the start, which "
+     "lame --decode removes"},
+    {"*before*.mp3", kFfmpeg, Holds::Plain, 0,
+     "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
+     "behind other bytes it decodes it as a frame of audio and removes neither the encoder's "
+     "delay nor its padding"},
+    {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
+     "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
+     "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
+    {"end-to-end.mp3", kFfmpeg, Holds::Nothing, 0,
+     "where two tagged files meet, ffmpeg reads the second file's tag, Info frame and delay "
+     "otherwise than lame --decode does (83 frames more in all)"},
+    {"mp3-in-wav-encoded.wav", kFfmpeg, Holds::Within, 0,
+     "ffmpeg's WAV reader leaves out the fact chunk of MPEG audio and gives the encoder's padding "
+     "after the last sample as audio, up to the end of the last frame"},
+};
+
+QString referenceName(Reference r)
+{
+    switch (r) {
+    case kFfmpeg: return QStringLiteral("ffmpeg");
+    case kLame: return QStringLiteral("lame --decode");
+    case kSox: return QStringLiteral("sox");
+    }
+    return {};
+}
+
+const Documented* documented(const QString& file, Reference r)
+{
+    for (const Documented& d : kDocumented)
+        if (d.reference == r &&
+            QRegularExpression(QRegularExpression::wildcardToRegularExpression(QLatin1String(d.files))).match(file).hasMatch())
+            return &d;
+    return nullptr;
+}
+
+// How far two decoders of one stream may lie apart, in steps of the compared width. PCM and
+// float (rounded to 32-bit integers) come out identical; so do MP3s through ffmpeg, whose
+// decoder the engine uses; lame's own decoder differs from it by a step here and there (1 at
+// most on these files). A shift, a lost or an invented frame costs thousands.
+int64_t tolerance(const Variant& v, Reference r)
+{
+    switch (v.coding) {
+    case Variant::Pcm: return 0;
+    case Variant::Float: return 0;
+    case Variant::Mpeg: return r == kLame ? 2 : 0;
+    }
+    return 0;
+}
+
+struct Command {
+    Command(QString program, QStringList args) : program(std::move(program)), args(std::move(args)) {}
+    QString program;
+    QStringList args;
+    bool ok = false;
+    QString output;
+};
+
+// Runs every command, a few at a time.
+void runAll(std::vector<Command>& runs)
+{
+    const int parallel = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    std::vector<std::pair<size_t, std::unique_ptr<QProcess>>> going;
+    size_t next = 0;
+    auto finishFirst = [&] {
+        auto& [index, p] = going.front();
+        const bool finished = p->waitForFinished(120000);
+        Command& r = runs[index];
+        r.output = QString::fromUtf8(p->readAllStandardOutput() + p->readAllStandardError()).trimmed();
+        r.ok = finished && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        if (!finished)
+            p->kill(), p->waitForFinished();
+        going.erase(going.begin());
+    };
+    while (next < runs.size() || !going.empty()) {
+        while (next < runs.size() && int(going.size()) < parallel) {
+            auto p = std::make_unique<QProcess>();
+            p->start(runs[next].program, runs[next].args);
+            going.emplace_back(next++, std::move(p));
+        }
+        finishFirst();
+    }
+}
+
+// One decoder's reading of one variant.
+struct Reading {
+    bool read = false;  // false: the decoder refused the file
+    refaudio::Samples samples;
+    QString message;
+};
+
+QString describe(const Reading& r)
+{
+    return r.read ? QStringLiteral("%1 frames").arg(r.samples.frames())
+                  : QStringLiteral("refused (%1)").arg(r.message.left(300));
+}
+
+// Empty where the two readings agree within `allowed` steps.
+QString disagreement(const Reading& ours, const Reading& theirs, int64_t allowed)
+{
+    if (ours.read != theirs.read || ours.samples.frames() != theirs.samples.frames() ||
+        (ours.read && ours.samples.channels != theirs.samples.channels))
+        return QStringLiteral("engine %1, reference %2").arg(describe(ours), describe(theirs));
+    const auto& a = ours.samples.values;
+    const auto& b = theirs.samples.values;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(int64_t(a[i]) - b[i]) > allowed) {
+            int64_t largest = 0;
+            for (size_t k = i; k < a.size(); ++k)
+                largest = std::max(largest, std::abs(int64_t(a[k]) - b[k]));
+            return QStringLiteral("both %1 frames, but samples differ from frame %2 on (by up to %3, allowed %4)")
+                .arg(ours.samples.frames())
+                .arg(int64_t(i) / ours.samples.channels)
+                .arg(largest)
+                .arg(allowed);
+        }
+    }
+    return {};
+}
+
+class ReaderVariants : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/python3"})
+            ASSERT_TRUE(QFile::exists(QLatin1String(tool)))
+                << tool << " is missing: install it (tools/debian-packages.txt lists it)";
+        ASSERT_TRUE(QFile::exists(driver())) << "build engine-driver first";
+    }
+    static QString driver() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/engine-driver"); }
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    const std::vector<Variant> variants = Generator(m_dir.path()).make(&error);
+    ASSERT_FALSE(variants.empty()) << error.toStdString();
+    const qint64 generated = clock.elapsed();
+    QDir(m_dir.path()).mkdir(QStringLiteral("decoded"));
+    auto in = [&](const Variant& v) { return m_dir.filePath(v.file); };
+    auto out = [&](const Variant& v, const QString& by) {
+        return m_dir.filePath(QStringLiteral("decoded/") + v.file + QLatin1Char('.') + by + QStringLiteral(".wav"));
+    };
+    const Reference references[] = {kFfmpeg, kLame, kSox};
+
+    // Every reason in the table excuses one reference of some variant, and leaves each variant
+    // at least one reference it is held to.
+    std::map<QString, const Variant*> byName;
+    for (const Variant& v : variants)
+        byName[v.file] = &v;
+    for (const Documented& d : kDocumented) {
+        bool used = false;
+        for (const Variant& v : variants)
+            used = used || ((v.references & d.reference) && documented(v.file, d.reference) == &d);
+        EXPECT_TRUE(used) << d.files << " names no variant read by " << referenceName(d.reference).toStdString();
+    }
+    for (const Variant& v : variants) {
+        bool held = false;
+        for (Reference r : references)
+            held = held || ((v.references & r) && (!documented(v.file, r) || documented(v.file, r)->holds != Holds::Nothing));
+        EXPECT_TRUE(held) << v.file.toStdString() << " is held to no reference";
+    }
+
+    std::vector<Command> runs;
+    std::map<std::pair<QString, QString>, size_t> runOf;  // (file, decoder) -> its run
+    for (const Variant& v : variants) {
+        runOf[{v.file, QStringLiteral("engine")}] = runs.size();
+        runs.push_back({driver(),
+                        {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")),
+                         QStringLiteral("wav:%1:%2:%3").arg(v.rate).arg(v.channels).arg(v.bits)}});
+        const QString signedness = v.bits == 8 ? QStringLiteral("unsigned") : QStringLiteral("signed");
+        if (v.references & kFfmpeg) {
+            const QString codec = v.bits == 8 ? QStringLiteral("pcm_u8") : QStringLiteral("pcm_s%1le").arg(v.bits);
+            runOf[{v.file, QStringLiteral("ffmpeg")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/ffmpeg"),
+                            {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                             v.container, QStringLiteral("-i"), in(v), QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                             QStringLiteral("-c:a"), codec, QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
+                             QStringLiteral("-f"), QStringLiteral("wav"), QStringLiteral("-y"),
+                             out(v, QStringLiteral("ffmpeg"))}});
+        }
+        if (v.references & kLame) {
+            runOf[{v.file, QStringLiteral("lame")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/lame"),
+                            {QStringLiteral("--quiet"), QStringLiteral("--mp3input"), QStringLiteral("--decode"), in(v),
+                             out(v, QStringLiteral("lame"))}});
+        }
+        if (v.references & kSox) {
+            runOf[{v.file, QStringLiteral("sox")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/sox"),
+                            {QStringLiteral("-V1"), QStringLiteral("-D"), QStringLiteral("-t"), v.container, in(v),
+                             QStringLiteral("-b"), QString::number(v.bits), QStringLiteral("-e"), signedness,
+                             out(v, QStringLiteral("sox"))}});
+        }
+    }
+    // The adding pass's probe, all files in one run.
+    QStringList probeArgs{QStringLiteral("probe")};
+    for (const Variant& v : variants)
+        probeArgs << in(v);
+    runs.push_back({driver(), probeArgs});
+    runAll(runs);
+
+    std::map<QString, int64_t> probedMs;
+    {
+        QString current;
+        for (const QString& line : runs.back().output.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("file=")))
+                current = line.mid(5);
+            else if (line.startsWith(QLatin1String("duration_ms=")))
+                probedMs[current] = line.mid(12).toLongLong();
+        }
+    }
+
+    auto reading = [&](const Variant& v, const QString& by) {
+        Reading r;
+        const Command& run = runs[runOf.at({v.file, by})];
+        r.read = run.ok;
+        r.message = run.output;
+        if (r.read)
+            r.samples = refaudio::readWav(out(v, by));
+        return r;
+    };
+
+    int failures = 0;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(QString(v.file + QStringLiteral(": ") + v.shape).toStdString());
+        const Reading ours = reading(v, QStringLiteral("engine"));
+        if (ours.read) {
+            EXPECT_EQ(ours.samples.rate, v.rate);
+            EXPECT_EQ(ours.samples.bits, v.bits);
+        }
+        for (Reference r : references) {
+            if (!(v.references & r))
+                continue;
+            const QString by = r == kFfmpeg ? QStringLiteral("ffmpeg")
+                               : r == kLame ? QStringLiteral("lame")
+                                            : QStringLiteral("sox");
+            const Reading theirs = reading(v, by);
+            const int64_t allowed = tolerance(v, r);
+            const QString why = disagreement(ours, theirs, allowed);
+            const Documented* excuse = documented(v.file, r);
+            if (!excuse) {
+                if (!why.isEmpty()) {
+                    ++failures;
+                    ADD_FAILURE() << "against " << referenceName(r).toStdString() << ": " << why.toStdString();
+                }
+                continue;
+            }
+            if (why.isEmpty()) {
+                ++failures;
+                ADD_FAILURE() << "the engine reads it as " << referenceName(r).toStdString()
+                              << " does, so this reason no longer applies: " << excuse->reason;
+                continue;
+            }
+            QString instead;
+            if (excuse->holds == Holds::Plain) {
+                const auto plain = byName.find(v.plain);
+                if (plain == byName.end() || !(plain->second->references & r))
+                    instead = QStringLiteral("no plain form read by this reference to hold it to");
+                else
+                    instead = disagreement(ours, reading(*plain->second, by), allowed);
+                if (!instead.isEmpty())
+                    instead = QStringLiteral("against its reading of ") + v.plain + QStringLiteral(": ") + instead;
+            } else if (excuse->holds == Holds::Within) {
+                Reading part = theirs;
+                const int64_t frames = ours.samples.frames();
+                if (theirs.read && theirs.samples.frames() >= excuse->from + frames) {
+                    const auto first = theirs.samples.values.begin() + excuse->from * theirs.samples.channels;
+                    part.samples.values.assign(first, first + frames * theirs.samples.channels);
+                }
+                instead = disagreement(ours, part, allowed);
+                if (!instead.isEmpty())
+                    instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
+            }
+            if (!instead.isEmpty()) {
+                ++failures;
+                ADD_FAILURE() << "against " << referenceName(r).toStdString() << " (" << excuse->reason
+                              << "), " << instead.toStdString();
+            }
+        }
+        // What adding shows is what the job decodes.
+        const auto probed = probedMs.find(in(v));
+        if (ours.read) {
+            if (probed == probedMs.end()) {
+                ++failures;
+                ADD_FAILURE() << "the probe refuses a file the converter reads";
+            } else {
+                const int64_t decodedMs = ours.samples.frames() * 1000 / v.rate;
+                if (std::abs(probed->second - decodedMs) > 1) {
+                    ++failures;
+                    ADD_FAILURE() << "the probe says " << probed->second << " ms, the decode holds " << decodedMs << " ms";
+                }
+            }
+        } else if (probed != probedMs.end()) {
+            ++failures;
+            ADD_FAILURE() << "the probe takes a file the converter refuses: " << ours.message.toStdString();
+        }
+    }
+    std::cout << variants.size() << " variants (" << generated << " ms to make), " << runs.size()
+              << " decodes, " << clock.elapsed() << " ms in all; " << failures << " disagreements\n";
+}
