@@ -20,12 +20,9 @@ QString cellOf(const cGrid& grid, long row, const QString& key)
 // A value that goes into a file name: a "/" in it would name a folder, and a control character
 // (a NUL above all, where the system's name would end) would make the file written another than
 // the one checked; it becomes a blank.
-QString inName(QString value)
+QString inName(const QString& value)
 {
-    for (QChar& c : value)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    return value.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return BlankControlCharacters(value).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
 }  // namespace

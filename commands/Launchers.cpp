@@ -261,12 +261,15 @@ bool AudioAnalyser(FrmMain& f)
     const QString source = cellText(grid, current, COL_FILE);
     QString editorFile = source;
     const QPointer<FrmMain> self(&f);
+    bool converted = false;
     if (GetFileExtension(source).toUpper() != QLatin1String("WAV")) {
         editorFile = QDir(platform::programFolder()).filePath(QStringLiteral("tmpeditor.wav"));
         // An earlier item's audio must never be shown for this one (a failed or closed conversion).
         QFile::remove(editorFile);
         f.setCursor(Qt::WaitCursor);
         FrmAudioEditorProc* proc = g_frmAudioEditorProc.get();
+        // The window unloads itself when the conversion ends; the connection goes with it.
+        QObject::connect(proc, &FrmAudioEditorProc::ConversionDone, proc, [&converted] { converted = true; });
         proc->ConvertFile(source, editorFile);
         hourglass.release();
         ToolWindows::ShowToolModal(*proc);
@@ -275,7 +278,7 @@ bool AudioAnalyser(FrmMain& f)
     }
     // A conversion that failed or was closed left no whole file to show: the editor would only
     // name its own temporary file.
-    if (!f.g_bAbortedAudioEditor && (editorFile == source || FrmAudioEditorProc::lastConversionDone)) {
+    if (!f.g_bAbortedAudioEditor && (editorFile == source || converted)) {
         if (ToolWindow* editor = ToolWindows::Load(key)) {
             editor->txtWavFile(editorFile);
             editor->LoadEditorFile(editorFile);

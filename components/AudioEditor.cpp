@@ -450,12 +450,14 @@ private:
         const engine::SourceInfo info = reader->info();
         const bool sameFile = QFileInfo(m_saveSource).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath();
         // The selection stands for the samples shown: a file written over since holds other
-        // sound, however many samples it holds now.
+        // sound, however many samples it holds now. A writer may set the modification time back;
+        // the change time, which no writer can set, moves with every write all the same.
         struct stat now {};
         if (sameFile && m_shownKnown &&
             (::stat(QFile::encodeName(m_saveSource).constData(), &now) != 0 || now.st_dev != m_shown.st_dev ||
              now.st_ino != m_shown.st_ino || now.st_size != m_shown.st_size || now.st_mtim.tv_sec != m_shown.st_mtim.tv_sec ||
-             now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec)) {
+             now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec || now.st_ctim.tv_sec != m_shown.st_ctim.tv_sec ||
+             now.st_ctim.tv_nsec != m_shown.st_ctim.tv_nsec)) {
             *error = QStringLiteral("The selection cannot be saved to '%1': '%2' was written over since it was shown. Open it again "
                                     "to select from what it holds now.")
                          .arg(m_saveOutput, m_saveSource);

@@ -419,7 +419,7 @@ bool stillNamed(int dirFd, const QByteArray& name, int fd)
 // Removes the part files in the folder that no job holds, whatever output they were for: a job
 // locks its own (flock) from just after making it until it ends, in this process or another, and
 // a kill ends the lock with the process; so one that can be locked was left by a job that is
-// gone. Only the user's own regular files of a job's part-file name are looked at.
+// gone. Only the user's own regular files of a job's part-file name, of that one name, are looked at.
 void removeStalePartFiles(int dirFd)
 {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -444,7 +444,8 @@ void removeStalePartFiles(int dirFd)
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        // A job's part file has one name; a second one (a hard link) is a name someone made.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(dirFd, name, fd))
             ::unlinkat(dirFd, name.constData(), 0);
         ::close(fd);

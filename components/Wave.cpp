@@ -124,6 +124,8 @@ public:
         return m_inputs.inputs().size();
     }
 
+    bool ServerReachable(QString* why) override { return sound::PulseInput::ServerReachable(why); }
+
     long GetDeviceCaps(long& index, WaveDeviceCaps& caps, long kind) override
     {
         if (kind != KindOutput) {

@@ -65,6 +65,13 @@ public:
     ~cWave() override = default;
 
     virtual long GetDeviceCount(long kind) = 0;
+    // Whether the sound server answers a connection now; why not when it does not. An input
+    // missing from the list may be gone, or the whole server with it.
+    virtual bool ServerReachable(QString* why)
+    {
+        Q_UNUSED(why);
+        return true;
+    }
     // 0 with caps filled; ErrNoDevice for an index outside the list.
     virtual long GetDeviceCaps(long& index, WaveDeviceCaps& caps, long kind) = 0;
 

@@ -117,6 +117,11 @@ QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString AddCutShortMessage(long added, qsizetype chosen)
+{
+    return QStringLiteral("The close stopped the adding of files: %1 of %2 files were added.").arg(added).arg(chosen);
+}
+
 FrmStat::FrmStat()
 {
     setObjectName(QStringLiteral("g_frmStat"));
@@ -325,6 +330,7 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     show();
 
     const qsizetype count = Data.size();
+    const long rowsBefore = grid ? grid->Rows() : 0;
     cProgressBar1->setMinimum(1);
     cProgressBar1->setMaximum(static_cast<int>(count + 1));
     cProgressBar1->setValue(1);
@@ -418,9 +424,24 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     }
 
     hide();
+    const long added = grid ? grid->Rows() - rowsBefore : 0;
+    // Files left out because the main window's close stopped the pass (not a Cancel).
+    const bool cutShort = next < count && frmMain.isLoaded() && frmMain->m_closeAfterAdding;
     const QString message = AddRefusalsMessage(m_refusals);
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
+        // The message is modal too: a close of the main window meanwhile would be dropped by the
+        // toolkit. It is noted and carried out once the message is answered, as one heard
+        // during the pass.
+        std::optional<BlockedCloseWatch> closeDuringMessage;
+        if (FrmMain* main = frmMain.loaded(); main && owner == main) {
+            const QPointer<FrmMain> noted(main);
+            closeDuringMessage.emplace(owner, [noted] {
+                if (noted)
+                    noted->m_closeAfterAdding = true;
+            });
+        }
         platform::MsgBox(message, platform::vbInformation | platform::vbOKOnly, QString(), owner);
+    }
     if (FrmMain* main = frmMain.loaded(); main && main->m_closeAfterAdding && !IsAdding()) {
         // The main window was asked to close during the pass; now that it is over, it may.
         main->m_closeAfterAdding = false;
@@ -431,9 +452,12 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
         const QPointer<FrmMain> closing(main);
         main->SaveGridToFile();
         if (closing)
-            QTimer::singleShot(0, closing, [closing] {
-                if (closing)
-                    closing->close();
+            QTimer::singleShot(0, closing, [closing, cutShort, added, count] {
+                if (!closing || closing->close() || !closing || !cutShort)
+                    return;
+                // The user stays: the close has cut the add short, which nothing else shows.
+                platform::MsgBox(AddCutShortMessage(added, count), platform::vbInformation | platform::vbOKOnly, QString(),
+                                 closing);
             });
     }
     if (!self)

@@ -91,7 +91,9 @@ void RemoveOwnSaveLeftovers(const QString& path)
             continue;
         const QByteArray leftover = QFile::encodeName(folder.filePath(name));
         struct stat st {};
-        if (::lstat(leftover.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        // A save's temporary file has one name until its rename; a file with more is one someone
+        // linked there.
+        if (::lstat(leftover.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1)
             ::unlink(leftover.constData());
     }
 }

@@ -82,7 +82,6 @@ void FrmAudioEditorProc::ConvertFile(const QString& source, const QString& desti
 {
     m_source = source;
     m_destination = destination;
-    lastConversionDone = false;
     Timer1->start();
 }
 
@@ -153,10 +152,10 @@ void FrmAudioEditorProc::cAudioConverter1_Progress(int percent)
 void FrmAudioEditorProc::cAudioConverter1_Done()
 {
     m_converting = false;
-    lastConversionDone = true;
     lblCurrentTrack->setText(QStringLiteral("Done."));
     Timer1->stop();
     g_bConvertTo = false;
+    emit ConversionDone();
     Form_Unload();
 }
 

@@ -36,10 +36,6 @@ public:
     // Kept while the window is unloaded: a window object lives only between load and unload.
     static inline bool g_bConvertTo = false;
     static inline QString g_sConvertToTarget;
-    // The last conversion handed to ConvertFile ended with Done: its destination is whole. A
-    // failed, aborted or closed one leaves false, and nothing is to be opened on its destination.
-    static inline bool lastConversionDone = false;
-
     void ConvertFile(const QString& source, const QString& destination) override;
     void ConvertX();
     void SetDestination();
@@ -59,6 +55,14 @@ public:
     void UseConverter(std::unique_ptr<cAudioConverter> converter);
 
     QWidget* Window() override { return this; }
+
+signals:
+    // The conversion handed to ConvertFile ended with Done: its destination is whole. Raised just
+    // before the window unloads itself; a failed, aborted or closed one raises nothing, and
+    // nothing is to be opened on its destination.
+    void ConversionDone();
+
+public:
 
     QLabel* lblCurrentTrack = nullptr;
     cProgressBar* prgCurrnet = nullptr;

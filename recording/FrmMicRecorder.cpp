@@ -264,8 +264,13 @@ bool FrmMicRecorder::ChosenInputPresent(long* index)
     *index = cboDevices->currentIndex();
     if (*index >= 0 || m_chosenInputId.isEmpty())
         return true;
-    const QString why = QStringLiteral("The sound input '%1' is gone; choose another input to record from.")
-                            .arg(m_chosenInputName);
+    // With the server away every input is missing from the list: choosing another would not help.
+    QString unreachable;
+    const QString why = !cWave1->ServerReachable(&unreachable)
+                            ? unreachable + QStringLiteral(" Nothing can be recorded from '%1' until it answers again.")
+                                                .arg(m_chosenInputName)
+                            : QStringLiteral("The sound input '%1' is gone; choose another input to record from.")
+                                  .arg(m_chosenInputName);
     Log(QStringLiteral(": Error RecordStart .") + why);
     platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, QString(), this);
     return false;

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cd/CddbEntry.h"
 
+#include "foundation/mdlFunctions.h"
+
 #include <QStringDecoder>
 
 #include <map>
@@ -51,27 +53,19 @@ QByteArray unescape(const QByteArray& value)
     return out;
 }
 
-// A title becomes item names, tags and file names: a control character (a NUL, which would cut
-// a file name short, a raw tab, a line end) reads as a blank, as an escaped tab does.
-QString withoutControls(QString text)
-{
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    return text;
-}
-
 // One key's value from all of its lines. A character may be split between two lines, so the
-// value is decoded as a whole; when it is not UTF-8, each line is decoded on its own.
+// value is decoded as a whole; when it is not UTF-8, each line is decoded on its own. A title
+// becomes item names, tags and file names: a control character in it reads as a blank, as an
+// escaped tab does.
 QString decodeValue(const QList<QByteArray>& pieces)
 {
     QString text;
     if (decodeUtf8(unescape(pieces.join()), &text))
-        return withoutControls(text).trimmed();
+        return BlankControlCharacters(text).trimmed();
     text.clear();
     for (const QByteArray& piece : pieces)
         text += DecodeCddbLine(unescape(piece));
-    return withoutControls(text).trimmed();
+    return BlankControlCharacters(text).trimmed();
 }
 
 void splitArtist(const QString& value, QString* artist, QString* title)

@@ -131,6 +131,16 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
         r.error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" is not a regular file.");
         return r;
     }
+    // The recorder's part file has one name and is the user's own. Another name of the same
+    // file (a hard link) is a file the user keeps elsewhere: rewriting it would change that
+    // file, and renaming it would only move one of its names.
+    if (st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
+                  (st.st_nlink != 1 ? QStringLiteral(" has other names (hard links), so it is not the recorder's own file; it is left "
+                                                     "as it is.")
+                                    : QStringLiteral(" belongs to another user; it is left as it is."));
+        return r;
+    }
     unsigned char h[44];
     if (st.st_size < static_cast<off_t>(sizeof h)) {
         // Killed before a sample was written: there is nothing to keep.

@@ -277,7 +277,7 @@ TEST_F(OutputTargets, NewFilesFollowTheUmask)
 
 // A job's part file that nobody holds was left by a killed job, whatever output it was for and
 // however new: a job holds a lock on its own from its making to its end. Only the user's own
-// regular files of a job's part-file name are ever taken.
+// regular files of a job's part-file name, of that one name, are ever taken.
 TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
 {
     const Pcm pcm{8000, 1, 16};
@@ -313,6 +313,8 @@ TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
         {".out.recording-" + tag + ".wav", false},
         {".link.part-" + tag + ".wav", false, "link"},
         {".dir.part-" + tag + ".wav", false, "folder"},
+        // A second name of the user's file: a job's part file only ever has one.
+        {".hard.part-" + PartFileTag(0x1122334455667788) + ".wav", false, "hard link"},
     };
     std::vector<int> locks;
     for (const auto& c : cases) {
@@ -320,6 +322,8 @@ TEST_F(OutputTargets, UnheldPartFilesOfEveryOutputGoAndHeldOnesAndOthersStay)
         const QLatin1String make(c.make);
         if (make == QLatin1String("link")) {
             ASSERT_TRUE(QFile::link(elsewhere, p));
+        } else if (make == QLatin1String("hard link")) {
+            ASSERT_EQ(::link(enc(elsewhere).constData(), enc(p).constData()), 0);
         } else if (make == QLatin1String("folder")) {
             ASSERT_TRUE(QDir().mkpath(p));
         } else {

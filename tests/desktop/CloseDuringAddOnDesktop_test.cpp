@@ -20,7 +20,10 @@
 #include "tests/support/FakeMessageBox.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QProcess>
@@ -337,6 +340,58 @@ TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
     EXPECT_EQ(answers.shown.last().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
     // Every row the window held when it asked is in the list's file.
     EXPECT_EQ(itemsInListFile(), rowsAtTheQuestion);
+    forms::unloadAll();
+}
+
+// The window manager's close arrives while the message naming the refused files is up (the real
+// message box, modal over the main window, which makes the toolkit drop the close). Once the
+// message is answered, the close goes on as one heard during the pass: the rows are saved, the
+// exit's question comes, and Yes closes the program.
+TEST_F(CloseDuringAdd, ACloseWhileTheRefusedFilesAreNamedIsCarriedOutAfterwards)
+{
+    const QString wav = sourceWav();
+    ASSERT_FALSE(wav.isEmpty());
+    const QString bad = QFileInfo(wav).dir().filePath(QStringLiteral("noise.wav"));
+    ASSERT_TRUE(fixtures::writeFile(bad, QByteArray(5000, '\x5a')));
+    startTheProgram();
+    platform::setMessageBoxService(nullptr);  // the real, modal boxes
+
+    QStringList said;
+    bool closeSent = false;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible())
+            return;
+        // Long words of the text carry zero-width spaces where they may wrap.
+        const QString text = QString(shown->text()).remove(QChar(0x200B));
+        if (!said.isEmpty() && said.last() == text)
+            return;
+        if (text.contains(QStringLiteral("Cannot add")) && !closeSent) {
+            // The close first; the answer a moment later, once the close has been dropped.
+            closeSent = clickTheCloseBox(frmMain->windowHandle());
+            return;
+        }
+        said << text;
+        QTimer::singleShot(300, shown, [shown] {
+            QAbstractButton* button = shown->button(QMessageBox::Yes) ? shown->button(QMessageBox::Yes) : shown->button(QMessageBox::Ok);
+            if (button)
+                button->click();
+        });
+    });
+    user.start();
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles({wav, bad, wav});
+    frmMain->RunCommand(QStringLiteral("Add Files"));
+    const bool gone = QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000);
+    user.stop();
+    ASSERT_TRUE(closeSent);
+    EXPECT_TRUE(gone) << "the close was lost: " << qPrintable(said.join(QLatin1Char('|')));
+    ASSERT_EQ(said.size(), 2) << qPrintable(said.join(QLatin1Char('|')));
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Cannot add")) && said[0].contains(QStringLiteral("noise.wav")));
+    EXPECT_EQ(said[1], QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
+    EXPECT_EQ(itemsInListFile(), 2);
     forms::unloadAll();
 }
 

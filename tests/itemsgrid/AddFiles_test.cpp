@@ -6,6 +6,12 @@
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/FakeFileDialogs.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -421,6 +427,61 @@ TEST_F(AddFiles, ClosingTheMainWindowStopsThePassFirst)
     EXPECT_FALSE(frmMain.isLoaded());
 }
 
+// A close of the main window during the pass, answered No at the exit's question: the window
+// stays with the rows added so far, and says that the close cut the add short and how far it
+// came, since the list alone does not show that files are missing from it.
+TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
+{
+    const QString a = makeWav(QStringLiteral("a.wav"), 0.2);
+    const QString list = makeListOf(QStringLiteral("Long"), {});
+    FrmMain* f = openMain();
+    ProgramOptions.chkDisplayMSGWhenExit = true;
+    box.answer(platform::vbNo);
+    bool closed = false;
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
+            closed = true;
+            f->close();
+        }
+    });
+    other.start();
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles(QStringList(3000, a));
+    g_frmStat->SetSliceMilliseconds(1);
+    f->RunCommand(QStringLiteral("Add Files"));
+    other.stop();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown.size() >= 2; }, 5000)) << qPrintable(box.shown.value(0).prompt);
+    ASSERT_TRUE(frmMain.isLoaded());
+    const long rows = f->cGrid1->Rows();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 3000);
+    EXPECT_EQ(listFiles(list).size(), rows);
+    ASSERT_EQ(box.shown.size(), 2);
+    EXPECT_TRUE(box.shown[0].prompt.startsWith(QStringLiteral("Are you sure you want to exit")));
+    EXPECT_EQ(box.shown[1].prompt,
+              QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows));
+    EXPECT_EQ(box.shown[1].style, platform::vbInformation | platform::vbOKOnly);
+    // A Cancel is the user's own doing and says nothing more.
+    box.shown.clear();
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
+            g_frmStat->cmdCancel_Click();
+    });
+    cancel.start();
+    dialogs.chooseFiles(QStringList(3000, a));
+    g_frmStat->SetSliceMilliseconds(1);
+    f->RunCommand(QStringLiteral("Add Files"));
+    cancel.stop();
+    QTest::qWait(100);
+    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
+    EXPECT_TRUE(frmMain.isLoaded());
+}
+
 TEST_F(AddFiles, MainWindowGoneDuringThePassEndsItQuietly)
 {
     // The progress window is a child of the main window, so both go at once while the pass's
@@ -512,6 +573,85 @@ TEST_F(AddFiles, ThroughTheProgramsStartUp)
     ASSERT_EQ(f->cGrid1->Rows(), 1);
     EXPECT_EQ(cell(f->cGrid1, 1, ItemRow::COL_TIME), QStringLiteral("00:00:02"));
     EXPECT_EQ(listFiles(list), QStringList{a});
+}
+
+}  // namespace
+
+namespace {
+
+// Add File(s) through the real file dialog, several files chosen in its list as a user clicks
+// them (the first, then the others with Ctrl), and Open clicked. The dialog writes the names into
+// its name box between quotes; a name holding a quote, a blank, or the two together as the
+// dialog's own separator, is added like any other.
+TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
+{
+    const QStringList names{QStringLiteral("plain.wav"), QStringLiteral("say \"hi\".wav"), QStringLiteral("two words.wav"),
+                            QStringLiteral("both\" \"kinds.wav"), QStringLiteral("\"quoted\".wav")};
+    for (const QString& name : names)
+        makeWav(name, 0.2);
+    const QString list = makeListOf(QStringLiteral("Chosen"), {});
+    FrmMain* f = openMain();
+    platform::setFileDialogService(nullptr);  // the real dialog
+
+    QString nameBox;
+    bool clicked = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || clicked)
+            return;
+        if (waited.elapsed() > 15000) {
+            clicked = true;
+            d->reject();
+            return;
+        }
+        if (QDir(d->directory()).absolutePath() != QDir(media).absolutePath()) {
+            d->setDirectory(media);
+            return;
+        }
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(view && box && buttons);
+        QList<QModelIndex> rows;
+        for (const QString& name : names) {
+            const QModelIndexList found =
+                view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+            if (found.isEmpty())
+                return;  // the folder is still being read
+            rows << found.first();
+        }
+        clicked = true;
+        // The click into the list takes the focus from the name box, which the dialog then fills.
+        box->clearFocus();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              view->visualRect(rows.at(i)).center());
+        nameBox = box->text();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Open left the dialog up with " << qPrintable(box->text());
+            d->reject();
+        }
+    });
+    user.start();
+    f->RunCommand(QStringLiteral("Add Files"));
+    user.stop();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(nameBox.startsWith(QLatin1Char('"')) && nameBox.contains(QStringLiteral("\"say \"hi\".wav\"")))
+        << "the dialog did not write the chosen names as the user sees them: " << qPrintable(nameBox);
+    QStringList expected;
+    for (const QString& name : names)
+        expected << path(name);
+    QStringList added = listFiles(list);
+    added.sort();
+    expected.sort();
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(f->cGrid1->Rows(), names.size());
+    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,6 +20,51 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The dialog's name box after several files were chosen, read against the folder's files: a
+// name holding quotes, blanks or the separator itself comes back whole; text that is not of that
+// form, or names a file that is not there, reads as nothing (the dialog's own reading then goes on).
+TEST(ChosenFileNames, NamesWithQuotesAndBlanksComeBackWhole)
+{
+    const QStringList files{QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav"),
+                            QStringLiteral("e\" \"f.wav"), QStringLiteral("e"), QStringLiteral("\"x\".wav"),
+                            QStringLiteral("g\" \"h.wav"), QStringLiteral("h.wav")};
+    const auto isFile = [&files](const QString& name) { return files.contains(name); };
+    struct Case {
+        const char* what;
+        QString text;
+        QStringList names;
+    } cases[] = {
+        {"plain names", QStringLiteral("\"a.wav\" \"c d.wav\""), {QStringLiteral("a.wav"), QStringLiteral("c d.wav")}},
+        {"a quote in a name", QStringLiteral("\"a.wav\" \"b\"q.wav\" \"c d.wav\""),
+         {QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav")}},
+        {"the separator in a name, and a file named as its first part", QStringLiteral("\"e\" \"f.wav\" \"a.wav\""),
+         {QStringLiteral("e\" \"f.wav"), QStringLiteral("a.wav")}},
+        {"quotes around a name", QStringLiteral("\"\"x\".wav\" \"a.wav\""), {QStringLiteral("\"x\".wav"), QStringLiteral("a.wav")}},
+        {"a first part that leads nowhere", QStringLiteral("\"g\" \"h.wav\" \"a.wav\""),
+         {QStringLiteral("g\" \"h.wav"), QStringLiteral("a.wav")}},
+        {"a name that is not there", QStringLiteral("\"a.wav\" \"gone.wav\""), {}},
+        {"one name without quotes", QStringLiteral("b\"q.wav"), {}},
+        {"unbalanced", QStringLiteral("\"a.wav"), {}},
+        {"nothing", QString(), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::SplitChosenFileNames(c.text, isFile), c.names) << c.what;
+
+    // A box of thousands of names reads in one pass.
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("take %1 \"%2\".wav").arg(i).arg(i % 7);
+    const QSet<QString> known(many.cbegin(), many.cend());
+    int looks = 0;
+    const QStringList read = platform::SplitChosenFileNames(
+        QLatin1Char('"') + many.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
+            ++looks;
+            return known.contains(name);
+        });
+    EXPECT_EQ(read, many);
+    EXPECT_EQ(looks, 5000);
+}
 
 // Acts on the next modal dialog once it is up, as the user would, and again while that same
 // dialog stays up (an accept that comes before the dialog is ready is ignored). A dialog still up

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -114,11 +115,15 @@ TEST_F(OwnSaveFileTest, OnlyTheProgramsOwnLeftoversAreSwept)
     // A link of the program's name is no file of the program's, nor is what it leads to.
     const QString link = file(QStringLiteral(".Mix.flst.quillmere-save-LnkAbc"));
     ASSERT_TRUE(QFile::link(file(QStringLiteral("target.txt")), link));
+    // Nor is a second name of the user's file: a save's temporary file has only its own.
+    const QString hardLink = file(QStringLiteral(".Mix.flst.quillmere-save-HrdLnk"));
+    ASSERT_EQ(::link(QFile::encodeName(file(QStringLiteral("target.txt"))).constData(), QFile::encodeName(hardLink).constData()), 0);
 
     RemoveOwnSaveLeftovers(mix);
     for (const auto& c : cases)
         EXPECT_EQ(!present(file(c.name)), c.removed) << c.name.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(hardLink), QByteArray("kept"));
     EXPECT_EQ(readAll(file(QStringLiteral("target.txt"))), QByteArray("kept"));
     EXPECT_EQ(readAll(mix), QByteArray("list"));
 }

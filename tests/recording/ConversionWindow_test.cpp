@@ -13,7 +13,10 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,7 @@ protected:
     QPointer<FrmAudioEditorProc> convert()
     {
         QPointer<FrmAudioEditorProc> w = g_frmAudioEditorProc.get();
+        done = std::make_unique<QSignalSpy>(w.data(), &FrmAudioEditorProc::ConversionDone);
         w->ConvertFile(QStringLiteral("/in/song.mp3"), QStringLiteral("/out/tmpeditor.wav"));
         EXPECT_TRUE(fake->calls.isEmpty()) << "started before the timer";
         QTest::qWait(50);
@@ -50,6 +54,7 @@ protected:
     }
     FakeConverter::Answer answer = FakeConverter::Answer::Wait;
     FakeConverter* fake = nullptr;
+    std::unique_ptr<QSignalSpy> done;  // ConversionDone of the last convert()
 };
 
 TEST_F(ConversionWindow, TargetTextSelectsFormatByItsFirstThreeLetters)
@@ -135,7 +140,7 @@ TEST_F(ConversionWindow, EveryEndingResetsConvertToAndKeepsTheTarget)
         EXPECT_EQ(FrmAudioEditorProc::g_sConvertToTarget, QStringLiteral("OGG"));
         EXPECT_EQ(g_frmAudioEditorProc.isLoaded(), c.staysOpen);
         EXPECT_EQ(frmMain->g_bAbortedAudioEditor, c.aborted);
-        EXPECT_EQ(FrmAudioEditorProc::lastConversionDone, c.answer == FakeConverter::Answer::Done);
+        EXPECT_EQ(done->count(), c.answer == FakeConverter::Answer::Done ? 1 : 0);
         if (c.staysOpen) {
             EXPECT_EQ(w->lblCurrentTrack->text(), c.label);
             // Closing it releases the converter and sets no flag.
@@ -178,7 +183,7 @@ TEST_F(ConversionWindow, AbortAndEscapeCloseTheWindowAfterAnErrorAndAbortWhileCo
         fake->onDestroyed = [&calls](const FakeConverter& c) { calls = c.calls; };
         press(w);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !g_frmAudioEditorProc.isLoaded() && !calls.isEmpty(); }, 2000)) << what;
-        EXPECT_FALSE(FrmAudioEditorProc::lastConversionDone) << what;
+        EXPECT_EQ(done->count(), 0) << what;
         EXPECT_FALSE(frmMain->g_bAbortedAudioEditor) << what;
         EXPECT_TRUE(calls.contains(QStringLiteral("Start"))) << what;
         EXPECT_FALSE(calls.contains(QStringLiteral("Abort"))) << what;
@@ -194,7 +199,7 @@ TEST_F(ConversionWindow, AbortAndEscapeCloseTheWindowAfterAnErrorAndAbortWhileCo
         EXPECT_TRUE(QTest::qWaitFor([&] { return !g_frmAudioEditorProc.isLoaded() && !calls.isEmpty(); }, 2000)) << what;
         EXPECT_TRUE(calls.contains(QStringLiteral("Abort"))) << what;
         EXPECT_TRUE(frmMain->g_bAbortedAudioEditor) << what;
-        EXPECT_FALSE(FrmAudioEditorProc::lastConversionDone) << what;
+        EXPECT_EQ(done->count(), 0) << what;
     }
 }
 

@@ -22,6 +22,9 @@
 #include <QtEndian>
 
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -291,6 +294,48 @@ TEST_F(EditorWindow, SaveAsOverTheFileShownShowsItAnewAndNeverSavesLessThanSelec
     EXPECT_FALSE(QFileInfo::exists(late));
     EXPECT_TRUE(e->cmdAddSelection->isEnabled());
     EXPECT_TRUE(e->tlbrList->ButtonEnabled(QStringLiteral("Save Selection")));
+    e->cmdExit_Click();
+}
+
+// A program that writes the file shown in place, as long as it was, and then puts its
+// modification time back leaves size, inode and that time as they were: the change time still
+// tells, and the save refuses, naming the file, rather than write samples the user never saw.
+TEST_F(EditorWindow, AFileWrittenOverWithItsTimePutBackIsNotSavedFrom)
+{
+    QByteArray data;
+    const QString shown = writeWav(QStringLiteral("retimed.wav"), 8000, 1, 16, 2.0, &data);
+    FrmAudioEditor* e = openEditor(shown);
+    QSignalSpy changed(e->cAudioEditor1, &cAudioEditor::SelectionChanged);
+    e->cAudioEditor1->Select(1000, 9000);
+    ASSERT_TRUE(changed.wait(2000));
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(shown).constData(), &before), 0);
+    QTest::qWait(30);  // past the file system's clock step
+    const QByteArray other = noise(data.size(), 4242);
+    {
+        QFile f(shown);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(44));
+        ASSERT_EQ(f.write(other), other.size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(shown).constData(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(shown).constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    const QString piece = out(QStringLiteral("piece.wav"));
+    dialogs.saveAs(piece);
+    QSignalSpy failed(e->cAudioEditor1, &cAudioEditor::Error);
+    clickTool(e, "Save Selection");
+    ASSERT_TRUE(failed.wait(2000));
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.contains(shown) && box.shown.first().prompt.contains(QStringLiteral("written over")))
+        << qPrintable(box.shown.first().prompt);
+    EXPECT_FALSE(QFileInfo::exists(piece));
+    EXPECT_EQ(dataChunk(shown), other);
     e->cmdExit_Click();
 }
 

@@ -5,6 +5,8 @@
 #include "recording/FrmMicRecorder.h"
 
 #include "batchtools/cProgressBar.h"
+#include "components/sound/TakeRecovery.h"
+#include "platform/Paths.h"
 #include "recording/RecordingWindows.h"
 #include "tests/commands/CommandsFixture.h"
 #include "tests/recording/FakeWave.h"
@@ -17,6 +19,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -335,3 +341,58 @@ TEST_F(RecorderWindow, AddChecksTheFileBeforeHandingItOn)
 }
 
 }  // namespace
+
+// A file of the user's reached through a hard link under a recording's part-file name (by a
+// note a killed recorder left, or found in the folder recorded to) is not the recorder's own:
+// the recorder's opening and Record leave its bytes and both its names as they were, and say
+// so only where a note led to it. Taken for a take, the tag after its samples would become
+// sound, and the "recovered" take would be the user's file under another name.
+TEST_F(RecorderWindow, RecordLeavesAUsersFileReachedThroughAHardLinkedPartFileName)
+{
+    const fixtures::Pcm stereo{44100, 2, 16};
+    QByteArray tag("TAG");
+    tag.append(QByteArray("A title of the user's").leftJustified(30, '\0'));
+    tag = tag.leftJustified(128, '\0');
+    const QByteArray tagged = fixtures::wavBytes(stereo, fixtures::pattern(stereo, 4410, 9)) + tag;
+    for (const bool byNote : {false, true}) {
+        SCOPED_TRACE(byNote ? "led by a note" : "found in the folder");
+        box.shown.clear();
+        const QString user = QDir(media).filePath(QStringLiteral("tagged.wav"));
+        const QString link = QDir(media).filePath(QStringLiteral(".hl.recording-bb.wav"));
+        ASSERT_TRUE(fixtures::writeFile(user, tagged));
+        ASSERT_EQ(::link(QFile::encodeName(user).constData(), QFile::encodeName(link).constData()), 0);
+        std::optional<sound::TakeNote> note;
+        if (byNote)
+            note.emplace(link, QDir(media).filePath(QStringLiteral("take.wav")));
+        const QString take = QDir(media).filePath(QStringLiteral("new take.wav"));
+        FrmMicRecorder* w = recorder(take);
+        note.reset();  // as a killed recorder leaves it: the note file stays
+        if (byNote) {
+            ASSERT_TRUE(QFileInfo::exists(platform::programFolder() + QStringLiteral("/takes")));
+        }
+        w->cmdRecord_Click();
+        EXPECT_EQ(fixtures::readFile(user), tagged);
+        EXPECT_EQ(fixtures::readFile(link), tagged);
+        EXPECT_EQ(QFileInfo(user).size(), tagged.size());
+        QStringList names = QDir(media).entryList({QStringLiteral("*recovered*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(names.isEmpty()) << qPrintable(names.join(QLatin1Char('|')));
+        EXPECT_FALSE(w->cmdRecord->isEnabled()) << "the recording goes on";
+        // The note is read as the window opens, and what it led to is named in the log (and in a
+        // box once the window is on the screen).
+        const QStringList told = logged(w).filter(QStringLiteral("RecoverTake"));
+        if (byNote) {
+            ASSERT_EQ(told.size(), 1) << qPrintable(logged(w).join(QLatin1Char('|')));
+            EXPECT_TRUE(told.first().startsWith(QStringLiteral(": Error RecoverTake .")) && told.first().contains(link) &&
+                        told.first().contains(QStringLiteral("hard links")))
+                << qPrintable(told.first());
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << qPrintable(told.join(QLatin1Char('|')));
+        }
+        EXPECT_TRUE(prompts().isEmpty()) << qPrintable(prompts().join(QLatin1Char('|')));
+        w->cmdStopRec_Click();
+        w->cmdExit_Click();
+        QFile::remove(link);
+        QFile::remove(user);
+        QFile::remove(take);
+    }
+}
