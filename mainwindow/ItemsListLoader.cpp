@@ -63,7 +63,7 @@ QString unreadableReason(const QString& path)
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
-    return QStringLiteral("not sound the program can read");
+    return QStringLiteral("not readable as sound");
 }
 
 bool isEmptyRecord(const ItemsListRecord& r)

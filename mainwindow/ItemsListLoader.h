@@ -99,7 +99,7 @@ public:
     // The records held aside because their source could not be loaded (damaged parts aside).
     long HiddenRecords() const;
     // Of those, the ones whose file is there but could not be opened or read as sound, and why the
-    // first of them could not (the system's words, or that it is no sound the program reads).
+    // first of them could not (the system's words, or that it is not readable as sound).
     long UnreadableRecords() const { return m_unreadable; }
     QString UnreadableReason() const { return m_unreadableReason; }
     // The grid's row was removed (by the user): what is held after it moves up with the rows

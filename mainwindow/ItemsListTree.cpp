@@ -98,18 +98,18 @@ QString renameError(const QString& name, const QString& newName, const QString& 
            renameReason(from, to) + QStringLiteral(".\r\n\r\nFile: ") + from;
 }
 
-// How many items of a list are not shown and why, short enough for the status bar's panel.
+// How many items of a list are not shown and why, short enough for the status bar's panel: a
+// file that is there but cannot be read is named by the system's reason, not as missing.
 QString hiddenPanelText(long hidden, long unreadable, const QString& reason)
 {
     const QString count = hidden == 1 ? QStringLiteral("1 item not shown: ") : QString::number(hidden) + QStringLiteral(" items not shown: ");
-    const QString because = QStringLiteral(" (") + reason + QStringLiteral(").");
     const long missing = hidden - unreadable;
     if (unreadable == 0)
         return count + (hidden == 1 ? QStringLiteral("file missing.") : QStringLiteral("files missing."));
     if (missing == 0)
-        return count + (hidden == 1 ? QStringLiteral("its file cannot be read") : QStringLiteral("their files cannot be read")) + because;
-    return count + QString::number(missing) + (missing == 1 ? QStringLiteral(" file missing, ") : QStringLiteral(" files missing, ")) +
-           QString::number(unreadable) + QStringLiteral(" cannot be read") + because;
+        return count + reason + QLatin1Char('.');
+    return count + QString::number(missing) + QStringLiteral(" missing, ") + QString::number(unreadable) + QLatin1Char(' ') + reason +
+           QLatin1Char('.');
 }
 
 bool fileGone(const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); }
@@ -378,8 +378,7 @@ void ItemsListTree::onLoadFinished(bool completed)
     if (m_c.lblAddorDrag) {
         // The reason is longer than a narrow grid is wide: it wraps; the hint keeps its one line.
         m_c.lblAddorDrag->setWordWrap(hidden > 0 || !unread.isEmpty());
-        m_c.lblAddorDrag->setText(!unread.isEmpty() ? QStringLiteral("Its file could not be read: ") + unread +
-                                                          QStringLiteral(". Items added here are not saved to it.")
+        m_c.lblAddorDrag->setText(!unread.isEmpty() ? unread + QStringLiteral(". Items added here are not saved to its file.")
                                   : hidden > 0      ? hiddenText
                                                     : QStringLiteral("Add or Drag and Drop audio items to here."));
     }

@@ -507,12 +507,12 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
          QStringLiteral("3 items of this list are not shown: their audio files are missing or cannot be read. They stay in "
                         "the list file.")},
         // The file is there: "missing" would send the user looking for it.
-        {"one of three unreadable", 2, 1, QStringLiteral("1 item not shown: its file cannot be read (Permission denied)."),
+        {"one of three unreadable", 2, 1, QStringLiteral("1 item not shown: Permission denied."),
          QString(), QString()},
-        {"two unreadable", 1, 2, QStringLiteral("2 items not shown: their files cannot be read (Permission denied)."), QString(),
+        {"two unreadable", 1, 2, QStringLiteral("2 items not shown: Permission denied."), QString(),
          QString()},
         {"one unreadable, one missing", 1, 1,
-         QStringLiteral("2 items not shown: 1 file missing, 1 cannot be read (Permission denied)."), QString(), QString()},
+         QStringLiteral("2 items not shown: 1 missing, 1 Permission denied."), QString(), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
