@@ -51,6 +51,19 @@ QString notRegularReason(const QString& path)
     return QStringLiteral("it is not a regular file");
 }
 
+// Why a save of the notes at `path` cannot be made: it writes a file beside the notes (beside
+// the file a link leads to) and renames it over them, so their folder must take files. Empty when
+// it does.
+QString folderRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath()).absolutePath();
+    // With the effective ids, as the save will run.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0)
+        return systemError(errno);
+    return {};
+}
+
 // Opens a regular file for reading without ever waiting on it: -1 with `why` set otherwise.
 int openRegularForReading(const QString& path, QString* why)
 {
@@ -171,6 +184,17 @@ void FrmNotes::Form_Load()
     if (!m_loadedWhole) {
         m_openFailure = QStringLiteral("it could not be read to its end (") + file.errorString() + QLatin1Char(')');
         tellOpenFailure();
+        return;
+    }
+    // Read, but a save would fail: the user hears it now rather than when the window closes.
+    const QString refusal = folderRefusal(path);
+    if (!refusal.isEmpty()) {
+        const QString prompt = QStringLiteral("The notes file '") + path + QStringLiteral("' can be read but not saved: its folder ") +
+                               QStringLiteral("takes no files (") + refusal +
+                               QStringLiteral(").\r\n\r\nWhen this window closes, its text is saved there if the folder "
+                                              "takes it by then; if not, the text stays in the window, or at exit goes to the "
+                                              "temporary folder.");
+        QTimer::singleShot(0, this, [this, prompt] { platform::MsgBox(prompt, platform::vbExclamation, {}, this); });
     }
 }
 

@@ -328,18 +328,35 @@ ItemsListReadResult ReadItemsListData(const QString& sFile)
     const QFileInfo info(sFile);
     if (sFile.isEmpty() || !info.exists())
         return result;
-    QFile file(sFile);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    auto refuse = [&result](const QString& why) {
         result.ok = false;
+        result.error = why;
         return result;
+    };
+    // Non-blocking, so that a pipe at the list's name is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(sFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return refuse(QString::fromLocal8Bit(std::strerror(code)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(S_ISDIR(st.st_mode) ? QStringLiteral("it is a folder, not a file") : QStringLiteral("it is not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString());
     }
     result.data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.ok = false;
         result.data.clear();
-        return result;
+        return refuse(file.errorString());
     }
-    struct stat st {};
     if (::fstat(file.handle(), &st) == 0)
         result.stamp.mtimeNs = mtimeNs(st);
     result.stamp.exists = true;

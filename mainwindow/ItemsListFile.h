@@ -82,9 +82,11 @@ struct ItemsListStamp {
 };
 
 // Reading a list file. A missing file is an empty list (ok); a file that exists but cannot be
-// read is not ok, so that nobody saves over a list that was never seen.
+// read is not ok, so that nobody saves over a list that was never seen; `error` then says why, as
+// the system words it. Only a regular file is opened (a pipe never holds the reader up).
 struct ItemsListReadResult {
     bool ok = true;
+    QString error;
     QString text;
     QByteArray data;  // the bytes the text was decoded from
     ItemsListStamp stamp;

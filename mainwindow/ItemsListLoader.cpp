@@ -10,11 +10,17 @@
 #include "itemsgrid/ItemRow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 long ConverterProbe::OpenSource(const QString& path) { return m_c.OpenSource(path); }
 long ConverterProbe::SourceDuration() { return m_c.SourceDuration(); }
@@ -48,6 +54,16 @@ long markIcon(const QString& text)
     bool ok = false;
     const long v = text.trimmed().toLong(&ok);
     return ok ? v : ItemRow::kUnmarked;
+}
+
+// Why a source that is there was refused: the system's reason when it cannot even be opened.
+QString unreadableReason(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return QStringLiteral("not readable as sound");
 }
 
 bool isEmptyRecord(const ItemsListRecord& r)
@@ -93,6 +109,7 @@ void ItemsListLoader::Reset()
 {
     Abort();
     m_path.clear();
+    m_readError.clear();
     m_held.clear();
     m_damagedAfter.clear();
     m_stamp = ItemsListStamp();
@@ -102,6 +119,7 @@ void ItemsListLoader::Reset()
 void ItemsListLoader::ClearedByUser(const ItemsListStamp& written)
 {
     Abort();
+    m_readError.clear();
     m_held.clear();
     m_damagedAfter.clear();
     m_stamp = written;
@@ -113,6 +131,7 @@ void ItemsListLoader::Load(const QString& sListFile, const Options& options)
     Abort();
     ++m_generation;
     m_path = sListFile;
+    m_readError.clear();
     m_options = options;
     m_held.clear();
     m_damagedAfter.clear();
@@ -124,6 +143,8 @@ void ItemsListLoader::Load(const QString& sListFile, const Options& options)
     m_next = 0;
     m_loaded = 0;
     m_records = 0;
+    m_unreadable = 0;
+    m_unreadableReason.clear();
     m_complete = false;
     m_busy = true;
 
@@ -143,8 +164,9 @@ void ItemsListLoader::Load(const QString& sListFile, const Options& options)
 
     ItemsListReadResult read = ReadItemsListData(sListFile);
     if (!read.ok) {
-        // The list exists but could not be read: show it empty, and keep it unsaved so its
+        // The list exists but could not be read: shown empty, and never complete, so that its
         // items are not replaced by nothing.
+        m_readError = read.error;
         finish(false);
         return;
     }
@@ -225,6 +247,8 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     }
     if (m_probe.OpenSource(path) != 0) {
         holdAside();
+        if (m_unreadable++ == 0)
+            m_unreadableReason = unreadableReason(path);
         return;
     }
 

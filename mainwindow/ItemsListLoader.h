@@ -90,11 +90,18 @@ public:
     // The grid holds the whole list of ListFile (every record either a row or held aside).
     bool IsComplete() const { return m_complete; }
     QString ListFile() const { return m_path; }
+    // Why ListFile could not be read (the system's words): it exists, and nothing of it is in the
+    // grid. Empty when it was read, or is being read.
+    QString ReadError() const { return m_readError; }
     // The open list's file was renamed: the grid still holds that list.
     void ListRenamed(const QString& sNewPath) { m_path = sNewPath; }
     const QList<HeldItem>& Held() const { return m_held; }
     // The records held aside because their source could not be loaded (damaged parts aside).
     long HiddenRecords() const;
+    // Of those, the ones whose file is there but could not be opened or read as sound, and why the
+    // first of them could not (the system's words, or that it is not readable as sound).
+    long UnreadableRecords() const { return m_unreadable; }
+    QString UnreadableReason() const { return m_unreadableReason; }
     // The grid's row was removed (by the user): what is held after it moves up with the rows
     // that follow, so it stays between the same neighbours.
     void RowRemoved(long row);
@@ -129,6 +136,7 @@ private:
     int m_sliceMs = 25;
 
     QString m_path;
+    QString m_readError;
     Options m_options;
     QByteArray m_data;              // the file being loaded
     QList<qsizetype> m_offsets;     // where its records start
@@ -136,6 +144,8 @@ private:
     qsizetype m_next = 0;
     long m_loaded = 0;
     long m_records = 0;             // records of the file read so far, loaded or held
+    long m_unreadable = 0;
+    QString m_unreadableReason;
     QList<HeldItem> m_held;
     QList<long> m_damagedAfter;
     QString m_damagedCopy;

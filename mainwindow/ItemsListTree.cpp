@@ -24,6 +24,10 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -74,24 +78,41 @@ QList<QIcon> iconsOf(const cImageList* images)
     return icons;
 }
 
-// The message of a failed rename: what went wrong and its number, as the rest of the program
-// words file errors.
-QString renameError(const QString& from, const QString& to)
+// Why a list's file could not be renamed, as the system would say it, and where no system call
+// got that far, what stood in the way.
+QString renameReason(const QString& from, const QString& to)
 {
-    long number = 75;
-    QString description = QStringLiteral("Path/File access error");
-    if (!QFileInfo::exists(from)) {
-        number = 53;
-        description = QStringLiteral("File not found");
-    } else if (QFileInfo::exists(to)) {
-        number = 58;
-        description = QStringLiteral("File already exists");
-    } else if (!QFileInfo(GetFolderFromPath(from)).isWritable()) {
-        number = 70;
-        description = QStringLiteral("Permission denied");
-    }
-    return description + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").") + QString(28, u' ');
+    if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+        return QStringLiteral("its file is not there any more; another program renamed or removed it");
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        return QStringLiteral("a file of that name is already there");
+    // With the effective ids, as the rename itself ran.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(GetFolderFromPath(from)).constData(), W_OK, AT_EACCESS) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("the system refused it");
 }
+
+QString renameError(const QString& name, const QString& newName, const QString& from, const QString& to)
+{
+    return QStringLiteral("The items list '") + name + QStringLiteral("' was not renamed to '") + newName + QStringLiteral("': ") +
+           renameReason(from, to) + QStringLiteral(".\r\n\r\nFile: ") + from;
+}
+
+// How many items of a list are not shown and why, short enough for the status bar's panel: a
+// file that is there but cannot be read is named by the system's reason, not as missing.
+QString hiddenPanelText(long hidden, long unreadable, const QString& reason)
+{
+    const QString count = hidden == 1 ? QStringLiteral("1 item not shown: ") : QString::number(hidden) + QStringLiteral(" items not shown: ");
+    const long missing = hidden - unreadable;
+    if (unreadable == 0)
+        return count + (hidden == 1 ? QStringLiteral("file missing.") : QStringLiteral("files missing."));
+    if (missing == 0)
+        return count + reason + QLatin1Char('.');
+    return count + QString::number(missing) + QStringLiteral(" missing, ") + QString::number(unreadable) + QLatin1Char(' ') + reason +
+           QLatin1Char('.');
+}
+
+bool fileGone(const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); }
 
 }  // namespace
 
@@ -290,14 +311,9 @@ void ItemsListTree::openNode(QTreeWidgetItem* node)
         if (m_c.tree)
             m_c.tree->SelectNode(node);
         m_open = node;
-        if (m_unsaved) {
-            // The user chose to leave those rows: nothing unsaved is on screen any more.
-            m_unsaved = false;
-            m_unsavedTold = false;
-            m_changedElsewhere = false;
-            SetListName(m_listName);
-            m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
-        }
+        // The user chose to leave those rows: nothing unsaved is on screen any more.
+        if (m_unsaved)
+            markSaved();
         return;
     }
     if (m_host.PreviewIsPlaying())
@@ -340,9 +356,9 @@ void ItemsListTree::onLoadFinished(bool completed)
                                      "It stays in the list file.")
                     : QString::number(hidden) + QStringLiteral(" items of this list are not shown: their audio files are "
                                                                "missing or cannot be read. They stay in the list file.");
-    // The same, short enough for the status bar's panel.
-    const QString hiddenPanel = hidden == 1 ? QStringLiteral("1 item not shown: file missing.")
-                                            : QString::number(hidden) + QStringLiteral(" items not shown: files missing.");
+    const QString hiddenPanel = hiddenPanelText(hidden, m_loader.UnreadableRecords(), m_loader.UnreadableReason());
+    // A list whose file could not be read at all: nothing of it is shown, and nothing is saved over it.
+    const QString unread = completed ? QString() : m_loader.ReadError();
     if (grid && grid->Rows() > 0) {
         if (m_c.picEmptyMsg)
             m_c.picEmptyMsg->setVisible(false);
@@ -356,18 +372,36 @@ void ItemsListTree::onLoadFinished(bool completed)
             m_host.SetStatusPanelText(QStringLiteral("Main"), hiddenPanel);
     }
     if (m_c.lblEmptylist)
-        m_c.lblEmptylist->setText(hidden > 0 ? QStringLiteral("No item of this list can be shown.")
-                                             : QStringLiteral("The items list is empty."));
+        m_c.lblEmptylist->setText(!unread.isEmpty() ? QStringLiteral("This items list could not be read.")
+                                  : hidden > 0      ? QStringLiteral("No item of this list can be shown.")
+                                                    : QStringLiteral("The items list is empty."));
     if (m_c.lblAddorDrag) {
         // The reason is longer than a narrow grid is wide: it wraps; the hint keeps its one line.
-        m_c.lblAddorDrag->setWordWrap(hidden > 0);
-        m_c.lblAddorDrag->setText(hidden > 0 ? hiddenText : QStringLiteral("Add or Drag and Drop audio items to here."));
+        m_c.lblAddorDrag->setWordWrap(hidden > 0 || !unread.isEmpty());
+        m_c.lblAddorDrag->setText(!unread.isEmpty() ? unread + QStringLiteral(". Items added here are not saved to its file.")
+                                  : hidden > 0      ? hiddenText
+                                                    : QStringLiteral("Add or Drag and Drop audio items to here."));
     }
     m_host.RefreshItemInfo();
     DisplayGridInfoStatusBar();
     if (completed && !m_loader.DamagedAfter().isEmpty())
         tellDamaged();
+    if (!unread.isEmpty())
+        tellUnreadable(unread);
     emit ListLoaded(completed);
+}
+
+void ItemsListTree::tellUnreadable(const QString& why)
+{
+    const QString prompt =
+        QStringLiteral("The items list '") + m_listName + QStringLiteral("' could not be read: ") + why +
+        QStringLiteral(".\r\n\r\nFile: ") + m_loader.ListFile() +
+        QStringLiteral("\r\n\r\nThe list is shown empty, and its file is left as it is: nothing is saved over it. Items "
+                       "added now are in no list file: the program asks where to save them before it exits or another "
+                       "list is opened.");
+    // Shown once the window's own events run: at start the list is opened before the main
+    // window is on the screen.
+    QTimer::singleShot(0, this, [prompt] { platform::MsgBox(prompt, platform::vbExclamation); });
 }
 
 void ItemsListTree::tellDamaged()
@@ -404,10 +438,32 @@ void ItemsListTree::SaveGridToFile()
     }
     if (!node || !m_c.grid || !IsListNodeKey(key))
         return;
-    // A list still loading, or one that could not be read, is not what the grid holds.
+    if (unreadableOpen(key)) {
+        // Its file was never read, so it is never written: rows added are in no file.
+        if (m_c.grid->Rows() > 0)
+            markLooseRows();
+        else if (m_unsaved)
+            markSaved();
+        return;
+    }
+    // A list still loading is not what the grid holds.
     if (m_loader.IsBusy() || !m_loader.IsComplete() || m_loader.ListFile() != key)
         return;
     saveList(node, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()));
+}
+
+bool ItemsListTree::unreadableOpen(const QString& key) const
+{
+    return !m_loader.IsBusy() && m_loader.ListFile() == key && !m_loader.ReadError().isEmpty();
+}
+
+void ItemsListTree::markSaved()
+{
+    m_unsaved = false;
+    m_unsavedTold = false;
+    m_changedElsewhere = false;
+    SetListName(m_listName);
+    m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
 }
 
 void ItemsListTree::markLooseRows()
@@ -439,24 +495,15 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
         *error += QStringLiteral(" (") + file + QLatin1Char(')');
         return false;
     }
-    m_unsaved = false;
-    m_unsavedTold = false;
-    m_changedElsewhere = false;
-    SetListName(m_listName);
-    m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
+    markSaved();
     return true;
 }
 
 void ItemsListTree::savedAs(const ItemsListStamp& written)
 {
     m_loader.Saved(written);
-    if (m_unsaved) {
-        m_unsaved = false;
-        m_unsavedTold = false;
-        m_changedElsewhere = false;
-        SetListName(m_listName);
-        m_host.SetStatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
-    }
+    if (m_unsaved)
+        markSaved();
 }
 
 bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
@@ -480,6 +527,20 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
     m_unsavedTold = true;
     QString prompt = QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") + error +
                      QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
+    if (status == ItemsListSaveStatus::ChangedElsewhere && fileGone(key)) {
+        // No file to load again: the list can only be written to its name anew, or wait.
+        prompt += QStringLiteral("Yes: save the list of this window to that file again.\r\n"
+                                 "No: leave it for now; the list of this window stays not saved.");
+        if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
+            return false;
+        error.clear();
+        if (writeAgain(node, &error) == ItemsListSaveStatus::Saved)
+            return true;
+        platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") + error +
+                             QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key,
+                         platform::vbExclamation);
+        return false;
+    }
     if (status == ItemsListSaveStatus::ChangedElsewhere) {
         prompt += QStringLiteral("Yes: load the list as it is in its file now; the changes made in this window are dropped.\r\n"
                                  "No: replace the file with the list of this window; the change made there is undone.\r\n"
@@ -519,108 +580,142 @@ ItemsListSaveStatus ItemsListTree::replaceFile(QTreeWidgetItem* node, QString* e
     return status;
 }
 
+ItemsListSaveStatus ItemsListTree::writeAgain(QTreeWidgetItem* node, QString* error)
+{
+    // Expected not to be there: a file put at that name since the question is not written over.
+    ItemsListStamp written;
+    const ItemsListSaveStatus status = SaveItemsListBytes(
+        cTreeView::Key(node), ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), ItemsListStamp(), &written, error);
+    if (status == ItemsListSaveStatus::Saved)
+        savedAs(written);
+    return status;
+}
+
+// The words of the question asked before unsaved work is left: what Yes does after saving, what
+// No does, what Cancel keeps, and what a failed save keeps.
+struct ItemsListTree::LeaveWords {
+    QString then, without, stay, kept;
+};
+
+ItemsListTree::LeaveWords ItemsListTree::leaveWords(Leave how, const QString& target)
+{
+    switch (how) {
+    case Leave::Exit:
+        return {QStringLiteral("then exit."), QStringLiteral("exit without saving"), QStringLiteral("do not exit."),
+                QStringLiteral("The program does not exit")};
+    case Leave::OpenNode:
+        return {QStringLiteral("then open '") + target + QStringLiteral("'."),
+                QStringLiteral("open '") + target + QStringLiteral("' without saving"),
+                QStringLiteral("stay here; '") + target + QStringLiteral("' is not opened."),
+                QStringLiteral("'") + target + QStringLiteral("' is not opened")};
+    case Leave::ChangeFolder:
+        break;
+    }
+    return {QStringLiteral("then change the lists folder."), QStringLiteral("change the lists folder without saving"),
+            QStringLiteral("keep the lists folder as it is."), QStringLiteral("The lists folder is not changed")};
+}
+
 bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
 {
     if (!m_unsaved || !m_c.grid)
         return true;
     QTreeWidgetItem* node = SelectedNode();
     const QString key = cTreeView::Key(node);
-    const bool loose = !node;
+    // Rows in no list file: none could be made, or the open list's file could not be read.
+    const bool loose = !node || unreadableOpen(key);
     if (!loose && (!IsListNodeKey(key) || m_loader.ListFile() != key))
         return true;
     if (loose && m_c.grid->Rows() == 0)
         return true;
 
-    // What Yes does after saving, what No does, what Cancel keeps, and why a failed save stays.
-    QString then, without, stay, kept;
-    switch (how) {
-    case Leave::Exit:
-        then = QStringLiteral("then exit.");
-        without = QStringLiteral("exit without saving");
-        stay = QStringLiteral("do not exit.");
-        kept = QStringLiteral("The program does not exit");
-        break;
-    case Leave::OpenNode:
-        then = QStringLiteral("then open '") + target + QStringLiteral("'.");
-        without = QStringLiteral("open '") + target + QStringLiteral("' without saving");
-        stay = QStringLiteral("stay here; '") + target + QStringLiteral("' is not opened.");
-        kept = QStringLiteral("'") + target + QStringLiteral("' is not opened");
-        break;
-    case Leave::ChangeFolder:
-        then = QStringLiteral("then change the lists folder.");
-        without = QStringLiteral("change the lists folder without saving");
-        stay = QStringLiteral("keep the lists folder as it is.");
-        kept = QStringLiteral("The lists folder is not changed");
-        break;
-    }
-
-    QString prompt;
-    if (loose) {
-        prompt = QStringLiteral("The items of this window are not saved: they are in no items list, as no list could be made "
-                                "in the lists folder ") +
-                 ItemsListsFolder() + (m_noListReason.isEmpty() ? QString() : QStringLiteral(" (") + m_noListReason + QLatin1Char(')')) +
-                 QStringLiteral(".\r\n\r\n") + QStringLiteral("Yes: save them as an items list file that you choose, ") + then +
-                 QStringLiteral("\r\n") + QStringLiteral("No: ") + without + QStringLiteral(" them.\r\n");
-    } else {
-        prompt = QStringLiteral("The items list '") + m_listName +
-                 QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
-                 QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
-        if (m_changedElsewhere)
-            prompt += QStringLiteral("Another program changed the file since it was read.\r\n\r\n"
-                                     "Yes: replace the file with the list of this window, ") +
-                      then + QStringLiteral("\r\n");
-        else
-            prompt += QStringLiteral("Yes: save the list of this window to its file, ") + then + QStringLiteral("\r\n");
-        prompt += QStringLiteral("No: ") + without + QStringLiteral(" it; the file stays as it is.\r\n");
-    }
-    prompt += QStringLiteral("Cancel: ") + stay;
-    const int answer = platform::MsgBox(prompt, platform::vbYesNoCancel | platform::vbExclamation);
+    const LeaveWords words = leaveWords(how, target);
+    const int answer = platform::MsgBox(leaveQuestion(words, loose, key), platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
         return false;
     QString error;
-    bool saved = false;
     bool cancelled = false;  // the user closed the file window: the question is answered
+    if (saveBeforeLeaving(node, loose, &error, &cancelled))
+        return true;
+    return offerAnotherFile(words, loose, key, error, cancelled);
+}
+
+QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const
+{
+    QString prompt;
     if (loose) {
-        saved = saveRowsAs({}, &error, &cancelled);
-    } else if (m_changedElsewhere) {
-        saved = replaceFile(node, &error) == ItemsListSaveStatus::Saved;
+        prompt = QStringLiteral("The items of this window are not saved: they are in no items list, as ");
+        if (key.isEmpty())
+            prompt += QStringLiteral("no list could be made in the lists folder ") + ItemsListsFolder() +
+                      (m_noListReason.isEmpty() ? QString() : QStringLiteral(" (") + m_noListReason + QLatin1Char(')')) +
+                      QStringLiteral(".\r\n\r\n");
+        else
+            prompt += QStringLiteral("the items list '") + m_listName + QStringLiteral("' could not be read (") +
+                      m_loader.ReadError() + QStringLiteral("), and its file is not written over.\r\n\r\nFile: ") + key +
+                      QStringLiteral("\r\n\r\n");
+        prompt += QStringLiteral("Yes: save them as an items list file that you choose, ") + words.then + QStringLiteral("\r\n") +
+                  QStringLiteral("No: ") + words.without + QStringLiteral(" them.\r\n");
     } else {
-        ItemsListStamp written;
-        const ItemsListSaveStatus status = SaveItemsListBytes(
-            key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(), &written, &error);
-        saved = status == ItemsListSaveStatus::Saved;
-        if (saved)
-            savedAs(written);
-        else if (status == ItemsListSaveStatus::ChangedElsewhere)
-            m_changedElsewhere = true;
+        prompt = QStringLiteral("The items list '") + m_listName +
+                 QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
+                 QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
+        if (m_changedElsewhere && fileGone(key))
+            prompt += QStringLiteral("Another program removed or renamed the file since it was read.\r\n\r\n"
+                                     "Yes: save the list of this window to that file again, ") +
+                      words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it.\r\n");
+        else
+            prompt += (m_changedElsewhere ? QStringLiteral("Another program changed the file since it was read.\r\n\r\n"
+                                                           "Yes: replace the file with the list of this window, ")
+                                          : QStringLiteral("Yes: save the list of this window to its file, ")) +
+                      words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it; the file stays as it is.\r\n");
     }
+    return prompt + QStringLiteral("Cancel: ") + words.stay;
+}
+
+bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled)
+{
+    if (loose)
+        return saveRowsAs({}, error, cancelled);
+    const QString key = cTreeView::Key(node);
+    if (m_changedElsewhere)
+        return (fileGone(key) ? writeAgain(node, error) : replaceFile(node, error)) == ItemsListSaveStatus::Saved;
+    ItemsListStamp written;
+    const ItemsListSaveStatus status = SaveItemsListBytes(
+        key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(), &written, error);
+    if (status == ItemsListSaveStatus::Saved)
+        savedAs(written);
+    else if (status == ItemsListSaveStatus::ChangedElsewhere)
+        m_changedElsewhere = true;
+    return status == ItemsListSaveStatus::Saved;
+}
+
+bool ItemsListTree::offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled)
+{
     const QString what = loose ? QStringLiteral("The items of this window were not saved: ")
                                : QStringLiteral("The items list '") + m_listName + QStringLiteral("' was not saved: ");
+    // Only the list's own file is named; a file chosen in the file window is named in the error.
     QString where = loose ? QString() : QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
+    const QString keptWhy = loose ? QStringLiteral(", so that the items of this window are not lost.")
+                                  : QStringLiteral(", so that the list of this window is not lost.");
     // A save that fails (a read-only folder, a full disk, a file chosen where none can be made)
     // is not the end: another file of the user's choice is offered until one takes the rows.
-    const QString keptWhy = QStringLiteral(", so that the ") + (loose ? QStringLiteral("items") : QStringLiteral("list")) +
-                            QStringLiteral(" of this window ") + (loose ? QStringLiteral("are") : QStringLiteral("is")) +
-                            QStringLiteral(" not lost.");
-    while (!saved) {
+    for (;;) {
         if (cancelled) {
-            platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + where + kept + keptWhy, platform::vbExclamation);
+            platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + where + words.kept + keptWhy, platform::vbExclamation);
             return false;
         }
-        const QString offer =
-            what + error + QStringLiteral(".\r\n\r\n") + where + QStringLiteral("Yes: save ") +
-            (loose ? QStringLiteral("them") : QStringLiteral("the list of this window")) +
-            QStringLiteral(" as an items list file that you choose, ") + then + QStringLiteral("\r\n") + QStringLiteral("No: ") +
-            kept.left(1).toLower() + kept.mid(1) + keptWhy;
+        const QString offer = what + error + QStringLiteral(".\r\n\r\n") + where + QStringLiteral("Yes: save ") +
+                              (loose ? QStringLiteral("them") : QStringLiteral("the list of this window")) +
+                              QStringLiteral(" as an items list file that you choose, ") + words.then + QStringLiteral("\r\nNo: ") +
+                              words.kept.left(1).toLower() + words.kept.mid(1) + keptWhy;
         if (platform::MsgBox(offer, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
             return false;
         error.clear();
         where.clear();
-        saved = saveRowsAs(loose ? QList<HeldItem>() : m_loader.Held(), &error, &cancelled);
+        if (saveRowsAs(loose ? QList<HeldItem>() : m_loader.Held(), &error, &cancelled))
+            return true;
     }
-    return true;
 }
 
 void ItemsListTree::ClearTheList(bool bNoConfirm)
@@ -703,11 +798,18 @@ void ItemsListTree::RemoveItemsList()
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbInformation) != platform::vbYes)
             return;
     }
+    // The file goes first: a list whose file cannot be deleted keeps its node, its rows and what
+    // guards them (the question before they are left, its saves), so the tree never hides a list
+    // that is there.
+    if (!fileGone(key) && ::unlink(QFile::encodeName(key).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not removed: ") + why +
+                             QStringLiteral(".\r\n\r\nFile: ") + key + QStringLiteral("\r\n\r\nThe list stays as it was."),
+                         platform::vbExclamation);
+        return;
+    }
     if (m_loader.ListFile() == key)
         m_loader.Reset();
-    // A file that cannot be deleted keeps its node, so the tree never hides a list that is there.
-    if (QFileInfo::exists(key) && !QFile::remove(key))
-        return;
     if (m_open == node) {
         // What the grid held of it went with its file, as the user asked.
         m_open = nullptr;
@@ -838,7 +940,7 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
     const QString oldKey = cTreeView::Key(node);
     if (!IsListNodeKey(oldKey)) {
         if (sError)
-            *sError = renameError(oldKey, {});
+            *sError = renameError(cTreeView::Text(node), sName, oldKey, {});
         return RenameResult::Failed;
     }
     const QString folder = GetFolderFromPath(oldKey);
@@ -866,7 +968,7 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
         return RenameResult::Exists;
     if (!QFile::rename(oldKey, newKey)) {
         if (sError)
-            *sError = renameError(oldKey, newKey);
+            *sError = renameError(cTreeView::Text(node), sName, oldKey, newKey);
         return RenameResult::Failed;
     }
     cTreeView::SetKey(node, newKey);

@@ -96,13 +96,15 @@ public:
     // The end of an in-place caption edit; sets bCancel when the caption must not change.
     void cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QString& sNewText, bool& bCancel);
 
-    // Writes the grid to the selected list's file. Does nothing for a root or drive node, while
-    // a list loads, or when the open list could not be read. A file changed by someone else since
+    // Writes the grid to the selected list's file. Does nothing for a root or drive node, or while
+    // a list loads. The file of a list that could not be read is never written: rows added to it
+    // are unsaved, as rows are where no list can be made. A file changed by someone else since
     // it was read is not overwritten. A save that fails says so (once, until one succeeds), and
     // until a save succeeds the list name reads "(not saved)" and the "Main" panel "Not saved.".
     void SaveGridToFile();
     // The grid holds what no file does: the last save of the open list failed, or rows were
-    // added while no list could be made (no list node is selected).
+    // added while no list could be made (no list node is selected) or to a list whose file could
+    // not be read.
     bool IsUnsaved() const { return m_unsaved; }
     // What leaving the grid's rows behind is for: the program exits, another node is opened
     // (`target` its caption), or the lists folder changes.
@@ -176,10 +178,25 @@ private:
     // False when not saved; `cancelled` is set when the user chose no file.
     bool saveRowsAs(const QList<HeldItem>& held, QString* error, bool* cancelled);
     bool saveList(QTreeWidgetItem* node, const QByteArray& data);
+    // The open list is `key`, whose file exists but could not be read: the grid holds none of it.
+    bool unreadableOpen(const QString& key) const;
+    // Nothing unsaved is on screen any more: said on the label and the panel.
+    void markSaved();
+    // Writes the grid's list to its file's name, which another program took away; a file put
+    // there since is not written over.
+    ItemsListSaveStatus writeAgain(QTreeWidgetItem* node, QString* error);
+    // The steps of AskBeforeLeaving: the question, the save its Yes asks for, and, when that
+    // save fails, the offer of a file of the user's choice until one takes the rows.
+    struct LeaveWords;
+    static LeaveWords leaveWords(Leave how, const QString& target);
+    QString leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const;
+    bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled);
+    bool offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled);
     // Writes the grid's list over its file as the file is now, whoever changed it.
     ItemsListSaveStatus replaceFile(QTreeWidgetItem* node, QString* error);
     void savedAs(const ItemsListStamp& written);
     void tellDamaged();
+    void tellUnreadable(const QString& why);
 
     ItemsListControls m_c;
     ItemProbe& m_probe;

@@ -54,15 +54,13 @@ public:
     int errorNumber() const { return m_errno; }
     // The system's reason, in words.
     QString errorString() const;
-    // The file that a commit replaces: the path, or the file a link at it leads to.
-    QString targetPath() const { return m_target; }
     // The temporary file while open (empty before open and after commit or cancel).
     QString temporaryPath() const { return m_temporary; }
 
 private:
     bool fail(int error);
 
-    QString m_target;
+    QString m_target;  // the file a commit replaces: the path, or the file a link at it leads to
     QString m_temporary;
     int m_fd = -1;
     int m_errno = 0;

@@ -231,7 +231,10 @@ TEST_F(FrmDirPropertiesTest, AFailedRenameIsReportedAndChangesNothing)
     w->txtFolderName->setText(QStringLiteral("Blues"));
     w->cmdOk_Click();
     ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_TRUE(box.shown.at(0).prompt.startsWith(QStringLiteral("File not found (53).")));
+    // Gone behind the program's back: the list, the new name, what failed and the file.
+    EXPECT_EQ(box.shown.at(0).prompt, QStringLiteral("The items list 'Rock' was not renamed to 'Blues': its file is not there any "
+                                                     "more; another program renamed or removed it.\r\n\r\nFile: ") +
+                                          folder + QStringLiteral("Rock.flst"));
     EXPECT_TRUE(g_frmDirProperties.isLoaded());
     EXPECT_NE(node(QStringLiteral("Rock.flst")), nullptr);
     EXPECT_EQ(cTreeView::Text(node(QStringLiteral("Rock.flst"))), QStringLiteral("Rock"));

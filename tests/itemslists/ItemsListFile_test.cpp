@@ -1,7 +1,11 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tests/itemslists/ItemsListFixtures.h"
 
+#include "tests/support/PlainUserPermissions.h"
+
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -189,8 +193,30 @@ TEST_F(ItemsListFileIo, ReadingTellsAMissingListFromAnUnreadableOne)
     EXPECT_TRUE(missing.ok);
     EXPECT_TRUE(missing.text.isEmpty());
 
+    // What stands at a list's name but cannot be read says why, at once: a pipe is never waited on.
     QDir(dir.path()).mkdir(QStringLiteral("folder.flst"));
-    EXPECT_FALSE(ReadItemsListFile(path(QStringLiteral("folder.flst"))).ok);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.flst"))).constData(), 0600), 0);
+    writeBytes(path(QStringLiteral("closed.flst")), QByteArray("<ITEM></ITEM>"));
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("closed.flst")), {}));
+    const struct {
+        const char* name;
+        QString reason;
+    } unreadable[] = {
+        {"folder.flst", QStringLiteral("it is a folder, not a file")},
+        {"pipe.flst", QStringLiteral("it is not a regular file")},
+        {"closed.flst", QStringLiteral("Permission denied")},
+    };
+    {
+        // Root, who runs the tests, reads a file of mode 000 all the same; a user does not.
+        PlainUserPermissions asAUser;
+        for (const auto& c : unreadable) {
+            SCOPED_TRACE(c.name);
+            const ItemsListReadResult read = ReadItemsListFile(path(QLatin1String(c.name)));
+            EXPECT_FALSE(read.ok);
+            EXPECT_EQ(read.error, c.reason);
+            EXPECT_TRUE(read.data.isEmpty());
+        }
+    }
 
     // Bytes that are not UTF-8 are kept one for one, so a save does not garble them.
     writeBytes(path(QStringLiteral("latin.flst")), QByteArray("<ITEM><Item Name>caf\xe9</Item Name></ITEM>"));

@@ -4,11 +4,16 @@
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/itemslists/ItemsListFixtures.h"
 #include "tests/support/KilledSave.h"
+#include "tests/support/PlainUserPermissions.h"
 #include "tests/support/SmallDisk.h"
 
+#include "mainwindow/FrmDirProperties.h"
 #include "mainwindow/cStatusBar.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTest>
 
@@ -490,44 +495,123 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
 {
     struct Case {
         const char* what;
-        int present;  // of three
+        int present;     // of three, the first ones; then the unreadable ones, then missing ones
+        int unreadable;  // there, but of mode 000 to a user
         QString panel;
         QString heading, text;  // over the empty grid
     };
     const Case cases[] = {
-        {"one of three missing", 2, QStringLiteral("1 item not shown: file missing."), QString(), QString()},
-        {"every file missing", 0, QStringLiteral("3 items not shown: files missing."),
+        {"one of three missing", 2, 0, QStringLiteral("1 item not shown: file missing."), QString(), QString()},
+        {"every file missing", 0, 0, QStringLiteral("3 items not shown: files missing."),
          QStringLiteral("No item of this list can be shown."),
          QStringLiteral("3 items of this list are not shown: their audio files are missing or cannot be read. They stay in "
                         "the list file.")},
+        // The file is there: "missing" would send the user looking for it.
+        {"one of three unreadable", 2, 1, QStringLiteral("1 item not shown: Permission denied."),
+         QString(), QString()},
+        {"two unreadable", 1, 2, QStringLiteral("2 items not shown: Permission denied."), QString(),
+         QString()},
+        {"one unreadable, one missing", 1, 1,
+         QStringLiteral("2 items not shown: 1 missing, 1 Permission denied."), QString(), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QStringList sources = wavs(c.present);
+        QStringList sources = wavs(c.present + c.unreadable);
+        for (int i = c.present; i < sources.size(); ++i)
+            ASSERT_TRUE(QFile::setPermissions(sources.at(i), {}));
         while (sources.size() < 3)
             sources << path(QStringLiteral("unplugged/%1.wav").arg(sources.size()));
         list = makeListOf(QStringLiteral("Drive"), sources);
         const QByteArray before = readBytes(list);
-        FrmMain* f = openMain();
-        EXPECT_EQ(f->cGrid1->Rows(), c.present);
-        EXPECT_EQ(mainPanel(f), c.panel);
-        if (!c.heading.isEmpty()) {
-            EXPECT_FALSE(f->picEmptyMsg->isHidden());
-            EXPECT_EQ(f->lblEmptylist->text(), c.heading);
-            EXPECT_EQ(f->lblAddorDrag->text(), c.text);
+        {
+            // Root, who runs the tests, reads a file of mode 000 all the same; a user does not.
+            PlainUserPermissions asAUser;
+            FrmMain* f = openMain();
+            EXPECT_EQ(f->cGrid1->Rows(), c.present);
+            EXPECT_EQ(mainPanel(f), c.panel);
+            if (!c.heading.isEmpty()) {
+                EXPECT_FALSE(f->picEmptyMsg->isHidden());
+                EXPECT_EQ(f->lblEmptylist->text(), c.heading);
+                EXPECT_EQ(f->lblAddorDrag->text(), c.text);
+            }
+            // Nothing was lost on the way.
+            f->MarkAllItems(false);
+            f->SaveGridToFile();
         }
-        // Nothing was lost on the way.
-        f->MarkAllItems(false);
-        f->SaveGridToFile();
         EXPECT_EQ(listFiles(list), sources);
         EXPECT_TRUE(box.shown.isEmpty());
 
         forms::unloadAll();
+        for (const QString& source : sources)
+            QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     // A list without such items says nothing of them.
     list = makeListOf(QStringLiteral("Drive"), wavs(2));
     FrmMain* f = openMain();
     EXPECT_EQ(mainPanel(f), QStringLiteral("Ready."));
+}
+
+TEST_F(ListSaving, AListRenamedByAnotherProgramIsNamedAndOnlyWhatCanBeDoneIsOffered)
+{
+    const QStringList sources = wavs(3);
+    list = makeListOf(QStringLiteral("Rock"), sources);
+    FrmMain* f = openMain();
+    ASSERT_EQ(f->cGrid1->Rows(), 3);
+    const QString renamed = QDir(listsFolder).filePath(QStringLiteral("Renamed elsewhere.flst"));
+    ASSERT_TRUE(QFile::rename(list, renamed));
+    const QByteArray renamedBytes = readBytes(renamed);
+
+    // The properties window's OK: the list, the new name, what failed and the file.
+    f->RunCommand(QStringLiteral("Items List Properties"));
+    ASSERT_TRUE(g_frmDirProperties.isLoaded());
+    g_frmDirProperties->txtFolderName->setText(QStringLiteral("Blues"));
+    QTest::mouseClick(g_frmDirProperties->cmdOk, Qt::LeftButton);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt,
+              QStringLiteral("The items list 'Rock' was not renamed to 'Blues': its file is not there any more; another program "
+                             "renamed or removed it.\r\n\r\nFile: ") +
+                  list);
+    g_frmDirProperties.unload();
+
+    // The next change finds no file: no list to load from it, only to write it there again;
+    // No keeps the change as not saved.
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    removeRow(f, 3);
+    ASSERT_EQ(box.shown.size(), 1);
+    const QString offered = box.shown.first().prompt;
+    EXPECT_EQ(box.shown.first().style & 7, platform::vbYesNo);
+    EXPECT_TRUE(offered.contains(QStringLiteral("the file was removed by another program"))) << offered.toStdString();
+    EXPECT_FALSE(offered.contains(QStringLiteral("load the list"))) << offered.toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Yes: save the list of this window to that file again."))) << offered.toStdString();
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+    EXPECT_FALSE(QFileInfo::exists(list));
+
+    // The options' question before another lists folder says what the save said.
+    const QString elsewhere = QDir(platform::programFolder()).filePath(QStringLiteral("Elsewhere"));
+    QDir().mkpath(elsewhere);
+    FrmOptions* options = frmOptions.get();
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    options->txtToPath->setEditText(elsewhere + QLatin1Char('/'));
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    ASSERT_EQ(box.shown.size(), 1);
+    const QString asked = box.shown.first().prompt;
+    EXPECT_TRUE(asked.contains(QStringLiteral("Another program removed or renamed the file since it was read."))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("changed the file"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Yes: save the list of this window to that file again, then change the lists folder.")))
+        << asked.toStdString();
+    EXPECT_EQ(selectedKey(f), list);
+    options->cmdCancel->click();
+
+    // At exit, Yes writes the list to its name again; the renamed file is left as it was.
+    box.shown.clear();
+    box.answer(platform::vbYes);
+    EXPECT_TRUE(f->m_lists->AskSaveBeforeExit());
+    EXPECT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(listFiles(list), sources.mid(0, 2));
+    EXPECT_FALSE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(readBytes(renamed), renamedBytes);
 }
 
 }  // namespace

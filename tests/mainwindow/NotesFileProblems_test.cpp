@@ -8,6 +8,7 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "tests/support/PlainUserPermissions.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -145,5 +146,71 @@ TEST_F(NotesFileProblems, TextTypedOverANotesFileThatCannotBeOpenedIsKept)
         forms::unloadAll();
         settle();
     }
+    QFile::remove(notes);
+}
+
+TEST_F(NotesFileProblems, NotesInAFolderThatTakesNoFilesAreToldAsTheWindowOpens)
+{
+    // The notes are there and readable, but a save writes beside them: the user hears at once
+    // that the folder refuses it, not only when the window closes.
+    const QString notes = NotesFile();
+    QFile::remove(notes);
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old notes\r\n");
+    }
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    FrmMain* f = frmMain.get();
+    settle();
+    box.shown.clear();
+    const QString folder = platform::programFolder();
+    const QFileDevice::Permissions mode = QFile::permissions(folder);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    {
+        // Root, who runs the tests, writes into a folder of mode 500 all the same; a user does not.
+        PlainUserPermissions asAUser;
+        QTest::mouseClick(f->cStatusBar1->Panel(3), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(g_frmNotes.isLoaded());
+        EXPECT_EQ(g_frmNotes->Text1->toPlainText(), QStringLiteral("old notes"));
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown[0].prompt.startsWith(QStringLiteral("The notes file '") + notes +
+                                                   QStringLiteral("' can be read but not saved: its folder takes no files "
+                                                                  "(Permission denied).")))
+            << box.shown[0].prompt.toStdString();
+
+        // Closed with text typed: the refused save is told again; No keeps the window and its text.
+        g_frmNotes->Text1->setPlainText(QStringLiteral("new notes"));
+        box.shown.clear();
+        box.answer(platform::vbNo);
+        g_frmNotes->close();
+        settle();
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown[0].prompt.contains(QStringLiteral("Permission denied"))) << box.shown[0].prompt.toStdString();
+        ASSERT_TRUE(g_frmNotes.isLoaded());
+    }
+    // The folder takes files again: the next close saves the text.
+    ASSERT_TRUE(QFile::setPermissions(folder, mode));
+    box.shown.clear();
+    g_frmNotes->close();
+    settle();
+    EXPECT_FALSE(g_frmNotes.isLoaded());
+    EXPECT_TRUE(box.shown.isEmpty());
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("new notes\r\n"));
+    file.close();
+
+    // A folder that takes files says nothing as the window opens.
+    QTest::mouseClick(f->cStatusBar1->Panel(3), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(g_frmNotes.isLoaded());
+    EXPECT_TRUE(box.shown.isEmpty()) << box.shown.value(0).prompt.toStdString();
+    forms::unloadAll();
+    settle();
     QFile::remove(notes);
 }

@@ -8,6 +8,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "mainwindow/cToolbar.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/PlainUserPermissions.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QCloseEvent>
@@ -170,6 +171,79 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
         QFile::remove(chosen);
         frmOptions.get();
     }
+}
+
+TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAboutAtExit)
+{
+    // Fifty records the user cannot read: shown as an empty list, they would be lost to the
+    // first save, and what is added to that empty list would be lost at exit.
+    QStringList sources;
+    for (int i = 1; i <= 5; ++i)
+        sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
+    QStringList fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty << sources.at(i % sources.size());
+    const QString mix = makeListOf(QStringLiteral("Mix"), fifty);
+    const QByteArray mixBytes = ReadItemsListData(mix).data;
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    {
+        // Root, who runs the tests, reads a file of mode 000 all the same; a user does not.
+        PlainUserPermissions asAUser;
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        ASSERT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+        const QString told = box.shown.first().prompt;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'Mix' could not be read: Permission denied.")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("File: ") + mix)) << told.toStdString();
+        EXPECT_EQ(selectedKey(f), mix);
+        EXPECT_EQ(f->lblEmptylist->text(), QStringLiteral("This items list could not be read."));
+
+        // Files added are shown, and shown as not saved; the file is not touched.
+        dialogs.chooseFiles(added);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 2);
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+        EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Not saved."));
+
+        // The exit asks; Cancel stays with the rows.
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        const QString asked = box.shown.first().prompt;
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved: they are in no items list, as the "
+                                                    "items list 'Mix' could not be read (Permission denied)")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("Yes: save them as an items list file that you choose, then exit.")))
+            << asked.toStdString();
+        EXPECT_EQ(f->cGrid1->Rows(), 2);
+
+        // Yes and a file chosen: the items are saved there, and the program ends.
+        box.shown.clear();
+        box.answer(platform::vbYes);
+        dialogs.saveAs(chosen);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    }
+    EXPECT_EQ(listFiles(chosen), added);
+    EXPECT_EQ(dialogs.requests.last().kind, platform::FileDialogRequest::Save);
+    // The list that could not be read is as it was, and nothing was written beside it.
+    ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
+    EXPECT_EQ(QDir(listsFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mix.flst")});
 }
 
 class SwitchingAway : public UnsavedWork {
@@ -379,6 +453,61 @@ TEST_F(SwitchingAway, AFailedSaveAnsweredNoStaysWithTheRows)
     EXPECT_EQ(f->cGrid1->Rows(), 2);
     EXPECT_TRUE(f->m_lists->IsUnsaved());
     EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
+}
+
+TEST_F(SwitchingAway, AListWhoseFileCannotBeRemovedIsToldAndStaysGuarded)
+{
+    // Saved and open, in a folder that became read-only: Remove Items List cannot delete it.
+    FrmMain* f = openMain();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    QTreeWidgetItem* threeNode = f->m_lists->NodeByKey(three);
+    f->cTreeView1_NodeClick(threeNode);
+    waitIdle(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 3);
+    ASSERT_TRUE(disk->makeReadOnly());
+    box.shown.clear();
+    box.answer(platform::vbYes);
+    QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTest::qWait(20);
+    ASSERT_EQ(box.shown.size(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    const QString told = box.shown.at(1).prompt;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'Three' was not removed: Read-only file system."))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("File: ") + three)) << told.toStdString();
+    EXPECT_EQ(f->m_lists->NodeByKey(three), threeNode);
+    EXPECT_EQ(selectedKey(f), three);
+    EXPECT_EQ(f->cGrid1->Rows(), 3);
+
+    // A change the read-only folder refuses is still the list's: another list clicked asks.
+    ProgramOptions.chkDisplayMSGWhenErase = false;
+    f->cGrid1->CurrentRow(1);
+    f->RunCommand(QStringLiteral("Remove Item"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    clickNode(f, f->m_lists->NodeByKey(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items list 'Three' is not saved")))
+        << box.shown.first().prompt.toStdString();
+    QTest::qWait(20);
+    EXPECT_EQ(selectedKey(f), three);
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+
+    // The folder takes files again: the next change is saved, and the exit has nothing to ask.
+    ASSERT_TRUE(disk->makeWritable());
+    f->cGrid1->CurrentRow(1);
+    f->RunCommand(QStringLiteral("Remove Item"));
+    waitIdle(f);
+    EXPECT_FALSE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(listFiles(three), sources.mid(2));
+    box.shown.clear();
+    closeAsTheDesktopDoes();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(listFiles(three), sources.mid(2));
 }
 
 }  // namespace
