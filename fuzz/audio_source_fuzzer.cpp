@@ -39,7 +39,7 @@ void readAs(const QString& path)
     int64_t frames = 0;
     for (int64_t n; (n = reader->read(buffer.data(), 4096, &error)) > 0;) {
         // Where the probe gave up for a bound of its own, sound may come later.
-        fuzz::check(probeOk || frames > 0 || probeError.contains(QLatin1String("its first blocks")));
+        fuzz::check(probeOk || frames > 0 || probeError.contains(QLatin1String("none of its first blocks")));
         frames += n;
     }
     if (info.lengthExact)

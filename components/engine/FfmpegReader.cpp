@@ -347,7 +347,9 @@ public:
         if (got > 0)
             return {};
         if (got < 0)
-            return error;
+            return QStringLiteral("The file '%1' holds no audio that can be decoded: its first blocks or frames give "
+                                  "\"%2\".")
+                .arg(fileText(m_path), m_decodeDetail);
         if (cutShort)
             return QStringLiteral("The file '%1' holds no audio that can be decoded: none of its first blocks or "
                                   "frames decodes.")
@@ -920,6 +922,7 @@ private:
 
     int decodeFailure(QString* error, const QString& detail)
     {
+        m_decodeDetail = detail;
         if (error)
             *error = QStringLiteral("Cannot decode the file '%1': %2").arg(fileText(m_path), detail);
         return -1;
@@ -946,6 +949,7 @@ private:
     bool m_flushed = false;
     int m_badPackets = 0;
     int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
+    QString m_decodeDetail;      // the decoder's words for the last failure
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
     bool m_isMp3 = false;
     int m_samplesPerFrame = 1152;

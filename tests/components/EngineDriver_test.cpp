@@ -325,10 +325,9 @@ TEST_F(EngineDriver, ProbeRefusesFilesWhoseFirstAudioDoesNotDecode)
         const DriverRun r = driver({QStringLiteral("probe"), file});
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(r.out.contains(QStringLiteral("duration_ms"))) << r.out.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("holds no audio that can be decoded")) ||
-                    r.err.contains(QStringLiteral("Cannot decode the file '") + file + QLatin1Char('\'')))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The file '") + file +
+                                   QStringLiteral("' holds no audio that can be decoded: ")))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
     }
 }
 

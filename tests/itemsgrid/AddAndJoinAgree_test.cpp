@@ -161,8 +161,10 @@ TEST_F(AddAndJoinAgree, FilesWhoseHeaderIsSoundAndWhoseAudioIsNotAreRefusedByAdd
         ASSERT_NE(line, lines.end()) << box.shown.first().prompt.toStdString();
         // The reason says that its audio does not decode, in the decoder's words where it has any.
         const QString reason = line->mid(named.size());
-        EXPECT_TRUE(reason.startsWith(QStringLiteral("it holds no audio that can be decoded: ")) ||
-                    reason.startsWith(QStringLiteral("Cannot decode it: ")))
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("it holds no audio that can be decoded: none of its blocks or frames "
+                                                     "decodes.")) ||
+                    reason.startsWith(QStringLiteral("it holds no audio that can be decoded: its first blocks or frames "
+                                                     "give \"")))
             << reason.toStdString();
         QString error;
         EXPECT_FALSE(joins(*join, lead, file, path(QStringLiteral("out.wav")), &error));
