@@ -48,13 +48,7 @@ public:
     // number of seconds must not read as ending on that second, or a split would lose its tail.
     long SourceDuration() const override
     {
-        if (!m_source)
-            return 0;
-        const engine::SourceInfo& info = *m_source;
-        const int64_t rate = info.format.sampleRate;
-        if (info.totalFrames > 0 && rate > 0)
-            return long(std::min<__int128>(((__int128)info.totalFrames * 1000 + rate - 1) / rate, LONG_MAX));
-        return long(info.durationMs);
+        return m_source ? long(std::min<int64_t>(engine::durationMsRoundedUp(*m_source), LONG_MAX)) : 0;
     }
 
     void ReadSourceTags(const QString& path) override

@@ -100,7 +100,9 @@ AddFileFacts ReadAddFileFacts(const QString& path, const QString& lowerFilter)
     // At the offset in force then rather than in local time: the same text and moment, without
     // the time-zone look-up (several system calls) a local date-time costs each file.
     facts.created = look.created.days == 0.0 ? QVariant(QString()) : QVariant(look.createdDateTime());
-    facts.durationMs = info.durationMs;
+    // As the converter's SourceDuration gives it, which the loading of a saved list reads: the
+    // same file shows the same seconds however it came into the list.
+    facts.durationMs = engine::durationMsRoundedUp(info);
     facts.tags = std::move(info.tags);
     return facts;
 }

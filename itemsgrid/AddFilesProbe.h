@@ -36,7 +36,7 @@ struct AddFileFacts {
     qint64 bytes = 0;
     QString sizeText;
     QVariant created;  // the local creation date-time, or an empty text when unknown
-    int64_t durationMs = 0;
+    int64_t durationMs = 0;  // rounded up to a whole ms (engine::durationMsRoundedUp)
     engine::AudioTags tags;
     // Unreadable: the reader's own reason, naming the file.
     QString reason;

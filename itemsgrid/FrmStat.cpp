@@ -265,8 +265,8 @@ bool FrmStat::addOne(const QString& path, const AddFileFacts& found, cGrid& grid
     grid.SetCell(row, c.inc, QString(), kCellFlags, ItemRow::kMarked);
     grid.SetCell(row, c.type, QString(), kCellFlags, ItemRow::kTypeAudio);
     cell(c.itemName, facts.itemName);
-    const long seconds = static_cast<long>(RoundHalfEven(static_cast<long>(facts.durationMs) / 1000.0));
-    cell(c.time, PadTimeText(cAudioConverter1->FormatTime(seconds)));
+    cell(c.time, ItemRow::TimeCellValue(PadTimeText(cAudioConverter1->FormatTime(ItemRow::FileSeconds(facts.durationMs))),
+                                        facts.durationMs));
     cell(c.size, facts.sizeText);
     cell(c.file, path);
     cell(c.created, facts.created);

@@ -157,20 +157,12 @@ void SetRowUnBold(cGrid& grid)
 
 int64_t TotalSeconds(const cGrid& grid, bool bMarkedOnly)
 {
-    const long colTime = grid.ColumnIndex(ItemRow::COL_TIME);
-    const cGridModel& m = grid.model();
     int64_t sum = 0;
     for (long r = 1; r <= grid.Rows(); ++r) {
         if (bMarkedOnly && !ItemRow::IsMarked(grid, r))
             continue;
-        // The rule every task cuts by: a row no task will take counts nothing.
-        const ItemRow::Cut cut = ItemRow::CutOfRow(grid, r);
-        if (!cut.valid)
-            continue;
-        if (cut.length < 0)
-            sum += ItemRow::TimeCellSeconds(m.Text(r, colTime)).value_or(0);
-        else
-            sum += cut.length;
+        // What the tasks write of the row, by the rule every task cuts by.
+        sum += ItemRow::SecondsOfRow(grid, r);
     }
     return sum;
 }

@@ -33,9 +33,10 @@ void SetRowBold(cGrid& grid, long lRow, bool bBold);
 // The grid's own font, regular, for every cell, with painting off for the batch.
 void SetRowUnBold(cGrid& grid);
 
-// Seconds of all rows, or of the marked ones: a whole-file row ("COL_RANGE_ALL" "1") counts its
-// "Time", a ranged row the length of its range; a row whose cut is not valid (ItemRow::CutOfRow,
-// the rule the tasks go by) counts nothing. 64-bit, so no row is ever left out of a long list.
+// Seconds of all rows, or of the marked ones, as the tasks write them (ItemRow::SecondsOfRow): a
+// whole-file row ("COL_RANGE_ALL" "1") counts its "Time", a ranged row the length of its range
+// up to the end of its file; a row whose cut is not valid (ItemRow::CutOfRow, the rule the tasks
+// go by) counts nothing. 64-bit, so no row is ever left out of a long list.
 int64_t TotalSeconds(const cGrid& grid, bool bMarkedOnly);
 // Bytes of all rows, or of the marked ones (the "COL_BYTES_SIZE" values).
 int64_t TotalBytes(const cGrid& grid, bool bMarkedOnly);

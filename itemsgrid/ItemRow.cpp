@@ -5,8 +5,10 @@
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFunctions.h"
 
+#include <QMetaType>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -68,13 +70,22 @@ QString cellText(const cGrid& grid, long row, const QString& key)
     return col > 0 ? grid.model().Text(row, col) : QString();
 }
 
-int64_t fileMsOfRow(const cGrid& grid, long row)
+}  // namespace
+
+int64_t FileMsOfRow(const cGrid& grid, long row)
 {
-    const std::optional<int64_t> seconds = TimeCellSeconds(cellText(grid, row, COL_TIME));
+    const long col = grid.ColumnIndex(COL_TIME);
+    if (col <= 0)
+        return -1;
+    const QVariant value = grid.model().Value(row, col);
+    if (value.metaType() == QMetaType::fromType<FileTime>()) {
+        const FileTime time = value.value<FileTime>();
+        if (time.ms >= 0)
+            return time.ms;
+    }
+    const std::optional<int64_t> seconds = TimeCellSeconds(grid.model().Text(row, col));
     return seconds && *seconds <= INT64_MAX / 1000 ? *seconds * 1000 : -1;
 }
-
-}  // namespace
 
 Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& lengthCell, int64_t fileMs)
 {
@@ -103,7 +114,25 @@ Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& 
 Cut CutOfRow(const cGrid& grid, long row)
 {
     return CutOfCells(cellText(grid, row, COL_RANGE_ALL), cellText(grid, row, COL_RANGE_START_TIME),
-                      cellText(grid, row, COL_RANGE_LENGTH_TIME), fileMsOfRow(grid, row));
+                      cellText(grid, row, COL_RANGE_LENGTH_TIME), FileMsOfRow(grid, row));
+}
+
+int64_t SecondsOfRow(const cGrid& grid, long row)
+{
+    const int64_t fileMs = FileMsOfRow(grid, row);
+    const Cut cut = CutOfCells(cellText(grid, row, COL_RANGE_ALL), cellText(grid, row, COL_RANGE_START_TIME),
+                               cellText(grid, row, COL_RANGE_LENGTH_TIME), fileMs);
+    if (!cut.valid)
+        return 0;
+    if (cut.length < 0)
+        return TimeCellSeconds(cellText(grid, row, COL_TIME)).value_or(0);
+    // The join, like the engine's every cut, stops at the end of the file.
+    if (fileMs >= 0) {
+        const int64_t rest = fileMs - int64_t(cut.start) * 1000;
+        if (rest < int64_t(cut.length) * 1000)
+            return FileSeconds(std::max<int64_t>(rest, 0));
+    }
+    return cut.length;
 }
 
 QString NotValidReason(const cGrid& grid, long row)
@@ -118,6 +147,20 @@ QString NotValidReason(const cGrid& grid, long row)
                QStringLiteral("): mend it in the item's properties.");
     return QStringLiteral("The range of the file ") + file + QStringLiteral(" is not valid (") + cells +
            QStringLiteral("): mend it in the item's properties.");
+}
+
+long FileSeconds(int64_t ms)
+{
+    return ms <= 0 ? 0 : long(RoundHalfEven(double(ms) / 1000.0));
+}
+
+QVariant TimeCellValue(const QString& text, int64_t ms)
+{
+    // Read as text (the grid's display, totals, templates, the item window), the cell is its text.
+    static const bool converts =
+        QMetaType::registerConverter<FileTime, QString>([](const FileTime& time) { return time.text; });
+    Q_UNUSED(converts);
+    return QVariant::fromValue(FileTime{text, ms});
 }
 
 std::optional<int64_t> TimeCellSeconds(const QString& text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <cstdint>
@@ -59,15 +60,38 @@ struct Cut {
     long length = -1;
 };
 Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& lengthCell, int64_t fileMs = -1);
-// The same for a grid row, the file's length taken from its "Time" cell (the length the grid
-// shows; -1 when that cell does not read as a duration).
+// The same for a grid row, judged against the file's length as FileMsOfRow gives it.
 Cut CutOfRow(const cGrid& grid, long row);
+// The seconds a task writes of a row, which the totals count: nothing for a row whose cut is not
+// valid; a whole file's "Time"; a range's length, or, where the range runs past the end of the
+// file, what lies between its start and that end (a 10 s file from 8 for 5 gives 2), in the
+// seconds FileSeconds makes of it.
+int64_t SecondsOfRow(const cGrid& grid, long row);
 // Why a task refuses a row whose cut is not valid: the file and the cells as they stand.
 QString NotValidReason(const cGrid& grid, long row);
 
 // Seconds of a "Time" text, a duration whose hours may pass 23 ("25:00:01"); nothing when the
 // text is not one.
 std::optional<int64_t> TimeCellSeconds(const QString& text);
+
+// A file's length in whole seconds, as every "Time" cell shows it and the totals count it: its
+// length in ms (rounded up, as the probes give it) to the nearest second, halves to even. Every
+// path that writes a "Time" cell (adding, loading a saved list, a finished recording) goes
+// through it, so a file shows the same seconds however it came into a list.
+long FileSeconds(int64_t ms);
+// The value of a "Time" cell for a probed file: it reads as `text` (the duration text of
+// FileSeconds(ms)) wherever the cell is read as text, and keeps the file's length in ms, which a
+// row's copies carry with it to the task windows' grids.
+struct FileTime {
+    QString text;
+    int64_t ms = -1;
+    bool operator==(const FileTime&) const = default;
+};
+QVariant TimeCellValue(const QString& text, int64_t ms);
+// The length of a row's file in ms: what the probe found where the "Time" cell keeps it, else the
+// cell's seconds; -1 when neither is known. The ranges are judged against it: a start inside the
+// last second of a file is a start inside the file, as the engine cuts it.
+int64_t FileMsOfRow(const cGrid& grid, long row);
 
 // The "Range" text of a ranged item from its start and length cells (whole seconds), as a list
 // file holds them: "HH:MM:SS - HH:MM:SS" of the start and start plus length, or, for a cut that

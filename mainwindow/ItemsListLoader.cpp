@@ -263,8 +263,8 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     text(ItemRow::COL_ITEM_NAME, rec[fldItemName]);
 
     const long durationMs = m_probe.SourceDuration();
-    const long seconds = CLng(RoundHalfEven(durationMs / 1000.0));
-    text(ItemRow::COL_TIME, PadTimeText(m_probe.FormatTime(seconds)));
+    text(ItemRow::COL_TIME,
+         ItemRow::TimeCellValue(PadTimeText(m_probe.FormatTime(ItemRow::FileSeconds(durationMs))), durationMs));
     const qint64 bytes = QFileInfo(path).size();
     text(ItemRow::COL_SIZE, FormatFileSize(static_cast<double>(bytes)));
     text(COL_FILE, path);
@@ -276,8 +276,8 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
         text(COL_RANGE_ALL, QStringLiteral("0"));
         text(COL_RANGE_START_TIME, rec[fldRangeStart]);
         text(COL_RANGE_LENGTH_TIME, rec[fldRangeLength]);
-        // The length the "Time" cell shows, which the totals and the tasks judge the range by.
-        const QString range = ItemRow::RangeText(rec[fldRangeStart], rec[fldRangeLength], int64_t(seconds) * 1000);
+        // The file's length, which the totals and the tasks judge the range by.
+        const QString range = ItemRow::RangeText(rec[fldRangeStart], rec[fldRangeLength], durationMs);
         text(ItemRow::COL_RANGE, range);
         // A range of many hours, or one that says what is not valid, is read whole.
         m_grid.FitColumnToText(col(ItemRow::COL_RANGE), range);

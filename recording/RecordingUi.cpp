@@ -124,10 +124,11 @@ void RefreshMainListRows(const QString& path)
         cAudioConverter& probe = *main->cAudioConverter1;
         if (probe.OpenSource(file) != 0)
             continue;
-        const long seconds = static_cast<long>(RoundHalfEven(static_cast<double>(probe.SourceDuration()) / 1000.0));
+        const long durationMs = probe.SourceDuration();
         probe.CloseSource();
         const qint64 bytes = QFileInfo(file).size();
-        grid.SetCell(row, grid.ColumnIndex(ItemRow::COL_TIME), PadTimeText(probe.FormatTime(seconds)));
+        grid.SetCell(row, grid.ColumnIndex(ItemRow::COL_TIME),
+                     ItemRow::TimeCellValue(PadTimeText(probe.FormatTime(ItemRow::FileSeconds(durationMs))), durationMs));
         grid.SetCell(row, grid.ColumnIndex(ItemRow::COL_SIZE), FormatFileSize(static_cast<double>(bytes)));
         grid.SetCell(row, grid.ColumnIndex(COL_BYTES_SIZE), QVariant::fromValue<qint64>(bytes));
     }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -63,6 +64,17 @@ struct SourceInfo {
     int64_t pcmDataBytes = 0;    // its length in bytes (whole frames)
     AudioTags tags;
 };
+
+// The source's length in whole milliseconds, rounded up so that no sample lies past it: the
+// length a file is held by wherever it is probed (the converter's SourceDuration, the adding
+// pass), so that every path shows and counts the same seconds for it.
+inline int64_t durationMsRoundedUp(const SourceInfo& info)
+{
+    const int64_t rate = info.format.sampleRate;
+    if (info.totalFrames > 0 && rate > 0)
+        return int64_t(std::min<__int128>(((__int128)info.totalFrames * 1000 + rate - 1) / rate, INT64_MAX));
+    return info.durationMs;
+}
 
 // Reads one input file. Opening probes without decoding the whole file.
 class AudioReader {

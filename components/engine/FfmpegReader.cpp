@@ -65,6 +65,12 @@ constexpr int kConstantRateSlackFrames = 3;
 constexpr int kContainerEstimateSlackPercent = 50;
 // Consecutive undecodable packets tolerated before the file counts as damaged.
 constexpr int kMaxBadPackets = 64;
+// How much of a file a probe decodes, at most, to see its first audio decode: packets fed to the
+// decoder, and bytes of the file read meanwhile (a demuxer that finds no frame in what it reads
+// would otherwise go on to the end of the file before giving a packet). A sound file gives its
+// first samples from its first few blocks or frames, far inside both.
+constexpr int kFirstAudioPackets = 256;
+constexpr int64_t kFirstAudioBytes = 1 << 20;
 // Seeks further ahead than this are done by frame offset, not by decoding the way there.
 constexpr int64_t kFarSeekSeconds = 5;
 // Frames decoded ahead of a seek target: enough for the largest bit reservoir at the lowest
@@ -167,6 +173,15 @@ public:
         return fmt;
     }
 
+    // From now on, the reads give the end of the file once `bytes` more have been read; -1 lifts
+    // the bound. Whether a read met it since.
+    void limitReads(int64_t bytes)
+    {
+        m_readLimit = bytes < 0 ? -1 : m_bytesRead + bytes;
+        m_limitMet = false;
+    }
+    bool limitMet() const { return m_limitMet; }
+
     // After the context that used it is closed.
     void close()
     {
@@ -183,11 +198,19 @@ private:
     static int read(void* opaque, uint8_t* buffer, int size)
     {
         auto* self = static_cast<DescriptorInput*>(opaque);
+        if (self->m_readLimit >= 0) {
+            if (self->m_bytesRead >= self->m_readLimit) {
+                self->m_limitMet = true;
+                return AVERROR_EOF;
+            }
+            size = int(std::min<int64_t>(size, self->m_readLimit - self->m_bytesRead));
+        }
         for (;;) {
             const ssize_t got = ::read(self->m_fd, buffer, size_t(size));
             if (got > 0) {
                 self->applyPatch(buffer, got);
                 self->m_pos += got;
+                self->m_bytesRead += got;
                 return int(got);
             }
             if (got == 0)
@@ -224,6 +247,9 @@ private:
 
     int m_fd = -1;
     int64_t m_pos = 0;  // where the next read starts
+    int64_t m_bytesRead = 0;
+    int64_t m_readLimit = -1;  // m_bytesRead at which reads end; -1: none
+    bool m_limitMet = false;
     BytePatch m_patch;
     AVIOContext* m_io = nullptr;
 };
@@ -298,6 +324,38 @@ public:
         if (n > 0)
             m_outPos += n;
         return n;
+    }
+
+    // For a probe, on a reader just opened: whether the first audio the file claims decodes. The
+    // decoder is fed the file's first blocks or frames until it gives a sample, within
+    // kFirstAudioPackets packets and kFirstAudioBytes bytes read, so a file whose header is sound
+    // and whose audio is not is refused when it is looked at rather than when a job reaches it,
+    // at the cost of a few blocks, never of a whole file. Empty when a sample came, or when the
+    // file claims no audio; otherwise the refusal, naming the file. The reader is spent after it.
+    QString firstAudioError()
+    {
+        if (m_info.totalFrames <= 0 && m_info.durationMs <= 0)
+            return {};
+        m_packetBudget = kFirstAudioPackets;
+        m_input.limitReads(kFirstAudioBytes);
+        std::vector<uint8_t> sample(size_t(std::max(1, m_out.bytesPerFrame())));
+        QString error;
+        const int64_t got = read(sample.data(), 1, &error);
+        const bool cutShort = m_packetBudget == 0 || m_input.limitMet();
+        m_packetBudget = -1;
+        m_input.limitReads(-1);
+        if (got > 0)
+            return {};
+        if (got < 0)
+            return QStringLiteral("The file '%1' holds no audio that can be decoded: its first blocks or frames give "
+                                  "\"%2\".")
+                .arg(fileText(m_path), m_decodeDetail);
+        if (cutShort)
+            return QStringLiteral("The file '%1' holds no audio that can be decoded: none of its first blocks or "
+                                  "frames decodes.")
+                .arg(fileText(m_path));
+        return QStringLiteral("The file '%1' holds no audio that can be decoded: none of its blocks or frames decodes.")
+            .arg(fileText(m_path));
     }
 
 private:
@@ -795,6 +853,8 @@ private:
                 return decodeFailure(error, avErrorText(rc));
             if (m_eofSent)
                 return decodeFailure(error, avErrorText(rc));
+            if (m_packetBudget == 0)
+                return 0;
             rc = m_ownFrames ? readOwnFrame() : av_read_frame(m_fmt, m_pkt);
             if (rc < 0) {
                 if (rc != AVERROR_EOF && (m_ownFrames || (m_fmt->pb && m_fmt->pb->error)))
@@ -807,6 +867,8 @@ private:
                 av_packet_unref(m_pkt);
                 continue;
             }
+            if (m_packetBudget > 0)
+                --m_packetBudget;
             rc = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             // A damaged packet costs its samples, not the file, unless damage is all there is.
@@ -872,6 +934,7 @@ private:
 
     int decodeFailure(QString* error, const QString& detail)
     {
+        m_decodeDetail = detail;
         if (error)
             *error = QStringLiteral("Cannot decode the file '%1': %2").arg(fileText(m_path), detail);
         return -1;
@@ -897,6 +960,8 @@ private:
     bool m_decoderDrained = false;
     bool m_flushed = false;
     int m_badPackets = 0;
+    int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
+    QString m_decodeDetail;      // the decoder's words for the last failure
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
     bool m_isMp3 = false;
     int m_samplesPerFrame = 1152;
@@ -984,10 +1049,24 @@ bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)
     silenceLibraryLog();
     if (probeMp3(path, info))
         return true;
-    auto reader = openFfmpegReader(path, error);
-    if (!reader)
+    bool isVorbis = false;
+    if (auto vorbis = openVorbisReader(path, error, &isVorbis)) {
+        *info = vorbis->info();
+        return true;
+    }
+    if (isVorbis)
         return false;
-    *info = reader->info();
+    FfmpegReader reader(path);
+    if (!reader.open(error))
+        return false;
+    // A header can be sound over audio that is not: such a file is refused here, where it is
+    // added, not by the job that reaches it.
+    if (const QString undecodable = reader.firstAudioError(); !undecodable.isEmpty()) {
+        if (error)
+            *error = undecodable;
+        return false;
+    }
+    *info = reader.info();
     return true;
 }
 

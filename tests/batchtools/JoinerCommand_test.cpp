@@ -5,14 +5,18 @@
 #include "tests/support/ListFixtures.h"
 #include "tests/support/ModalWindow.h"
 
+#include "batchtools/FrmConverter.h"
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "mainwindow/cToolbar.h"
 #include "platform/Clock.h"
+#include "settings/OutputFormatOptions.h"
 
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -123,6 +127,135 @@ TEST_F(JoinerTest, ARowTheGridShowsNotValidIsRefusedByTheJoinAsTheTotalsLeaveItO
         << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList());
     ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
+}
+
+// What the user sees of a join started by the main toolbar's Join and the joiner's Join.
+struct JoinSeen {
+    QString panel;  // the time panel of the joiner's status bar
+    QString state;
+    QStringList log;
+    int64_t frames = -1;  // of the joined file
+};
+
+// A program started through Main on the list file `records` makes, then the main toolbar's
+// "Audio Joiner" button and the joiner's Join clicked, into mix.wav at 44.1 kHz stereo 16-bit.
+class JoinerThroughMain : public JoinerTest {
+protected:
+    FrmMain* start(const QList<ItemsListRecord>& records)
+    {
+        EXPECT_TRUE(listfixtures::writeList(QDir(listsFolder).filePath(QStringLiteral("Mix.flst")), records));
+        ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
+        ToolWindows::Register(QStringLiteral("Audio Converter"), {});
+        platform::setClockService(nullptr);
+        MainStartupWindows windows;
+        if (!Main(windows, {}))
+            return nullptr;
+        FrmMain* f = frmMain.get();
+        waitIdle(f);
+        OutputFormatOptions.cboSamplesWAV = 44100;
+        OutputFormatOptions.cboBitrateWAV = 16;
+        OutputFormatOptions.cboChannelsWAV = 1;
+        return f;
+    }
+    void TearDown() override
+    {
+        ToolWindows::Register(QStringLiteral("Audio Joiner"), {});
+        ToolWindows::Register(QStringLiteral("Audio Converter"), {});
+        JoinerTest::TearDown();
+    }
+
+    JoinSeen join(FrmMain* f)
+    {
+        JoinSeen seen;
+        modal::ActWhenShown(
+            g_frmJoiner,
+            [&](FrmJoiner* j) {
+                seen.panel = j->cStatusBar1->StatusPanelText(QStringLiteral("Total Size"));
+                j->txtToPath->setEditText(outFolder);
+                j->chkCreateSubFolder->setChecked(false);
+                j->txtJoinedFileName->setText(QStringLiteral("mix.wav"));
+                QTest::mouseClick(j->cmdConvert, Qt::LeftButton);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return j->cmdConvert->isEnabled(); }, 30000));
+                seen.state = j->lblCurrentTrack->text();
+                seen.log = logLines(j);
+                j->cmdExit_Click();
+            },
+            [&] {
+                QToolButton* button = f->tlbrTop->Button(f->tlbrTop->ButtonIndex(QStringLiteral("Audio Joiner")));
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+            },
+            60000);
+        if (const auto out = fixtures::parseWavFile(outFolder + QStringLiteral("/mix.wav")))
+            seen.frames = out->data.size() / 4;
+        return seen;
+    }
+
+    static QString summary(FrmMain* f) { return f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")); }
+};
+
+ItemsListRecord rangedRecord(const QString& path, const QString& name, const char* start, const char* length)
+{
+    ItemsListRecord r = listfixtures::plainRecord(path, name);
+    r[fldRangeAll] = QStringLiteral("0");
+    r[fldRangeStart] = QLatin1String(start);
+    r[fldRangeLength] = QLatin1String(length);
+    return r;
+}
+
+// A range that runs past the end of its file shows the range as given, while the main window's
+// summary, the joiner's and the converter's totals count the seconds the join writes of it: a
+// 10 s file from 8 for 5 and a 1 s file join into 3 s, and every total says 3 s.
+TEST_F(JoinerThroughMain, TheTotalsOfARangePastTheEndOfItsFileAreWhatTheJoinWrites)
+{
+    const fixtures::Pcm cd{44100, 2, 16};
+    const QString ten = makeWav(QStringLiteral("ten.wav"), cd, 10);
+    const QString one = makeWav(QStringLiteral("one.wav"), cd, 1);
+    FrmMain* f = start({rangedRecord(ten, QStringLiteral("ten.wav"), "8", "5"), listfixtures::plainRecord(one, QStringLiteral("one.wav"))});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->cGrid1->Cell(1, f->cGrid1->ColumnIndex(ItemRow::COL_RANGE)).Text(), QStringLiteral("00:00:08 - 00:00:13"));
+    EXPECT_TRUE(summary(f).endsWith(QStringLiteral(", 00:00:03"))) << summary(f).toStdString();
+
+    QString converterPanel;
+    long converterTotal = -1;
+    modal::ActWhenShown(
+        g_frmConverter,
+        [&](FrmConverter* w) {
+            converterPanel = w->cStatusBar1->StatusPanelText(QStringLiteral("Total Size"));
+            converterTotal = w->g_ltmrItemSecsTotal;
+            w->cmdExit_Click();
+        },
+        [&] { f->RunCommand(QStringLiteral("Audio Converter")); }, 60000);
+    EXPECT_EQ(converterPanel, QStringLiteral("Total Time: 0:00:03"));
+    EXPECT_EQ(converterTotal, 3);
+
+    const JoinSeen seen = join(f);
+    EXPECT_EQ(seen.panel, QStringLiteral("Total Time: 0:00:03"));
+    EXPECT_EQ(seen.state, QStringLiteral("Done.")) << seen.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.frames, 3 * 44100);
+}
+
+// A start inside the last second of a file is a start inside the file: the row of a 3.4 s file
+// from 3 shows its range, and the join writes the 0.4 s that follow.
+TEST_F(JoinerThroughMain, AStartInsideTheLastSecondOfAFileJoinsWhatFollowsIt)
+{
+    const fixtures::Pcm cd{44100, 2, 16};
+    const QString short34 = QDir(sourceFolder).filePath(QStringLiteral("three and a bit.wav"));
+    ASSERT_TRUE(fixtures::writeFile(short34, fixtures::wavBytes(cd, fixtures::sine(cd, 149940))));
+    const QString one = makeWav(QStringLiteral("one.wav"), cd, 1);
+    FrmMain* f = start({listfixtures::plainRecord(one, QStringLiteral("one.wav")),
+                        rangedRecord(short34, QStringLiteral("three and a bit.wav"), "3", "5")});
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->cGrid1->Cell(2, f->cGrid1->ColumnIndex(ItemRow::COL_TIME)).Text(), QStringLiteral("00:00:03"));
+    EXPECT_EQ(f->cGrid1->Cell(2, f->cGrid1->ColumnIndex(ItemRow::COL_RANGE)).Text(), QStringLiteral("00:00:03 - 00:00:08"));
+
+    const JoinSeen seen = join(f);
+    // The 0.4 s count as nothing in whole seconds.
+    EXPECT_EQ(seen.panel, QStringLiteral("Total Time: 0:00:01"));
+    EXPECT_EQ(seen.state, QStringLiteral("Done.")) << seen.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.frames, 44100 + 17640);
 }
 
 }  // namespace

@@ -290,14 +290,21 @@ TEST_F(SplitterEngineTest, PartsThatACompressedWavClaimsButDoesNotHoldFailNaming
 {
     const QByteArray mp3 = compressedwavs::mp3Tone(int64_t(kRate) * 2);
     ASSERT_FALSE(mp3.isEmpty());
+    {
+        // 4 s claimed by 176,400 bytes at 44,100 a second, and no MP3 frame among them: its
+        // first audio does not decode, so it never becomes a row a split could start from.
+        const QString nothing = QDir(sourceFolder).filePath(QStringLiteral("nothing.wav"));
+        ASSERT_TRUE(fixtures::writeFile(nothing, compressedwavs::mp3InWav(QByteArray(176400, '\0'), 44100)));
+        EXPECT_EQ(splitterOn(nothing), nullptr);
+        forms::unloadAll();
+        QFile::remove(nothing);
+    }
     const struct {
         const char* name;
         QByteArray bytes;
         QList<int> made;  // the parts written; every other part fails
         int failing;      // parts whose error says the file holds less than it claims
     } cases[] = {
-        // 4 s claimed by 176,400 bytes at 44,100 a second, and no MP3 frame among them.
-        {"nothing.wav", compressedwavs::mp3InWav(QByteArray(176400, '\0'), 44100), {}, 4},
         // 2.06 s claimed, the first half there: the second part runs short, the third starts
         // where nothing is left.
         {"half.wav", compressedwavs::mp3InWav(compressedwavs::zeroSecondHalf(mp3)), {1}, 1},

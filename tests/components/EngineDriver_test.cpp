@@ -2,6 +2,7 @@
 #include "tests/components/WavFixtures.h"
 #include "tests/support/CompressedWavs.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/UndecodableWavs.h"
 #include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
@@ -311,6 +312,23 @@ TEST_F(EngineDriver, CompressedWavsWithAnEstimatedLengthFailWhenTheyDecodeWellSh
     r = driver({QStringLiteral("convert"), half, out, QStringLiteral("wav:44100:2:16"), QStringLiteral("0"), QStringLiteral("1")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(outputFrames(out), 44100);
+}
+
+// The probe decodes the first audio a file claims: a sound header over audio that is not is
+// refused there, naming the file, as the join refuses it.
+TEST_F(EngineDriver, ProbeRefusesFilesWhoseFirstAudioDoesNotDecode)
+{
+    for (const undecodable::File& u : undecodable::elevenFiles()) {
+        const QString file = path(u.name);
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(fixtures::writeFile(file, u.bytes));
+        const DriverRun r = driver({QStringLiteral("probe"), file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(r.out.contains(QStringLiteral("duration_ms"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The file '") + file +
+                                   QStringLiteral("' holds no audio that can be decoded: ")))
+            << r.err.toStdString();
+    }
 }
 
 TEST_F(EngineDriver, AnAdpcmWavWithoutFactConvertsWhateverItsBlockHeadersCost)

@@ -5,10 +5,14 @@
 #include "components/engine/AudioEngine.h"
 #include "components/engine/FormatRecords.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
+#include "tests/support/CompressedWavs.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/ReferenceAudio.h"
+#include "tests/support/UndecodableWavs.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -111,4 +115,59 @@ TEST_F(AddAndJoinAgree, OverHundredsOfRandomFilesTheAddingPassTakesExactlyWhatTh
     // What was refused is said, naming the file, once for the pass.
     ASSERT_FALSE(box.shown.isEmpty());
     EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("Cannot add ")));
+}
+
+// Files whose header is sound and whose audio is not: the adding pass decodes the first audio
+// each claims, finds none, and names the file with the reason; the join refuses them too. Real
+// files of the same codecs and of the usual kinds are added beside them.
+TEST_F(AddAndJoinAgree, FilesWhoseHeaderIsSoundAndWhoseAudioIsNotAreRefusedByAddingWithTheReasonAsByTheJoin)
+{
+    const QString list = makeListOf(QStringLiteral("L"), {});
+    const QString lead = makeWav(QStringLiteral("lead.wav"), 0.2);
+    QStringList undecodableFiles;
+    for (const undecodable::File& u : undecodable::elevenFiles())
+        undecodableFiles << makeFile(u.name, u.bytes);
+    ASSERT_EQ(undecodableFiles.size(), 11);
+
+    QStringList good;
+    good << makeWav(QStringLiteral("real.wav"), 0.5) << makeWav(QStringLiteral("real 24.wav"), 0.5, 24)
+         << makeMp3(QStringLiteral("real.mp3"), 0.5, {})
+         << makeMp3(QStringLiteral("tagged.mp3"), 0.5, {QStringLiteral("--tt"), QStringLiteral("Title")});
+    const QString source = makeWav(QStringLiteral("source.wav"), 1.0);
+    for (const char* codec : {"adpcm_ima_wav", "adpcm_ms"}) {
+        const QString coded = path(QStringLiteral("real %1.wav").arg(QLatin1String(codec)));
+        ASSERT_TRUE(refaudio::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                             QStringLiteral("-i"), source, QStringLiteral("-c:a"),
+                                                             QLatin1String(codec), coded}));
+        good << coded;
+    }
+    good << makeFile(QStringLiteral("real mp3 in wav.wav"), compressedwavs::mp3InWav(compressedwavs::mp3Tone(44100)));
+    const QStringList files = good + undecodableFiles;
+
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles(files);
+    FrmMain* f = openMain();
+    f->RunCommand(QStringLiteral("Add Files"));
+    EXPECT_EQ(listFiles(list).join(QLatin1Char('\n')).toStdString(), good.join(QLatin1Char('\n')).toStdString());
+
+    ASSERT_EQ(box.shown.size(), 1);
+    const QStringList lines = box.shown.first().prompt.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.size(), 11) << box.shown.first().prompt.toStdString();
+    std::unique_ptr<cAudioJoin> join = CreateAudioJoin();
+    for (const QString& file : undecodableFiles) {
+        SCOPED_TRACE(file.toStdString());
+        const QString named = QStringLiteral("Cannot add ") + file + QStringLiteral(": ");
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(named); });
+        ASSERT_NE(line, lines.end()) << box.shown.first().prompt.toStdString();
+        // The reason says that its audio does not decode, in the decoder's words where it has any.
+        const QString reason = line->mid(named.size());
+        EXPECT_TRUE(reason.startsWith(QStringLiteral("it holds no audio that can be decoded: none of its blocks or frames "
+                                                     "decodes.")) ||
+                    reason.startsWith(QStringLiteral("it holds no audio that can be decoded: its first blocks or frames "
+                                                     "give \"")))
+            << reason.toStdString();
+        QString error;
+        EXPECT_FALSE(joins(*join, lead, file, path(QStringLiteral("out.wav")), &error));
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    }
 }

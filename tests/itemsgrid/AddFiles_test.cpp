@@ -575,6 +575,36 @@ TEST_F(AddFiles, ThroughTheProgramsStartUp)
     EXPECT_EQ(listFiles(list), QStringList{a});
 }
 
+// A file's seconds are rounded once, the same way, however it came into a list: files of
+// 0.5009 s and 0.5007 s (501 ms, rounded up) show and total one second each just after Add
+// File(s) and after a restart has loaded the saved list.
+TEST_F(AddFiles, AFileShowsTheSameSecondsAfterAddingAsAfterARestartLoadsTheList)
+{
+    const QStringList files{makeWav(QStringLiteral("a.wav"), 0.5009), makeWav(QStringLiteral("b.wav"), 0.5007),
+                            makeWav(QStringLiteral("c.wav"), 1.4), makeWav(QStringLiteral("d.wav"), 2.5)};
+    const QString list = makeListOf(QStringLiteral("L"), {});
+    auto seen = [](FrmMain* f) -> QString {
+        return column(f->cGrid1, ItemRow::COL_TIME).join(QLatin1Char(' ')) + QLatin1Char('|') +
+               f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")).section(QStringLiteral(", "), -1);
+    };
+    FrmMain* f = openMain();
+    FakeFileDialogs dialogs;
+    dialogs.chooseFiles(files);
+    f->RunCommand(QStringLiteral("Add Files"));
+    ASSERT_EQ(f->cGrid1->Rows(), 4);
+    ASSERT_EQ(listFiles(list), files);
+    const QString added = seen(f);
+    f->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    forms::unloadAll();
+
+    f = openMain();
+    ASSERT_EQ(selectedKey(f), list);
+    ASSERT_EQ(f->cGrid1->Rows(), 4);
+    EXPECT_EQ(added.toStdString(), "00:00:01 00:00:01 00:00:01 00:00:02|00:00:05");
+    EXPECT_EQ(seen(f).toStdString(), added.toStdString());
+}
+
 }  // namespace
 
 namespace {

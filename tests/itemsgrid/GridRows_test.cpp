@@ -285,7 +285,8 @@ TEST_F(Rows, RangesShownNotValidAndLengthsBelowZeroAddNothing)
         {"10", "30", "Not valid: start 10, length 30", 30},
         {"0", "-5", "", 0},
         {"", "30", "", 0},
-        {"59", "30", "", 30},
+        // The join stops at the end of the minute-long file: a second of the range is written.
+        {"59", "30", "", 1},
         {"60", "30", "", 0},
     };
     for (const auto& c : cases) {

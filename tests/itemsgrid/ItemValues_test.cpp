@@ -84,8 +84,9 @@ TEST_F(ItemValues, OddMarksShowABoxAndImpossibleRangesSayNotValid)
     }
     // Loading wrote nothing.
     EXPECT_EQ(ReadItemsListFile(list).data, before);
-    // Only the whole file and the ranges shown as such count: 45, 60, 2147483647 and 5 seconds.
-    EXPECT_TRUE(f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")).endsWith(QStringLiteral(", 596523:15:57")))
+    // Only the whole file and the ranges shown as such count, as far as the minute-long file
+    // holds them: 30 of 45, 60 of 2147483647, 60 and 1 of 5 seconds.
+    EXPECT_TRUE(f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")).endsWith(QStringLiteral(", 00:02:31")))
         << f->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties")).toStdString();
 
     // A click on the box of the -1 row ticks it, as it does an unticked one.
@@ -116,7 +117,8 @@ TEST_F(ItemValues, TheListSummaryCountsOnlyWhatTheRowsShow)
         {"a start that is no number", {{"abc", "30"}, whole}, "00:01:00"},
         {"a start past the file's end", {{"99999", "10"}, whole}, "00:01:00"},
         {"an end past what a time holds", {{"1", "2147483647"}}, "00:00:00"},
-        {"ranges past 32 bits together", {{"0", "2000000000"}, {"0", "2000000000"}, {"0", "2000000000"}}, "1666666:40:00"},
+        // Lengths past 32 bits together count what the join writes of them: the file three times.
+        {"ranges past 32 bits together", {{"0", "2000000000"}, {"0", "2000000000"}, {"0", "2000000000"}}, "00:03:00"},
         {"ranges and a whole file", {{"10", "20"}, {"59", "1"}, whole}, "00:01:21"},
     };
     QStringList lists;
