@@ -16,15 +16,17 @@
 namespace {
 
 // The probe of the adding pass and the full open take the file alike and say the same of it.
-void probeAgrees(const QString& path, const engine::AudioReader* reader)
+bool probeAgrees(const QString& path, const engine::AudioReader* reader, QString* probeError)
 {
     engine::SourceInfo probed;
-    QString error;
+    QString& error = *probeError;
     const bool added = engine::probeAudioSource(path, &probed, &error);
-    fuzz::check(added == bool(reader));
-    if (!reader) {
+    // The probe takes nothing the open refuses; it may refuse a file that opens but whose first
+    // audio does not decode, which readCompressed holds to giving no sound from its start.
+    fuzz::check(!added || reader);
+    if (!added) {
         fuzz::check(error.contains(path));
-        return;
+        return false;
     }
     const engine::SourceInfo& info = reader->info();
     fuzz::check(probed.format == info.format && probed.storedBits == info.storedBits);
@@ -33,6 +35,7 @@ void probeAgrees(const QString& path, const engine::AudioReader* reader)
     fuzz::check(probed.isPlainPcmWav == info.isPlainPcmWav);
     if (info.isPlainPcmWav)
         fuzz::check(probed.pcmDataOffset == info.pcmDataOffset && probed.pcmDataBytes == info.pcmDataBytes);
+    return true;
 }
 
 // A compressed WAV: the stated length is sane, an exact one is never passed by the decode, and
@@ -42,7 +45,8 @@ void readCompressed(const QString& path, int64_t dataBytes)
 {
     QString error;
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(path, &error);
-    probeAgrees(path, reader.get());
+    QString probeError;
+    const bool added = probeAgrees(path, reader.get(), &probeError);
     if (!reader)
         return;
     const engine::SourceInfo info = reader->info();
@@ -61,8 +65,11 @@ void readCompressed(const QString& path, int64_t dataBytes)
         return;
     std::vector<uint8_t> buffer(size_t(4096 * own.bytesPerFrame()));
     int64_t frames = 0;
-    for (int64_t n; (n = reader->read(buffer.data(), 4096, &error)) > 0;)
+    for (int64_t n; (n = reader->read(buffer.data(), 4096, &error)) > 0;) {
+        // Where the probe gave up for a bound of its own, sound may come later.
+        fuzz::check(added || frames > 0 || probeError.contains(QLatin1String("none of its first blocks")));
         frames += n;
+    }
     if (info.lengthExact)
         fuzz::check(frames <= info.totalFrames);
     const QString shortfall = engine::shortDecodeError(path, info, own.sampleRate, 0, -1, frames);
@@ -95,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QString error;
     auto reader = engine::AudioReader::open(path, &error);
-    probeAgrees(path, reader.get());
+    QString probeError;
+    fuzz::check(probeAgrees(path, reader.get(), &probeError));
     // The chunk walk found samples it reads itself: nothing is left for a later refusal.
     fuzz::check(reader != nullptr);
     const engine::SourceInfo info = reader->info();
