@@ -199,6 +199,14 @@ void BatchToolWindow::buildControls()
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setReadOnly(true);
     m_entryLog = std::make_unique<BufferedLog>(txtLog);
+    // A log showing its last line goes on showing it when its place changes (a page shown, or
+    // made smaller or larger by a long status): the toolkit keeps the first line in view.
+    QScrollBar* logBar = txtLog->verticalScrollBar();
+    connect(logBar, &QScrollBar::valueChanged, txtLog, [this, logBar] { m_logAtEnd = logBar->value() == logBar->maximum(); });
+    connect(logBar, &QScrollBar::rangeChanged, txtLog, [this, logBar] {
+        if (m_logAtEnd)
+            logBar->setValue(logBar->maximum());
+    });
 
     // Settings tab.
     // The label column is wider than the twips the layout was drawn with: the desktop's fonts
@@ -727,6 +735,21 @@ void BatchToolWindow::PlaceTabPanels()
     PlaceTw(txtLog, 100, 100, WidthTw(TabLog) - 200, HeightTw(TabLog) - 200);
     if (atEnd)
         bar->setValue(bar->maximum());
+}
+
+int BatchToolWindow::PagesKeep() const
+{
+    // The bar and the frame around the page.
+    const int around = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
+    if (!TabLog->isHidden())
+        return around + TwipsToPixels(200) + 4 * txtLog->fontMetrics().lineSpacing() + 2 * txtLog->frameWidth();
+    int content = 0;
+    for (const QWidget* page : {TabSettings, TabEvents})
+        if (!page->isHidden())
+            for (const QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!w->isHidden())
+                    content = std::max(content, w->geometry().bottom() + 1);
+    return around + content + 4;
 }
 
 void BatchToolWindow::LoadTargetFormats()
