@@ -5,7 +5,10 @@
 #include "itemsgrid/ItemRow.h"
 #include "tests/support/FakeClock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QHeaderView>
 #include <QLocale>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -114,6 +117,15 @@ TEST(ItemRow, TheCreatedColumnHoldsEveryDateAndTimeOfTheDesktopsFormats)
         g.Cell(row, created).Font(bold);
         for (long r = 1; r <= row; ++r)
             EXPECT_EQ(cutOff(g, r, created), 0) << g.model().Text(r, created).toStdString();
+        // QM_SCREENSHOT_CREATED names a folder for a picture of the column in each language.
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_CREATED");
+        if (!pictures.isEmpty()) {
+            g.resize(g.horizontalHeader()->length() + 4, 400);
+            g.scrollToBottom();
+            g.show();
+            QCoreApplication::processEvents();
+            g.grab().save(QDir(pictures).filePath(QLatin1String(name) + QStringLiteral(".png")));
+        }
     }
 }
 

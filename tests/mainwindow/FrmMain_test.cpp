@@ -553,6 +553,9 @@ TEST_F(MainWindow, WithEveryToolEveryToolButtonIsShownWholeOrInTheExtensionMenu)
             }
         }
         auto* extension = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        // QM_SCREENSHOT_TOOLS names a picture of the window at its default size, for a person to look at.
+        if (size == opened && !qEnvironmentVariable("QM_SCREENSHOT_TOOLS").isEmpty())
+            f->grab().save(qEnvironmentVariable("QM_SCREENSHOT_TOOLS"));
         if (size == opened) {
             EXPECT_FALSE(hidden.isEmpty()) << "the default width holds every button: this test shows nothing";
         }
