@@ -130,7 +130,8 @@ TEST_F(LongStatus, TheAudioBurnersStateAndRefusalShowWholeWithTheirPagesAndTheWi
     Q_EMIT w->DrivePanel->cboDrv->activated(1);
     show(w, QStringLiteral("burner-ready"));
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
-    EXPECT_EQ(w->height(), ownHeight);
+    // On a desktop the window manager answers the new size a moment later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
     EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
     EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(6840));
     EXPECT_SHOWN_WHOLE(state);
@@ -178,7 +179,7 @@ TEST_F(LongStatus, TheMp3MakersRefusalLeavesTheSettingsPageWhole)
     w->cboDrv->setCurrentIndex(1);
     show(w, QStringLiteral("mp3maker-ready"));
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
-    EXPECT_EQ(w->height(), ownHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -129,7 +129,7 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
     w->lblCurrentTrack->setText(QStringLiteral("Ready."));
     QCoreApplication::processEvents();
     w->repaint();
-    EXPECT_EQ(w->height(), ownHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
     EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 }
