@@ -199,14 +199,6 @@ void BatchToolWindow::buildControls()
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setReadOnly(true);
     m_entryLog = std::make_unique<BufferedLog>(txtLog);
-    // A log showing its last line goes on showing it when its place changes (a page shown, or
-    // made smaller or larger by a long status): the toolkit keeps the first line in view.
-    QScrollBar* logBar = txtLog->verticalScrollBar();
-    connect(logBar, &QScrollBar::valueChanged, txtLog, [this, logBar] { m_logAtEnd = logBar->value() == logBar->maximum(); });
-    connect(logBar, &QScrollBar::rangeChanged, txtLog, [this, logBar] {
-        if (m_logAtEnd)
-            logBar->setValue(logBar->maximum());
-    });
 
     // Settings tab.
     // The label column is wider than the twips the layout was drawn with: the desktop's fonts

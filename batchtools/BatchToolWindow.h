@@ -196,6 +196,5 @@ private:
     BatchToolSpec m_spec;
     std::unique_ptr<ToolWindow> m_handOver;
     std::unique_ptr<BufferedLog> m_entryLog;
-    bool m_logAtEnd = true;  // the log's last line in view, as the user left it
     bool m_preparing = false;
 };

@@ -89,7 +89,8 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
     const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("concert"), {{true, 30}, {true, 30}});
     const QString deep = dir.filePath(QStringLiteral("Recordings of the spring concert season at the old town hall/"
                                                      "Second evening with the chamber choir and the brass band/"
-                                                     "Takes kept for the compact disc of the whole season"));
+                                                     "Takes kept for the compact disc of the whole season/"
+                                                     "Copies for the members of the choir and their families"));
     ASSERT_TRUE(QDir().mkpath(deep));
     const QString writer = QDir(deep).filePath(QStringLiteral("Copy of the concert recorded live on the second evening.cue"));
     fixtures::writeFile(QDir(deep).filePath(QStringLiteral("Copy of the concert recorded live on the second evening.bin")),
