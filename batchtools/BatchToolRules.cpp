@@ -66,6 +66,32 @@ bool OutputFileExists(const QString& path)
     return info.isSymLink() || (info.exists() && !info.isDir());
 }
 
+QString LinkedFileReplaced(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() || !info.exists() || !info.isFile())
+        return {};
+    return info.canonicalFilePath();
+}
+
+QString OverwriteQuestion(const QString& path)
+{
+    const QString linked = LinkedFileReplaced(path);
+    const QString what = linked.isEmpty() ? QStringLiteral("' already exists.")
+                                          : QStringLiteral("' already exists: it is a link to the file '") + linked +
+                                                QStringLiteral("', which will be replaced.");
+    return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
+}
+
+QString ReplacedThroughLinkLogLine(const QString& path)
+{
+    const QString linked = LinkedFileReplaced(path);
+    if (linked.isEmpty())
+        return {};
+    return QStringLiteral("'") + path + QStringLiteral("' is a link: the file '") + linked +
+           QStringLiteral("' it leads to is replaced.");
+}
+
 QString FailedRunText(long failed, long total)
 {
     return QString::number(failed) + QStringLiteral(" of ") + QString::number(total) +

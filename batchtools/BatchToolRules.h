@@ -44,6 +44,18 @@ std::vector<EndAction> EndActions(bool playSound, bool openFolder, bool noticeAp
 // component refuses it with its own error).
 bool OutputFileExists(const QString& path);
 
+// The file an output written at `path` replaces when `path` is a symbolic link that leads to a
+// file (the output is written through the link, which stays); "" for anything else.
+QString LinkedFileReplaced(const QString& path);
+
+// The question asked before an output replaces what stands at `path`; a link that leads to a
+// file is named with that file, which is what is replaced.
+QString OverwriteQuestion(const QString& path);
+
+// The log line of an output put through a link over a file elsewhere, which no question names
+// (the overwrite box ticked); "" where `path` is no link to a file.
+QString ReplacedThroughLinkLogLine(const QString& path);
+
 // The output format hand-over: code from the target-format text, the one settings call of that
 // code with records built from the options now, and the log line. Works on any component with
 // the shared member names (join, converter, ripper). Returns the log line.

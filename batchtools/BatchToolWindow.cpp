@@ -729,6 +729,21 @@ void BatchToolWindow::PlaceTabPanels()
         bar->setValue(bar->maximum());
 }
 
+int BatchToolWindow::PagesKeep() const
+{
+    // The bar and the frame around the page.
+    const int around = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
+    if (!TabLog->isHidden())
+        return around + TwipsToPixels(200) + 4 * txtLog->fontMetrics().lineSpacing() + 2 * txtLog->frameWidth();
+    int content = 0;
+    for (const QWidget* page : {TabSettings, TabEvents})
+        if (!page->isHidden())
+            for (const QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!w->isHidden())
+                    content = std::max(content, w->geometry().bottom() + 1);
+    return around + content + 4;
+}
+
 void BatchToolWindow::LoadTargetFormats()
 {
     {

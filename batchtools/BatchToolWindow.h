@@ -23,6 +23,7 @@ class cProgressBar;
 class cStatusBar;
 class cTabControl;
 class FrmOptions;
+class StatusLineFit;
 
 // What one batch tool window makes of the shared window: its texts, icons and the controls it
 // has. Everything else is the same in every window.
@@ -48,6 +49,8 @@ class BatchToolWindow : public QDialog {
 public:
     explicit BatchToolWindow(BatchToolSpec spec, QWidget* parent = nullptr);
     ~BatchToolWindow() override;
+    // The long status of the CD tools lays the pages out as they make room for it.
+    friend StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers);
 
     const BatchToolSpec& Spec() const { return m_spec; }
     // What the commands write into the window before showing it.
@@ -157,6 +160,9 @@ protected:
     void EnterRunning();
     // The three tab panels over the tab control's client area, the log filling its panel.
     void PlaceTabPanels();
+    // The height in pixels the tab control keeps, at least, to show the page shown now whole:
+    // every control of the settings or events page, the log's frame and a few of its lines.
+    int PagesKeep() const;
     // Fills the target formats afresh and chooses the options window's default.
     void LoadTargetFormats();
     // The skin's back colour, when one is set, behind a window's own boxes too.

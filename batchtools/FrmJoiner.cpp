@@ -117,8 +117,7 @@ long FrmJoiner::JoinFiles()
     const QString path = OutputFolder() + name;
     if (BatchTool::OutputFileExists(path)) {
         Log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(QStringLiteral("The file: '") + path +
-                                                QStringLiteral("' already exists.\r\n\r\nOverwrite it?"),
+        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
                                             platform::vbInformation | platform::vbYesNoCancel, QString(), this);
         if (answer == platform::vbNo)
             return 1;

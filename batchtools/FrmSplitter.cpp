@@ -293,8 +293,7 @@ long FrmSplitter::ConvertTask()
     const QString path = OutputFolder() + MakePartFileName(g_sFileToSplit);
     if (!chkOverWrite->isChecked() && BatchTool::OutputFileExists(path)) {
         Log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(QStringLiteral("The file: '") + path +
-                                                QStringLiteral("' already exists.\r\n\r\nOverwrite it?"),
+        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
                                             platform::vbInformation | platform::vbYesNoCancel, QString(), this);
         if (answer == platform::vbNo)
             return 1;
@@ -302,6 +301,9 @@ long FrmSplitter::ConvertTask()
             return 2;
         Log(QStringLiteral("Overwrite it..."));
     }
+    // Ticked, nothing asks: a part put over a file elsewhere through a link is told here.
+    if (const QString through = BatchTool::ReplacedThroughLinkLogLine(path); !through.isEmpty())
+        Log(through);
     cAudioConverter1->OutputFile(path);
     cAudioConverter1->Start();
     return 0;

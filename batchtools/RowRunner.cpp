@@ -268,8 +268,7 @@ long RowRunner::ConvertTask(long row)
     const bool overwrite = m_c.chkOverWrite && m_c.chkOverWrite->isChecked();
     if (!overwrite && BatchTool::OutputFileExists(path)) {
         log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(QStringLiteral("The file: '") + path +
-                                                QStringLiteral("' already exists.\r\n\r\nOverwrite it?"),
+        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
                                             platform::vbInformation | platform::vbYesNoCancel, QString(), m_c.window);
         if (answer == platform::vbNo)
             return 1;
@@ -277,6 +276,9 @@ long RowRunner::ConvertTask(long row)
             return 2;
         log(QStringLiteral("Overwrite it..."));
     }
+    // Ticked, nothing asks: an output put over a file elsewhere through a link is told here.
+    if (const QString through = BatchTool::ReplacedThroughLinkLogLine(path); !through.isEmpty())
+        log(through);
 
     if (cut.start >= 0) {
         m_host.SetRangeStart(cut.start);

@@ -124,12 +124,10 @@ FrmAudioCDDuplicator::FrmAudioCDDuplicator() : BatchToolWindow(duplicatorSpec())
     lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
     lblTimeLeft->hide();
     lblFilesToConvert->setText(QStringLiteral("Files: 0/15"));
-    // An ending or a writer's refusal is longer than the status's place: it then takes the whole
-    // status line and the lines above it, which the pages give up.
-    auto* statusFit = new StatusLineFit(
-        lblCurrentTrack, QRect(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825)), StatusLineFit::Grow::Up);
-    statusFit->Covers({lblFilesToConvert, lblTimeLeft});
-    statusFit->Yields(cTabControl1, [this] { PlaceTabPanels(); });
+    // An ending or a writer's refusal is longer than the status's place: it takes the whole
+    // status line, the lines above it the page shown can give up, and the window grows for the
+    // rest.
+    FitLongStatus(*this, {lblFilesToConvert, lblTimeLeft});
     cmdConvert->setEnabled(false);
 
     // The duplicator's own start and abort.

@@ -128,12 +128,10 @@ FrmCDBurner::FrmCDBurner() : BatchToolWindow(burnerSpec())
     connect(cmdConvert, &QPushButton::clicked, this, [this] { cmdConvert_Click(); });
     connect(cmdAbort, &QPushButton::clicked, this, [this] { cmdAbort_Click(); });
 
-    // A refusal naming the drive and its file is longer than the status's place.
-    // It then takes the whole status line and the lines above it, which the pages give up.
-    auto* statusFit = new StatusLineFit(
-        lblCurrentTrack, QRect(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825)), StatusLineFit::Grow::Up);
-    statusFit->Covers({lblFilesToConvert});
-    statusFit->Yields(cTabControl1, [this] { PlaceTabPanels(); });
+    // A refusal naming the drive and its file is longer than the status's place: it takes the
+    // whole status line, the lines above it the page shown can give up, and the window grows for
+    // the rest.
+    FitLongStatus(*this, {lblFilesToConvert});
 
     UseBurnerComponent(CreateAudioBurner());
     chkOpenCDdrive->setChecked(GetSetting(g_sAppName, QStringLiteral("General"), QStringLiteral("chkOpenCDdrive"), QStringLiteral("0"))
@@ -165,12 +163,17 @@ void FrmCDBurner::UseBurnerComponent(std::unique_ptr<cAudioBurner> component)
     connect(c, &cAudioBurner::Error, this, [this](long code, const QString& text) { cAudioBurner1_Error(code, text); });
     DrivePanel = std::make_unique<BurnerDrivePanel>(*c, TabSettings, 240, 120);
     // The state runs to the page's right edge; a longer one takes the lines below it down to the
-    // page's foot, the gauge hidden meanwhile (no disc can be burned to that drive anyway).
+    // page's foot, the gauge hidden meanwhile (no disc can be burned to that drive anyway), and
+    // the pages grow, and the window with them, by the lines still missing.
     PlaceTw(DrivePanel->lblState, 1500, 1200, 7260, 255);
-    DrivePanel->StateFit = new StatusLineFit(DrivePanel->lblState,
-                                             QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260), TwipsToPixels(9360)),
-                                             StatusLineFit::Grow::Down);
+    const int tabsFoot = TwipsToPixels(3150) + TwipsToPixels(2700);  // as the window lays them out
+    const int aroundPage = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
+    const int pageHeight = TwipsToPixels(2700) - aroundPage;
+    DrivePanel->StateFit = new StatusLineFit(
+        DrivePanel->lblState, QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260), pageHeight - TwipsToPixels(1200) - 2),
+        StatusLineFit::Grow::Down);
     DrivePanel->StateFit->Covers({prgSize, Label10, Label11, lblDataSize});
+    DrivePanel->StateFit->GrowsWindow(this, tabsFoot);
     // What the last burn said was about the drive it went to, not the one chosen now.
     connect(DrivePanel->cboDrv, &QComboBox::activated, this, [this] {
         if (cmdConvert->isEnabled())

@@ -230,12 +230,10 @@ FrmDataBurner3::FrmDataBurner3()
     PlaceTw(lblFilesToConvert, 120, 5940, 2400, 255);
     PlaceTw(lblTimeLeft, 2580, 5940, 2040, 255);
     PlaceTw(lblCurrentTrack, 4680, 5940, 9360 - 4800, 255);
-    // A refusal naming the drive and its file is longer than the status's place.
-    // It then takes the whole status line and the lines above it, which the pages give up.
-    auto* statusFit = new StatusLineFit(
-        lblCurrentTrack, QRect(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825)), StatusLineFit::Grow::Up);
-    statusFit->Covers({lblFilesToConvert, lblTimeLeft});
-    statusFit->Yields(cTabControl1, [this] { PlaceTabPanels(); });
+    // A refusal naming the drive and its file is longer than the status's place: it takes the
+    // whole status line, the lines above it the page shown can give up, and the window grows for
+    // the rest.
+    FitLongStatus(*this, {lblFilesToConvert, lblTimeLeft});
     m_dataHandOver = std::make_unique<DataHandOverOf>(*this);
 
     // The destination is the disc.

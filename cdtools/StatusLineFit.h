@@ -1,36 +1,52 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
 
+class BatchToolWindow;
 class QLabel;
+class WindowGrowth;
 
 // Keeps a status label readable whole. A text that fits the label's own place stays there as
 // before; a longer one (a burn's refusal naming a drive, a file and the reason, say) is wrapped
 // at the width of `room`, a place the window keeps for it, and takes as many lines of it as it
 // needs, from the room's top down or from its bottom up; a text that fits again goes back.
 // Widgets the room would cut through are hidden meanwhile (see Covers), and a widget whose foot
-// lies in the room draws back from the lines, so nothing of it is covered (see Yields). The text
-// is the label's, however it is set. Lives as long as the label.
+// lies in the room draws back from the lines, so nothing of it is covered (see Yields). A text
+// longer than all that can give makes the window taller (see GrowsWindow). The text is the
+// label's, however it is set. Lives as long as the label.
 class StatusLineFit final : public QObject {
 public:
     enum class Grow { Down, Up };
     // `room` in the label's parent's pixels.
     StatusLineFit(QLabel* label, const QRect& room, Grow grow);
+    ~StatusLineFit() override;
 
     // Widgets that lie in the room: hidden while the label is there, shown again when it leaves.
     void Covers(const QList<QWidget*>& widgets);
     // A widget above the label's own place whose lower part lies in a room that grows up: while
     // the label takes lines of the room, the widget's foot moves up to stay as far above the
     // lines as it is above the label's own place (its top and width stay), and `relaid` then
-    // lays out what it holds; it goes back when the label does.
-    void Yields(QWidget* widget, std::function<void()> relaid);
+    // lays out what it holds; it goes back when the label does. `keeps`, when given, is the
+    // height in pixels the widget keeps whatever the label needs (what it shows now, whole).
+    void Yields(QWidget* widget, std::function<void()> relaid, std::function<int()> keeps = {});
+    // Where the room (with what Yields gives) is too short for the text, the window grows by
+    // the lines missing, at `line` (the window's pixels as first laid out; for a room that grows
+    // up, its foot): what lies below the line moves down, what the line crosses grows taller.
+    // The window is given back its height when the text fits again. The room is then taken as it
+    // is given, not cut at the edge of the label's parent.
+    void GrowsWindow(QWidget* window, int line);
+    // Widgets whose showing changes what Yields keeps (the pages of a tab control): the label is
+    // placed anew when one is shown.
+    void RefitsOnShowOf(const QList<QWidget*>& widgets);
 
     // Places a text set just now at once, before the label is next drawn.
     void refit();
@@ -42,8 +58,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class WindowGrowth;
     bool fitsOwnPlace() const;
     void fit();
+    // Places the label (in the room or in its own place) and what yields to it, as things stand.
+    void place(bool relayYielding);
+    // A rectangle of the label's parent as laid out at first, where it is now the window has grown
+    // (by what others asked: this fit's own growth follows from where it places the label).
+    QRect now(const QRect& own) const;
 
     QLabel* m_label;
     QRect m_own;
@@ -56,12 +78,61 @@ private:
     bool m_inRoom = false;
     QList<QPointer<QWidget>> m_covered;
     QList<QPointer<QWidget>> m_hidden;  // of m_covered, those the room hid
+    QList<QPointer<QWidget>> m_refitOnShow;
     struct Yielding {
         QPointer<QWidget> widget;
         QRect own;
         int gap = 0;  // between its foot and the label's own top
         std::function<void()> relaid;
+        std::function<int()> keeps;
     };
     QList<Yielding> m_yielding;
-    void placeYielding();
+    void placeYielding(bool relayAlways);
+    QPointer<WindowGrowth> m_growth;
+    int m_growthLine = 0;
 };
+
+// The height a fixed-size window has grown by for texts that need more lines than its layout
+// gives them: each fit asks for pixels at a line of the window as first laid out; a widget edge
+// at or below a line moves down by what is asked there, and the window grows by all that is
+// asked. One per window.
+class WindowGrowth final : public QObject {
+public:
+    static WindowGrowth* of(QWidget* window);
+
+    // Pixels asked at `line` by `fit`, 0 for none.
+    void Ask(const StatusLineFit* fit, int line, int pixels);
+    int Asked(const StatusLineFit* fit) const;
+    // A rectangle of the window as first laid out, where it is now, leaving `except`'s ask out.
+    QRect Placed(const QRect& own, const StatusLineFit* except = nullptr) const;
+    // The window's height as first laid out (its height now when it has not grown).
+    int OwnHeight() const;
+
+private:
+    explicit WindowGrowth(QWidget* window);
+    int edge(int y, const StatusLineFit* except) const;
+    // Lays the window out for what is asked now, the fits' labels included.
+    void settle();
+    void apply();
+
+    QWidget* m_window;
+    struct Asking {
+        int line = 0;
+        int pixels = 0;
+    };
+    QHash<const StatusLineFit*, Asking> m_asks;
+    QList<QPointer<StatusLineFit>> m_fits;
+    QList<QPair<QPointer<QWidget>, QRect>> m_ownPlaces;  // the window's children as first laid out
+    QSize m_ownSize;
+    bool m_applying = false;
+    bool m_askedAgain = false;
+
+    friend class StatusLineFit;
+};
+
+// The status line of a CD tool window (the burners, the duplicator): a refusal naming the drive,
+// a file and the reason takes the whole line and as many lines above it as the page shown keeps
+// free (the log gives up all but a few of its lines, the settings none of their controls), and
+// the window grows by what is still missing, below the status line. `covers`: what shares the
+// status line.
+StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers);

@@ -645,7 +645,7 @@ void cGrid::paintEvent(QPaintEvent* event)
         p.drawPixmap(0, 0, m_frozen);
 }
 
-void cGrid::FitColumnToText(long col, const QString& text)
+void cGrid::FitColumnToText(long col, const QString& text, bool bold)
 {
     if (col < 1 || col > Columns())
         return;
@@ -654,6 +654,7 @@ void cGrid::FitColumnToText(long col, const QString& text)
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.text = text;
     option.font = m_model.DefaultFont();
+    option.font.setBold(bold);
     option.fontMetrics = QFontMetrics(option.font);
     int width = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
     if (showGrid())

@@ -210,8 +210,8 @@ public:
     void ColumnReorder(bool on);         // switch 5
     void ForeColor(const QColor& color);  // text colour of the cells
     // Widens a column, never narrows it, so that a cell holding `text` in the grid's font shows
-    // it whole.
-    void FitColumnToText(long col, const QString& text);
+    // it whole (in its bold face when `bold`: a row the grid marks so must show it whole too).
+    void FitColumnToText(long col, const QString& text, bool bold = false);
     // On: the last column takes exactly the room the others leave in the view, so the grid never
     // scrolls sideways; a text too long for it is elided. Off (the default): columns keep their
     // widths and a horizontal scroll bar shows when they are wider than the view.

@@ -24,6 +24,27 @@ QString widestRangeText(const QFont& font)
     const QString hms = QString(2, widest) + u':' + QString(2, widest) + u':' + QString(2, widest);
     return hms + QStringLiteral(" - ") + hms;
 }
+
+// The widest date and time the desktop's short formats make, in the font given: the last
+// weekdays of every month, before noon and after (names of months, days and half days differ in
+// width from one to the next), at the latest minute and second.
+QString widestDateTimeText(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    QString widest;
+    int widestAdvance = -1;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+            for (int hour : {11, 23}) {
+                const QString text = cGridModel::ValueText(QDateTime(QDate(2026, month, day), QTime(hour, 59, 59)));
+                const int advance = fm.horizontalAdvance(text);
+                if (advance > widestAdvance) {
+                    widest = text;
+                    widestAdvance = advance;
+                }
+            }
+    return widest;
+}
 }  // namespace
 
 void SetItemGridColumns(cGrid& grid, const cImageList* imgGrid)
@@ -43,6 +64,11 @@ void SetItemGridColumns(cGrid& grid, const cImageList* imgGrid)
     grid.ColumnIconShown(grid.ColumnIndex(ItemRow::COL_INC), ItemRow::ShownMarkIcon);
     // The designed width holds a range in a small font, not always in the desktop's.
     grid.FitColumnToText(grid.ColumnIndex(ItemRow::COL_RANGE), widestRangeText(grid.model().DefaultFont()));
+    // The designed width holds an English date and time; other desktops' formats run longer
+    // (a year first, a word for the half day). The row that plays is bold.
+    QFont bold = grid.model().DefaultFont();
+    bold.setBold(true);
+    grid.FitColumnToText(grid.ColumnIndex(ItemRow::COL_CREATED), widestDateTimeText(bold), true);
 }
 
 void SetInfoGridColumns(cGrid& grid)

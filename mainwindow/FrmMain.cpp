@@ -637,8 +637,11 @@ void FrmMain::applyLayout()
     place(picList, l.picList);
     rbrList->setGeometry(0, 0, TwipsToPixels(l.picList.width), TwipsToPixels(l.picList.height));
     place(froControl, l.froControl);
+    // Never wider than its strip: the toolbar then puts the buttons that do not fit behind its
+    // extension button instead of being cut at the strip's edge.
     cToolbarHostRecorder->setGeometry(0, (TwipsToPixels(l.froControl.height) - TwipsToPixels(760)) / 2,
-                                      std::max(TwipsToPixels(m_hostRecorderWidth), tlbrRecorder->sizeHint().width() + 8),
+                                      std::min(std::max(TwipsToPixels(m_hostRecorderWidth), tlbrRecorder->sizeHint().width() + 8),
+                                               TwipsToPixels(l.froControl.width)),
                                       TwipsToPixels(760));
 
     // Inside the player strip: the two graphs side by side, the slider under them, the play

@@ -38,6 +38,33 @@ cToolbar::cToolbar(QWidget* parent) : QToolBar(parent)
 {
     setMovable(false);
     setFloatable(false);
+    // Outside a main window, the toolkit's extension button opens a menu of what did not fit,
+    // but leaves out buttons added as widgets, which all of ours are: it gets them here, as it
+    // opens.
+    if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        if (QMenu* menu = extension->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillExtensionMenu(menu); });
+}
+
+void cToolbar::FillExtensionMenu(QMenu* menu)
+{
+    menu->clear();
+    bool separator = false;
+    for (long i = 1; i <= ButtonCount(); ++i) {
+        const Entry& e = m_buttons[static_cast<size_t>(i - 1)];
+        if (!e.button) {
+            separator = !menu->isEmpty();
+            continue;
+        }
+        if (e.button->isVisible() || !e.action || !e.action->isVisible())
+            continue;
+        if (separator)
+            menu->addSeparator();
+        separator = false;
+        QAction* item = menu->addAction(e.action->icon(), e.action->text());
+        item->setEnabled(e.button->isEnabled());
+        connect(item, &QAction::triggered, this, [this, i] { Click(i); });
+    }
 }
 
 void cToolbar::ToolbarCreate(int imageSize, bool, bool textBeside, bool)
@@ -81,7 +108,14 @@ long cToolbar::ToolbarAddButton(const QString& tip, long icon, int, const QStrin
     b->setCheckable(style == tbrCheck);
     b->setProperty("qm_key", key);
     connect(b, &QToolButton::clicked, this, [this, index] { emit ButtonClick(index); });
-    addWidget(b);
+    // A toolbar narrower than its buttons hides the last ones behind its extension button, whose
+    // menu lists them by this action: it carries the button's tip (captions repeat, "Convert"
+    // twice) and icon, and clicks it.
+    QAction* action = addWidget(b);
+    action->setText(tip.trimmed().isEmpty() ? caption.trimmed() : tip.trimmed());
+    action->setIcon(b->icon());
+    action->setToolTip(tip);
+    e.action = action;
     e.button = b;
     m_buttons.push_back(e);
     return index;

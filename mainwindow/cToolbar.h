@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QMenu;
 class QToolButton;
 class cImageList;
 
@@ -57,8 +58,11 @@ private:
         long icon = -1;
         long style = tbrNormal;
         QToolButton* button = nullptr;  // null for separators
+        QAction* action = nullptr;      // the button's place in the toolbar: its name and icon in the extension menu
     };
     const Entry* entry(long index) const;
+    // The extension button's menu: the buttons the toolbar has no room for, in order.
+    void FillExtensionMenu(QMenu* menu);
 
     std::vector<Entry> m_buttons;
     const cImageList* m_images = nullptr;

@@ -120,27 +120,28 @@ QString ImageDataFile(const Drive& drive)
 namespace {
 
 // Why no image can be written where the drive keeps it, though nothing stands there; "" when
-// one can.
+// one can. Names in it show their control characters escaped, as the drive's own name does:
+// a raw line break would break the sentence where a window shows it.
 QString whyNoImageCanBeWritten(const Drive& drive)
 {
     const QFileInfo info(drive.path);
     const QString folder = info.absolutePath();
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("its folder '%1' does not exist").arg(folder);
+        return QStringLiteral("its folder '%1' does not exist").arg(ShownControls(folder));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("'%1' is not a folder").arg(folder);
+        return QStringLiteral("'%1' is not a folder").arg(ShownControls(folder));
     // The image's part files are made in that folder: a burn there could only fail, and only
     // after all its tracks were read. Asked with the permissions the process really writes with.
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(errno)));
     if (drive.kind != Drive::AudioImage)
         return {};
     // An audio image is two files: a data file of that name, of another image perhaps, is
     // never replaced, nor is a link in its place written through.
     const QString data = ImageDataFile(drive);
     if (AnythingAt(data))
-        return QStringLiteral("the file %1 already exists; the image would replace it").arg(data);
+        return QStringLiteral("the file %1 already exists; the image would replace it").arg(ShownControls(data));
     // The reader takes "\\" for a folder separator, a line break would split the FILE line and
     // a double quote would end its name.
     const QString name = QFileInfo(data).fileName();
@@ -148,7 +149,7 @@ QString whyNoImageCanBeWritten(const Drive& drive)
         if (c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"'))
             return QStringLiteral("a cue sheet cannot name the data file '%1', whose name holds a backslash, a double "
                                   "quote or a line break")
-                .arg(name);
+                .arg(ShownControls(name));
     return {};
 }
 

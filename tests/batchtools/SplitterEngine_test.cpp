@@ -267,10 +267,15 @@ TEST_F(SplitterEngineTest, APartsNameTakenByALinkIsAskedAboutThenALinkToAFileIsW
     QStringList questions;
     for (const platform::MessageBoxRequest& r : box.shown)
         questions << r.prompt;
+    // The link to a file is asked about with the file it leads to, which is what is replaced.
+    const QString kept = QFileInfo(outside + QStringLiteral("/kept.wav")).canonicalFilePath();
     QStringList expected;
     for (int n : {2, 3, 4})
         expected << QStringLiteral("The file: '") + part(n, QStringLiteral("song"), "WAV") +
-                        QStringLiteral("' already exists.\r\n\r\nOverwrite it?");
+                        (n == 3 ? QStringLiteral("' already exists: it is a link to the file '") + kept +
+                                      QStringLiteral("', which will be replaced.")
+                                : QStringLiteral("' already exists.")) +
+                        QStringLiteral("\r\n\r\nOverwrite it?");
     EXPECT_EQ(questions, expected);
     for (int n = 1; n <= 6; ++n) {
         const QFileInfo info(part(n, QStringLiteral("song"), "WAV"));
@@ -284,6 +289,42 @@ TEST_F(SplitterEngineTest, APartsNameTakenByALinkIsAskedAboutThenALinkToAFileIsW
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(outside + QStringLiteral("/pipe")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// With "Overwrite existing files" ticked nothing asks: a part that goes through a link over a
+// file outside the destination is told in the log, naming that file; a part in a plain file's
+// place is replaced as before without a word.
+TEST_F(SplitterEngineTest, TickedOverwriteThroughALinkIsToldInTheLogNamingTheFileReplaced)
+{
+    const QString source = makeSource(QStringLiteral("song.wav"), int64_t(kRate) * 6);
+    FrmSplitter* s = splitterOn(source);
+    ASSERT_NE(s, nullptr);
+    selectFormat(s, "WAV");
+    s->chkOverWrite->setChecked(true);
+    const QString outside = QDir(sourceFolder).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(fixtures::writeFile(outside + QStringLiteral("/mine.wav"), "the user's file"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/mine.wav"), part(5, QStringLiteral("song"), "WAV")));
+    ASSERT_TRUE(fixtures::writeFile(part(2, QStringLiteral("song"), "WAV"), "old part"));
+    ASSERT_TRUE(runSplit(s));
+    EXPECT_EQ(s->lblCurrentTrack->text(), QStringLiteral("Done.")) << s->txtLog->toPlainText().toStdString();
+    EXPECT_TRUE(box.shown.isEmpty());
+
+    const QString mine = QFileInfo(outside + QStringLiteral("/mine.wav")).canonicalFilePath();
+    const QString told = QStringLiteral("'") + part(5, QStringLiteral("song"), "WAV") + QStringLiteral("' is a link: the file '") +
+                         mine + QStringLiteral("' it leads to is replaced.");
+    const QStringList log = logLines(s);
+    EXPECT_EQ(log.count(told), 1) << s->txtLog->toPlainText().toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral(" is a link: ")).size(), 1) << s->txtLog->toPlainText().toStdString();
+    // Told where the part starts, before its "Done.".
+    const qsizetype at = log.indexOf(told);
+    ASSERT_GE(at, 1);
+    EXPECT_TRUE(log.at(at - 1).startsWith(QStringLiteral("Start to split: "))) << log.at(at - 1).toStdString();
+    // The log says what happened: the file the link leads to holds the part now.
+    const auto replaced = fixtures::parseWavFile(mine);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->data.size(), qsizetype(kRate) * 4);
+    EXPECT_TRUE(QFileInfo(part(5, QStringLiteral("song"), "WAV")).isSymLink());
 }
 
 TEST_F(SplitterEngineTest, PartsThatACompressedWavClaimsButDoesNotHoldFailNamingTheFile)

@@ -6,6 +6,8 @@
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/cdtools_duplicator/DuplicatorFixture.h"
 
+#include "foundation/Twips.h"
+#include "foundation/mdlFunctions.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/batchtools/ClippedCaptions.h"
 
@@ -72,6 +74,65 @@ TEST_F(DuplicatorPicture, SettingsEventsAndLogPages)
     EXPECT_EQ(w->lblCurrentTrack->text(), logLines(w).last());
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_TRUE(w->TabLog->isVisibleTo(w));
+}
+
+}  // namespace
+
+namespace {
+
+// A writer whose refusal runs over several lines: the status shows it whole wherever the user
+// looks, the log's last line stays in view, the settings page keeps its controls, and the window
+// is laid out as before once the status is short again. QM_SCREENSHOT_DUPLICATOR_LONG names the
+// picture of the log page.
+TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("concert"), {{true, 30}, {true, 30}});
+    const QString deep = dir.filePath(QStringLiteral("Recordings of the spring concert season at the old town hall/"
+                                                     "Second evening with the chamber choir and the brass band/"
+                                                     "Takes kept for the compact disc of the whole season/"
+                                                     "Copies for the members of the choir and their families"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString writer = QDir(deep).filePath(QStringLiteral("Copy of the concert recorded live on the second evening.cue"));
+    fixtures::writeFile(QDir(deep).filePath(QStringLiteral("Copy of the concert recorded live on the second evening.bin")),
+                        QByteArray(2352, 'T'));
+    setDrives({source, writer});
+    FrmAudioCDDuplicator* w = open();
+    chooseWriter(w, QStringLiteral("E:"));
+    w->show();
+    const int ownHeight = w->height();
+    // A log of many lines before, so that its end is out of view unless it is followed.
+    for (int i = 1; i <= 40; ++i)
+        AddLogLine(QStringLiteral("An earlier line of the log, number %1.").arg(i), w->txtLog);
+    w->cmdConvert->click();
+    ASSERT_TRUE(waitFor([w] { return idle(w); }));
+    QTest::qWait(100);
+    ASSERT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("already exists"))) << w->lblCurrentTrack->text().toStdString();
+    const QString out = qEnvironmentVariable("QM_SCREENSHOT_DUPLICATOR_LONG");
+    if (!out.isEmpty())
+        w->grab().toImage().save(out);
+    EXPECT_TRUE(w->TabLog->isVisibleTo(w));
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
+    EXPECT_TRUE(w->txtLog->toPlainText().trimmed().endsWith(w->lblCurrentTrack->text()));
+
+    w->cTabControl1->SelectTab(QStringLiteral("Settings"));
+    w->cTabControl1_TabClick(w->cTabControl1->TabIndex(QStringLiteral("Settings")));
+    QCoreApplication::processEvents();
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_EQ(clipped(w->TabSettings), QStringList());
+    EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->cTabControl1->geometry()));
+    // And back on the log, its last line is still in view.
+    w->cTabControl1->SelectTab(QStringLiteral("Log"));
+    w->cTabControl1_TabClick(w->cTabControl1->TabIndex(QStringLiteral("Log")));
+    QCoreApplication::processEvents();
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
+
+    w->lblCurrentTrack->setText(QStringLiteral("Ready."));
+    QCoreApplication::processEvents();
+    w->repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
+    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 }
 
 }  // namespace

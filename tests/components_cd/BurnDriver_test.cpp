@@ -276,7 +276,8 @@ TEST_F(BurnDriverTest, AnImageBurnFinishesOnlyWithASheetItsOwnReaderReads)
     } refused[] = {
         {"a hundred tracks", path(QStringLiteral("hundred.cue")), 100, QStringLiteral("An audio CD holds at most 99 tracks; 100 were given.")},
         {"a backslash in the name", path(QStringLiteral("back\\slash.cue")), 1, QStringLiteral("a cue sheet cannot name the data file 'back\\slash.bin'")},
-        {"a line break in the name", path(QStringLiteral("new\nline.cue")), 1, QStringLiteral("a cue sheet cannot name the data file 'new\nline.bin'")},
+        // The name is shown escaped, as the drive's own name is: the sentence stays on its line.
+        {"a line break in the name", path(QStringLiteral("new\nline.cue")), 1, QStringLiteral("a cue sheet cannot name the data file 'new\\nline.bin'")},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

@@ -217,6 +217,76 @@ QString programWindowState(const QStringList& arguments, const QString& expected
     return state.isEmpty() ? QStringLiteral("<no window>") : state;
 }
 
+// The client window of the program `pid` whose WM_NAME is `title` (a normal or a dialog
+// window), or "" while there is none.
+QString programWindow(qint64 pid, const QString& title)
+{
+    static const QRegularExpression ids(QStringLiteral("0x[0-9a-f]+"));
+    const QString clients = xprop(QString(), QStringLiteral("_NET_CLIENT_LIST"));
+    for (auto it = ids.globalMatch(clients); it.hasNext();) {
+        const QString id = it.next().captured();
+        if (xprop(id, QStringLiteral("_NET_WM_PID")).endsWith(QStringLiteral("= ") + QString::number(pid)) &&
+            xprop(id, QStringLiteral("WM_NAME")).contains(QLatin1Char('"') + title + QLatin1Char('"')))
+            return id;
+    }
+    return {};
+}
+
+// Where a window is on the screen, as xwininfo tells it (its client area, without the frame).
+QRect onScreen(const QString& id)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    p.waitForFinished(5000);
+    const QString info = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const auto number = [&info](const char* label) {
+        const QRegularExpressionMatch m = QRegularExpression(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -100000;
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+// "quillmere -addfiles" opens its dialog over the main window, centred on it as every other
+// dialog of the window is, not in the screen's corner where the window was before the desktop
+// placed it.
+TEST_F(OnDesktop, TheAddFilesSwitchOpensItsDialogOverTheMainWindow)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QM_PROGRAM_PATH), {QStringLiteral("-addfiles")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QString dialog;
+    QString main;
+    const bool both = QTest::qWaitFor(
+        [&] {
+            dialog = programWindow(program.processId(), QStringLiteral("Add audio files"));
+            main = programWindow(program.processId(), QStringLiteral("Quillmere 1.2"));
+            return !dialog.isEmpty() && !main.isEmpty();
+        },
+        15000);
+    QRect dialogAt;
+    QRect mainAt;
+    if (both) {
+        QTest::qWait(1000);  // the desktop's placing settles
+        dialogAt = onScreen(dialog);
+        mainAt = onScreen(main);
+    }
+    program.terminate();
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(both) << "dialog " << dialog.toStdString() << ", main window " << main.toStdString();
+    const auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+    SCOPED_TRACE("dialog at " + text(dialogAt) + ", main window at " + text(mainAt));
+    // The first start puts the main window away from the corner: a dialog there is not over it.
+    ASSERT_GT(mainAt.x() + mainAt.y(), 20);
+    const QPoint offCentre = dialogAt.center() - mainAt.center();
+    EXPECT_LE(std::abs(offCentre.x()), 40);
+    // A dialog taller than the window keeps its title bar on the screen, below the window's top.
+    EXPECT_LE(std::abs(offCentre.y()), std::max(40, (dialogAt.height() - mainAt.height()) / 2 + 40));
+}
+
 TEST_F(OnDesktop, OnlyAWholeCommandLineOfTrayStartMinimisesTheProgram)
 {
     // This desktop has no notification area, so a start for the tray leaves the window

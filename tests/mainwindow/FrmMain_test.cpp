@@ -41,10 +41,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <QWindow>
 
@@ -507,6 +509,87 @@ TEST_F(MainWindow, ToolbarsAndPanelsRouteByKey)
     f->m_cMenu->LastPopup()->actions().first()->trigger();
     EXPECT_EQ(commands, QStringList{QStringLiteral("Transparent")});
     EXPECT_TRUE(IsLayered(f));
+}
+
+// With every tool on, the tools toolbar holds more buttons than the window is wide: it never
+// runs past its strip, and the buttons that do not fit are reached through its extension
+// button, whose menu names them and clicks them.
+TEST_F(MainWindow, WithEveryToolEveryToolButtonIsShownWholeOrInTheExtensionMenu)
+{
+    for (long* flag : {&g_lAppIncConverter, &g_lAppIncJoin, &g_lAppIncSplit, &g_lAppIncMicRec, &g_lAppIncEditor,
+                       &g_lAppIncAudioBurner, &g_lAppIncCDRipper, &g_lAppIncTagsEditor, &g_lAppIncMP3Burner,
+                       &g_lAppIncWMABurner, &g_lAppIncACMConverter, &g_lAppIncTTS, &g_lAppIncDuplicator,
+                       &g_lAppIncItemsLists})
+        *flag = 1;
+    FrmMain* f = frmMain.get();
+    waitIdle(f);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    cToolbar* tools = f->tlbrRecorder;
+    // The toolbar's own click goes nowhere here: what matters is which button a menu entry clicks.
+    QObject::disconnect(tools, &cToolbar::ButtonClick, f, nullptr);
+    QSignalSpy clicks(tools, &cToolbar::ButtonClick);
+    const QSize opened = f->size();
+    for (const QSize size : {opened, QSize(640, 480), QSize(1600, 700)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        f->resize(size);
+        f->Form_Resize();
+        QCoreApplication::processEvents();
+        const QWidget* strip = f->froControl;
+        const auto inStrip = [strip](const QWidget* w) {
+            return QRect(w->mapTo(strip, QPoint(0, 0)), w->size()).intersected(strip->rect()) ==
+                   QRect(w->mapTo(strip, QPoint(0, 0)), w->size());
+        };
+        EXPECT_TRUE(inStrip(tools)) << tools->width() << " in " << strip->width();
+        QStringList hidden;
+        for (long i = 1; i <= tools->ButtonCount(); ++i) {
+            if (tools->ButtonStyle(i) == cToolbar::tbrSeparator)
+                continue;
+            const QToolButton* b = tools->Button(i);
+            if (b->isVisible()) {
+                EXPECT_TRUE(inStrip(b)) << tools->ButtonKey(i).toStdString();
+            } else {
+                hidden << tools->ButtonTip(i);
+            }
+        }
+        auto* extension = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        // QM_SCREENSHOT_TOOLS names a picture of the window at its default size, for a person to look at.
+        if (size == opened && !qEnvironmentVariable("QM_SCREENSHOT_TOOLS").isEmpty())
+            f->grab().save(qEnvironmentVariable("QM_SCREENSHOT_TOOLS"));
+        if (size == opened) {
+            EXPECT_FALSE(hidden.isEmpty()) << "the default width holds every button: this test shows nothing";
+        }
+        if (hidden.isEmpty()) {
+            EXPECT_TRUE(!extension || !extension->isVisible());
+            continue;
+        }
+        ASSERT_NE(extension, nullptr);
+        EXPECT_TRUE(extension->isVisible());
+        EXPECT_TRUE(inStrip(extension));
+        // The extension's menu, as the user opens it, names each hidden button as its tip does.
+        QMenu* menu = extension->menu();
+        ASSERT_NE(menu, nullptr);
+        QStringList listed;
+        bool shown = false;
+        // The menu opens inside the click and closes when it has been read.
+        QTimer::singleShot(200, menu, [&] {
+            shown = menu->isVisible();
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    listed << a->text();
+            menu->close();
+        });
+        extension->click();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(listed, hidden);
+        // An entry clicks its button.
+        clicks.clear();
+        for (QAction* a : menu->actions())
+            if (a->text() == hidden.last())
+                a->trigger();
+        ASSERT_EQ(clicks.size(), 1);
+        EXPECT_EQ(tools->ButtonTip(clicks.first().first().toLongLong()), hidden.last());
+    }
 }
 
 TEST_F(MainWindow, ListToolbarsReleaseAlwaysOnTop)
