@@ -782,6 +782,53 @@ TEST_F(PeerTest, EditorWindowYearChangeTakesTheOldDayAndTimeWithIt)
     }
 }
 
+// Replaces the text of a line box as a user does: everything selected, the new text typed.
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+}
+
+// A genre text that no list entry is named ("Electro", which "Electronic" contains) and that
+// the user never touches stays in the box and in the file through one Apply after another, in
+// both modes that write the ID3v2 tag.
+TEST_F(PeerTest, EditorWindowGenreTheUserLeftStaysThroughSeveralApplies)
+{
+    for (const char* genre : {"Electro", "Hip"}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(genre) + (mode == 1 ? ", ID3 v2" : ", ID3 v1+v2"));
+            const QString file = path();
+            writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TCON", latin1Text(genre)}}, 64) + mpegAudio(30));
+            FakeFileDialogs dialogs;
+            FakeMessageBox boxes;
+            FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+            w->show();
+            w->cboID3->setCurrentIndex(mode);
+            w->cboID3_Click();
+            dialogs.chooseFiles({file});
+            QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+            ASSERT_EQ(w->cboGenre->currentText().toStdString(), genre);
+            for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+                typeInto(w->txtTitle, title);
+                QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+                EXPECT_EQ(w->cboGenre->currentText().toStdString(), genre) << "after the Apply of " << title.toStdString();
+            }
+            ASSERT_EQ(boxes.shown.size(), 2);
+            EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
+            g_frmMP3TagsEditor.unload();
+
+            const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+            ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+            const QJsonObject o = QJsonDocument::fromJson(m.out).object();
+            EXPECT_EQ(o[QStringLiteral("TIT2")].toArray(), QJsonArray({QStringLiteral("Second")}));
+            EXPECT_EQ(o[QStringLiteral("TCON")].toArray(), QJsonArray({QLatin1String(genre)})) << m.out.toStdString();
+        }
+    }
+}
+
 // A second of a 440 Hz tone as a 16-bit stereo WAV at 44.1 kHz.
 QByteArray toneWav()
 {
