@@ -232,6 +232,9 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
         error.fileChanged = !before->Restore();
         return error;
     }
+    // What the file holds now is what the boxes show: the next Apply compares them with it, so
+    // that a value changed back to the one first read is written back too.
+    m_read = f;
     return std::nullopt;
 }
 

@@ -829,6 +829,43 @@ TEST_F(PeerTest, EditorWindowGenreTheUserLeftStaysThroughSeveralApplies)
     }
 }
 
+// A value changed, applied, and changed back to what the file held at first, as a user who
+// undoes an edit: the second Apply writes it back, whatever its form (a year of two digits,
+// a full date where the year belongs).
+TEST_F(PeerTest, EditorWindowAValueChangedBackAfterAnApplyIsWrittenBack)
+{
+    for (const char* year : {"98", "2001-05-06"}) {
+        SCOPED_TRACE(year);
+        const QString file = path();
+        writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TYER", latin1Text(year)}}, 64) + mpegAudio(30));
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(1);
+        w->cboID3_Click();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        ASSERT_EQ(w->txtYear->text().toStdString(), year);
+        typeInto(w->txtYear, QStringLiteral("1999"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        typeInto(w->txtYear, QLatin1String(year));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        // Read as it stands: mutagen would make a 2.4 recording time of it.
+        const ToolRun m = run(kPython, {QStringLiteral("-c"),
+                                        QStringLiteral("import sys\nfrom mutagen.id3 import ID3\n"
+                                                       "t = ID3(sys.argv[1], translate=False)\n"
+                                                       "print('|'.join(t['TYER'].text), '|'.join(t['TIT2'].text))"),
+                                        file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        EXPECT_EQ(m.out.trimmed().toStdString(), std::string(year) + " Song");
+    }
+}
+
 // A second of a 440 Hz tone as a 16-bit stereo WAV at 44.1 kHz.
 QByteArray toneWav()
 {
