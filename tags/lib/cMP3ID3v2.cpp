@@ -425,23 +425,27 @@ void cMP3ID3v2::Comment(const QString& v)
 
 void cMP3ID3v2::Lyrics(const QString& v)
 {
-    // Lyrics set to what they are keep their frame's bytes; new lyrics keep the language and
-    // description of the ones they replace (the ones a read shows), as a comment keeps its
-    // language.
+    // Lyrics set to what they are keep their frame's bytes; new lyrics replace only the ones a
+    // read shows (the last), in their place and with their language and description, as a
+    // comment keeps its language. Lyrics in other languages or with other descriptions, which
+    // nobody was shown, stay as they are.
     const int at = findFrame(QStringLiteral("USLT"));
     if (at >= 0 && v == m_props[P_Lyrics])
         return;
     m_props[P_Lyrics] = v;
-    QString head = ourLanguage() + kNul;
-    if (at >= 0) {
-        const QString& shown = m_frames[static_cast<size_t>(at)].values.back().text;
-        if (shown.size() >= 3) {
-            const QString rest = shown.mid(3);
-            const qsizetype nul = rest.indexOf(kNul);
-            head = shown.left(3) + (nul < 0 ? QString() : rest.left(nul)) + kNul;
-        }
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty()) {
+        replaceFrame(QStringLiteral("USLT"), ourLanguage() + kNul + v);
+        return;
     }
-    replaceFrame(QStringLiteral("USLT"), head + v);
+    Value& shown = m_frames[static_cast<size_t>(at)].values.back();
+    QString head = ourLanguage() + kNul;
+    if (shown.text.size() >= 3) {
+        const QString rest = shown.text.mid(3);
+        const qsizetype nul = rest.indexOf(kNul);
+        head = shown.text.left(3) + (nul < 0 ? QString() : rest.left(nul)) + kNul;
+    }
+    shown = Value();
+    shown.text = head + v;
 }
 
 void cMP3ID3v2::Genre(uint8_t v)

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -863,6 +864,60 @@ TEST_F(PeerTest, EditorWindowAValueChangedBackAfterAnApplyIsWrittenBack)
                                         file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
         EXPECT_EQ(m.out.trimmed().toStdString(), std::string(year) + " Song");
+    }
+}
+
+// Lyrics in two languages, as mutagen writes them; the window shows one of them, and the user
+// rewrites those: the others, which the window never showed, stay as they were.
+TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
+{
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString file = path();
+        writeAll(file, mpegAudio(30));
+        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
+                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
+                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
+                                                        "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
+                                                        "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
+                                                        "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
+                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
+                                         file, QString::number(version)});
+        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        const QString shown = w->txtLyric->toPlainText();
+        ASSERT_TRUE(shown == QLatin1String("la la") || shown == QLatin1String("lu lu") || shown == QLatin1String("ka ra"))
+            << shown.toStdString();
+        w->txtLyric->selectAll();
+        QTest::keyClicks(w->txtLyric, QStringLiteral("new words"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        // The shown lyrics have the new words under their own language and description; every
+        // other frame is as it was.
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            if (!it.key().startsWith(QLatin1String("USLT")))
+                continue;
+            QJsonArray uslt = it.value().toArray();
+            if (uslt[2].toString() == shown)
+                uslt[2] = QStringLiteral("new words");
+            *it = uslt;
+        }
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
     }
 }
 
