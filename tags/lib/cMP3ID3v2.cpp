@@ -139,6 +139,28 @@ QByteArray textBodyTo23(const QString& id, const QByteArray& p)
     return body;
 }
 
+// The body of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after the
+// header) as version 2.3 holds it: the decompressed size the data length indicator gives, the
+// group byte if any, then the compressed data with unsynchronisation undone. Nothing for an
+// encrypted frame and for one without a data length indicator.
+std::optional<QByteArray> compressedFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+{
+    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
+        return std::nullopt;
+    const bool grouped = flags & 0x0040;
+    const qsizetype lengthAt = grouped ? 1 : 0;
+    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
+        return std::nullopt;
+    QByteArray data = payload.mid(lengthAt + 4);
+    if ((flags & 0x0002) || tagUnsync)
+        data = RemoveUnsynchronisation(data);
+    QByteArray body(4, '\0');
+    PutBigEndianLong(body, 0, ReadSyncsafe(payload.constData() + lengthAt));
+    if (grouped)
+        body += payload[0];
+    return body + data;
+}
+
 // The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
 // other text, and for numbers no genre of the list has ("123", "1999").
 int bareGenreNumber(const QString& text)
@@ -609,9 +631,18 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
         value.flags = frameFlags & 0xE000;
     } else {
         id = QString::fromLatin1(idBytes);
-        std::optional<QByteArray> content = FrameContent24(std::move(payload), frameFlags, tagUnsync);
-        if (!content)
-            return;  // compressed or encrypted in the 2.4 way: nothing 2.3 can carry
+        std::optional<QByteArray> content = FrameContent24(payload, frameFlags, tagUnsync);
+        if (!content) {
+            // A compressed frame that gives its length goes on compressed, in the 2.3 way;
+            // encrypted frames, and compressed ones of unknown length, 2.3 cannot carry.
+            if (std::optional<QByteArray> compressed = compressedFrameAs23(payload, frameFlags, tagUnsync)) {
+                value.raw = std::move(*compressed);
+                value.hasRaw = true;
+                value.flags = static_cast<uint16_t>(((frameFlags & 0x7000) << 1) | 0x0080 | (frameFlags & 0x0040 ? 0x0020 : 0));
+                StoreFrame(id, std::move(value));
+            }
+            return;
+        }
         payload = std::move(*content);
         value.flags = static_cast<uint16_t>((frameFlags & 0x7000) << 1);
         if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)

@@ -1076,4 +1076,63 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
     }
 }
 
+// A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
+// its compressed bytes unsynchronised: the window shows no artist, and a title-only Apply keeps
+// the frame, which mutagen reads with the same artist before and after.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
+{
+    const QByteArray artist = QByteArray(1, '\0') + QByteArray("Compressed artist ").repeated(8);
+    const QByteArray deflated = qCompress(artist).mid(4);
+    QByteArray unsynced;
+    for (qsizetype i = 0; i < deflated.size(); ++i) {
+        unsynced += deflated[i];
+        if (uchar(deflated[i]) == 0xFF)
+            unsynced += '\0';
+    }
+    auto frame24 = [](const QByteArray& id, const QByteArray& body, uint16_t flags) -> QByteArray {
+        return id + syncsafe(uint32_t(body.size())) + char(flags >> 8) + char(flags & 0xFF) + body;
+    };
+    struct Case {
+        const char* name;
+        QByteArray frame;
+    };
+    const std::vector<Case> cases = {
+        {"compressed", frame24("TPE1", syncsafe(uint32_t(artist.size())) + deflated, 0x0009)},
+        {"compressed and unsynchronised", frame24("TPE1", syncsafe(uint32_t(artist.size())) + unsynced, 0x000B)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + c.frame + frame24("TALB", latin1Text("Album"), 0);
+        const QString file = path();
+        writeAll(file, tagHeader(4, 0, uint32_t(frames.size() + 30)) + frames + QByteArray(30, '\0') + mpegAudio(30));
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        ASSERT_EQ(QJsonDocument::fromJson(before.out).object()[QStringLiteral("TPE1")].toArray(),
+                  QJsonArray({QString::fromLatin1(artist.mid(1))}))
+            << before.out.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
+        was.remove(QStringLiteral("TIT2"));
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        const QByteArray bytes = readAll(file);
+        EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
+    }
+}
+
 }  // namespace
