@@ -417,8 +417,19 @@ void cMP3ID3v2::Year(const QString& v)
 
 void cMP3ID3v2::LinkTo(const QString& v)
 {
+    // The link a read shows is the last "WXXX"; only it takes the new address, under its own
+    // description. Links other programs keep under other descriptions stay as they are.
     m_props[P_LinkTo] = v;
-    replaceFrame(QStringLiteral("WXXX"), kNul + v);
+    const int at = findFrame(QStringLiteral("WXXX"));
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty()) {
+        replaceFrame(QStringLiteral("WXXX"), kNul + v);
+        return;
+    }
+    Value& shown = m_frames[static_cast<size_t>(at)].values.back();
+    const qsizetype nul = shown.text.indexOf(kNul);
+    const QString description = nul < 0 ? QString() : shown.text.left(nul);
+    shown = Value();
+    shown.text = description + kNul + v;
 }
 
 void cMP3ID3v2::Comment(const QString& v)

@@ -921,6 +921,58 @@ TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
     }
 }
 
+// Links under several descriptions, as mutagen writes them; the window shows one of them, and
+// the user changes its address: the others, which the window never showed, stay as they were.
+TEST_F(PeerTest, EditorWindowLinkChangedKeepsTheLinksItDidNotShow)
+{
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString file = path();
+        writeAll(file, mpegAudio(30));
+        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
+                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
+                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
+                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
+                                         file, QString::number(version)});
+        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        const QString shown = w->txtURL->text();
+        ASSERT_TRUE(shown.endsWith(QLatin1String(".example/"))) << shown.toStdString();
+        typeInto(w->txtURL, QStringLiteral("http://new.example/"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        // The shown link has the new address under its own description; every other frame is as
+        // it was.
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            if (!it.key().startsWith(QLatin1String("WXXX")))
+                continue;
+            QJsonArray link = it.value().toArray();
+            if (link[1].toString() == shown)
+                link[1] = QStringLiteral("http://new.example/");
+            *it = link;
+        }
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+    }
+}
+
 // A second of a 440 Hz tone as a 16-bit stereo WAV at 44.1 kHz.
 QByteArray toneWav()
 {
