@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace id3v2;
 
@@ -137,6 +138,40 @@ QByteArray textBodyTo23(const QString& id, const QByteArray& p)
     for (qsizetype i = 0; i < values.size(); ++i)
         body += (i > 0 ? Terminator(out) : QByteArray()) + EncodeText(values[i], out);
     return body;
+}
+
+// The content of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after
+// the header) inflated, with the group byte dropped and unsynchronisation undone, as the frame
+// holds it uncompressed. Nothing for an encrypted frame, for one without a data length
+// indicator, and for data that does not inflate to that length: the length bounds what is
+// allocated, and zlib gives at most 1032 bytes for each byte it reads.
+std::optional<QByteArray> inflatedContent24(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+{
+    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
+        return std::nullopt;
+    const qsizetype lengthAt = (flags & 0x0040) ? 1 : 0;
+    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
+        return std::nullopt;
+    const qsizetype length = ReadSyncsafe(payload.constData() + lengthAt);
+    QByteArray data = payload.mid(lengthAt + 4);
+    if ((flags & 0x0002) || tagUnsync)
+        data = RemoveUnsynchronisation(data);
+    if (data.isEmpty() || length == 0 || length / 1032 > data.size())
+        return std::nullopt;
+    QByteArray out(length, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_out == 0;
+    inflateEnd(&z);
+    if (!whole)
+        return std::nullopt;
+    return out;
 }
 
 // The body of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after the
@@ -643,9 +678,12 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
     } else {
         id = QString::fromLatin1(idBytes);
         std::optional<QByteArray> content = FrameContent24(payload, frameFlags, tagUnsync);
+        if (!content)
+            content = inflatedContent24(payload, frameFlags, tagUnsync);  // read and written plain
         if (!content) {
-            // A compressed frame that gives its length goes on compressed, in the 2.3 way;
-            // encrypted frames, and compressed ones of unknown length, 2.3 cannot carry.
+            // A compressed frame whose data does not inflate to the length it gives goes on
+            // compressed, in the 2.3 way; encrypted frames, and compressed ones of unknown
+            // length, 2.3 cannot carry.
             if (std::optional<QByteArray> compressed = compressedFrameAs23(payload, frameFlags, tagUnsync)) {
                 value.raw = std::move(*compressed);
                 value.hasRaw = true;

@@ -1129,8 +1129,9 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
 }
 
 // A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
-// its compressed bytes unsynchronised: the window shows no artist, and a title-only Apply keeps
-// the frame, which mutagen reads with the same artist before and after.
+// its compressed bytes unsynchronised: the window shows the artist, and a title-only Apply keeps
+// it, which mutagen reads the same before and after and id3lib, which reads no 2.4 tag, then
+// lists too.
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
 {
     const QByteArray artist = QByteArray(1, '\0') + QByteArray("Compressed artist ").repeated(8);
@@ -1169,6 +1170,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         w->show();
         dialogs.chooseFiles({file});
         QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        EXPECT_EQ(w->txtArtist->text(), QString::fromLatin1(artist.mid(1)));
         typeInto(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -1184,6 +1186,10 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
         const QByteArray bytes = readAll(file);
         EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
+        const ToolRun listed = run(QStringLiteral("/usr/bin/id3v2"), {QStringLiteral("-l"), file});
+        ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_TRUE(listed.out.contains(QByteArray(QByteArray("TPE1 (Lead performer(s)/Soloist(s)): ") + artist.mid(1).trimmed())))
+            << listed.out.toStdString();
     }
 }
 
