@@ -1131,7 +1131,8 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
 // A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
 // its compressed bytes unsynchronised: the window shows the artist, and a title-only Apply keeps
 // it, which mutagen reads the same before and after and id3lib, which reads no 2.4 tag, then
-// lists too.
+// lists too. A frame whose data length indicator is wrong is not inflated, yet it is kept
+// compressed, as mutagen still reads it.
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
 {
     const QByteArray artist = QByteArray(1, '\0') + QByteArray("Compressed artist ").repeated(8);
@@ -1148,10 +1149,13 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
     struct Case {
         const char* name;
         QByteArray frame;
+        bool inflated;  // read and written plain
     };
     const std::vector<Case> cases = {
-        {"compressed", frame24("TPE1", syncsafe(uint32_t(artist.size())) + deflated, 0x0009)},
-        {"compressed and unsynchronised", frame24("TPE1", syncsafe(uint32_t(artist.size())) + unsynced, 0x000B)},
+        {"compressed", frame24("TPE1", syncsafe(uint32_t(artist.size())) + deflated, 0x0009), true},
+        {"compressed and unsynchronised", frame24("TPE1", syncsafe(uint32_t(artist.size())) + unsynced, 0x000B), true},
+        {"compressed, its data length 9 bytes short", frame24("TPE1", syncsafe(uint32_t(artist.size() - 9)) + deflated, 0x0009),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1170,7 +1174,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         w->show();
         dialogs.chooseFiles({file});
         QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
-        EXPECT_EQ(w->txtArtist->text(), QString::fromLatin1(artist.mid(1)));
+        EXPECT_EQ(w->txtArtist->text(), c.inflated ? QString::fromLatin1(artist.mid(1)) : QString());
         typeInto(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         ASSERT_EQ(boxes.shown.size(), 1);
@@ -1186,6 +1190,8 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
         const QByteArray bytes = readAll(file);
         EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
+        if (!c.inflated)
+            continue;
         const ToolRun listed = run(QStringLiteral("/usr/bin/id3v2"), {QStringLiteral("-l"), file});
         ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
         EXPECT_TRUE(listed.out.contains(QByteArray(QByteArray("TPE1 (Lead performer(s)/Soloist(s)): ") + artist.mid(1).trimmed())))
