@@ -326,6 +326,7 @@ void FrmMP3TagsEditor::cmdApply_Click()
         platform::MsgBox(MP3TagsEditorPresenter::ErrorText(*error), platform::vbInformation, QString(), this);
         return;
     }
+    m_filled = fieldsFromBoxes();
     platform::MsgBox(QStringLiteral("Done."), platform::vbInformation, g_sAppName + QLatin1Char(' ') + g_sAppVersion, this);
 }
 

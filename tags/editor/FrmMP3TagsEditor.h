@@ -62,8 +62,9 @@ private:
     void showFields(const MP3TagFields& f);
 
     MP3TagsEditorPresenter m_presenter;
-    // What the boxes gave back right after they were filled: a box that still gives that was
-    // not changed, whatever the control made of the text (line breaks, a length limit).
+    // What the boxes gave back right after they were filled, or after the last successful Apply:
+    // a box that still gives that was not changed, whatever the control made of the text (line
+    // breaks, a length limit).
     MP3TagFields m_filled;
     bool m_buildingTabs = false;
 };

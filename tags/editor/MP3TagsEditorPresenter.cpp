@@ -163,6 +163,13 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
     if (f.genreIndex != 0 || f.genreText.trimmed().isEmpty())
         f.genreText = m_genres[static_cast<size_t>(f.genreIndex)].name;
     const uint8_t code = m_genres[static_cast<size_t>(f.genreIndex)].code;
+    // A genre box that still shows what the ID3v2 tag holds keeps its text: the entry it
+    // resolves to ("Electronic" for "Electro") is not what the file holds, and a box showing it
+    // would write it at the next Apply.
+    if (m_bWriteV2 && !writesV2(genreBox, shownGenre(v2()), m_read.genreText, true)) {
+        f.genreText = genreBox;
+        f.genreIndex = -1;
+    }
     if (!m_bWriteV1 && !m_bWriteV2)
         return std::nullopt;
     const QString file = m_bWriteV1 ? v1().MP3File() : v2().MP3File();
@@ -225,6 +232,9 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
         error.fileChanged = !before->Restore();
         return error;
     }
+    // What the file holds now is what the boxes show: the next Apply compares them with it, so
+    // that a value changed back to the one first read is written back too.
+    m_read = f;
     return std::nullopt;
 }
 

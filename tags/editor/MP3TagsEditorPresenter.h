@@ -45,7 +45,7 @@ public:
     // The boxes after reading `path` with the current flags. Tag errors are swallowed: the boxes
     // then show what was read before the failure.
     MP3TagFields ReadTags(const QString& path);
-    // What the last ReadTags gave the boxes.
+    // What the last ReadTags gave the boxes, or the last successful Apply wrote.
     const MP3TagFields& shown() const { return m_read; }
 
     struct ApplyError {

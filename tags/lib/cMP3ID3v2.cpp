@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace id3v2;
 
@@ -137,6 +138,62 @@ QByteArray textBodyTo23(const QString& id, const QByteArray& p)
     for (qsizetype i = 0; i < values.size(); ++i)
         body += (i > 0 ? Terminator(out) : QByteArray()) + EncodeText(values[i], out);
     return body;
+}
+
+// The content of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after
+// the header) inflated, with the group byte dropped and unsynchronisation undone, as the frame
+// holds it uncompressed. Nothing for an encrypted frame, for one without a data length
+// indicator, and for data that does not inflate to that length: the length bounds what is
+// allocated, and zlib gives at most 1032 bytes for each byte it reads.
+std::optional<QByteArray> inflatedContent24(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+{
+    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
+        return std::nullopt;
+    const qsizetype lengthAt = (flags & 0x0040) ? 1 : 0;
+    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
+        return std::nullopt;
+    const qsizetype length = ReadSyncsafe(payload.constData() + lengthAt);
+    QByteArray data = payload.mid(lengthAt + 4);
+    if ((flags & 0x0002) || tagUnsync)
+        data = RemoveUnsynchronisation(data);
+    if (data.isEmpty() || length == 0 || length / 1032 > data.size())
+        return std::nullopt;
+    QByteArray out(length, Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && z.avail_out == 0;
+    inflateEnd(&z);
+    if (!whole)
+        return std::nullopt;
+    return out;
+}
+
+// The body of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after the
+// header) as version 2.3 holds it: the decompressed size the data length indicator gives, the
+// group byte if any, then the compressed data with unsynchronisation undone. Nothing for an
+// encrypted frame and for one without a data length indicator.
+std::optional<QByteArray> compressedFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+{
+    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
+        return std::nullopt;
+    const bool grouped = flags & 0x0040;
+    const qsizetype lengthAt = grouped ? 1 : 0;
+    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
+        return std::nullopt;
+    QByteArray data = payload.mid(lengthAt + 4);
+    if ((flags & 0x0002) || tagUnsync)
+        data = RemoveUnsynchronisation(data);
+    QByteArray body(4, '\0');
+    PutBigEndianLong(body, 0, ReadSyncsafe(payload.constData() + lengthAt));
+    if (grouped)
+        body += payload[0];
+    return body + data;
 }
 
 // The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
@@ -395,8 +452,19 @@ void cMP3ID3v2::Year(const QString& v)
 
 void cMP3ID3v2::LinkTo(const QString& v)
 {
+    // The link a read shows is the last "WXXX"; only it takes the new address, under its own
+    // description. Links other programs keep under other descriptions stay as they are.
     m_props[P_LinkTo] = v;
-    replaceFrame(QStringLiteral("WXXX"), kNul + v);
+    const int at = findFrame(QStringLiteral("WXXX"));
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty()) {
+        replaceFrame(QStringLiteral("WXXX"), kNul + v);
+        return;
+    }
+    Value& shown = m_frames[static_cast<size_t>(at)].values.back();
+    const qsizetype nul = shown.text.indexOf(kNul);
+    const QString description = nul < 0 ? QString() : shown.text.left(nul);
+    shown = Value();
+    shown.text = description + kNul + v;
 }
 
 void cMP3ID3v2::Comment(const QString& v)
@@ -425,23 +493,27 @@ void cMP3ID3v2::Comment(const QString& v)
 
 void cMP3ID3v2::Lyrics(const QString& v)
 {
-    // Lyrics set to what they are keep their frame's bytes; new lyrics keep the language and
-    // description of the ones they replace (the ones a read shows), as a comment keeps its
-    // language.
+    // Lyrics set to what they are keep their frame's bytes; new lyrics replace only the ones a
+    // read shows (the last), in their place and with their language and description, as a
+    // comment keeps its language. Lyrics in other languages or with other descriptions, which
+    // nobody was shown, stay as they are.
     const int at = findFrame(QStringLiteral("USLT"));
     if (at >= 0 && v == m_props[P_Lyrics])
         return;
     m_props[P_Lyrics] = v;
-    QString head = ourLanguage() + kNul;
-    if (at >= 0) {
-        const QString& shown = m_frames[static_cast<size_t>(at)].values.back().text;
-        if (shown.size() >= 3) {
-            const QString rest = shown.mid(3);
-            const qsizetype nul = rest.indexOf(kNul);
-            head = shown.left(3) + (nul < 0 ? QString() : rest.left(nul)) + kNul;
-        }
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty()) {
+        replaceFrame(QStringLiteral("USLT"), ourLanguage() + kNul + v);
+        return;
     }
-    replaceFrame(QStringLiteral("USLT"), head + v);
+    Value& shown = m_frames[static_cast<size_t>(at)].values.back();
+    QString head = ourLanguage() + kNul;
+    if (shown.text.size() >= 3) {
+        const QString rest = shown.text.mid(3);
+        const qsizetype nul = rest.indexOf(kNul);
+        head = shown.text.left(3) + (nul < 0 ? QString() : rest.left(nul)) + kNul;
+    }
+    shown = Value();
+    shown.text = head + v;
 }
 
 void cMP3ID3v2::Genre(uint8_t v)
@@ -605,9 +677,21 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
         value.flags = frameFlags & 0xE000;
     } else {
         id = QString::fromLatin1(idBytes);
-        std::optional<QByteArray> content = FrameContent24(std::move(payload), frameFlags, tagUnsync);
+        std::optional<QByteArray> content = FrameContent24(payload, frameFlags, tagUnsync);
         if (!content)
-            return;  // compressed or encrypted in the 2.4 way: nothing 2.3 can carry
+            content = inflatedContent24(payload, frameFlags, tagUnsync);  // read and written plain
+        if (!content) {
+            // A compressed frame whose data does not inflate to the length it gives goes on
+            // compressed, in the 2.3 way; encrypted frames, and compressed ones of unknown
+            // length, 2.3 cannot carry.
+            if (std::optional<QByteArray> compressed = compressedFrameAs23(payload, frameFlags, tagUnsync)) {
+                value.raw = std::move(*compressed);
+                value.hasRaw = true;
+                value.flags = static_cast<uint16_t>(((frameFlags & 0x7000) << 1) | 0x0080 | (frameFlags & 0x0040 ? 0x0020 : 0));
+                StoreFrame(id, std::move(value));
+            }
+            return;
+        }
         payload = std::move(*content);
         value.flags = static_cast<uint16_t>((frameFlags & 0x7000) << 1);
         if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)

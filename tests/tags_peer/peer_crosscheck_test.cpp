@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -782,6 +783,196 @@ TEST_F(PeerTest, EditorWindowYearChangeTakesTheOldDayAndTimeWithIt)
     }
 }
 
+// Replaces the text of a line box as a user does: everything selected, the new text typed.
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+}
+
+// A genre text that no list entry is named ("Electro", which "Electronic" contains) and that
+// the user never touches stays in the box and in the file through one Apply after another, in
+// both modes that write the ID3v2 tag.
+TEST_F(PeerTest, EditorWindowGenreTheUserLeftStaysThroughSeveralApplies)
+{
+    for (const char* genre : {"Electro", "Hip"}) {
+        for (int mode : {1, 2}) {
+            SCOPED_TRACE(std::string(genre) + (mode == 1 ? ", ID3 v2" : ", ID3 v1+v2"));
+            const QString file = path();
+            writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TCON", latin1Text(genre)}}, 64) + mpegAudio(30));
+            FakeFileDialogs dialogs;
+            FakeMessageBox boxes;
+            FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+            w->show();
+            w->cboID3->setCurrentIndex(mode);
+            w->cboID3_Click();
+            dialogs.chooseFiles({file});
+            QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+            ASSERT_EQ(w->cboGenre->currentText().toStdString(), genre);
+            for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+                typeInto(w->txtTitle, title);
+                QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+                EXPECT_EQ(w->cboGenre->currentText().toStdString(), genre) << "after the Apply of " << title.toStdString();
+            }
+            ASSERT_EQ(boxes.shown.size(), 2);
+            EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
+            g_frmMP3TagsEditor.unload();
+
+            const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+            ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+            const QJsonObject o = QJsonDocument::fromJson(m.out).object();
+            EXPECT_EQ(o[QStringLiteral("TIT2")].toArray(), QJsonArray({QStringLiteral("Second")}));
+            EXPECT_EQ(o[QStringLiteral("TCON")].toArray(), QJsonArray({QLatin1String(genre)})) << m.out.toStdString();
+        }
+    }
+}
+
+// A value changed, applied, and changed back to what the file held at first, as a user who
+// undoes an edit: the second Apply writes it back, whatever its form (a year of two digits,
+// a full date where the year belongs).
+TEST_F(PeerTest, EditorWindowAValueChangedBackAfterAnApplyIsWrittenBack)
+{
+    for (const char* year : {"98", "2001-05-06"}) {
+        SCOPED_TRACE(year);
+        const QString file = path();
+        writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TYER", latin1Text(year)}}, 64) + mpegAudio(30));
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(1);
+        w->cboID3_Click();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        ASSERT_EQ(w->txtYear->text().toStdString(), year);
+        typeInto(w->txtYear, QStringLiteral("1999"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        typeInto(w->txtYear, QLatin1String(year));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        // Read as it stands: mutagen would make a 2.4 recording time of it.
+        const ToolRun m = run(kPython, {QStringLiteral("-c"),
+                                        QStringLiteral("import sys\nfrom mutagen.id3 import ID3\n"
+                                                       "t = ID3(sys.argv[1], translate=False)\n"
+                                                       "print('|'.join(t['TYER'].text), '|'.join(t['TIT2'].text))"),
+                                        file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        EXPECT_EQ(m.out.trimmed().toStdString(), std::string(year) + " Song");
+    }
+}
+
+// Lyrics in two languages, as mutagen writes them; the window shows one of them, and the user
+// rewrites those: the others, which the window never showed, stay as they were.
+TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
+{
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString file = path();
+        writeAll(file, mpegAudio(30));
+        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
+                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
+                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
+                                                        "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
+                                                        "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
+                                                        "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
+                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
+                                         file, QString::number(version)});
+        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        const QString shown = w->txtLyric->toPlainText();
+        ASSERT_TRUE(shown == QLatin1String("la la") || shown == QLatin1String("lu lu") || shown == QLatin1String("ka ra"))
+            << shown.toStdString();
+        w->txtLyric->selectAll();
+        QTest::keyClicks(w->txtLyric, QStringLiteral("new words"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        // The shown lyrics have the new words under their own language and description; every
+        // other frame is as it was.
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            if (!it.key().startsWith(QLatin1String("USLT")))
+                continue;
+            QJsonArray uslt = it.value().toArray();
+            if (uslt[2].toString() == shown)
+                uslt[2] = QStringLiteral("new words");
+            *it = uslt;
+        }
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+    }
+}
+
+// Links under several descriptions, as mutagen writes them; the window shows one of them, and
+// the user changes its address: the others, which the window never showed, stay as they were.
+TEST_F(PeerTest, EditorWindowLinkChangedKeepsTheLinksItDidNotShow)
+{
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        const QString file = path();
+        writeAll(file, mpegAudio(30));
+        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
+                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
+                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
+                                                        "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
+                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
+                                         file, QString::number(version)});
+        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        const QString shown = w->txtURL->text();
+        ASSERT_TRUE(shown.endsWith(QLatin1String(".example/"))) << shown.toStdString();
+        typeInto(w->txtURL, QStringLiteral("http://new.example/"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        // The shown link has the new address under its own description; every other frame is as
+        // it was.
+        for (auto it = was.begin(); it != was.end(); ++it) {
+            if (!it.key().startsWith(QLatin1String("WXXX")))
+                continue;
+            QJsonArray link = it.value().toArray();
+            if (link[1].toString() == shown)
+                link[1] = QStringLiteral("http://new.example/");
+            *it = link;
+        }
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+    }
+}
+
 // A second of a 440 Hz tone as a 16-bit stereo WAV at 44.1 kHz.
 QByteArray toneWav()
 {
@@ -934,6 +1125,77 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
         EXPECT_EQ(listed.count(QStringLiteral("TALB (")), 1) << listed.toStdString();
         EXPECT_FALSE(listed.contains(QStringLiteral("1999"))) << listed.toStdString();
         EXPECT_FALSE(listed.contains(QStringLiteral("Older song"))) << listed.toStdString();
+    }
+}
+
+// A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
+// its compressed bytes unsynchronised: the window shows the artist, and a title-only Apply keeps
+// it, which mutagen reads the same before and after and id3lib, which reads no 2.4 tag, then
+// lists too. A frame whose data length indicator is wrong is not inflated, yet it is kept
+// compressed, as mutagen still reads it.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
+{
+    const QByteArray artist = QByteArray(1, '\0') + QByteArray("Compressed artist ").repeated(8);
+    const QByteArray deflated = qCompress(artist).mid(4);
+    QByteArray unsynced;
+    for (qsizetype i = 0; i < deflated.size(); ++i) {
+        unsynced += deflated[i];
+        if (uchar(deflated[i]) == 0xFF)
+            unsynced += '\0';
+    }
+    auto frame24 = [](const QByteArray& id, const QByteArray& body, uint16_t flags) -> QByteArray {
+        return id + syncsafe(uint32_t(body.size())) + char(flags >> 8) + char(flags & 0xFF) + body;
+    };
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        bool inflated;  // read and written plain
+    };
+    const std::vector<Case> cases = {
+        {"compressed", frame24("TPE1", syncsafe(uint32_t(artist.size())) + deflated, 0x0009), true},
+        {"compressed and unsynchronised", frame24("TPE1", syncsafe(uint32_t(artist.size())) + unsynced, 0x000B), true},
+        {"compressed, its data length 9 bytes short", frame24("TPE1", syncsafe(uint32_t(artist.size() - 9)) + deflated, 0x0009),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + c.frame + frame24("TALB", latin1Text("Album"), 0);
+        const QString file = path();
+        writeAll(file, tagHeader(4, 0, uint32_t(frames.size() + 30)) + frames + QByteArray(30, '\0') + mpegAudio(30));
+        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        ASSERT_EQ(QJsonDocument::fromJson(before.out).object()[QStringLiteral("TPE1")].toArray(),
+                  QJsonArray({QString::fromLatin1(artist.mid(1))}))
+            << before.out.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        EXPECT_EQ(w->txtArtist->text(), c.inflated ? QString::fromLatin1(artist.mid(1)) : QString());
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+
+        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        QJsonObject was = QJsonDocument::fromJson(before.out).object();
+        QJsonObject is = QJsonDocument::fromJson(after.out).object();
+        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
+        was.remove(QStringLiteral("TIT2"));
+        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        const QByteArray bytes = readAll(file);
+        EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
+        if (!c.inflated)
+            continue;
+        const ToolRun listed = run(QStringLiteral("/usr/bin/id3v2"), {QStringLiteral("-l"), file});
+        ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_TRUE(listed.out.contains(QByteArray(QByteArray("TPE1 (Lead performer(s)/Soloist(s)): ") + artist.mid(1).trimmed())))
+            << listed.out.toStdString();
     }
 }
 
