@@ -246,6 +246,61 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
     EXPECT_EQ(QDir(listsFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mix.flst")});
 }
 
+TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)
+{
+    // Play on a row whose file went away says so and shows the list again from its file: for a
+    // list whose file could not be read that would be nothing, and what was added would be gone
+    // without a question at exit.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QByteArray mixBytes = ReadItemsListData(mix).data;
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    {
+        PlainUserPermissions asAUser;
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        dialogs.chooseFiles(added);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 2);
+        ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+        QFile::remove(added.first());
+        box.shown.clear();
+        f->cGrid1->CurrentRow(1);
+        f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
+        waitIdle(f);
+        QTest::qWait(20);
+        ASSERT_FALSE(box.shown.isEmpty());
+        EXPECT_EQ(box.shown.first().prompt, added.first() + QStringLiteral(" is not existed."));
+        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+        EXPECT_TRUE(f->m_lists->IsUnsaved());
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+
+        // The exit still asks about them.
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
+            << box.shown.first().prompt.toStdString();
+        box.answer(platform::vbNo);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    }
+    ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
+}
+
 class SwitchingAway : public UnsavedWork {
 protected:
     // "Three" open, with a removal its read-only disk could not save: the window holds two rows,
@@ -342,6 +397,32 @@ TEST_F(SwitchingAway, AnotherListClickedInTheTreeAsksFirst)
     EXPECT_EQ(ReadItemsListData(three).data, before);
     EXPECT_FALSE(f->m_lists->IsUnsaved());
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Other"));
+}
+
+TEST_F(SwitchingAway, PlayOnARowWhoseFileIsGoneKeepsWhatTheFileDoesNotHold)
+{
+    // The window holds "2" and "3", the read-only file "1", "2" and "3". Play on "3", whose file
+    // went away, must not show the file's list again in place of the user's removal.
+    FrmMain* f = openUnsaved();
+    ASSERT_TRUE(QFile::remove(sources.at(2)));
+    f->cGrid1->CurrentRow(2);
+    f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
+    waitIdle(f);
+    QTest::qWait(20);
+    ASSERT_FALSE(box.shown.isEmpty());
+    EXPECT_EQ(box.shown.first().prompt, sources.at(2) + QStringLiteral(" is not existed."));
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
+
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    closeAsTheDesktopDoes();
+    ASSERT_TRUE(frmMain.isLoaded());
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items list 'Three' is not saved")))
+        << box.shown.first().prompt.toStdString();
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
 }
 
 TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)
