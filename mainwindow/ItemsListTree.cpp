@@ -1025,5 +1025,9 @@ void ItemsListTree::cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QStri
         break;
     }
     SetListName(sNewText);
+    // The grid holds the list under its new name already; shown again from its file, it would
+    // lose without a question what the file does not hold.
+    if (m_unsaved && node == m_open)
+        return;
     cTreeView1_NodeClick(node);
 }

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -299,6 +300,71 @@ TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotB
     }
     ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
+}
+
+TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
+{
+    // A rename typed into the tree showed the list again from its file: for a list whose file
+    // could not be read that is nothing, and what was added was gone without a question.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QByteArray mixBytes = ReadItemsListData(mix).data;
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    const QString renamed = QDir(listsFolder).filePath(QStringLiteral("Mix 2.flst"));
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    {
+        PlainUserPermissions asAUser;
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        dialogs.chooseFiles(added);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 2);
+        ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+        if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
+            f->cTreeView1->setGeometry(0, 0, 240, 240);
+            f->cTreeView1->show();
+        }
+        QTreeWidgetItem* node = f->m_lists->NodeByKey(mix);
+        ASSERT_NE(node, nullptr);
+        box.shown.clear();
+        f->m_lists->StartLabelEdit(node);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("Mix 2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        waitIdle(f);
+        QTest::qWait(20);
+        ASSERT_EQ(selectedKey(f), renamed);
+        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+        EXPECT_TRUE(f->m_lists->IsUnsaved());
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix 2 (not saved)"));
+
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
+            << box.shown.first().prompt.toStdString();
+        EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("File: ") + renamed)) << box.shown.first().prompt.toStdString();
+        box.answer(platform::vbNo);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    }
+    ASSERT_TRUE(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadItemsListData(renamed).data, mixBytes);
 }
 
 class SwitchingAway : public UnsavedWork {
