@@ -878,6 +878,10 @@ QTreeWidgetItem* ItemsListTree::NewItemsList()
         m_nodeMainItems->setExpanded(true);
     }
     cTreeView1_NodeClick(node);
+    // The user chose to stay with rows no file holds: the new list is made, but not opened, and
+    // its name is not asked for as the one of what the window shows.
+    if (m_open != node)
+        return node;
     LabelEdit(true);
     StartLabelEdit(node);
     return node;
@@ -1024,7 +1028,9 @@ void ItemsListTree::cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QStri
     case RenameResult::Renamed:
         break;
     }
-    SetListName(sNewText);
+    // Only the open list's name is the window's; another node is opened below, if the user agrees.
+    if (node == m_open)
+        SetListName(sNewText);
     // The grid holds the list under its new name already; shown again from its file, it would
     // lose without a question what the file does not hold.
     if (m_unsaved && node == m_open)

@@ -367,6 +367,59 @@ TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
     EXPECT_EQ(ReadItemsListData(renamed).data, mixBytes);
 }
 
+TEST_F(UnsavedWork, ANewListTheUserDidNotOpenDoesNotNameTheRowsShown)
+{
+    // New Items List asks before the rows are left; Cancel stays with them, and the new list's
+    // name, typed as the new list asks, must not become the name of the rows on screen.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05)};
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    PlainUserPermissions asAUser;
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    FrmMain* f = frmMain.loaded();
+    ASSERT_NE(f, nullptr);
+    waitIdle(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    dialogs.chooseFiles(added);
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
+        f->cTreeView1->setGeometry(0, 0, 240, 240);
+        f->cTreeView1->show();
+    }
+
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    f->RunCommand(QStringLiteral("New Items List"));
+    QTest::qWait(20);
+    ASSERT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    // Whatever the tree lets the user type now, the window goes on naming the list it shows.
+    for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>()) {
+        if (!e->isVisible())
+            continue;
+        e->setText(QStringLiteral("Other"));
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(selectedKey(f), mix);
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    closeAsTheDesktopDoes();
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("the items list 'Mix' could not be read")))
+        << box.shown.first().prompt.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
 class SwitchingAway : public UnsavedWork {
 protected:
     // "Three" open, with a removal its read-only disk could not save: the window holds two rows,
