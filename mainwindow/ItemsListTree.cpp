@@ -495,6 +495,17 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
         *error += QStringLiteral(" (") + file + QLatin1Char(')');
         return false;
     }
+    // Saved in the lists folder, it is one of its lists: the tree shows it, or the rows just
+    // saved could not be opened again until the next start.
+    const QFileInfo saved(file);
+    const QString folder = ItemsListsFolder();
+    if (m_c.tree && m_nodeMainItems && IsItemsListFileName(saved.fileName()) &&
+        QFileInfo(saved.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath() &&
+        !NodeByKey(folder + saved.fileName())) {
+        const QSignalBlocker quiet(m_c.tree);
+        addListNode(folder, saved.fileName());
+        m_nodeMainItems->setExpanded(true);
+    }
     markSaved();
     return true;
 }

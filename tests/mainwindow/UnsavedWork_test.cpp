@@ -420,6 +420,48 @@ TEST_F(UnsavedWork, ANewListTheUserDidNotOpenDoesNotNameTheRowsShown)
     EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
 }
 
+TEST_F(UnsavedWork, RowsSavedAsAListInTheListsFolderAreAListInTheTree)
+{
+    // Asked before another list opens, the user saves the rows added to a list that could not
+    // be read as a new list in the lists folder: the tree shows it, so they can be opened again.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QString other = makeListOf(QStringLiteral("Other"), {makeWav(QStringLiteral("2.wav"), 0.05)});
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    const QString rescued = QDir(listsFolder).filePath(QStringLiteral("Rescued.flst"));
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    PlainUserPermissions asAUser;
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    FrmMain* f = frmMain.loaded();
+    ASSERT_NE(f, nullptr);
+    waitIdle(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    ASSERT_EQ(selectedKey(f), mix);
+    dialogs.chooseFiles(added);
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+    box.shown.clear();
+    box.answer(platform::vbYes);
+    dialogs.saveAs(rescued);
+    clickNode(f, f->m_lists->NodeByKey(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedKey(f) == other && !f->m_lists->IsBusy(); }, 5000))
+        << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(listFiles(rescued), added);
+    QTreeWidgetItem* node = f->m_lists->NodeByKey(rescued);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(cTreeView::Text(node), QStringLiteral("Rescued"));
+    f->cTreeView1_NodeClick(node);
+    waitIdle(f);
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Rescued"));
+}
+
 class SwitchingAway : public UnsavedWork {
 protected:
     // "Three" open, with a removal its read-only disk could not save: the window holds two rows,
