@@ -167,7 +167,14 @@ public:
             m_f.cTreeView1->NodePlaying(node, playing);
     }
     void SetTreeDisplayFlag() override { m_f.cTreeView1->DisplayPlaying(true); }
-    void ClickSelectedNode() override { m_f.cTreeView1_NodeClick(m_f.cTreeView1->SelectedNode()); }
+    void ClickSelectedNode() override
+    {
+        // Shown again from its file, the list would lose without a question what the file does
+        // not hold (a save that failed, rows added to a list that could not be read).
+        if (m_f.m_lists->IsUnsaved())
+            return;
+        m_f.cTreeView1_NodeClick(m_f.cTreeView1->SelectedNode());
+    }
     void SetStatus(const QString& text, long icon) override
     {
         m_f.cStatusBar1->StatusPanelText(QStringLiteral("Main"), text);

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 long ConverterProbe::OpenSource(const QString& path) { return m_c.OpenSource(path); }
@@ -64,6 +65,16 @@ QString unreadableReason(const QString& path)
         return QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
     return QStringLiteral("not readable as sound");
+}
+
+// Why the path cannot even be looked at, when that is not because nothing is there: 0 when it
+// can be, or leads nowhere.
+int reachError(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return 0;
+    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
 }
 
 bool isEmptyRecord(const ItemsListRecord& r)
@@ -243,6 +254,10 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     auto holdAside = [&] { m_held.append(HeldItem{m_loaded, rec, {}, false}); };
     if (path.isEmpty() || !FileExists(path)) {
         holdAside();
+        // Out of reach rather than missing (a folder on the way the user may not enter, a loop
+        // of links): "missing" would send the user looking for a file that is there.
+        if (const int code = reachError(path); code != 0 && m_unreadable++ == 0)
+            m_unreadableReason = QString::fromLocal8Bit(std::strerror(code));
         return;
     }
     if (m_probe.OpenSource(path) != 0) {

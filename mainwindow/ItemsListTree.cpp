@@ -495,6 +495,17 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
         *error += QStringLiteral(" (") + file + QLatin1Char(')');
         return false;
     }
+    // Saved in the lists folder, it is one of its lists: the tree shows it, or the rows just
+    // saved could not be opened again until the next start.
+    const QFileInfo saved(file);
+    const QString folder = ItemsListsFolder();
+    if (m_c.tree && m_nodeMainItems && IsItemsListFileName(saved.fileName()) &&
+        QFileInfo(saved.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath() &&
+        !NodeByKey(folder + saved.fileName())) {
+        const QSignalBlocker quiet(m_c.tree);
+        addListNode(folder, saved.fileName());
+        m_nodeMainItems->setExpanded(true);
+    }
     markSaved();
     return true;
 }
@@ -878,6 +889,10 @@ QTreeWidgetItem* ItemsListTree::NewItemsList()
         m_nodeMainItems->setExpanded(true);
     }
     cTreeView1_NodeClick(node);
+    // The user chose to stay with rows no file holds: the new list is made, but not opened, and
+    // its name is not asked for as the one of what the window shows.
+    if (m_open != node)
+        return node;
     LabelEdit(true);
     StartLabelEdit(node);
     return node;
@@ -1024,6 +1039,12 @@ void ItemsListTree::cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QStri
     case RenameResult::Renamed:
         break;
     }
-    SetListName(sNewText);
+    // Only the open list's name is the window's; another node is opened below, if the user agrees.
+    if (node == m_open)
+        SetListName(sNewText);
+    // The grid holds the list under its new name already; shown again from its file, it would
+    // lose without a question what the file does not hold.
+    if (m_unsaved && node == m_open)
+        return;
     cTreeView1_NodeClick(node);
 }

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <climits>
+
 namespace platform {
 namespace {
 
@@ -152,6 +154,14 @@ QStringList SplitChosenFileNames(const QString& text, const std::function<bool(c
             const qsizetype end = ends.at(steps.last().nextEnd++);
             if (end <= start)
                 continue;
+            // No file's name is longer than the system takes (in any encoding, at least one byte
+            // a character): neither this stretch nor a longer one is a name. Without this bound a
+            // box whose names are not all files (one removed since it was chosen, a link that
+            // leads nowhere) is read again from every name before it, for seconds on end.
+            if (end - start > NAME_MAX) {
+                steps.last().nextEnd = ends.size();
+                break;
+            }
             const QString name = inner.mid(start, end - start);
             if (!isFile(name))
                 continue;

@@ -545,6 +545,25 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
         for (const QString& source : sources)
             QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // A file in a folder the user may not enter is there all the same: not "missing".
+    {
+        const QStringList sources = wavs(2);
+        const QString locked = QFileInfo(sources.first()).absoluteDir().filePath(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        const QString inside = QDir(locked).filePath(QStringLiteral("inside.wav"));
+        ASSERT_TRUE(QFile::copy(sources.at(1), inside));
+        list = makeListOf(QStringLiteral("Drive"), {sources.first(), inside});
+        ASSERT_TRUE(QFile::setPermissions(locked, {}));
+        {
+            PlainUserPermissions asAUser;
+            FrmMain* f = openMain();
+            EXPECT_EQ(f->cGrid1->Rows(), 1);
+            EXPECT_EQ(mainPanel(f), QStringLiteral("1 item not shown: Permission denied."));
+        }
+        forms::unloadAll();
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(listFiles(list), QStringList({sources.first(), inside}));
+    }
     // A list without such items says nothing of them.
     list = makeListOf(QStringLiteral("Drive"), wavs(2));
     FrmMain* f = openMain();

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -246,6 +247,221 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
     EXPECT_EQ(QDir(listsFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mix.flst")});
 }
 
+TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)
+{
+    // Play on a row whose file went away says so and shows the list again from its file: for a
+    // list whose file could not be read that would be nothing, and what was added would be gone
+    // without a question at exit.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QByteArray mixBytes = ReadItemsListData(mix).data;
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    {
+        PlainUserPermissions asAUser;
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        dialogs.chooseFiles(added);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 2);
+        ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+        QFile::remove(added.first());
+        box.shown.clear();
+        f->cGrid1->CurrentRow(1);
+        f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
+        waitIdle(f);
+        QTest::qWait(20);
+        ASSERT_FALSE(box.shown.isEmpty());
+        EXPECT_EQ(box.shown.first().prompt, added.first() + QStringLiteral(" is not existed."));
+        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+        EXPECT_TRUE(f->m_lists->IsUnsaved());
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+
+        // The exit still asks about them.
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
+            << box.shown.first().prompt.toStdString();
+        box.answer(platform::vbNo);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    }
+    ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
+}
+
+TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
+{
+    // A rename typed into the tree showed the list again from its file: for a list whose file
+    // could not be read that is nothing, and what was added was gone without a question.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QByteArray mixBytes = ReadItemsListData(mix).data;
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    const QString renamed = QDir(listsFolder).filePath(QStringLiteral("Mix 2.flst"));
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    {
+        PlainUserPermissions asAUser;
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        dialogs.chooseFiles(added);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+        ASSERT_EQ(f->cGrid1->Rows(), 2);
+        ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+        if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
+            f->cTreeView1->setGeometry(0, 0, 240, 240);
+            f->cTreeView1->show();
+        }
+        QTreeWidgetItem* node = f->m_lists->NodeByKey(mix);
+        ASSERT_NE(node, nullptr);
+        box.shown.clear();
+        f->m_lists->StartLabelEdit(node);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("Mix 2"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        waitIdle(f);
+        QTest::qWait(20);
+        ASSERT_EQ(selectedKey(f), renamed);
+        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+        EXPECT_TRUE(f->m_lists->IsUnsaved());
+        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix 2 (not saved)"));
+
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
+            << box.shown.first().prompt.toStdString();
+        EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("File: ") + renamed)) << box.shown.first().prompt.toStdString();
+        box.answer(platform::vbNo);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    }
+    ASSERT_TRUE(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadItemsListData(renamed).data, mixBytes);
+}
+
+TEST_F(UnsavedWork, ANewListTheUserDidNotOpenDoesNotNameTheRowsShown)
+{
+    // New Items List asks before the rows are left; Cancel stays with them, and the new list's
+    // name, typed as the new list asks, must not become the name of the rows on screen.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05)};
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    PlainUserPermissions asAUser;
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    FrmMain* f = frmMain.loaded();
+    ASSERT_NE(f, nullptr);
+    waitIdle(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    dialogs.chooseFiles(added);
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+    if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
+        f->cTreeView1->setGeometry(0, 0, 240, 240);
+        f->cTreeView1->show();
+    }
+
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    f->RunCommand(QStringLiteral("New Items List"));
+    QTest::qWait(20);
+    ASSERT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    // Whatever the tree lets the user type now, the window goes on naming the list it shows.
+    for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>()) {
+        if (!e->isVisible())
+            continue;
+        e->setText(QStringLiteral("Other"));
+        QTest::keyClick(e, Qt::Key_Return);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(selectedKey(f), mix);
+    EXPECT_EQ(f->cGrid1->Rows(), 1);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+
+    box.shown.clear();
+    box.answer(platform::vbNo);
+    closeAsTheDesktopDoes();
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("the items list 'Mix' could not be read")))
+        << box.shown.first().prompt.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+TEST_F(UnsavedWork, RowsSavedAsAListInTheListsFolderAreAListInTheTree)
+{
+    // Asked before another list opens, the user saves the rows added to a list that could not
+    // be read as a new list in the lists folder: the tree shows it, so they can be opened again.
+    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+    const QString other = makeListOf(QStringLiteral("Other"), {makeWav(QStringLiteral("2.wav"), 0.05)});
+    ASSERT_TRUE(QFile::setPermissions(mix, {}));
+    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+    const QString rescued = QDir(listsFolder).filePath(QStringLiteral("Rescued.flst"));
+    storeListsFolder(listsFolder + QLatin1Char('/'));
+    platform::resetRegistryHives();
+    PlainUserPermissions asAUser;
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+    }
+    FrmMain* f = frmMain.loaded();
+    ASSERT_NE(f, nullptr);
+    waitIdle(f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    ASSERT_EQ(selectedKey(f), mix);
+    dialogs.chooseFiles(added);
+    f->RunCommand(QStringLiteral("Add Files"));
+    waitIdle(f);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+    box.shown.clear();
+    box.answer(platform::vbYes);
+    dialogs.saveAs(rescued);
+    clickNode(f, f->m_lists->NodeByKey(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selectedKey(f) == other && !f->m_lists->IsBusy(); }, 5000))
+        << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(listFiles(rescued), added);
+    QTreeWidgetItem* node = f->m_lists->NodeByKey(rescued);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(cTreeView::Text(node), QStringLiteral("Rescued"));
+    f->cTreeView1_NodeClick(node);
+    waitIdle(f);
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Rescued"));
+}
+
 class SwitchingAway : public UnsavedWork {
 protected:
     // "Three" open, with a removal its read-only disk could not save: the window holds two rows,
@@ -342,6 +558,32 @@ TEST_F(SwitchingAway, AnotherListClickedInTheTreeAsksFirst)
     EXPECT_EQ(ReadItemsListData(three).data, before);
     EXPECT_FALSE(f->m_lists->IsUnsaved());
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Other"));
+}
+
+TEST_F(SwitchingAway, PlayOnARowWhoseFileIsGoneKeepsWhatTheFileDoesNotHold)
+{
+    // The window holds "2" and "3", the read-only file "1", "2" and "3". Play on "3", whose file
+    // went away, must not show the file's list again in place of the user's removal.
+    FrmMain* f = openUnsaved();
+    ASSERT_TRUE(QFile::remove(sources.at(2)));
+    f->cGrid1->CurrentRow(2);
+    f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
+    waitIdle(f);
+    QTest::qWait(20);
+    ASSERT_FALSE(box.shown.isEmpty());
+    EXPECT_EQ(box.shown.first().prompt, sources.at(2) + QStringLiteral(" is not existed."));
+    EXPECT_EQ(f->cGrid1->Rows(), 2);
+    EXPECT_TRUE(f->m_lists->IsUnsaved());
+    EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
+
+    box.shown.clear();
+    box.answer(platform::vbCancel);
+    closeAsTheDesktopDoes();
+    ASSERT_TRUE(frmMain.isLoaded());
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items list 'Three' is not saved")))
+        << box.shown.first().prompt.toStdString();
+    EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
 }
 
 TEST_F(SwitchingAway, ANewListsFolderInTheOptionsAsksFirst)

@@ -64,6 +64,25 @@ TEST(ChosenFileNames, NamesWithQuotesAndBlanksComeBackWhole)
         });
     EXPECT_EQ(read, many);
     EXPECT_EQ(looks, 5000);
+
+    // A name that is no file (a link that leads nowhere, a file removed since it was chosen):
+    // the box is given up on in a few looks a name, as a name spans only so many separators.
+    for (const qsizetype at : {qsizetype(0), many.size() / 2, many.size() - 1}) {
+        SCOPED_TRACE(at);
+        QStringList withGone = many;
+        withGone.insert(at, QStringLiteral("gone.wav"));
+        looks = 0;
+        QElapsedTimer took;
+        took.start();
+        const QStringList none = platform::SplitChosenFileNames(
+            QLatin1Char('"') + withGone.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
+                ++looks;
+                return known.contains(name);
+            });
+        EXPECT_TRUE(none.isEmpty());
+        EXPECT_LE(looks, 20 * withGone.size());
+        EXPECT_LT(took.elapsed(), 2000);
+    }
 }
 
 // Acts on the next modal dialog once it is up, as the user would, and again while that same
