@@ -23,6 +23,7 @@
 #include "settings/controls/cTreeView.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QComboBox>
 #include <QFrame>
@@ -304,7 +305,17 @@ QString FrmItem::CellText(long row, const QString& key) const
     return col > 0 ? m_grid->model().Text(row, col) : QString();
 }
 
-std::optional<long> FrmItem::TotalSeconds() const { return DurationSeconds(lblTotalTime->text()); }
+// The end of the item for its range: the second its last sample lies in. The "Time" shows the
+// file's length rounded to the nearest second, 10.4 s as 10, but the join cuts a file at its real
+// length, which the row keeps: a range from 10, or one reaching 11, still has audio to write.
+std::optional<long> FrmItem::TotalSeconds() const
+{
+    if (m_grid && lItem >= 1 && lItem <= m_grid->Rows()) {
+        if (const int64_t ms = ItemRow::FileMsOfRow(*m_grid, lItem); ms >= 0)
+            return long(std::min<int64_t>(ms / 1000 + (ms % 1000 != 0 ? 1 : 0), LONG_MAX));
+    }
+    return DurationSeconds(lblTotalTime->text());
+}
 
 void FrmItem::GetFileInfo()
 {
@@ -326,7 +337,7 @@ void FrmItem::GetFileInfo()
     cAudioConverter1->Release();
 
     dtStartAfter->Value(0);
-    if (const std::optional<long> until = DurationSeconds(CellText(m_grid ? m_grid->CurrentRow() : 0, ItemRow::COL_TIME)))
+    if (const std::optional<long> until = TotalSeconds())
         dtUntil->Value(*until);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/itemsgrid/ItemWindowFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,9 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -409,6 +413,106 @@ TEST_F(ItemWindow, AStoredRangePastTheEndOpensCutAndOnlyApplyStoresIt)
     w->cmdNext_Click();
     w->cmdNext_Click();
     EXPECT_TRUE(w->lblRangeNote->text().isEmpty());
+}
+
+// Files whose last second is only part of one, ranged as a list stores them: the window judges a
+// range by the file's real length, as the join cuts it, not by the rounded "Time" it shows.
+class ItemWindowPartOfASecond : public ItemWindowTest {
+protected:
+    void SetUp() override
+    {
+        ItemWindowTest::SetUp();
+        const fixtures::Pcm pcm{8000, 1, 16};
+        for (const auto& [name, frames] : {std::pair{QStringLiteral("ten-and-a-bit.wav"), int64_t(83200)},
+                                           std::pair{QStringLiteral("three-and-a-bit.wav"), int64_t(27200)}}) {
+            const QString path = QDir(sourceFolder).filePath(name);
+            ASSERT_TRUE(fixtures::writeFile(path, fixtures::wavBytes(pcm, fixtures::sine(pcm, frames))));
+            files << path;
+        }
+        makeListOf(QStringLiteral("Takes"), files);
+        main = openMain();
+        ASSERT_EQ(main->cGrid1->Rows(), 2);
+        ASSERT_EQ(cell(1, ItemRow::COL_TIME), QStringLiteral("00:00:10"));
+        ASSERT_EQ(cell(2, ItemRow::COL_TIME), QStringLiteral("00:00:03"));
+    }
+    // The ms the join writes of a row: from its start to its end or the file's, whichever comes first.
+    static int64_t writtenMs(long row)
+    {
+        const cGrid& g = *frmMain->cGrid1;
+        const ItemRow::Cut cut = ItemRow::CutOfRow(g, row);
+        if (!cut.valid)
+            return -1;
+        return std::min<int64_t>(int64_t(cut.start + cut.length) * 1000, ItemRow::FileMsOfRow(g, row)) -
+               int64_t(cut.start) * 1000;
+    }
+    void setRange(long row, const QString& start, const QString& length)
+    {
+        setCell(row, COL_RANGE_ALL, QStringLiteral("0"));
+        setCell(row, COL_RANGE_START_TIME, start);
+        setCell(row, COL_RANGE_LENGTH_TIME, length);
+    }
+    // Opens the window on the row as the user does, lets `act` work in it, then OK; whether the
+    // OK closed it (a refused one is followed by Exit, which leaves the row as it was).
+    bool okThroughTheWindow(long row, const std::function<void(FrmItem*)>& act)
+    {
+        bool closed = false;
+        QTimer::singleShot(0, [act, &closed] {
+            FrmItem* w = g_frmItem.loaded();
+            ASSERT_TRUE(w);
+            act(w);
+            w->cmdOk->click();
+            closed = !g_frmItem.isLoaded();
+            if (!closed)
+                w->cmdExit->click();
+        });
+        main->cGrid1->CurrentRow(row);
+        main->cGrid1_DblClick(row, 1);
+        EXPECT_FALSE(g_frmItem.isLoaded());
+        return closed;
+    }
+
+    QStringList files;
+    FrmMain* main = nullptr;
+};
+
+TEST_F(ItemWindowPartOfASecond, AnOkKeepsWhatARangeToTheEndOfItsFileWritesAndTheLastSecondCanBeRanged)
+{
+    // 8 for 5 in the 10.4 s file writes its last 2.4 s; 3 for 1 in the 3.4 s file its last 0.4 s.
+    setRange(1, QStringLiteral("8"), QStringLiteral("5"));
+    setRange(2, QStringLiteral("3"), QStringLiteral("1"));
+    ASSERT_EQ(writtenMs(1), 2400);
+    ASSERT_EQ(writtenMs(2), 400);
+
+    // A new title only, with OK: the range still writes what it wrote.
+    QString note;
+    EXPECT_TRUE(okThroughTheWindow(1, [&note](FrmItem* w) {
+        note = w->lblRangeNote->text();
+        w->txtTagSong->setText(QStringLiteral("First take"));
+    }));
+    EXPECT_EQ(cell(1, COL_TAG_TITLE), QStringLiteral("First take"));
+    EXPECT_EQ(writtenMs(1), 2400) << note.toStdString();
+
+    EXPECT_TRUE(okThroughTheWindow(2, [&note](FrmItem* w) {
+        note = w->lblRangeNote->text();
+        EXPECT_EQ(w->dtStartAfter->Value(), 3);
+        EXPECT_EQ(w->dtUntil->Value(), 4);
+        w->txtTagSong->setText(QStringLiteral("Second take"));
+    }));
+    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    EXPECT_TRUE(box.shown.isEmpty()) << (box.shown.isEmpty() ? std::string() : box.shown[0].prompt.toStdString());
+    EXPECT_EQ(cell(2, COL_TAG_TITLE), QStringLiteral("Second take"));
+    EXPECT_EQ(writtenMs(2), 400);
+
+    // Picked anew: "Go to end" reaches the end of the file, and no further than the second it lies in.
+    EXPECT_TRUE(okThroughTheWindow(1, [](FrmItem* w) {
+        w->dtStartAfter->Value(9);
+        w->cmdGoToEnd->click();
+        w->dtStartAfter->Value(12);
+        EXPECT_EQ(w->dtStartAfter->Value(), 11);
+        w->dtStartAfter->Value(9);
+    }));
+    EXPECT_EQ(writtenMs(1), 1400);
+    EXPECT_TRUE(box.shown.isEmpty());
 }
 
 TEST_F(ItemWindow, PickersAreHeldInsideTheItem)
