@@ -263,6 +263,10 @@ long RowRunner::ConvertTask(long row)
         Error(components::errCannotRead, ItemRow::NotValidReason(*m_c.grid, row));
         return 0;
     }
+    // A range that runs past the end of its file is converted up to that end, which is what the
+    // total counts of it: its length would have the time left run out before the rows after it.
+    if (cut.length >= 0)
+        m_lItemSecs = long(ItemRow::SecondsOfRow(*m_c.grid, row));
 
     const QString path = m_host.OutputFolder() + name;
     const bool overwrite = m_c.chkOverWrite && m_c.chkOverWrite->isChecked();

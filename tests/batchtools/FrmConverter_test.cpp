@@ -410,6 +410,38 @@ TEST_F(ConverterTest, TheTimeLeftFollowsTheRows)
     EXPECT_EQ(w->lblTimeLeft->text(), QStringLiteral("Time Left: 00:00:42"));
 }
 
+// A range running past the end of its file is converted up to that end, which the totals count:
+// the row's seconds in the time left are those, not the range's length, or the rows after it
+// would be shown as taking no time at all.
+TEST_F(ConverterTest, TheTimeLeftCountsWhatARangePastTheEndOfItsFileWrites)
+{
+    const QStringList sources{makeWav(QStringLiteral("src1.wav"), fixtures::Pcm{}, 60),
+                              makeWav(QStringLiteral("src2.wav"), fixtures::Pcm{}, 60)};
+    makeListOf(QStringLiteral("Songs"), sources);
+    FrmMain* f = openMain();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->cGrid1->Rows(), 2);
+    // From 50 for 100 s of a 60 s file: 10 s.
+    cGrid& g = *f->cGrid1;
+    g.Cell(1, g.ColumnIndex(COL_RANGE_ALL)).Text(QStringLiteral("0"));
+    g.Cell(1, g.ColumnIndex(COL_RANGE_START_TIME)).Text(QStringLiteral("50"));
+    g.Cell(1, g.ColumnIndex(COL_RANGE_LENGTH_TIME)).Text(QStringLiteral("100"));
+    connect(f);
+    FrmConverter* w = fill(*f);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->g_ltmrItemSecsTotal, 70);
+    FakeConverter* conv = fake(w);
+    conv->script = {{FakeConverter::Outcome::Hold, 0, {}, {50}}};
+    w->cmdConvert_Click();
+    drain();
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->m_ltmrItemSecs, 10);
+    EXPECT_EQ(w->m_ltmrItemSecsDone, 5);
+    w->m_ltmrTicks = 4;
+    w->Timer1_Timer();  // 5 s for 5 s of audio: 65 s of audio take 65 s
+    EXPECT_EQ(w->lblTimeLeft->text(), QStringLiteral("Time Left: 00:01:05"));
+}
+
 // Answers every question with `answer` and notes both bars as they stand while it is open.
 class BarsAtQuestion final : public platform::MessageBoxService {
 public:

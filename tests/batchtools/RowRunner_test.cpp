@@ -378,7 +378,8 @@ TEST(RowRunner, RowDetailsRangesAndLabels)
     EXPECT_EQ(t.conv.started[1].rangeLength, 45);
     EXPECT_TRUE(logLines(c.txtLog).join(QLatin1Char('\n')).contains(QStringLiteral("src3.wav' is not valid (start x, length 20)")))
         << qPrintable(logLines(c.txtLog).join(QLatin1Char('\n')));
-    EXPECT_EQ(t.runner->m_lFinishedSecs, 205 + 45);
+    // Row 2's range (30 for 45) runs past the end of its 60 s file: 30 s of it are converted.
+    EXPECT_EQ(t.runner->m_lFinishedSecs, 205 + 30);
     // The engine calls of a row come in this order.
     EXPECT_EQ(t.conv.calls.mid(0, 3), (QStringList{"InputFile", "OutputFile", "Start"}));
 }
