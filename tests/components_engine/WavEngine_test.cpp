@@ -730,6 +730,10 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
     const QByteArray samples = wavbytes::noise(4000, 9);
     const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Empty take\0", 11)));
     const QByteArray stereo = chunk("fmt ", fmtBody(1, 2, 44100, 16));
+    const QByteArray chunkLike = "ABCD" + QByteArray(4, '\0') + samples.mid(8);
+    const auto killedTake = [&stereo](uint32_t riffSize, uint32_t dataSize, const QByteArray& after) -> QByteArray {
+        return "RIFF" + wavbytes::le(riffSize, 4) + "WAVE" + stereo + "data" + wavbytes::le(dataSize, 4) + after;
+    };
     const struct {
         const char* name;
         QByteArray content;
@@ -751,6 +755,21 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
         {"size-0-then-printable-samples",
          riff(stereo + "data" + wavbytes::le(0, 4) + "ABCD" + wavbytes::le(4000, 4) + samples.left(3992)),
          {44100, 2, 16}, 1000, ""},
+        // Takes whose writer was killed before it came back to its header, and whose first
+        // frame is loud and positive (printable bytes) and the next one silent (a size of 0 that
+        // fits): a chunk header to look at, but no list of chunks running to the end. Killed
+        // before any size was written, after a header written whole for no samples (RIFF size
+        // 36), or with all ones.
+        {"killed-before-any-size", killedTake(0, 0, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"killed-after-a-header-for-no-samples", killedTake(36, 0, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"killed-with-all-ones", killedTake(0xFFFFFFFF, 0xFFFFFFFF, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"size-0-then-one-chunk-like-frame", riff(stereo + "data" + wavbytes::le(0, 4) + chunkLike), {44100, 2, 16}, 1000, ""},
+        // A take that recorded nothing whose writer left the sizes unknown, and one whose tagger
+        // added a chunk after the end its RIFF size states: the chunks still run to the end.
+        {"size-0-riff-0-then-list", killedTake(0, 0, list), {44100, 2, 16}, 0, "Empty take"},
+        {"size-0-then-list-then-a-chunk-past-the-riff",
+         riff(stereo + "data" + wavbytes::le(0, 4) + list) + chunk("id3 ", QByteArray(40, 'x')), {44100, 2, 16}, 0,
+         "Empty take"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

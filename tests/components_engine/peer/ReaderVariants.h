@@ -544,6 +544,10 @@ for job in sys.argv[1:]:
         empty.payload.clear();
         Chunk unsetSize = data;
         unsetSize.statedSize = 0;
+        // A take whose writer was killed before it came back to its header, and whose first
+        // frame looks like a chunk header (printable and loud, then a silent frame: a size of 0).
+        Chunk killed = unsetSize;
+        killed.payload.replace(0, 8, QByteArray("ABCD\0\0\0\0", 8));
         Chunk allOnes = data;
         allOnes.statedSize = 0xFFFFFFFF;
         // RF64 whose ds64 holds RIFF's "unknown", 0xFFFFFFFF, as its RIFF and data sizes.
@@ -584,6 +588,16 @@ for job in sys.argv[1:]:
                addBytes(s16, QStringLiteral("data-size-0-then-list.wav"),
                         QStringLiteral("an empty data chunk, then LIST INFO (a take that recorded nothing)"),
                         riff({fmt, empty, infoList("Nothing recorded")})) &&
+               addBytes(withPlain(s16, {}), QStringLiteral("data-size-0-killed-riff-0.wav"),
+                        QStringLiteral("sizes 0 (writer killed), the first frame looks like a chunk header"),
+                        riff({fmt, killed}, 0)) &&
+               addBytes(withPlain(s16, {}), QStringLiteral("data-size-0-killed-riff-36.wav"),
+                        QStringLiteral("a header for no samples (RIFF size 36, writer killed), the first frame "
+                                       "looks like a chunk header"),
+                        riff({fmt, killed}, 36)) &&
+               addBytes(s16, QStringLiteral("data-size-0-then-list-riff-0.wav"),
+                        QStringLiteral("an empty data chunk, then LIST INFO, RIFF size 0"),
+                        riff({fmt, empty, infoList("Nothing recorded")}, 0)) &&
                addBytes(s16, QStringLiteral("data-size-0-then-data.wav"),
                         QStringLiteral("an empty data chunk, then a second data chunk"), riff({fmt, empty, data})) &&
                addBytes(s16, QStringLiteral("odd-chunk-unpadded-before-data.wav"),

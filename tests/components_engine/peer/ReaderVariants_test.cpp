@@ -46,6 +46,9 @@ const Documented kDocumented[] = {
     {"data-size-0-at-end.wav", kSox, Holds::Plain, 0,
      "sox takes a data size of 0 as an empty chunk, also where nothing follows it: the size was never "
      "filled in and the samples run to the end"},
+    {"data-size-0-killed-*.wav", kSox, Holds::Nothing, 0,
+     "sox takes a data size of 0 as an empty chunk, also where the writer was killed before it "
+     "came back and its samples run to the end"},
     {"ffmpeg-rf64-to-a-pipe.wav", kFfmpeg, Holds::Plain, 0,
      "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file"},
     {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0, "sox takes ffmpeg's ds64 sizes of 0 as an empty file"},
