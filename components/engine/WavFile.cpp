@@ -261,8 +261,9 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             layout->dataOffset = body;
             const int64_t available = fileSize - body;
             // The sizes a writer leaves when it never came back to fill them in: 0 or all ones
-            // (ffmpeg and others writing to a pipe, a recorder killed mid-take), or sox's pair of
-            // sizes. The data then runs to the end of the file. 0 and all ones are also sizes a
+            // (ffmpeg and others writing to a pipe, a recorder killed mid-take; in a ds64 all ones
+            // in 64 bits, a size no file can have), or sox's pair of sizes. The data then runs to
+            // the end of the file. 0 and all ones are also sizes a
             // chunk can really have (a take that recorded nothing, followed by its LIST chunk):
             // they are real where a list of chunks starts at the end they state and runs to the
             // end of the RIFF (or of the file), as a finished file's last chunks do. The first
@@ -273,7 +274,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             const bool riffFilledIn = statedRiff != 0 && statedRiff != 0xFFFFFFFFu && statedRiff != ~uint64_t(0);
             const int64_t riffEnd =
                 riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8)) + 8 : fileSize;
-            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0);
+            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0) || size == ~uint64_t(0);
             const bool emptyReally = unknownSize && riffEnd > body && size <= uint64_t(available) &&
                                      chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
             const bool unset =

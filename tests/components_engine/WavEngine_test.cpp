@@ -390,7 +390,6 @@ TEST_F(WavEngine, HostileHeadersAreRefusedSayingWhatIsWrong)
         // The 80-byte file that once sent the chunk walk backwards for ever.
         {"rf64-huge-data-size.wav", rf64(0xFFFFFFFFFFFFFFBCull, 0), "ends before its audio data does"},
         {"rf64-data-size-2p63.wav", rf64(uint64_t(1) << 63, 16), "ends before its audio data does"},
-        {"rf64-data-size-2p64-1.wav", rf64(~uint64_t(0), 16), "ends before its audio data does"},
         {"rf64-data-size-past-end.wav", rf64(4001, 4000), "ends before its audio data does"},
         {"rate-1677765700.wav", riff(chunk("fmt ", fmtBody(1, 2, 1677765700u, 16)) + chunk("data", pcm)),
          "sample rate of 1677765700 Hz"},
@@ -767,6 +766,14 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
         // A take that recorded nothing whose writer left the sizes unknown, and one whose tagger
         // added a chunk after the end its RIFF size states: the chunks still run to the end.
         {"size-0-riff-0-then-list", killedTake(0, 0, list), {44100, 2, 16}, 0, "Empty take"},
+        // An RF64 whose ds64 gives all ones in 64 bits, a size no file can have, for its RIFF,
+        // data and count: that writer's "unknown", read to the end as sox reads it.
+        {"rf64-ds64-all-ones",
+         "RF64" + wavbytes::le(0xFFFFFFFF, 4) + "WAVE" +
+             chunk("ds64", wavbytes::le(~uint64_t(0), 8) + wavbytes::le(~uint64_t(0), 8) + wavbytes::le(~uint64_t(0), 8) +
+                           wavbytes::le(0, 4)) +
+             stereo + "data" + wavbytes::le(0xFFFFFFFF, 4) + samples,
+         {44100, 2, 16}, 1000, ""},
         {"size-0-then-list-then-a-chunk-past-the-riff",
          riff(stereo + "data" + wavbytes::le(0, 4) + list) + chunk("id3 ", QByteArray(40, 'x')), {44100, 2, 16}, 0,
          "Empty take"},

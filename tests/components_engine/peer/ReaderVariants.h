@@ -553,6 +553,9 @@ for job in sys.argv[1:]:
         // RF64 whose ds64 holds RIFF's "unknown", 0xFFFFFFFF, as its RIFF and data sizes.
         QByteArray rf64Unset = bytesOf(QStringLiteral("rf64-s16.wav"));
         rf64Unset.replace(20, 16, QByteArray(le(0xFFFFFFFF, 8) + le(0xFFFFFFFF, 8)));
+        // The same with all ones in 64 bits (RIFF, data and count), a size no file can have.
+        QByteArray rf64Ones = bytesOf(QStringLiteral("rf64-s16.wav"));
+        rf64Ones.replace(20, 24, QByteArray(24, '\xff'));
         std::vector<Chunk> after = {fmt, data};
         for (const Chunk& c : cueAndLabel())
             after.push_back(c);
@@ -607,6 +610,8 @@ for job in sys.argv[1:]:
                         QStringLiteral("data size 0xFFFFFFFF, RIFF size filled in"), riff({fmt, allOnes})) &&
                addBytes(s16, QStringLiteral("rf64-ds64-sizes-ffffffff.wav"),
                         QStringLiteral("RF64 whose ds64 sizes are 0xFFFFFFFF"), rf64Unset) &&
+               addBytes(s16, QStringLiteral("rf64-ds64-sizes-all-ones-64.wav"),
+                        QStringLiteral("RF64 whose ds64 sizes are all ones in 64 bits"), rf64Ones) &&
                addBytes(s16, QStringLiteral("riff-size-0.wav"), QStringLiteral("RIFF size 0, data size filled in"),
                         riff({fmt, data}, 0)) &&
                addBytes(s16, QStringLiteral("wav-named.mp3"), QStringLiteral("a WAV named .mp3"), asRead) &&

@@ -49,6 +49,8 @@ const Documented kDocumented[] = {
     {"data-size-0-killed-*.wav", kSox, Holds::Nothing, 0,
      "sox takes a data size of 0 as an empty chunk, also where the writer was killed before it "
      "came back and its samples run to the end"},
+    {"rf64-ds64-sizes-all-ones-64.wav", kFfmpeg, Holds::Plain, 0,
+     "ffmpeg refuses a ds64 whose sizes are all ones in 64 bits as negative sizes"},
     {"ffmpeg-rf64-to-a-pipe.wav", kFfmpeg, Holds::Plain, 0,
      "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file"},
     {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0, "sox takes ffmpeg's ds64 sizes of 0 as an empty file"},
