@@ -183,6 +183,75 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
     }
 }
 
+bool parseLengthInfo(const QByteArray& block, Mp3LengthInfo* info);
+
+// How many frames run on from `first` (counted up to `limit` bytes past it: a run that long is
+// a stream), and where they stop (`end` when they reach it, or pass the limit). Header by
+// header, from the bytes read at the start for nearly every file.
+int64_t runOfFrames(const PositionedFile& file, int64_t first, int64_t end, int64_t limit, int64_t* stop)
+{
+    int64_t frames = 0;
+    for (int64_t pos = first;;) {
+        uint8_t b[4];
+        FrameHeader h;
+        if (pos - first > limit || pos + 4 > end) {
+            *stop = end;
+            return frames;
+        }
+        if (file.readAt(pos, b, 4) != 4) {
+            *stop = pos;
+            return frames;
+        }
+        if (parseHeader(b, &h)) {
+            // A frame cut off by the end of the file ends the stream too.
+            if (pos + h.length > end) {
+                *stop = end;
+                return frames;
+            }
+            ++frames;
+            pos += h.length;
+            continue;
+        }
+        const int64_t tag = tagBetweenFrames(file, pos, end);
+        if (tag <= 0) {
+            *stop = pos;
+            return frames;
+        }
+        pos += tag;
+    }
+}
+
+// The first frame of the stream, from the first candidate the search found: two frames of one
+// stream in a row may also lie in the bytes before it (a picture's bytes a tagger left behind
+// its new, smaller tag, say). Such frames end in bytes that are no frame before the stream
+// starts; the stream runs on longer. A run that starts with an info frame is the stream's
+// start whatever follows (damage after it is the stream's own).
+int64_t streamStart(const PositionedFile& file, int64_t start, int64_t candidate, int64_t end, FrameHeader* h)
+{
+    int64_t stop = 0;
+    int64_t run = runOfFrames(file, candidate, end, kInfoSearch, &stop);
+    Mp3LengthInfo info;
+    for (int tries = 0; tries < 16 && stop < end && stop - start < kFrameSearch; ++tries) {
+        if (parseLengthInfo(file.readAt(candidate, kInfoFrameBytes), &info))
+            break;
+        const int64_t size = file.size();
+        FrameHeader later;
+        const int64_t next = firstFrame(
+            file, stop, file.readAt(stop, std::min<int64_t>(kInfoSearch, std::max<int64_t>(0, size - stop))), &later);
+        if (next < 0)
+            break;
+        int64_t nextStop = 0;
+        const int64_t nextRun = runOfFrames(file, next, end, kInfoSearch, &nextStop);
+        if (nextRun <= run)
+            break;
+        candidate = next;
+        run = nextRun;
+        stop = nextStop;
+        *h = later;
+    }
+    return candidate;
+}
+
 int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, Mp3Stream* s)
 {
     // Counted header by header: an estimate from the size cannot tell a frame cut off by the
@@ -306,6 +375,8 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     const QByteArray head = file.readAt(start, std::min<int64_t>(kInfoSearch, std::max<int64_t>(0, size - start)));
     FrameHeader first;
     s->firstFrame = firstFrame(file, start, head, &first);
+    if (s->firstFrame >= 0)
+        s->firstFrame = streamStart(file, start, s->firstFrame, s->end, &first);
     if (s->firstFrame >= 0) {
         s->sampleRate = first.rate;
         s->bitrate = first.bitrate;

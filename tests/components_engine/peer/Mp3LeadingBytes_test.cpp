@@ -91,6 +91,8 @@ protected:
         const QString cbr = path(QStringLiteral("cbr.mp3"));
         const QString vbr = path(QStringLiteral("vbr.mp3"));
         const QByteArray text = QByteArray("Recorded live at the old mill, second set.\r\n").repeated(4);
+        // 128 kbit/s at 44.1 kHz: 417 bytes a frame, the body no decodable audio.
+        const QByteArray twoFrames = QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2);
         const struct {
             const char* what;
             const char* name;
@@ -109,6 +111,15 @@ protected:
             // start of the stream, the structure does not.
             {"a stray frame header before its frames", "stray-header-before.mp3",
              "junk " + QByteArray("\xff\xfb\x90\x64", 4) + text, false, nullptr, false},
+            // Two frames of the stream's own kind in a row among the bytes (a picture a tagger
+            // left behind its new, smaller tag), then bytes that are no frame: a stream of two
+            // frames to the structure's first look, which the real one outruns. lame decodes the
+            // two as audio.
+            {"two frames in a row, then zeros, after its tag", "frame-pair-then-zeros.mp3",
+             id3TitleTag("Old cover") + twoFrames + QByteArray(300, '\0'), false, "Old cover", false},
+            {"text, two frames in a row, text", "frame-pair-in-text.mp3", text + twoFrames + text, false, nullptr, false},
+            {"two frames in a row, then zeros, before a Xing frame", "frame-pair-then-xing.mp3",
+             twoFrames + QByteArray(64, '\0'), true, nullptr, false},
         };
         std::vector<Shape> shapes;
         for (const auto& m : made) {

@@ -415,6 +415,12 @@ for job in sys.argv[1:]:
                addBytes(stereo, QStringLiteral("id3v23-noise-after-its-size.mp3"),
                         QStringLiteral("ID3v2.3, then 900 random bytes outside its size"),
                         id3Tag(3, titleFrames(3), 0) + noise + cbr) &&
+               addBytes(stereo, QStringLiteral("frame-pair-before-first-frame.mp3"),
+                        QStringLiteral("ID3v2.3, then two frame headers a frame apart and zeros outside its size "
+                                       "(an old picture's bytes)"),
+                        id3Tag(3, titleFrames(3), 0) +
+                            QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) +
+                            QByteArray(300, '\0') + cbr) &&
                addBytes(noInfoFrame, QStringLiteral("no-info-frame-zeros-before.mp3"),
                         QStringLiteral("no Info frame, 700 zero bytes before the first frame"),
                         QByteArray(700, '\0') + noInfo) &&
