@@ -146,7 +146,8 @@ bool chunksRunTo(const PositionedFile& file, int64_t pos, int64_t end, int64_t f
 // sox, writing to a pipe, cannot come back to its header and states a length it does not know
 // as 0x7FFFF000 data bytes (cut down to whole blocks), with a RIFF size that makes the data
 // chunk the file's last. Only that pair of sizes is its "unknown"; a data chunk of that size
-// under any other RIFF size is a file that really claims it.
+// under any other RIFF size is a file that really claims it. A recording of more than 2 GiB goes
+// on past the stated end: unless chunks follow there, the samples run to the end of the file.
 constexpr uint32_t kSoxUnknownDataBytes = 0x7FFFF000;
 bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataBytes, int blockAlign)
 {
@@ -279,7 +280,9 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
                                      chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
             const bool unset =
                 (unknownSize && !emptyReally) ||
-                (!rf64 && size > uint64_t(available) && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign));
+                (!rf64 && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign) &&
+                 (size > uint64_t(available) ||
+                  !chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), fileSize, fileSize)));
             if (unset) {
                 size = uint64_t(available);
                 layout->dataSizeUnsetInDs64 = sizeInDs64;

@@ -879,6 +879,59 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
     }
 }
 
+TEST_F(WavEngine, ASoxPipedRecordingOfMoreThan2GiBReadsToItsEnd)
+{
+    // sox writing to a pipe states 0x7FFFF000 data bytes whatever it goes on to write: a longer
+    // recording runs past that end, as sox itself reads it. A sparse file holds the 2 GiB of
+    // silence; the last second is a tone. The same stated end followed by a LIST chunk that
+    // ends the file is a file that holds just what it states.
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/sox")));
+    const PcmFormat format{44100, 2, 16};
+    const QByteArray piped = soxThroughAPipe({QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                              QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16")});
+    const qsizetype data = piped.indexOf("data");
+    ASSERT_GT(data, 0);
+    ASSERT_EQ(qFromLittleEndian<quint32>(piped.constData() + data + 4), 0x7FFFF000u);
+    const int64_t stated = data + 8 + int64_t(0x7FFFF000);
+    const QByteArray tail = wavbytes::noise(44100 * 4, 3);
+    const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Stated\0", 7)));
+    const struct {
+        const char* name;
+        QByteArray after;
+        int64_t frames;
+    } cases[] = {
+        {"longer-than-stated", QByteArray(44100 * 4 * 9, '\0') + tail, (stated - data - 8) / 4 + 44100 * 10},
+        {"stated-then-list", list, (stated - data - 8) / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(piped), piped.size());
+            ASSERT_TRUE(f.resize(stated));  // sparse: no 2 GiB written
+            ASSERT_TRUE(f.seek(stated));
+            ASSERT_EQ(f.write(c.after), c.after.size());
+        }
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, c.frames);
+        auto reader = openOrFail(file);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->info().totalFrames, c.frames);
+        ASSERT_TRUE(reader->setOutputFormat(format, &error)) << error.toStdString();
+        // The last second, read after a seek: the tone, or the stated end's last samples.
+        ASSERT_TRUE(reader->seekToFrame(c.frames - 44100, &error)) << error.toStdString();
+        std::vector<uint8_t> last(size_t(44100 * 4) + 4);
+        ASSERT_EQ(reader->read(last.data(), 44101, &error), 44100) << error.toStdString();
+        if (c.frames > (stated - data - 8) / 4) {
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(last.data()), 44100 * 4) == tail);
+        }
+    }
+}
+
 TEST_F(WavEngine, AWavWithoutAFormatOrDataChunkSaysWhichIsMissing)
 {
     // Unlike a file cut short of its samples, these end where their chunk list says they do, or
