@@ -228,9 +228,30 @@ int64_t runOfFrames(const PositionedFile& file, int64_t first, int64_t end, int6
 // start whatever follows (damage after it is the stream's own).
 int64_t streamStart(const PositionedFile& file, int64_t start, int64_t candidate, int64_t end, FrameHeader* h)
 {
+    Mp3LengthInfo info;
+    // An info frame a few frames into the run, whose byte count is that of the audio from it to
+    // the end: the frames before it are such bytes, which happen to run on into the stream.
+    if (!parseLengthInfo(file.readAt(candidate, kInfoFrameBytes), &info)) {
+        int64_t pos = candidate;
+        for (int k = 0; k < 3; ++k) {
+            uint8_t b[4];
+            FrameHeader frame;
+            if (file.readAt(pos, b, 4) != 4 || !parseHeader(b, &frame))
+                break;
+            pos += frame.length;
+            Mp3LengthInfo later;
+            uint8_t n[4];
+            FrameHeader next;
+            if (file.readAt(pos, n, 4) == 4 && parseHeader(n, &next) &&
+                parseLengthInfo(file.readAt(pos, kInfoFrameBytes), &later) && later.hasByteCount &&
+                int64_t(later.bytes) == end - pos) {
+                *h = next;
+                return pos;
+            }
+        }
+    }
     int64_t stop = 0;
     int64_t run = runOfFrames(file, candidate, end, kInfoSearch, &stop);
-    Mp3LengthInfo info;
     for (int tries = 0; tries < 16 && stop < end && stop - start < kFrameSearch; ++tries) {
         if (parseLengthInfo(file.readAt(candidate, kInfoFrameBytes), &info))
             break;

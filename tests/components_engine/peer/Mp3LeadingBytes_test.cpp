@@ -120,6 +120,12 @@ protected:
             {"text, two frames in a row, text", "frame-pair-in-text.mp3", text + twoFrames + text, false, nullptr, false},
             {"two frames in a row, then zeros, before a Xing frame", "frame-pair-then-xing.mp3",
              twoFrames + QByteArray(64, '\0'), true, nullptr, false},
+            // The same frames running straight into the stream's info frame, whose byte count is
+            // that of the audio from it on.
+            {"two frames in a row right before the info frame, after its tag", "frame-pair-into-info.mp3",
+             id3TitleTag("Old cover") + twoFrames, false, "Old cover", false},
+            {"three frames in a row right before the Xing frame", "frames-into-xing.mp3",
+             twoFrames + twoFrames.left(417), true, nullptr, false},
         };
         std::vector<Shape> shapes;
         for (const auto& m : made) {

@@ -421,6 +421,10 @@ for job in sys.argv[1:]:
                         id3Tag(3, titleFrames(3), 0) +
                             QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) +
                             QByteArray(300, '\0') + cbr) &&
+               addBytes(stereo, QStringLiteral("frame-pair-right-before-info-frame.mp3"),
+                        QStringLiteral("ID3v2.3, then two frame headers a frame apart running into the Info frame"),
+                        id3Tag(3, titleFrames(3), 0) +
+                            QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) + cbr) &&
                addBytes(noInfoFrame, QStringLiteral("no-info-frame-zeros-before.mp3"),
                         QStringLiteral("no Info frame, 700 zero bytes before the first frame"),
                         QByteArray(700, '\0') + noInfo) &&

@@ -64,7 +64,7 @@ const Documented kDocumented[] = {
      "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
      "behind other bytes it decodes it as a frame of audio and removes neither the encoder's "
      "delay nor its padding"},
-    {"frame-pair-before-first-frame.mp3", kLame, Holds::Plain, 0,
+    {"frame-pair-*.mp3", kLame, Holds::Plain, 0,
      "lame --decode takes two frame headers a frame apart among the bytes before the stream for its "
      "start, and decodes them and the info frame as audio"},
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
