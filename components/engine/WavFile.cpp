@@ -130,6 +130,7 @@ bool chunksRunTo(const PositionedFile& file, int64_t pos, int64_t end, int64_t f
 {
     // Beyond this many the bytes are chunks whatever they hold: samples never chain that far.
     constexpr int kEnough = 1024;
+    end = std::min(end, fileSize);  // an RF64's stated RIFF end may lie anywhere up to 2^63
     for (int n = 0; n < kEnough; ++n) {
         if (pos == end || pos == end + 1 || pos == fileSize || pos == fileSize + 1)
             return n > 0;
