@@ -151,6 +151,30 @@ int64_t firstFrame(const PositionedFile& file, int64_t start, const QByteArray& 
     return -1;
 }
 
+// Where frames of the stream go on after bytes at `pos` that are no frame and no tag between
+// frames: a block a copy lost or zeroed, a glitch in a recording of a broadcast. Decoders pass
+// over such bytes to the stream's next frames; so does the walk, to two frames of the stream
+// (the one whose header is `stream`) in a row within kFrameSearch bytes. Tags at the end of the
+// file are no damage: the stream ends there. -1 where it does not go on.
+int64_t resumeAfterDamage(const PositionedFile& file, int64_t pos, int64_t end, const uint8_t* stream)
+{
+    const QByteArray block = file.readAt(pos, std::min<int64_t>(end - pos, kFrameSearch));
+    for (const char* tail : {"ID3", "TAG", "APETAGEX", "LYRICSBEGIN"})
+        if (block.startsWith(tail))
+            return -1;
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    FrameHeader h, next;
+    for (int64_t i = 1; i + 4 <= block.size(); ++i) {
+        if (!parseHeader(b + i, &h) || !sameStream(stream, b + i))
+            continue;
+        uint8_t n[4];
+        const int64_t at = pos + i + h.length;
+        if (at + 4 <= end && file.readAt(at, n, 4) == 4 && parseHeader(n, &next) && sameStream(stream, n))
+            return pos + i;
+    }
+    return -1;
+}
+
 // Calls visit(offset, header) for each frame from `from` on until it returns false, the
 // headers stop or the audio ends.
 template <typename Visit>
@@ -159,6 +183,8 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
     QByteArray buffer;
     int64_t bufferStart = 0;
     FrameHeader h;
+    uint8_t stream[4] = {};
+    bool streamKnown = false;
     for (int64_t pos = from; pos + 4 <= end;) {
         if (pos < bufferStart || pos + 4 > bufferStart + buffer.size()) {
             buffer = file.readAt(pos, kWalkBlock);
@@ -170,15 +196,24 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
         if (!parseHeader(reinterpret_cast<const uint8_t*>(buffer.constData()) + (pos - bufferStart), &h)) {
             // Files joined end to end: the stream goes on after the next file's tag.
             const int64_t tag = tagBetweenFrames(file, pos, end);
-            if (tag <= 0)
+            if (tag > 0) {
+                if (tagsBetween)
+                    *tagsBetween = true;
+                pos += tag;
+                continue;
+            }
+            const int64_t resumed = streamKnown ? resumeAfterDamage(file, pos, end, stream) : -1;
+            if (resumed < 0)
                 return;
-            if (tagsBetween)
-                *tagsBetween = true;
-            pos += tag;
+            pos = resumed;
             continue;
         }
         if (pos + h.length > end || !visit(pos, h))
             return;
+        if (!streamKnown) {
+            memcpy(stream, buffer.constData() + (pos - bufferStart), 4);
+            streamKnown = true;
+        }
         pos += h.length;
     }
 }

@@ -208,3 +208,59 @@ TEST_F(Mp3LeadingBytes, AJoinOfThemIsTheirLameDecodesOneAfterAnother)
 }
 
 }  // namespace
+
+TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecoderDoes)
+{
+    // A block a copy zeroed or filled with junk between two frames of the stream, early (among
+    // the first frames, after the info frame) and half way: the frames after it are the
+    // stream's, never the end of the file. After zeros they decode as ffmpeg decodes them,
+    // sample for sample; junk costs the frame it lands on a different way in each decoder.
+    const auto frameAt = [](const QByteArray& mp3, qsizetype from) {
+        qsizetype at = mp3.indexOf(QByteArray("\xff\xfb", 2), from);
+        while (at >= 0 && (uint8_t(mp3[at + 2]) & 0xf0) == 0)
+            at = mp3.indexOf(QByteArray("\xff\xfb", 2), at + 1);
+        return at;
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        int64_t slack;  // frames the length may differ from ffmpeg's
+    } cases[] = {
+        {"zeros-after-the-fifth-frame.mp3",
+         m_cbr.left(frameAt(m_cbr, 2000)) + QByteArray(300, '\0') + m_cbr.mid(frameAt(m_cbr, 2000)), 0},
+        {"zeros-half-way-variable-bitrate.mp3",
+         m_vbr.left(frameAt(m_vbr, m_vbr.size() / 2)) + QByteArray(64, '\0') + m_vbr.mid(frameAt(m_vbr, m_vbr.size() / 2)),
+         0},
+        {"junk-half-way.mp3",
+         m_cbr.left(frameAt(m_cbr, 24000)) + randomBytes(500, 3) + m_cbr.mid(frameAt(m_cbr, 24000)), 2 * 1152},
+    };
+    const PcmFormat out{44100, 2, 16};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        const QString decoded = path(QStringLiteral("ffmpeg-%1.wav").arg(QLatin1String(c.name)));
+        QString output;
+        ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-i"), file, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                   QStringLiteral("-y"), decoded},
+                                  &output))
+            << output.toStdString();
+        const refaudio::Samples reference = refaudio::readWav(decoded);
+        ASSERT_GT(reference.frames(), 44100 * 2);
+
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_LE(std::abs(probed.totalFrames - reference.frames()), c.slack) << "probe";
+        const std::vector<uint8_t> ours = fixtures::decodeAll(file, out);
+        const refaudio::Samples samples =
+            refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
+        EXPECT_LE(std::abs(samples.frames() - reference.frames()), c.slack) << "decode";
+        if (c.slack == 0) {
+            ASSERT_EQ(samples.frames(), reference.frames());
+            EXPECT_EQ(refaudio::compare(samples, 0, reference, 0, reference.frames()).largest, 0);
+        }
+    }
+}

@@ -399,6 +399,10 @@ for job in sys.argv[1:]:
         const QByteArray tagged = bytesOf(QStringLiteral("id3v23.mp3"));
         const QByteArray noInfo = bytesOf(QStringLiteral("no-info-frame.mp3"));
         const QByteArray text = "Recorded on the old machine; this text is not audio.\r\n";
+        // A frame's start half way through the stream, where a copy zeroed a block.
+        qsizetype halfWay = cbr.indexOf(QByteArray("\xff\xfb", 2), cbr.size() / 2);
+        while (halfWay >= 0 && (uint8_t(cbr[halfWay + 2]) & 0xf0) == 0)
+            halfWay = cbr.indexOf(QByteArray("\xff\xfb", 2), halfWay + 1);
         QByteArray noise(900, '\0');
         uint32_t seed = 7;
         for (char& c : noise) {
@@ -425,6 +429,9 @@ for job in sys.argv[1:]:
                         QStringLiteral("ID3v2.3, then two frame headers a frame apart running into the Info frame"),
                         id3Tag(3, titleFrames(3), 0) +
                             QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) + cbr) &&
+               addBytes(withPlain(stereo, {}), QStringLiteral("zeros-between-frames.mp3"),
+                        QStringLiteral("300 zero bytes between two frames half way (a damaged copy)"),
+                        cbr.left(halfWay) + QByteArray(300, '\0') + cbr.mid(halfWay)) &&
                addBytes(noInfoFrame, QStringLiteral("no-info-frame-zeros-before.mp3"),
                         QStringLiteral("no Info frame, 700 zero bytes before the first frame"),
                         QByteArray(700, '\0') + noInfo) &&

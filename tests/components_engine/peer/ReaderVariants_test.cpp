@@ -67,6 +67,9 @@ const Documented kDocumented[] = {
     {"frame-pair-*.mp3", kLame, Holds::Plain, 0,
      "lame --decode takes two frame headers a frame apart among the bytes before the stream for its "
      "start, and decodes them and the info frame as audio"},
+    {"zeros-between-frames.mp3", kLame, Holds::Nothing, 0,
+     "lame --decode decodes the frame after the damage from another part of its bit reservoir than "
+     "ffmpeg does: the same length, other samples there"},
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
      "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
