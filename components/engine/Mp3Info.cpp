@@ -162,6 +162,15 @@ int64_t resumeAfterDamage(const PositionedFile& file, int64_t pos, int64_t end, 
     for (const char* tail : {"ID3", "TAG", "APETAGEX", "LYRICSBEGIN"})
         if (block.startsWith(tail))
             return -1;
+    // An APEv2 tag written with its footer alone starts with its first item, not its signature.
+    uint8_t footer[32];
+    if (end >= 32 && file.readAt(end - 32, footer, 32) == 32 && memcmp(footer, "APETAGEX", 8) == 0) {
+        const int64_t size = int64_t(footer[12]) | int64_t(footer[13]) << 8 | int64_t(footer[14]) << 16 |
+                             int64_t(footer[15]) << 24;
+        const bool header = footer[23] & 0x80;
+        if (pos >= end - size - (header ? 32 : 0))
+            return -1;
+    }
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
     FrameHeader h, next;
     for (int64_t i = 1; i + 4 <= block.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "tests/components_engine/EngineFixtures.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/ReferenceAudio.h"
+#include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
 
@@ -221,6 +222,12 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
             at = mp3.indexOf(QByteArray("\xff\xfb", 2), at + 1);
         return at;
     };
+    const QByteArray twoFrames = QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2);
+    const QByteArray apeItem = wavbytes::le(uint64_t(twoFrames.size()), 4) + wavbytes::le(2, 4) +
+                               QByteArray("Cover Art (Front)\0", 18) + twoFrames;
+    const QByteArray apeFooterOnly = apeItem + "APETAGEX" + wavbytes::le(2000, 4) +
+                                     wavbytes::le(uint64_t(apeItem.size() + 32), 4) + wavbytes::le(1, 4) +
+                                     wavbytes::le(0, 4) + QByteArray(8, '\0');
     const struct {
         const char* name;
         QByteArray content;
@@ -231,6 +238,9 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
         {"zeros-half-way-variable-bitrate.mp3",
          m_vbr.left(frameAt(m_vbr, m_vbr.size() / 2)) + QByteArray(64, '\0') + m_vbr.mid(frameAt(m_vbr, m_vbr.size() / 2)),
          0},
+        // Not damage: an APEv2 tag written with its footer alone, whose cover holds two frames
+        // of the stream's kind in a row, after the last frame. The stream ends before it.
+        {"apev2-footer-only-with-frames-in-its-cover.mp3", m_cbr + apeFooterOnly, 0},
         {"junk-half-way.mp3",
          m_cbr.left(frameAt(m_cbr, 24000)) + randomBytes(500, 3) + m_cbr.mid(frameAt(m_cbr, 24000)), 2 * 1152},
     };
