@@ -151,6 +151,39 @@ int64_t firstFrame(const PositionedFile& file, int64_t start, const QByteArray& 
     return -1;
 }
 
+// Where frames of the stream go on after bytes at `pos` that are no frame and no tag between
+// frames: a block a copy lost or zeroed, a glitch in a recording of a broadcast. Decoders pass
+// over such bytes to the stream's next frames; so does the walk, to two frames of the stream
+// (the one whose header is `stream`) in a row within kFrameSearch bytes. Tags at the end of the
+// file are no damage: the stream ends there. -1 where it does not go on.
+int64_t resumeAfterDamage(const PositionedFile& file, int64_t pos, int64_t end, const uint8_t* stream)
+{
+    const QByteArray block = file.readAt(pos, std::min<int64_t>(end - pos, kFrameSearch));
+    for (const char* tail : {"ID3", "TAG", "APETAGEX", "LYRICSBEGIN"})
+        if (block.startsWith(tail))
+            return -1;
+    // An APEv2 tag written with its footer alone starts with its first item, not its signature.
+    uint8_t footer[32];
+    if (end >= 32 && file.readAt(end - 32, footer, 32) == 32 && memcmp(footer, "APETAGEX", 8) == 0) {
+        const int64_t size = int64_t(footer[12]) | int64_t(footer[13]) << 8 | int64_t(footer[14]) << 16 |
+                             int64_t(footer[15]) << 24;
+        const bool header = footer[23] & 0x80;
+        if (pos >= end - size - (header ? 32 : 0))
+            return -1;
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    FrameHeader h, next;
+    for (int64_t i = 1; i + 4 <= block.size(); ++i) {
+        if (!parseHeader(b + i, &h) || !sameStream(stream, b + i))
+            continue;
+        uint8_t n[4];
+        const int64_t at = pos + i + h.length;
+        if (at + 4 <= end && file.readAt(at, n, 4) == 4 && parseHeader(n, &next) && sameStream(stream, n))
+            return pos + i;
+    }
+    return -1;
+}
+
 // Calls visit(offset, header) for each frame from `from` on until it returns false, the
 // headers stop or the audio ends.
 template <typename Visit>
@@ -159,6 +192,8 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
     QByteArray buffer;
     int64_t bufferStart = 0;
     FrameHeader h;
+    uint8_t stream[4] = {};
+    bool streamKnown = false;
     for (int64_t pos = from; pos + 4 <= end;) {
         if (pos < bufferStart || pos + 4 > bufferStart + buffer.size()) {
             buffer = file.readAt(pos, kWalkBlock);
@@ -170,17 +205,116 @@ void walkFrames(const PositionedFile& file, int64_t from, int64_t end, Visit vis
         if (!parseHeader(reinterpret_cast<const uint8_t*>(buffer.constData()) + (pos - bufferStart), &h)) {
             // Files joined end to end: the stream goes on after the next file's tag.
             const int64_t tag = tagBetweenFrames(file, pos, end);
-            if (tag <= 0)
+            if (tag > 0) {
+                if (tagsBetween)
+                    *tagsBetween = true;
+                pos += tag;
+                continue;
+            }
+            const int64_t resumed = streamKnown ? resumeAfterDamage(file, pos, end, stream) : -1;
+            if (resumed < 0)
                 return;
-            if (tagsBetween)
-                *tagsBetween = true;
-            pos += tag;
+            pos = resumed;
             continue;
         }
         if (pos + h.length > end || !visit(pos, h))
             return;
+        if (!streamKnown) {
+            memcpy(stream, buffer.constData() + (pos - bufferStart), 4);
+            streamKnown = true;
+        }
         pos += h.length;
     }
+}
+
+bool parseLengthInfo(const QByteArray& block, Mp3LengthInfo* info);
+
+// How many frames run on from `first` (counted up to `limit` bytes past it: a run that long is
+// a stream), and where they stop (`end` when they reach it, or pass the limit). Header by
+// header, from the bytes read at the start for nearly every file.
+int64_t runOfFrames(const PositionedFile& file, int64_t first, int64_t end, int64_t limit, int64_t* stop)
+{
+    int64_t frames = 0;
+    for (int64_t pos = first;;) {
+        uint8_t b[4];
+        FrameHeader h;
+        if (pos - first > limit || pos + 4 > end) {
+            *stop = end;
+            return frames;
+        }
+        if (file.readAt(pos, b, 4) != 4) {
+            *stop = pos;
+            return frames;
+        }
+        if (parseHeader(b, &h)) {
+            // A frame cut off by the end of the file ends the stream too.
+            if (pos + h.length > end) {
+                *stop = end;
+                return frames;
+            }
+            ++frames;
+            pos += h.length;
+            continue;
+        }
+        const int64_t tag = tagBetweenFrames(file, pos, end);
+        if (tag <= 0) {
+            *stop = pos;
+            return frames;
+        }
+        pos += tag;
+    }
+}
+
+// The first frame of the stream, from the first candidate the search found: two frames of one
+// stream in a row may also lie in the bytes before it (a picture's bytes a tagger left behind
+// its new, smaller tag, say). Such frames end in bytes that are no frame before the stream
+// starts; the stream runs on longer. A run that starts with an info frame is the stream's
+// start whatever follows (damage after it is the stream's own).
+int64_t streamStart(const PositionedFile& file, int64_t start, int64_t candidate, int64_t end, FrameHeader* h)
+{
+    Mp3LengthInfo info;
+    // An info frame a few frames into the run, whose byte count is that of the audio from it to
+    // the end: the frames before it are such bytes, which happen to run on into the stream.
+    if (!parseLengthInfo(file.readAt(candidate, kInfoFrameBytes), &info)) {
+        int64_t pos = candidate;
+        for (int k = 0; k < 3; ++k) {
+            uint8_t b[4];
+            FrameHeader frame;
+            if (file.readAt(pos, b, 4) != 4 || !parseHeader(b, &frame))
+                break;
+            pos += frame.length;
+            Mp3LengthInfo later;
+            uint8_t n[4];
+            FrameHeader next;
+            if (file.readAt(pos, n, 4) == 4 && parseHeader(n, &next) &&
+                parseLengthInfo(file.readAt(pos, kInfoFrameBytes), &later) && later.hasByteCount &&
+                int64_t(later.bytes) == end - pos) {
+                *h = next;
+                return pos;
+            }
+        }
+    }
+    int64_t stop = 0;
+    int64_t run = runOfFrames(file, candidate, end, kInfoSearch, &stop);
+    for (int tries = 0; tries < 16 && stop < end && stop - start < kFrameSearch; ++tries) {
+        if (parseLengthInfo(file.readAt(candidate, kInfoFrameBytes), &info))
+            break;
+        const int64_t size = file.size();
+        FrameHeader later;
+        const int64_t next = firstFrame(
+            file, stop, file.readAt(stop, std::min<int64_t>(kInfoSearch, std::max<int64_t>(0, size - stop))), &later);
+        if (next < 0)
+            break;
+        int64_t nextStop = 0;
+        const int64_t nextRun = runOfFrames(file, next, end, kInfoSearch, &nextStop);
+        if (nextRun <= run)
+            break;
+        candidate = next;
+        run = nextRun;
+        stop = nextStop;
+        *h = later;
+    }
+    return candidate;
 }
 
 int64_t countFrames(const PositionedFile& file, int64_t first, int64_t end, Mp3Stream* s)
@@ -306,6 +440,8 @@ bool readMp3Stream(PositionedFile& file, Mp3Stream* s)
     const QByteArray head = file.readAt(start, std::min<int64_t>(kInfoSearch, std::max<int64_t>(0, size - start)));
     FrameHeader first;
     s->firstFrame = firstFrame(file, start, head, &first);
+    if (s->firstFrame >= 0)
+        s->firstFrame = streamStart(file, start, s->firstFrame, s->end, &first);
     if (s->firstFrame >= 0) {
         s->sampleRate = first.rate;
         s->bitrate = first.bitrate;

@@ -121,10 +121,34 @@ bool chunkStartsAt(const PositionedFile& file, int64_t pos, int64_t fileSize)
     return uint64_t(le32(hdr + 4)) <= uint64_t(fileSize - pos - 8);
 }
 
+// Whether the chunks from pos on follow one another up to `end` (the end the RIFF size states)
+// or up to the end of the file (chunks a tagger added without mending that size); a last chunk
+// may lack its pad byte. What follows an empty data chunk in a finished file is such a list;
+// the first bytes of samples may look like one chunk header, but not like a list of them that
+// ends where the file does.
+bool chunksRunTo(const PositionedFile& file, int64_t pos, int64_t end, int64_t fileSize)
+{
+    // Beyond this many the bytes are chunks whatever they hold: samples never chain that far.
+    constexpr int kEnough = 1024;
+    end = std::min(end, fileSize);  // an RF64's stated RIFF end may lie anywhere up to 2^63
+    for (int n = 0; n < kEnough; ++n) {
+        if (pos == end || pos == end + 1 || pos == fileSize || pos == fileSize + 1)
+            return n > 0;
+        if (!chunkStartsAt(file, pos, fileSize))
+            return false;
+        char size[4];
+        if (file.readAt(pos + 4, size, 4) != 4)
+            return false;
+        pos += 8 + int64_t(le32(size)) + int64_t(le32(size) & 1);
+    }
+    return true;
+}
+
 // sox, writing to a pipe, cannot come back to its header and states a length it does not know
 // as 0x7FFFF000 data bytes (cut down to whole blocks), with a RIFF size that makes the data
 // chunk the file's last. Only that pair of sizes is its "unknown"; a data chunk of that size
-// under any other RIFF size is a file that really claims it.
+// under any other RIFF size is a file that really claims it. A recording of more than 2 GiB goes
+// on past the stated end: unless chunks follow there, the samples run to the end of the file.
 constexpr uint32_t kSoxUnknownDataBytes = 0x7FFFF000;
 bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataBytes, int blockAlign)
 {
@@ -167,7 +191,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
     layout->rf64 = rf64;
     const int64_t fileSize = file.size();
     const uint32_t riffSize = le32(head + 4);
-    uint64_t ds64Data = 0, ds64Samples = 0, factSamples = 0;
+    uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0, factSamples = 0;
     bool haveFmt = false, haveData = false;
     int64_t pos = 12;
     QByteArray lastChunk;
@@ -190,6 +214,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             const int64_t got = file.readAt(body, ds, size >= 24 ? 24 : 16);
             if (got < 16)
                 return WavParse::Truncated;
+            ds64Riff = le64(ds);
             ds64Data = le64(ds + 8);
             layout->ds64DataSizeOffset = body + 8;
             if (got == 24)
@@ -238,15 +263,27 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             layout->dataOffset = body;
             const int64_t available = fileSize - body;
             // The sizes a writer leaves when it never came back to fill them in: 0 or all ones
-            // (ffmpeg and others writing to a pipe, a recorder killed mid-take), or sox's pair of
-            // sizes. The data then runs to the end of the file. 0 and all ones are also sizes a
+            // (ffmpeg and others writing to a pipe, a recorder killed mid-take; in a ds64 all ones
+            // in 64 bits, a size no file can have), or sox's pair of sizes. The data then runs to
+            // the end of the file. 0 and all ones are also sizes a
             // chunk can really have (a take that recorded nothing, followed by its LIST chunk):
-            // they mean "unknown" only where no chunk follows at the end they state. Any other
-            // size beyond the end of the file means lost data.
-            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0);
+            // they are real where a list of chunks starts at the end they state and runs to the
+            // end of the RIFF (or of the file), as a finished file's last chunks do. The first
+            // bytes of samples may look like one chunk header, never like such a list. A RIFF
+            // size that ends the file at the data chunk's header is a header written whole for no
+            // samples by a writer killed before it came back: what follows is the take.
+            const uint64_t statedRiff = rf64 ? ds64Riff : riffSize;
+            const bool riffFilledIn = statedRiff != 0 && statedRiff != 0xFFFFFFFFu && statedRiff != ~uint64_t(0);
+            const int64_t riffEnd =
+                riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8)) + 8 : fileSize;
+            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0) || size == ~uint64_t(0);
+            const bool emptyReally = unknownSize && riffEnd > body && size <= uint64_t(available) &&
+                                     chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
             const bool unset =
-                (unknownSize && !chunkStartsAt(file, body + int64_t(size) + int64_t(size & 1), fileSize)) ||
-                (!rf64 && size > uint64_t(available) && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign));
+                (unknownSize && !emptyReally) ||
+                (!rf64 && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign) &&
+                 (size > uint64_t(available) ||
+                  !chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), fileSize, fileSize)));
             if (unset) {
                 size = uint64_t(available);
                 layout->dataSizeUnsetInDs64 = sizeInDs64;

@@ -390,7 +390,6 @@ TEST_F(WavEngine, HostileHeadersAreRefusedSayingWhatIsWrong)
         // The 80-byte file that once sent the chunk walk backwards for ever.
         {"rf64-huge-data-size.wav", rf64(0xFFFFFFFFFFFFFFBCull, 0), "ends before its audio data does"},
         {"rf64-data-size-2p63.wav", rf64(uint64_t(1) << 63, 16), "ends before its audio data does"},
-        {"rf64-data-size-2p64-1.wav", rf64(~uint64_t(0), 16), "ends before its audio data does"},
         {"rf64-data-size-past-end.wav", rf64(4001, 4000), "ends before its audio data does"},
         {"rate-1677765700.wav", riff(chunk("fmt ", fmtBody(1, 2, 1677765700u, 16)) + chunk("data", pcm)),
          "sample rate of 1677765700 Hz"},
@@ -730,6 +729,10 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
     const QByteArray samples = wavbytes::noise(4000, 9);
     const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Empty take\0", 11)));
     const QByteArray stereo = chunk("fmt ", fmtBody(1, 2, 44100, 16));
+    const QByteArray chunkLike = "ABCD" + QByteArray(4, '\0') + samples.mid(8);
+    const auto killedTake = [&stereo](uint32_t riffSize, uint32_t dataSize, const QByteArray& after) -> QByteArray {
+        return "RIFF" + wavbytes::le(riffSize, 4) + "WAVE" + stereo + "data" + wavbytes::le(dataSize, 4) + after;
+    };
     const struct {
         const char* name;
         QByteArray content;
@@ -751,6 +754,29 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
         {"size-0-then-printable-samples",
          riff(stereo + "data" + wavbytes::le(0, 4) + "ABCD" + wavbytes::le(4000, 4) + samples.left(3992)),
          {44100, 2, 16}, 1000, ""},
+        // Takes whose writer was killed before it came back to its header, and whose first
+        // frame is loud and positive (printable bytes) and the next one silent (a size of 0 that
+        // fits): a chunk header to look at, but no list of chunks running to the end. Killed
+        // before any size was written, after a header written whole for no samples (RIFF size
+        // 36), or with all ones.
+        {"killed-before-any-size", killedTake(0, 0, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"killed-after-a-header-for-no-samples", killedTake(36, 0, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"killed-with-all-ones", killedTake(0xFFFFFFFF, 0xFFFFFFFF, chunkLike), {44100, 2, 16}, 1000, ""},
+        {"size-0-then-one-chunk-like-frame", riff(stereo + "data" + wavbytes::le(0, 4) + chunkLike), {44100, 2, 16}, 1000, ""},
+        // A take that recorded nothing whose writer left the sizes unknown, and one whose tagger
+        // added a chunk after the end its RIFF size states: the chunks still run to the end.
+        {"size-0-riff-0-then-list", killedTake(0, 0, list), {44100, 2, 16}, 0, "Empty take"},
+        // An RF64 whose ds64 gives all ones in 64 bits, a size no file can have, for its RIFF,
+        // data and count: that writer's "unknown", read to the end as sox reads it.
+        {"rf64-ds64-all-ones",
+         "RF64" + wavbytes::le(0xFFFFFFFF, 4) + "WAVE" +
+             chunk("ds64", wavbytes::le(~uint64_t(0), 8) + wavbytes::le(~uint64_t(0), 8) + wavbytes::le(~uint64_t(0), 8) +
+                           wavbytes::le(0, 4)) +
+             stereo + "data" + wavbytes::le(0xFFFFFFFF, 4) + samples,
+         {44100, 2, 16}, 1000, ""},
+        {"size-0-then-list-then-a-chunk-past-the-riff",
+         riff(stereo + "data" + wavbytes::le(0, 4) + list) + chunk("id3 ", QByteArray(40, 'x')), {44100, 2, 16}, 0,
+         "Empty take"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -849,6 +875,59 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
             EXPECT_TRUE(openError.contains(QDir::toNativeSeparators(refusedFile))) << openError.toStdString();
             EXPECT_TRUE(openError.contains(QLatin1String("is truncated: it ends before its audio data does")))
                 << openError.toStdString();
+        }
+    }
+}
+
+TEST_F(WavEngine, ASoxPipedRecordingOfMoreThan2GiBReadsToItsEnd)
+{
+    // sox writing to a pipe states 0x7FFFF000 data bytes whatever it goes on to write: a longer
+    // recording runs past that end, as sox itself reads it. A sparse file holds the 2 GiB of
+    // silence; the last second is a tone. The same stated end followed by a LIST chunk that
+    // ends the file is a file that holds just what it states.
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/sox")));
+    const PcmFormat format{44100, 2, 16};
+    const QByteArray piped = soxThroughAPipe({QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                                              QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16")});
+    const qsizetype data = piped.indexOf("data");
+    ASSERT_GT(data, 0);
+    ASSERT_EQ(qFromLittleEndian<quint32>(piped.constData() + data + 4), 0x7FFFF000u);
+    const int64_t stated = data + 8 + int64_t(0x7FFFF000);
+    const QByteArray tail = wavbytes::noise(44100 * 4, 3);
+    const QByteArray list = chunk("LIST", "INFO" + chunk("INAM", QByteArray("Stated\0", 7)));
+    const struct {
+        const char* name;
+        QByteArray after;
+        int64_t frames;
+    } cases[] = {
+        {"longer-than-stated", QByteArray(44100 * 4 * 9, '\0') + tail, (stated - data - 8) / 4 + 44100 * 10},
+        {"stated-then-list", list, (stated - data - 8) / 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(piped), piped.size());
+            ASSERT_TRUE(f.resize(stated));  // sparse: no 2 GiB written
+            ASSERT_TRUE(f.seek(stated));
+            ASSERT_EQ(f.write(c.after), c.after.size());
+        }
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, c.frames);
+        auto reader = openOrFail(file);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->info().totalFrames, c.frames);
+        ASSERT_TRUE(reader->setOutputFormat(format, &error)) << error.toStdString();
+        // The last second, read after a seek: the tone, or the stated end's last samples.
+        ASSERT_TRUE(reader->seekToFrame(c.frames - 44100, &error)) << error.toStdString();
+        std::vector<uint8_t> last(size_t(44100 * 4) + 4);
+        ASSERT_EQ(reader->read(last.data(), 44101, &error), 44100) << error.toStdString();
+        if (c.frames > (stated - data - 8) / 4) {
+            EXPECT_TRUE(QByteArray(reinterpret_cast<const char*>(last.data()), 44100 * 4) == tail);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/components_engine/EngineFixtures.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/ReferenceAudio.h"
+#include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
 
@@ -91,6 +92,8 @@ protected:
         const QString cbr = path(QStringLiteral("cbr.mp3"));
         const QString vbr = path(QStringLiteral("vbr.mp3"));
         const QByteArray text = QByteArray("Recorded live at the old mill, second set.\r\n").repeated(4);
+        // 128 kbit/s at 44.1 kHz: 417 bytes a frame, the body no decodable audio.
+        const QByteArray twoFrames = QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2);
         const struct {
             const char* what;
             const char* name;
@@ -109,6 +112,21 @@ protected:
             // start of the stream, the structure does not.
             {"a stray frame header before its frames", "stray-header-before.mp3",
              "junk " + QByteArray("\xff\xfb\x90\x64", 4) + text, false, nullptr, false},
+            // Two frames of the stream's own kind in a row among the bytes (a picture a tagger
+            // left behind its new, smaller tag), then bytes that are no frame: a stream of two
+            // frames to the structure's first look, which the real one outruns. lame decodes the
+            // two as audio.
+            {"two frames in a row, then zeros, after its tag", "frame-pair-then-zeros.mp3",
+             id3TitleTag("Old cover") + twoFrames + QByteArray(300, '\0'), false, "Old cover", false},
+            {"text, two frames in a row, text", "frame-pair-in-text.mp3", text + twoFrames + text, false, nullptr, false},
+            {"two frames in a row, then zeros, before a Xing frame", "frame-pair-then-xing.mp3",
+             twoFrames + QByteArray(64, '\0'), true, nullptr, false},
+            // The same frames running straight into the stream's info frame, whose byte count is
+            // that of the audio from it on.
+            {"two frames in a row right before the info frame, after its tag", "frame-pair-into-info.mp3",
+             id3TitleTag("Old cover") + twoFrames, false, "Old cover", false},
+            {"three frames in a row right before the Xing frame", "frames-into-xing.mp3",
+             twoFrames + twoFrames.left(417), true, nullptr, false},
         };
         std::vector<Shape> shapes;
         for (const auto& m : made) {
@@ -191,3 +209,68 @@ TEST_F(Mp3LeadingBytes, AJoinOfThemIsTheirLameDecodesOneAfterAnother)
 }
 
 }  // namespace
+
+TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecoderDoes)
+{
+    // A block a copy zeroed or filled with junk between two frames of the stream, early (among
+    // the first frames, after the info frame) and half way: the frames after it are the
+    // stream's, never the end of the file. After zeros they decode as ffmpeg decodes them,
+    // sample for sample; junk costs the frame it lands on a different way in each decoder.
+    const auto frameAt = [](const QByteArray& mp3, qsizetype from) {
+        qsizetype at = mp3.indexOf(QByteArray("\xff\xfb", 2), from);
+        while (at >= 0 && (uint8_t(mp3[at + 2]) & 0xf0) == 0)
+            at = mp3.indexOf(QByteArray("\xff\xfb", 2), at + 1);
+        return at;
+    };
+    const QByteArray twoFrames = QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2);
+    const QByteArray apeItem = wavbytes::le(uint64_t(twoFrames.size()), 4) + wavbytes::le(2, 4) +
+                               QByteArray("Cover Art (Front)\0", 18) + twoFrames;
+    const QByteArray apeFooterOnly = apeItem + "APETAGEX" + wavbytes::le(2000, 4) +
+                                     wavbytes::le(uint64_t(apeItem.size() + 32), 4) + wavbytes::le(1, 4) +
+                                     wavbytes::le(0, 4) + QByteArray(8, '\0');
+    const struct {
+        const char* name;
+        QByteArray content;
+        int64_t slack;  // frames the length may differ from ffmpeg's
+    } cases[] = {
+        {"zeros-after-the-fifth-frame.mp3",
+         m_cbr.left(frameAt(m_cbr, 2000)) + QByteArray(300, '\0') + m_cbr.mid(frameAt(m_cbr, 2000)), 0},
+        {"zeros-half-way-variable-bitrate.mp3",
+         m_vbr.left(frameAt(m_vbr, m_vbr.size() / 2)) + QByteArray(64, '\0') + m_vbr.mid(frameAt(m_vbr, m_vbr.size() / 2)),
+         0},
+        // Not damage: an APEv2 tag written with its footer alone, whose cover holds two frames
+        // of the stream's kind in a row, after the last frame. The stream ends before it.
+        {"apev2-footer-only-with-frames-in-its-cover.mp3", m_cbr + apeFooterOnly, 0},
+        {"junk-half-way.mp3",
+         m_cbr.left(frameAt(m_cbr, 24000)) + randomBytes(500, 3) + m_cbr.mid(frameAt(m_cbr, 24000)), 2 * 1152},
+    };
+    const PcmFormat out{44100, 2, 16};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        ASSERT_TRUE(fixtures::writeFile(file, c.content));
+        const QString decoded = path(QStringLiteral("ffmpeg-%1.wav").arg(QLatin1String(c.name)));
+        QString output;
+        ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                   QStringLiteral("-i"), file, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                   QStringLiteral("-y"), decoded},
+                                  &output))
+            << output.toStdString();
+        const refaudio::Samples reference = refaudio::readWav(decoded);
+        ASSERT_GT(reference.frames(), 44100 * 2);
+
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_LE(std::abs(probed.totalFrames - reference.frames()), c.slack) << "probe";
+        const std::vector<uint8_t> ours = fixtures::decodeAll(file, out);
+        const refaudio::Samples samples =
+            refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
+        EXPECT_LE(std::abs(samples.frames() - reference.frames()), c.slack) << "decode";
+        if (c.slack == 0) {
+            ASSERT_EQ(samples.frames(), reference.frames());
+            EXPECT_EQ(refaudio::compare(samples, 0, reference, 0, reference.frames()).largest, 0);
+        }
+    }
+}

@@ -399,6 +399,10 @@ for job in sys.argv[1:]:
         const QByteArray tagged = bytesOf(QStringLiteral("id3v23.mp3"));
         const QByteArray noInfo = bytesOf(QStringLiteral("no-info-frame.mp3"));
         const QByteArray text = "Recorded on the old machine; this text is not audio.\r\n";
+        // A frame's start half way through the stream, where a copy zeroed a block.
+        qsizetype halfWay = cbr.indexOf(QByteArray("\xff\xfb", 2), cbr.size() / 2);
+        while (halfWay >= 0 && (uint8_t(cbr[halfWay + 2]) & 0xf0) == 0)
+            halfWay = cbr.indexOf(QByteArray("\xff\xfb", 2), halfWay + 1);
         QByteArray noise(900, '\0');
         uint32_t seed = 7;
         for (char& c : noise) {
@@ -415,6 +419,19 @@ for job in sys.argv[1:]:
                addBytes(stereo, QStringLiteral("id3v23-noise-after-its-size.mp3"),
                         QStringLiteral("ID3v2.3, then 900 random bytes outside its size"),
                         id3Tag(3, titleFrames(3), 0) + noise + cbr) &&
+               addBytes(stereo, QStringLiteral("frame-pair-before-first-frame.mp3"),
+                        QStringLiteral("ID3v2.3, then two frame headers a frame apart and zeros outside its size "
+                                       "(an old picture's bytes)"),
+                        id3Tag(3, titleFrames(3), 0) +
+                            QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) +
+                            QByteArray(300, '\0') + cbr) &&
+               addBytes(stereo, QStringLiteral("frame-pair-right-before-info-frame.mp3"),
+                        QStringLiteral("ID3v2.3, then two frame headers a frame apart running into the Info frame"),
+                        id3Tag(3, titleFrames(3), 0) +
+                            QByteArray(QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(413, '\x55')).repeated(2) + cbr) &&
+               addBytes(withPlain(stereo, {}), QStringLiteral("zeros-between-frames.mp3"),
+                        QStringLiteral("300 zero bytes between two frames half way (a damaged copy)"),
+                        cbr.left(halfWay) + QByteArray(300, '\0') + cbr.mid(halfWay)) &&
                addBytes(noInfoFrame, QStringLiteral("no-info-frame-zeros-before.mp3"),
                         QStringLiteral("no Info frame, 700 zero bytes before the first frame"),
                         QByteArray(700, '\0') + noInfo) &&
@@ -544,11 +561,18 @@ for job in sys.argv[1:]:
         empty.payload.clear();
         Chunk unsetSize = data;
         unsetSize.statedSize = 0;
+        // A take whose writer was killed before it came back to its header, and whose first
+        // frame looks like a chunk header (printable and loud, then a silent frame: a size of 0).
+        Chunk killed = unsetSize;
+        killed.payload.replace(0, 8, QByteArray("ABCD\0\0\0\0", 8));
         Chunk allOnes = data;
         allOnes.statedSize = 0xFFFFFFFF;
         // RF64 whose ds64 holds RIFF's "unknown", 0xFFFFFFFF, as its RIFF and data sizes.
         QByteArray rf64Unset = bytesOf(QStringLiteral("rf64-s16.wav"));
         rf64Unset.replace(20, 16, QByteArray(le(0xFFFFFFFF, 8) + le(0xFFFFFFFF, 8)));
+        // The same with all ones in 64 bits (RIFF, data and count), a size no file can have.
+        QByteArray rf64Ones = bytesOf(QStringLiteral("rf64-s16.wav"));
+        rf64Ones.replace(20, 24, QByteArray(24, '\xff'));
         std::vector<Chunk> after = {fmt, data};
         for (const Chunk& c : cueAndLabel())
             after.push_back(c);
@@ -584,6 +608,16 @@ for job in sys.argv[1:]:
                addBytes(s16, QStringLiteral("data-size-0-then-list.wav"),
                         QStringLiteral("an empty data chunk, then LIST INFO (a take that recorded nothing)"),
                         riff({fmt, empty, infoList("Nothing recorded")})) &&
+               addBytes(withPlain(s16, {}), QStringLiteral("data-size-0-killed-riff-0.wav"),
+                        QStringLiteral("sizes 0 (writer killed), the first frame looks like a chunk header"),
+                        riff({fmt, killed}, 0)) &&
+               addBytes(withPlain(s16, {}), QStringLiteral("data-size-0-killed-riff-36.wav"),
+                        QStringLiteral("a header for no samples (RIFF size 36, writer killed), the first frame "
+                                       "looks like a chunk header"),
+                        riff({fmt, killed}, 36)) &&
+               addBytes(s16, QStringLiteral("data-size-0-then-list-riff-0.wav"),
+                        QStringLiteral("an empty data chunk, then LIST INFO, RIFF size 0"),
+                        riff({fmt, empty, infoList("Nothing recorded")}, 0)) &&
                addBytes(s16, QStringLiteral("data-size-0-then-data.wav"),
                         QStringLiteral("an empty data chunk, then a second data chunk"), riff({fmt, empty, data})) &&
                addBytes(s16, QStringLiteral("odd-chunk-unpadded-before-data.wav"),
@@ -593,6 +627,8 @@ for job in sys.argv[1:]:
                         QStringLiteral("data size 0xFFFFFFFF, RIFF size filled in"), riff({fmt, allOnes})) &&
                addBytes(s16, QStringLiteral("rf64-ds64-sizes-ffffffff.wav"),
                         QStringLiteral("RF64 whose ds64 sizes are 0xFFFFFFFF"), rf64Unset) &&
+               addBytes(s16, QStringLiteral("rf64-ds64-sizes-all-ones-64.wav"),
+                        QStringLiteral("RF64 whose ds64 sizes are all ones in 64 bits"), rf64Ones) &&
                addBytes(s16, QStringLiteral("riff-size-0.wav"), QStringLiteral("RIFF size 0, data size filled in"),
                         riff({fmt, data}, 0)) &&
                addBytes(s16, QStringLiteral("wav-named.mp3"), QStringLiteral("a WAV named .mp3"), asRead) &&

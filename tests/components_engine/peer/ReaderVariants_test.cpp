@@ -46,6 +46,11 @@ const Documented kDocumented[] = {
     {"data-size-0-at-end.wav", kSox, Holds::Plain, 0,
      "sox takes a data size of 0 as an empty chunk, also where nothing follows it: the size was never "
      "filled in and the samples run to the end"},
+    {"data-size-0-killed-*.wav", kSox, Holds::Nothing, 0,
+     "sox takes a data size of 0 as an empty chunk, also where the writer was killed before it "
+     "came back and its samples run to the end"},
+    {"rf64-ds64-sizes-all-ones-64.wav", kFfmpeg, Holds::Plain, 0,
+     "ffmpeg refuses a ds64 whose sizes are all ones in 64 bits as negative sizes"},
     {"ffmpeg-rf64-to-a-pipe.wav", kFfmpeg, Holds::Plain, 0,
      "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file"},
     {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0, "sox takes ffmpeg's ds64 sizes of 0 as an empty file"},
@@ -59,6 +64,12 @@ const Documented kDocumented[] = {
      "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
      "behind other bytes it decodes it as a frame of audio and removes neither the encoder's "
      "delay nor its padding"},
+    {"frame-pair-*.mp3", kLame, Holds::Plain, 0,
+     "lame --decode takes two frame headers a frame apart among the bytes before the stream for its "
+     "start, and decodes them and the info frame as audio"},
+    {"zeros-between-frames.mp3", kLame, Holds::Nothing, 0,
+     "lame --decode decodes the frame after the damage from another part of its bit reservoir than "
+     "ffmpeg does: the same length, other samples there"},
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
      "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
