@@ -495,7 +495,10 @@ RemovedOnSignal::RemovedOnSignal(const QString& path, Kind kind)
 
 RemovedOnSignal::~RemovedOnSignal()
 {
-    if (m_slot < 0)
+    // Once a signal is ending the process, its handler may not yet have come to this slot, and
+    // the owner's own removal may have given up on a file the handler took first: the slot stays
+    // for the handler, as the process ends anyway.
+    if (m_slot < 0 || g_ending.load())
         return;
     g_task[m_slot].ready.store(false, std::memory_order_release);
     g_task[m_slot].taken.store(false, std::memory_order_release);
