@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -607,6 +608,24 @@ struct Session {
     }
 };
 
+// libburn's refusal of the session on its drive, in the sentence the burn ends with; "" when it
+// would write it. Sets the options a burn writes with.
+QString precheckRefusal(const Drive& drive, Session& s)
+{
+    burn_write_opts_set_perform_opc(s.opts, 0);
+    burn_write_opts_set_underrun_proof(s.opts, 1);
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_precheck_write(s.opts, s.disc, reasons, 1) > 0 &&
+        burn_write_opts_auto_write_type(s.opts, s.disc, reasons, 0) != BURN_WRITE_NONE)
+        return {};
+    QString why = QString::fromLocal8Bit(reasons).simplified();
+    while (why.endsWith(QLatin1Char(',')) || why.endsWith(QLatin1Char(';')))
+        why.chop(1);
+    if (why.isEmpty())
+        why = libburnMessages();
+    return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" refuses the burn: ") + why;
+}
+
 // Checks the set-up with libburn and writes it; the drive is grabbed already.
 BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool closeDisc, int speedKbs,
                         const BurnCallbacks& cb, const std::atomic<bool>& stop, bool perTrack)
@@ -614,19 +633,10 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     s.opts = burn_write_opts_new(d);
     if (!s.opts)
         return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be written."));
-    burn_write_opts_set_perform_opc(s.opts, 0);
     burn_write_opts_set_multi(s.opts, closeDisc ? 0 : 1);
-    burn_write_opts_set_underrun_proof(s.opts, 1);
-    char reasons[BURN_REASONS_LEN] = {};
-    if (burn_precheck_write(s.opts, s.disc, reasons, 1) <= 0 ||
-        burn_write_opts_auto_write_type(s.opts, s.disc, reasons, 0) == BURN_WRITE_NONE) {
-        QString why = QString::fromLocal8Bit(reasons).simplified();
-        while (why.endsWith(QLatin1Char(',')) || why.endsWith(QLatin1Char(';')))
-            why.chop(1);
-        if (why.isEmpty())
-            why = libburnMessages();
-        return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" refuses the burn: ") + why);
-    }
+    const QString refusal = precheckRefusal(drive, s);
+    if (!refusal.isEmpty())
+        return failed(errCannotWrite, refusal);
     burn_drive_set_speed(d, 0, speedKbs <= 0 || speedKbs >= 65535 ? 0 : speedKbs);
     libburnMessages();  // forget what the checks queued
     if (cb.starting)
@@ -1205,6 +1215,33 @@ WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
     case FileDrive::Blank: break;
     }
     return {};
+}
+
+QString PlainFileAudioRefusal(const Drive& drive)
+{
+    if (drive.kind != Drive::Device || !libburnAddress(drive.path).startsWith("stdio:") || driveBusy(drive.path) ||
+        FileDriveOf(drive) != FileDrive::Blank)
+        return {};
+    Grab g(libburnAddress(drive.path));
+    if (!g.ok())
+        return {};  // the burn says why it cannot use the drive
+    // A track of one silent sector asks what the burn's tracks would: libburn judges the drive
+    // and the kind of track, not the audio.
+    auto* own = new OwnSource;
+    own->fixedSize = 2352;
+    own->read = [](unsigned char* buffer, int size) {
+        std::memset(buffer, 0, size_t(size));
+        return size;
+    };
+    Session s;
+    s.add(BURN_AUDIO, makeSource(own));
+    s.opts = burn_write_opts_new(g.drive());
+    if (!s.opts)
+        return {};
+    burn_write_opts_set_multi(s.opts, 0);
+    const QString refusal = precheckRefusal(drive, s);
+    libburnMessages();  // forget what the check queued
+    return refusal;
 }
 
 bool FindWriter(const QString& letter, Drive* drive)
