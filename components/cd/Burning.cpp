@@ -282,6 +282,28 @@ QString notPutInPlace(const QString& target, const QString& why)
 const engine::PcmFormat kCdFormat{44100, 2, 16};
 constexpr int kFramesPerSector = 588;
 
+// Writes all `size` bytes. A write cut short (a full disk, a size limit) sets no error of its
+// own; the write of the rest does, so the caller can say the system's reason.
+bool writeAll(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Why a decoded track could not be written to the temporary folder, with the system's reason
+// (the folder's file system, not the drive, is what ran out).
+QString cannotCache(const QFile& out)
+{
+    return QStringLiteral("The decoded tracks cannot be written to %1: %2")
+        .arg(QFileInfo(out.fileName()).absolutePath(), out.errorString());
+}
+
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
 // Returns the sectors written, or -1 (stopped: `*wasStopped`), also for a file that decodes to
 // less audio than it claims.
@@ -306,8 +328,8 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
             return -1;
         if (n == 0)
             break;
-        if (out && out->write(reinterpret_cast<const char*>(buffer.data()), n * 4) != n * 4) {
-            *error = QStringLiteral("The disc image cannot be written: ") + out->errorString();
+        if (out && !writeAll(*out, reinterpret_cast<const char*>(buffer.data()), n * 4)) {
+            *error = cannotCache(*out);
             return -1;
         }
         frames += n;
@@ -325,8 +347,8 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     const int64_t pad = (kFramesPerSector - frames % kFramesPerSector) % kFramesPerSector;
     if (pad > 0 && out) {
         const QByteArray silence(int(pad * 4), '\0');
-        if (out->write(silence) != silence.size()) {
-            *error = QStringLiteral("The disc image cannot be written: ") + out->errorString();
+        if (!writeAll(*out, silence.constData(), silence.size())) {
+            *error = cannotCache(*out);
             return -1;
         }
     }
@@ -371,7 +393,8 @@ public:
         std::vector<std::unique_ptr<QFile>> outs;
         for (int i = 0; i < files.size(); ++i) {
             auto out = std::make_unique<QFile>(m_dir.filePath(QStringLiteral("track%1.pcm").arg(i + 1)));
-            if (!out->open(QIODevice::WriteOnly))
+            // Unbuffered: a write that fails says why (a full disk, a size limit) at once.
+            if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out->errorString());
             outs.push_back(std::move(out));
         }
@@ -398,7 +421,7 @@ public:
             if (sectors == 0)
                 return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(files.at(i)));
             if (!out.flush())
-                return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out.errorString());
+                return failed(errCannotWrite, cannotCache(out));
             out.close();
             m_raws << raw;
             m_sectors << sectors;
@@ -455,7 +478,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
                 return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
             if (n == 0)
                 break;
-            if (out.write(buffer.data(), n) != n)
+            if (!writeAll(out, buffer.data(), n))
                 return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + out.errorString());
             copied += n;
             const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
