@@ -1405,6 +1405,67 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
     return burnAudioImage(drive, cache, cb, stop);
 }
 
+// The file of a drive that libburn writes as a plain file, held open from before the burn's last
+// look at it. libburn opens its path again when the write starts, following links and creating
+// what is missing; given this process's descriptor instead, it writes the very file that was
+// checked, so a link or a file of someone else's that takes the name meanwhile is never written
+// through or over. A file the burn made itself goes again unless the burn ended well.
+class HeldDriveFile {
+public:
+    explicit HeldDriveFile(const Drive& drive) : m_drive(drive) {}
+    HeldDriveFile(const HeldDriveFile&) = delete;
+    HeldDriveFile& operator=(const HeldDriveFile&) = delete;
+    ~HeldDriveFile()
+    {
+        if (m_fd < 0)
+            return;
+        if (m_made && !m_kept && stillAtItsName())
+            ::unlink(QFile::encodeName(m_drive.path).constData());
+        ::close(m_fd);
+    }
+    // The refusal of what stands there, if any.
+    std::optional<BurnResult> open()
+    {
+        const QByteArray local = QFile::encodeName(m_drive.path);
+        // A link to a file is written through; only where nothing is does a file of ours appear,
+        // never at the end of a link that leads nowhere.
+        m_fd = ::open(local.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && errno == ENOENT) {
+            m_fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            m_made = m_fd >= 0;
+        }
+        if (m_fd < 0) {
+            const int error = errno;
+            if (const std::optional<BurnResult> refused = writerRefusal(m_drive, BurnKind::Data))
+                return refused;
+            return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be written: ") +
+                                              QString::fromLocal8Bit(std::strerror(error)));
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return failed(errNoWriter, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
+        if (st.st_size > 0)
+            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(m_drive) + QStringLiteral(" is not empty."));
+        m_held = st;
+        return std::nullopt;
+    }
+    QByteArray address() const { return QByteArrayLiteral("stdio:/proc/self/fd/") + QByteArray::number(m_fd); }
+    // Whether the drive's name still leads to the file written.
+    bool stillAtItsName() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(m_drive.path).constData(), &st) == 0 && st.st_dev == m_held.st_dev && st.st_ino == m_held.st_ino;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    Drive m_drive;
+    int m_fd = -1;
+    bool m_made = false;
+    bool m_kept = false;
+    struct stat m_held {};
+};
+
 BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     if (drive.kind == Drive::AudioImage)
@@ -1431,6 +1492,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
 
     // An image drive is written through a part file beside it, renamed when the burn ends well.
     std::unique_ptr<PartFile> part;
+    std::unique_ptr<HeldDriveFile> held;
     QByteArray address;
     if (drive.kind == Drive::DataImage) {
         part = std::make_unique<PartFile>(drive.path);
@@ -1442,6 +1504,12 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
         address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->heldPath());
     } else {
         address = libburnAddress(drive.path);
+        if (address.startsWith("stdio:")) {
+            held = std::make_unique<HeldDriveFile>(drive);
+            if (const std::optional<BurnResult> refused = held->open())
+                return *refused;
+            address = held->address();
+        }
     }
 
     BusyMark busy(drive.path);
@@ -1455,6 +1523,13 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     QString notPlaced;
     if (part && !part->commitNew(&notPlaced))
         return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+    if (held) {
+        // What took the drive's name during the burn stays as it is; the disc written is not there.
+        if (!held->stillAtItsName())
+            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) +
+                                              QStringLiteral(" was not written: its file %1 was replaced during the burn.").arg(drive.path));
+        held->keep();
+    }
     if (cb.notice)
         noteDiscNames(spec, names, discNames, written, cb);
     return r;
