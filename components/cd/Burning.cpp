@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -281,6 +282,28 @@ QString notPutInPlace(const QString& target, const QString& why)
 const engine::PcmFormat kCdFormat{44100, 2, 16};
 constexpr int kFramesPerSector = 588;
 
+// Writes all `size` bytes. A write cut short (a full disk, a size limit) sets no error of its
+// own; the write of the rest does, so the caller can say the system's reason.
+bool writeAll(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Why a decoded track could not be written to the temporary folder, with the system's reason
+// (the folder's file system, not the drive, is what ran out).
+QString cannotCache(const QFile& out)
+{
+    return QStringLiteral("The decoded tracks cannot be written to %1: %2")
+        .arg(QFileInfo(out.fileName()).absolutePath(), out.errorString());
+}
+
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
 // Returns the sectors written, or -1 (stopped: `*wasStopped`), also for a file that decodes to
 // less audio than it claims.
@@ -305,8 +328,8 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
             return -1;
         if (n == 0)
             break;
-        if (out && out->write(reinterpret_cast<const char*>(buffer.data()), n * 4) != n * 4) {
-            *error = QStringLiteral("The disc image cannot be written: ") + out->errorString();
+        if (out && !writeAll(*out, reinterpret_cast<const char*>(buffer.data()), n * 4)) {
+            *error = cannotCache(*out);
             return -1;
         }
         frames += n;
@@ -324,8 +347,8 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     const int64_t pad = (kFramesPerSector - frames % kFramesPerSector) % kFramesPerSector;
     if (pad > 0 && out) {
         const QByteArray silence(int(pad * 4), '\0');
-        if (out->write(silence) != silence.size()) {
-            *error = QStringLiteral("The disc image cannot be written: ") + out->errorString();
+        if (!writeAll(*out, silence.constData(), silence.size())) {
+            *error = cannotCache(*out);
             return -1;
         }
     }
@@ -370,7 +393,8 @@ public:
         std::vector<std::unique_ptr<QFile>> outs;
         for (int i = 0; i < files.size(); ++i) {
             auto out = std::make_unique<QFile>(m_dir.filePath(QStringLiteral("track%1.pcm").arg(i + 1)));
-            if (!out->open(QIODevice::WriteOnly))
+            // Unbuffered: a write that fails says why (a full disk, a size limit) at once.
+            if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out->errorString());
             outs.push_back(std::move(out));
         }
@@ -397,7 +421,7 @@ public:
             if (sectors == 0)
                 return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(files.at(i)));
             if (!out.flush())
-                return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out.errorString());
+                return failed(errCannotWrite, cannotCache(out));
             out.close();
             m_raws << raw;
             m_sectors << sectors;
@@ -454,7 +478,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
                 return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
             if (n == 0)
                 break;
-            if (out.write(buffer.data(), n) != n)
+            if (!writeAll(out, buffer.data(), n))
                 return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + out.errorString());
             copied += n;
             const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
@@ -607,6 +631,24 @@ struct Session {
     }
 };
 
+// libburn's refusal of the session on its drive, in the sentence the burn ends with; "" when it
+// would write it. Sets the options a burn writes with.
+QString precheckRefusal(const Drive& drive, Session& s)
+{
+    burn_write_opts_set_perform_opc(s.opts, 0);
+    burn_write_opts_set_underrun_proof(s.opts, 1);
+    char reasons[BURN_REASONS_LEN] = {};
+    if (burn_precheck_write(s.opts, s.disc, reasons, 1) > 0 &&
+        burn_write_opts_auto_write_type(s.opts, s.disc, reasons, 0) != BURN_WRITE_NONE)
+        return {};
+    QString why = QString::fromLocal8Bit(reasons).simplified();
+    while (why.endsWith(QLatin1Char(',')) || why.endsWith(QLatin1Char(';')))
+        why.chop(1);
+    if (why.isEmpty())
+        why = libburnMessages();
+    return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" refuses the burn: ") + why;
+}
+
 // Checks the set-up with libburn and writes it; the drive is grabbed already.
 BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool closeDisc, int speedKbs,
                         const BurnCallbacks& cb, const std::atomic<bool>& stop, bool perTrack)
@@ -614,19 +656,10 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     s.opts = burn_write_opts_new(d);
     if (!s.opts)
         return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be written."));
-    burn_write_opts_set_perform_opc(s.opts, 0);
     burn_write_opts_set_multi(s.opts, closeDisc ? 0 : 1);
-    burn_write_opts_set_underrun_proof(s.opts, 1);
-    char reasons[BURN_REASONS_LEN] = {};
-    if (burn_precheck_write(s.opts, s.disc, reasons, 1) <= 0 ||
-        burn_write_opts_auto_write_type(s.opts, s.disc, reasons, 0) == BURN_WRITE_NONE) {
-        QString why = QString::fromLocal8Bit(reasons).simplified();
-        while (why.endsWith(QLatin1Char(',')) || why.endsWith(QLatin1Char(';')))
-            why.chop(1);
-        if (why.isEmpty())
-            why = libburnMessages();
-        return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" refuses the burn: ") + why);
-    }
+    const QString refusal = precheckRefusal(drive, s);
+    if (!refusal.isEmpty())
+        return failed(errCannotWrite, refusal);
     burn_drive_set_speed(d, 0, speedKbs <= 0 || speedKbs >= 65535 ? 0 : speedKbs);
     libburnMessages();  // forget what the checks queued
     if (cb.starting)
@@ -1207,6 +1240,33 @@ WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
     return {};
 }
 
+QString PlainFileAudioRefusal(const Drive& drive)
+{
+    if (drive.kind != Drive::Device || !libburnAddress(drive.path).startsWith("stdio:") || driveBusy(drive.path) ||
+        FileDriveOf(drive) != FileDrive::Blank)
+        return {};
+    Grab g(libburnAddress(drive.path));
+    if (!g.ok())
+        return {};  // the burn says why it cannot use the drive
+    // A track of one silent sector asks what the burn's tracks would: libburn judges the drive
+    // and the kind of track, not the audio.
+    auto* own = new OwnSource;
+    own->fixedSize = 2352;
+    own->read = [](unsigned char* buffer, int size) {
+        std::memset(buffer, 0, size_t(size));
+        return size;
+    };
+    Session s;
+    s.add(BURN_AUDIO, makeSource(own));
+    s.opts = burn_write_opts_new(g.drive());
+    if (!s.opts)
+        return {};
+    burn_write_opts_set_multi(s.opts, 0);
+    const QString refusal = precheckRefusal(drive, s);
+    libburnMessages();  // forget what the check queued
+    return refusal;
+}
+
 bool FindWriter(const QString& letter, Drive* drive)
 {
     const QString wanted = letter.left(1);
@@ -1345,6 +1405,67 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
     return burnAudioImage(drive, cache, cb, stop);
 }
 
+// The file of a drive that libburn writes as a plain file, held open from before the burn's last
+// look at it. libburn opens its path again when the write starts, following links and creating
+// what is missing; given this process's descriptor instead, it writes the very file that was
+// checked, so a link or a file of someone else's that takes the name meanwhile is never written
+// through or over. A file the burn made itself goes again unless the burn ended well.
+class HeldDriveFile {
+public:
+    explicit HeldDriveFile(const Drive& drive) : m_drive(drive) {}
+    HeldDriveFile(const HeldDriveFile&) = delete;
+    HeldDriveFile& operator=(const HeldDriveFile&) = delete;
+    ~HeldDriveFile()
+    {
+        if (m_fd < 0)
+            return;
+        if (m_made && !m_kept && stillAtItsName())
+            ::unlink(QFile::encodeName(m_drive.path).constData());
+        ::close(m_fd);
+    }
+    // The refusal of what stands there, if any.
+    std::optional<BurnResult> open()
+    {
+        const QByteArray local = QFile::encodeName(m_drive.path);
+        // A link to a file is written through; only where nothing is does a file of ours appear,
+        // never at the end of a link that leads nowhere.
+        m_fd = ::open(local.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && errno == ENOENT) {
+            m_fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            m_made = m_fd >= 0;
+        }
+        if (m_fd < 0) {
+            const int error = errno;
+            if (const std::optional<BurnResult> refused = writerRefusal(m_drive, BurnKind::Data))
+                return refused;
+            return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be written: ") +
+                                              QString::fromLocal8Bit(std::strerror(error)));
+        }
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return failed(errNoWriter, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
+        if (st.st_size > 0)
+            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(m_drive) + QStringLiteral(" is not empty."));
+        m_held = st;
+        return std::nullopt;
+    }
+    QByteArray address() const { return QByteArrayLiteral("stdio:/proc/self/fd/") + QByteArray::number(m_fd); }
+    // Whether the drive's name still leads to the file written.
+    bool stillAtItsName() const
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(m_drive.path).constData(), &st) == 0 && st.st_dev == m_held.st_dev && st.st_ino == m_held.st_ino;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    Drive m_drive;
+    int m_fd = -1;
+    bool m_made = false;
+    bool m_kept = false;
+    struct stat m_held {};
+};
+
 BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     if (drive.kind == Drive::AudioImage)
@@ -1371,6 +1492,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
 
     // An image drive is written through a part file beside it, renamed when the burn ends well.
     std::unique_ptr<PartFile> part;
+    std::unique_ptr<HeldDriveFile> held;
     QByteArray address;
     if (drive.kind == Drive::DataImage) {
         part = std::make_unique<PartFile>(drive.path);
@@ -1382,6 +1504,12 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
         address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->heldPath());
     } else {
         address = libburnAddress(drive.path);
+        if (address.startsWith("stdio:")) {
+            held = std::make_unique<HeldDriveFile>(drive);
+            if (const std::optional<BurnResult> refused = held->open())
+                return *refused;
+            address = held->address();
+        }
     }
 
     BusyMark busy(drive.path);
@@ -1395,6 +1523,13 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     QString notPlaced;
     if (part && !part->commitNew(&notPlaced))
         return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+    if (held) {
+        // What took the drive's name during the burn stays as it is; the disc written is not there.
+        if (!held->stillAtItsName())
+            return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) +
+                                              QStringLiteral(" was not written: its file %1 was replaced during the burn.").arg(drive.path));
+        held->keep();
+    }
     if (cb.notice)
         noteDiscNames(spec, names, discNames, written, cb);
     return r;

@@ -508,8 +508,9 @@ TEST_F(DuplicatorImagesTest, AWriterWhoseFolderGoesDuringTheRipsIsSaidBeforeTheB
 
 namespace {
 
-// Three writers the burn refuses whatever disc is put in: one that writes data discs only, an
-// image in a folder this process cannot write to, and a plain file that holds bytes. The task
+// Writers the burn refuses whatever disc is put in: one that writes data discs only, an image in
+// a folder this process cannot write to, a plain file that holds bytes, and a plain file still
+// empty or not there yet, which has no tray and takes no audio (libburn's refusal). The task
 // asks the burn's own check before it reads a track: the sentence is the one the burn gives, and
 // the ripper reads nothing.
 TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
@@ -523,6 +524,9 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const QString kept = dir.filePath(QStringLiteral("notes.txt"));
     ASSERT_TRUE(fixtures::writeFile(kept, "the user's own words"));
+    const QString empty = dir.filePath(QStringLiteral("empty.img"));
+    ASSERT_TRUE(fixtures::writeFile(empty, QByteArray()));
+    const QString notThere = dir.filePath(QStringLiteral("new.img"));
     const struct {
         const char* what;
         QString path;
@@ -531,6 +535,8 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
         {"a data image", dir.filePath(QStringLiteral("data.iso")), "writes data discs only"},
         {"an image in a read-only folder", locked + QStringLiteral("/copy.cue"), "cannot be written to"},
         {"a plain file that holds bytes", kept, "is not empty"},
+        {"an empty plain file", empty, "refuses the burn: audio track prohibited"},
+        {"a plain file not there yet", notThere, "refuses the burn: audio track prohibited"},
     };
     // Root writes anywhere: the check is made as a user would meet it.
     const PlainUserPermissions asUser;
@@ -569,6 +575,8 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data.iso"))));
     EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(notThere));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -802,6 +803,59 @@ TEST_F(BurnDriverTest, EveryToolSaysOneSentenceForWhatStandsInADevicesPlace)
         EXPECT_TRUE(fixtures::readFile(place("notes.txt")) == "the user's own words");
     }
     ::close(sock);
+}
+
+}  // namespace
+
+namespace {
+
+// The decoded tracks wait in the temporary folder, which may fill (a small /tmp) before the
+// drive's folder does. A write there or into the image that the system cuts short is said with
+// the system's reason and the place that ran out, and nothing is left behind. A file size limit
+// stands in for a full disk: the system cuts the write short at the same point.
+TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
+{
+    const Pcm cd{44100, 2, 16};
+    const auto wav = [&](const char* name, int64_t frames) {
+        fixtures::writeFile(path(QLatin1String(name)), fixtures::wavBytes(cd, fixtures::pattern(cd, frames, 2)));
+        return path(QLatin1String(name));
+    };
+    const QString second = wav("second.wav", 44100), threeSeconds = wav("three.wav", 44100 * 3), oneAndAHalf = wav("half.wav", 66150);
+    QTemporaryDir temp;
+    const QString drive = path(QStringLiteral("disc.cue"));
+    // 400,000 bytes a file: one second of a track (176,400) and one and a half (265,776 padded)
+    // fit, three seconds do not, nor do two tracks of one and a half seconds in one image.
+    const struct {
+        const char* what;
+        QStringList tracks;
+        QString says;
+    } cases[] = {
+        {"the temporary folder", {second, threeSeconds}, QStringLiteral("The decoded tracks cannot be written to %1/").arg(temp.path())},
+        {"the image's folder", {oneAndAHalf, oneAndAHalf}, QStringLiteral("The disc image cannot be written: ")},
+    };
+    const QStringList before = folderNames(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), drive);
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{400000, 400000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+                QStringList{QStringLiteral("burn-audio"), QStringLiteral("D")} + c.tracks);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(err.startsWith(c.says)) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+        EXPECT_EQ(folderNames(dir.path()), before);
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
 }
 
 }  // namespace

@@ -244,3 +244,55 @@ TEST_F(ImagesInPlace, AnUndisturbedBurnPutsEveryImageFileInPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// A plain-file drive's name taken while the burn runs, after every check (the write begins): a
+// file of someone else's there is never written over, and a link that leads nowhere never
+// creates its target. The burn fails naming the file; the first engine, which takes CDs only,
+// leaves no file of its own where nothing was.
+TEST_F(ImagesInPlace, APlainFileDrivesNameTakenDuringTheBurnIsNeitherWrittenOverNorThrough)
+{
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(90000, 's'));
+    QTemporaryDir other;
+    const QString elsewhere = other.filePath(QStringLiteral("new.img"));
+    int n = 0;
+    for (const bool udf : {false, true})
+        for (const Appears what : {Appears::File, Appears::DanglingLink}) {
+            SCOPED_TRACE(udf ? "with UDF" : "ISO 9660 and Joliet");
+            SCOPED_TRACE(what == Appears::File ? "a file" : "a link");
+            const QString img = path(QStringLiteral("drive%1.img").arg(++n));
+            const cd::Drive drive = writer(img);
+            ASSERT_EQ(drive.kind, cd::Drive::Device);
+            cd::DataImageSpec spec;
+            spec.files = {path(QStringLiteral("song.mp3"))};
+            spec.udf = udf;
+            cd::BurnCallbacks cb;
+            cb.starting = [&] {
+                QFile::remove(img);
+                if (what == Appears::File)
+                    ASSERT_TRUE(fixtures::writeFile(img, "someone else's file"));
+                else
+                    ASSERT_TRUE(QFile::link(elsewhere, img));
+            };
+            const std::atomic<bool> stop{false};
+            const cd::BurnResult r = cd::BurnData(drive, spec, cb, stop);
+            EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+            EXPECT_EQ(r.text, QStringLiteral("The disc in the drive 'D: %1' was not written: its file %1 was replaced during the burn.").arg(img));
+            if (what == Appears::File)
+                EXPECT_TRUE(fixtures::readFile(img) == "someone else's file");
+            else
+                EXPECT_EQ(QFileInfo(img).symLinkTarget(), elsewhere);
+            EXPECT_FALSE(QFileInfo::exists(elsewhere));
+            QFile::remove(img);
+        }
+    cd::DataImageSpec spec;
+    spec.files = {path(QStringLiteral("song.mp3"))};
+    spec.cdOnly = true;
+    const std::atomic<bool> stop{false};
+    const QString img = path(QStringLiteral("first.img"));
+    EXPECT_EQ(cd::BurnData(writer(img), spec, {}, stop).outcome, cd::BurnResult::Failed);
+    EXPECT_FALSE(QFileInfo::exists(img));
+}
+
+}  // namespace
