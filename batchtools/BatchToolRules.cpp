@@ -2,8 +2,12 @@
 #include "batchtools/BatchToolRules.h"
 
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace BatchTool {
 
@@ -81,6 +85,60 @@ QString OverwriteQuestion(const QString& path)
                                           : QStringLiteral("' already exists: it is a link to the file '") + linked +
                                                 QStringLiteral("', which will be replaced.");
     return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
+}
+
+namespace {
+
+// What stands at a name and what a link there leads to, by node: a name given to another file,
+// or a link turned to another file, reads as a change even where the texts stay the same.
+struct Standing {
+    bool at = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool leads = false;
+    dev_t ledDev = 0;
+    ino_t ledIno = 0;
+    QString question;
+    bool operator==(const Standing& o) const
+    {
+        return at == o.at && dev == o.dev && ino == o.ino && leads == o.leads && ledDev == o.ledDev &&
+               ledIno == o.ledIno && question == o.question;
+    }
+};
+
+Standing StandingAt(const QString& path)
+{
+    Standing s;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0) {
+        s.at = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) == 0) {
+            s.leads = true;
+            s.ledDev = st.st_dev;
+            s.ledIno = st.st_ino;
+        }
+    }
+    s.question = OverwriteQuestion(path);
+    return s;
+}
+
+}  // namespace
+
+int AskOverwrite(const QString& path, QWidget* parent)
+{
+    for (;;) {
+        const Standing asked = StandingAt(path);
+        const int answer = platform::MsgBox(asked.question, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
+        if (answer != platform::vbYes)
+            return answer;
+        const Standing now = StandingAt(path);
+        // Gone meanwhile: nothing the question named is replaced.
+        if (now == asked || !OutputFileExists(path))
+            return answer;
+    }
 }
 
 QString ReplacedThroughLinkLogLine(const QString& path)
