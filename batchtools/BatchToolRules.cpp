@@ -1,13 +1,11 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 
+#include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace BatchTool {
 
@@ -89,41 +87,13 @@ QString OverwriteQuestion(const QString& path)
 
 namespace {
 
-// What stands at a name and what a link there leads to, by node: a name given to another file,
-// or a link turned to another file, reads as a change even where the texts stay the same.
 struct Standing {
-    bool at = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool leads = false;
-    dev_t ledDev = 0;
-    ino_t ledIno = 0;
+    NameStanding node;
     QString question;
-    bool operator==(const Standing& o) const
-    {
-        return at == o.at && dev == o.dev && ino == o.ino && leads == o.leads && ledDev == o.ledDev &&
-               ledIno == o.ledIno && question == o.question;
-    }
+    bool operator==(const Standing&) const = default;
 };
 
-Standing StandingAt(const QString& path)
-{
-    Standing s;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) == 0) {
-        s.at = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) == 0) {
-            s.leads = true;
-            s.ledDev = st.st_dev;
-            s.ledIno = st.st_ino;
-        }
-    }
-    s.question = OverwriteQuestion(path);
-    return s;
-}
+Standing StandingAt(const QString& path) { return {NameStandingAt(path), OverwriteQuestion(path)}; }
 
 }  // namespace
 
