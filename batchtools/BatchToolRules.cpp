@@ -1,7 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 
+#include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 
 #include <QFileInfo>
 
@@ -81,6 +83,32 @@ QString OverwriteQuestion(const QString& path)
                                           : QStringLiteral("' already exists: it is a link to the file '") + linked +
                                                 QStringLiteral("', which will be replaced.");
     return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
+}
+
+namespace {
+
+struct Standing {
+    NameStanding node;
+    QString question;
+    bool operator==(const Standing&) const = default;
+};
+
+Standing StandingAt(const QString& path) { return {NameStandingAt(path), OverwriteQuestion(path)}; }
+
+}  // namespace
+
+int AskOverwrite(const QString& path, QWidget* parent)
+{
+    for (;;) {
+        const Standing asked = StandingAt(path);
+        const int answer = platform::MsgBox(asked.question, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
+        if (answer != platform::vbYes)
+            return answer;
+        const Standing now = StandingAt(path);
+        // Gone meanwhile: nothing the question named is replaced.
+        if (now == asked || !OutputFileExists(path))
+            return answer;
+    }
 }
 
 QString ReplacedThroughLinkLogLine(const QString& path)

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QWidget;
+
 #include <vector>
 
 // The rules of the batch tool windows (joiner, converter, splitter, ripper, burners) as plain
@@ -51,6 +53,11 @@ QString LinkedFileReplaced(const QString& path);
 // The question asked before an output replaces what stands at `path`; a link that leads to a
 // file is named with that file, which is what is replaced.
 QString OverwriteQuestion(const QString& path);
+
+// Asks OverwriteQuestion(path) under `parent` and answers with the user's Yes, No or Cancel. A
+// Yes counts only for what the question named: where another file or link took the name while
+// the question was open (a link now leading to another file), that is asked about anew.
+int AskOverwrite(const QString& path, QWidget* parent);
 
 // The log line of an output put through a link over a file elsewhere, which no question names
 // (the overwrite box ticked); "" where `path` is no link to a file.

@@ -117,8 +117,7 @@ long FrmJoiner::JoinFiles()
     const QString path = OutputFolder() + name;
     if (BatchTool::OutputFileExists(path)) {
         Log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
-                                            platform::vbInformation | platform::vbYesNoCancel, QString(), this);
+        const int answer = BatchTool::AskOverwrite(path, this);
         if (answer == platform::vbNo)
             return 1;
         if (answer != platform::vbYes)

@@ -293,8 +293,7 @@ long FrmSplitter::ConvertTask()
     const QString path = OutputFolder() + MakePartFileName(g_sFileToSplit);
     if (!chkOverWrite->isChecked() && BatchTool::OutputFileExists(path)) {
         Log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
-                                            platform::vbInformation | platform::vbYesNoCancel, QString(), this);
+        const int answer = BatchTool::AskOverwrite(path, this);
         if (answer == platform::vbNo)
             return 1;
         if (answer != platform::vbYes)

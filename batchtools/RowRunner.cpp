@@ -272,8 +272,7 @@ long RowRunner::ConvertTask(long row)
     const bool overwrite = m_c.chkOverWrite && m_c.chkOverWrite->isChecked();
     if (!overwrite && BatchTool::OutputFileExists(path)) {
         log(QStringLiteral("File already exists."));
-        const int answer = platform::MsgBox(BatchTool::OverwriteQuestion(path),
-                                            platform::vbInformation | platform::vbYesNoCancel, QString(), m_c.window);
+        const int answer = BatchTool::AskOverwrite(path, m_c.window);
         if (answer == platform::vbNo)
             return 1;
         if (answer != platform::vbYes)

@@ -8,10 +8,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
+#include <climits>
 
 StatusLineFit::StatusLineFit(QLabel* label, const QRect& room, Grow grow)
     : QObject(label), m_label(label), m_own(label->geometry()), m_room(room), m_grow(grow), m_ownAlignment(label->alignment()),
@@ -125,6 +127,7 @@ void StatusLineFit::fit()
     m_inRoom = !fitsOwnPlace();
     if (!m_inRoom) {
         if (wasInRoom) {
+            setCut(false);
             m_label->setWordWrap(m_ownWrap);
             m_label->setAlignment(m_ownAlignment);
             m_label->setAutoFillBackground(m_ownFill);
@@ -149,6 +152,17 @@ void StatusLineFit::fit()
     m_label->raise();
 }
 
+void StatusLineFit::setCut(bool cut)
+{
+    if (cut && !m_cut)
+        m_ownTip = m_label->toolTip();
+    if (cut)
+        m_label->setToolTip(m_fitted);
+    else if (m_cut)
+        m_label->setToolTip(m_ownTip);
+    m_cut = cut;
+}
+
 void StatusLineFit::place(bool relayAlways)
 {
     if (!m_inRoom) {
@@ -171,8 +185,8 @@ void StatusLineFit::place(bool relayAlways)
     if (m_grow == Grow::Down) {
         int height = std::clamp(needed, std::min(m_own.height(), room.height()), room.height());
         if (m_growth && needed > room.height()) {
-            extra = needed - room.height();
-            height = needed;
+            extra = std::min(needed - room.height(), m_growth->Most(this));
+            height = room.height() + extra;
         }
         lines = QRect(room.left(), room.top(), room.width(), height);
     } else {
@@ -189,13 +203,26 @@ void StatusLineFit::place(bool relayAlways)
         if (height <= available)
             lines = QRect(room.left(), room.bottom() + 1 - height, room.width(), height);
         else if (m_growth) {
-            lines = QRect(room.left(), top, room.width(), height);
-            extra = height - available;
+            extra = std::min(height - available, m_growth->Most(this));
+            lines = QRect(room.left(), top, room.width(), available + extra);
         } else {
             lines = QRect(room.left(), top, room.width(), available);
         }
     }
+    // Cut short, the text keeps its start in view (its end in the tip) rather than losing it
+    // above the label's top, in whole lines.
+    const bool cut = lines.height() < needed;
+    if (cut) {
+        const int spacing = std::max(1, m_label->fontMetrics().lineSpacing());
+        const int whole = std::max(0, lines.height() - margins) / spacing * spacing + margins;
+        if (m_grow == Grow::Up)
+            lines.setTop(lines.bottom() + 1 - whole);
+        else
+            lines.setHeight(whole);
+    }
     m_label->setGeometry(lines);
+    m_label->setAlignment(Qt::AlignLeft | (cut || m_grow == Grow::Down ? Qt::AlignTop : Qt::AlignBottom));
+    setCut(cut);
     placeYielding(relayAlways);
     if (m_growth)
         m_growth->Ask(this, m_growthLine, extra);
@@ -230,6 +257,19 @@ QRect WindowGrowth::Placed(const QRect& own, const StatusLineFit* except) const
 }
 
 int WindowGrowth::OwnHeight() const { return m_ownPlaces.isEmpty() ? m_window->height() : m_ownSize.height(); }
+
+int WindowGrowth::Most(const StatusLineFit* fit) const
+{
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return INT_MAX;
+    const int frame = m_window->isVisible() ? m_window->frameGeometry().height() - m_window->height() : 0;
+    int others = 0;
+    for (auto it = m_asks.cbegin(); it != m_asks.cend(); ++it)
+        if (it.key() != fit)
+            others += it->pixels;
+    return std::max(0, screen->availableGeometry().height() - frame - OwnHeight() - others);
+}
 
 void WindowGrowth::Ask(const StatusLineFit* fit, int line, int pixels)
 {
@@ -276,6 +316,14 @@ void WindowGrowth::apply()
             if (widget)
                 widget->setGeometry(Placed(own));
         m_window->setFixedSize(m_ownSize.width(), m_ownSize.height() + total);
+        // Grown past the foot of the screen's free area, it moves up so that its buttons stay on it.
+        if (const QScreen* screen = m_window->screen(); screen && m_window->isVisible()) {
+            const QRect free = screen->availableGeometry();
+            const QRect frame = m_window->frameGeometry();
+            const int below = frame.top() + (frame.height() - m_window->height()) + m_window->height() - 1 - free.bottom();
+            if (below > 0)
+                m_window->move(frame.left(), std::max(free.top(), frame.top() - below));
+        }
     }
     if (total == 0)
         m_ownPlaces.clear();

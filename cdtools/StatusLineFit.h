@@ -21,8 +21,9 @@ class WindowGrowth;
 // needs, from the room's top down or from its bottom up; a text that fits again goes back.
 // Widgets the room would cut through are hidden meanwhile (see Covers), and a widget whose foot
 // lies in the room draws back from the lines, so nothing of it is covered (see Yields). A text
-// longer than all that can give makes the window taller (see GrowsWindow). The text is the
-// label's, however it is set. Lives as long as the label.
+// longer than all that can give makes the window taller (see GrowsWindow), never past the
+// height of its screen: the lines that do not fit then are cut, the whole text in the label's
+// tip. The text is the label's, however it is set. Lives as long as the label.
 class StatusLineFit final : public QObject {
 public:
     enum class Grow { Down, Up };
@@ -63,6 +64,8 @@ private:
     void fit();
     // Places the label (in the room or in its own place) and what yields to it, as things stand.
     void place(bool relayYielding);
+    // Gives the label the whole text as its tip while its lines are cut, its own tip after.
+    void setCut(bool cut);
     // A rectangle of the label's parent as laid out at first, where it is now the window has grown
     // (by what others asked: this fit's own growth follows from where it places the label).
     QRect now(const QRect& own) const;
@@ -74,6 +77,8 @@ private:
     Qt::Alignment m_ownAlignment;
     bool m_ownWrap = false;
     bool m_ownFill = false;
+    QString m_ownTip;
+    bool m_cut = false;  // lines cut where the window can grow no more: the text is the label's tip
     QString m_fitted;
     bool m_inRoom = false;
     QList<QPointer<QWidget>> m_covered;
@@ -107,6 +112,9 @@ public:
     QRect Placed(const QRect& own, const StatusLineFit* except = nullptr) const;
     // The window's height as first laid out (its height now when it has not grown).
     int OwnHeight() const;
+    // The most pixels `fit` may ask: what keeps the window, frame and all, within the height of
+    // its screen's free area beside what the others ask.
+    int Most(const StatusLineFit* fit) const;
 
 private:
     explicit WindowGrowth(QWidget* window);

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include <cmath>
@@ -29,6 +31,24 @@ bool NameInUse(const QString& path)
 {
     const QFileInfo info(path);
     return !path.isEmpty() && (info.exists() || info.isSymLink());
+}
+
+NameStanding NameStandingAt(const QString& path)
+{
+    NameStanding s;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+        return s;
+    s.at = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) == 0) {
+        s.leads = true;
+        s.ledDev = st.st_dev;
+        s.ledIno = st.st_ino;
+    }
+    return s;
 }
 
 QString FormatSizeNumber(double dValue)

@@ -50,6 +50,30 @@ public:
     }
 };
 
+// A save over a symbolic link to a file replaces the file it leads to (the link stays): the
+// question before it names that file, where the toolkit's own names only the link.
+class SaveFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QFileInfo info(files.isEmpty() ? QString() : files.constFirst());
+        if (testOption(QFileDialog::DontConfirmOverwrite) || !info.isSymLink() || !info.isFile()) {
+            QFileDialog::accept();
+            return;
+        }
+        if (MsgBox(info.fileName() + QStringLiteral(" already exists: it is a link to the file ") + info.canonicalFilePath() +
+                       QStringLiteral(", which will be replaced.\nDo you want to replace it?"),
+                   vbYesNo | vbExclamation, windowTitle(), this) != vbYes)
+            return;
+        // Asked: the toolkit's question would ask again, about the link.
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, false);
+    }
+};
+
 class QtFileDialogs final : public FileDialogService {
 public:
     std::optional<QStringList> openFiles(const FileDialogRequest& request, QWidget* parent) override
@@ -69,7 +93,7 @@ public:
 
     std::optional<QString> saveFile(const FileDialogRequest& request, QWidget* parent) override
     {
-        QFileDialog dialog(parent, request.title, startFolder(request.initialFolder), request.filter);
+        SaveFileDialog dialog(parent, request.title, startFolder(request.initialFolder), request.filter);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

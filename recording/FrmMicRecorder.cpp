@@ -356,11 +356,14 @@ void FrmMicRecorder::cmdRecord_Click()
     if (!ChosenInputPresent(&device))
         return;
     // A file the user did not choose through "..." is not replaced without asking.
-    if (NameInUse(path) && path != m_confirmedPath) {
+    // Nor a file or link put at the chosen name since it was chosen.
+    const NameStanding standing = NameStandingAt(path);
+    if (NameInUse(path) && (path != m_confirmedPath || standing != m_confirmedStanding)) {
         if (platform::MsgBox(QStringLiteral("The file ") + path + QStringLiteral(" is already exists, overwrite it?"),
                              platform::vbYesNo | platform::vbInformation, QString(), this) != platform::vbYes)
             return;
         m_confirmedPath = path;
+        m_confirmedStanding = standing;
     }
     // The format chosen now, not the one of the window's opening.
     m_WaveFormat = RecorderWaveFormat(cboBitPerSample->currentText(), cboSamplesPerSec->currentText(),
@@ -389,6 +392,7 @@ void FrmMicRecorder::cmdRecord_Click()
         platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, QString(), this);
         return;
     }
+    m_recordingPath = path;
     m_lRecSeconds = 0;
     tmrRec->start();
     cmdRecord->setEnabled(false);
@@ -492,6 +496,7 @@ void FrmMicRecorder::cmdPath_Click()
         return;
     txtAudioFile->setText(name);
     m_confirmedPath = name;
+    m_confirmedStanding = NameStandingAt(name);
 }
 
 void FrmMicRecorder::cmdAdd_Click()
@@ -553,6 +558,10 @@ void FrmMicRecorder::cWave1_DoneRecord()
     cmdFileDetails->setEnabled(true);
     tmrRec->stop();
     prgMeter->Value(0);  // nothing is heard any more
+    // The take put at the confirmed name is this window's own: recording there again asks nothing.
+    if (!m_recordingPath.isEmpty() && m_recordingPath == m_confirmedPath)
+        m_confirmedStanding = NameStandingAt(m_confirmedPath);
+    m_recordingPath.clear();
     long failure = cWave1->RecordError();
     if (failure != 0 && !m_unloading) {
         // A recording cut short (input gone, disk full) is said where the user sees it.

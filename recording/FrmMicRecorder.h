@@ -4,6 +4,7 @@
 #include "commands/ToolWindows.h"
 #include "components/cWave.h"
 #include "foundation/FormRef.h"
+#include "foundation/mdlFileSystem.h"
 
 #include <QWidget>
 
@@ -125,6 +126,10 @@ private:
     std::function<void()> m_whenOnScreen;
     bool m_unloading = false;
     QString m_confirmedPath;  // a destination the user chose through "..." (and confirmed)
+    // What stood at it then (or the take this window put there since): the confirmation holds
+    // only while that very file, or nothing, stands there.
+    NameStanding m_confirmedStanding;
+    QString m_recordingPath;  // the name of the take being recorded
     bool m_addAfterRecord = false;
     QString m_chosenInputId;    // the sound server's name of the input chosen (empty: none yet)
     QString m_chosenInputName;  // as it was listed

@@ -1,9 +1,13 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
+#include "components/OutputTarget.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -193,3 +197,40 @@ TEST(BatchToolRules, DestinationHandOverByFormatText)
 }
 
 }  // namespace
+
+// The file the overwrite question names is the very file the job replaces, through chains of
+// links, relative links and linked folders; where the question names none, the job writes
+// nothing where a link points.
+TEST(BatchToolRules, TheQuestionNamesTheFileTheJobReplaces)
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("elsewhere/deeper")));
+    QFile(d.filePath(QStringLiteral("elsewhere/deeper/mine.wav"))).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(d.filePath(QStringLiteral("elsewhere/pipe"))).constData(), 0644), 0);
+    const auto link = [&](const char* target, const char* name) { ASSERT_TRUE(QFile::link(QLatin1String(target), d.filePath(QLatin1String(name)))); };
+    ASSERT_TRUE(d.mkpath(QStringLiteral("out")));
+    link("elsewhere/deeper/mine.wav", "hop.wav");            // relative to the link's folder
+    link("../hop.wav", "out/chain.wav");                     // a link to a link
+    link("elsewhere", "linked-folder");
+    link("../linked-folder/deeper/mine.wav", "out/through-folder.wav");
+    link("../elsewhere", "out/to-folder.wav");
+    link("../nowhere.wav", "hop-nowhere.wav");
+    link("../hop-nowhere.wav", "out/dangling-chain.wav");
+    link("../elsewhere/pipe", "out/to-pipe.wav");
+    const QString mine = QFileInfo(d.filePath(QStringLiteral("elsewhere/deeper/mine.wav"))).canonicalFilePath();
+    struct Case {
+        const char* name;
+        bool toFile;
+    } cases[] = {{"out/chain.wav", true},          {"out/through-folder.wav", true}, {"out/to-folder.wav", false},
+                 {"out/dangling-chain.wav", false}, {"out/to-pipe.wav", false}};
+    for (const Case& c : cases) {
+        const QString path = d.filePath(QLatin1String(c.name));
+        components::OutputTarget target;
+        QString error;
+        ASSERT_TRUE(target.resolve(path, &error)) << c.name << " " << error.toStdString();
+        EXPECT_EQ(LinkedFileReplaced(path), c.toFile ? mine : QString()) << c.name;
+        EXPECT_EQ(target.file(), c.toFile ? mine : QFileInfo(path).absoluteFilePath()) << c.name;
+        EXPECT_EQ(OverwriteQuestion(path).contains(mine), c.toFile) << c.name;
+    }
+}

@@ -291,6 +291,63 @@ TEST_F(SplitterEngineTest, APartsNameTakenByALinkIsAskedAboutThenALinkToAFileIsW
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// What the user says Yes to is what is replaced: a name that another program turns to another
+// file while the question is open (a link retargeted, a plain file swapped for a link) is asked
+// about anew, naming that file, and No then leaves every file as it was.
+TEST_F(SplitterEngineTest, ANameTurnedToAnotherFileWhileTheQuestionIsOpenIsAskedAboutAnew)
+{
+    const QString source = makeSource(QStringLiteral("song.wav"), int64_t(kRate) * 6);
+    FrmSplitter* s = splitterOn(source);
+    ASSERT_NE(s, nullptr);
+    selectFormat(s, "WAV");
+    const QString outside = QDir(sourceFolder).filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString told = outside + QStringLiteral("/told.wav");
+    const QString other = outside + QStringLiteral("/other.wav");
+    const QString name = part(2, QStringLiteral("song"), "WAV");
+    const QString end = QStringLiteral("\r\n\r\nOverwrite it?");
+    const QString otherNamed = QStringLiteral("The file: '") + name + QStringLiteral("' already exists: it is a link to the file '") +
+                               outside + QStringLiteral("/other.wav', which will be replaced.") + end;
+    struct Case {
+        const char* what;
+        bool link;  // a link to told.wav stands at the name, else a plain file
+    };
+    for (const Case& c : {Case{"a link retargeted", true}, Case{"a file swapped for a link", false}}) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : fixtures::folderEntries(outFolder))
+            QFile::remove(QDir(outFolder).filePath(f));
+        ASSERT_TRUE(fixtures::writeFile(told, "told"));
+        ASSERT_TRUE(fixtures::writeFile(other, "never named"));
+        if (c.link)
+            ASSERT_TRUE(QFile::link(told, name));
+        else
+            ASSERT_TRUE(fixtures::writeFile(name, "old part"));
+        box.shown.clear();
+        // While the first question is open, another program turns the name to the other file.
+        box.whileShown = [&](const platform::MessageBoxRequest&) {
+            if (box.shown.size() == 1) {
+                QFile::remove(name);
+                ASSERT_TRUE(QFile::link(other, name));
+            }
+        };
+        box.answer(platform::vbYes);
+        box.answer(platform::vbNo);
+        ASSERT_TRUE(runSplit(s));
+
+        QStringList questions;
+        for (const platform::MessageBoxRequest& r : box.shown)
+            questions << r.prompt;
+        const QString first = c.link ? QString(QStringLiteral("The file: '") + name + QStringLiteral("' already exists: it is a link to the file '") +
+                                           told + QStringLiteral("', which will be replaced.") + end)
+                                     : QString(QStringLiteral("The file: '") + name + QStringLiteral("' already exists.") + end);
+        EXPECT_EQ(questions, QStringList({first, otherNamed})) << questions.join(QLatin1Char('\n')).toStdString();
+        // Neither the file named first nor the one named after the change was written over.
+        EXPECT_EQ(fixtures::readFile(told), QByteArray("told"));
+        EXPECT_EQ(fixtures::readFile(other), QByteArray("never named"));
+        EXPECT_TRUE(QFileInfo(name).isSymLink());
+    }
+}
+
 // With "Overwrite existing files" ticked nothing asks: a part that goes through a link over a
 // file outside the destination is told in the log, naming that file; a part in a plain file's
 // place is replaced as before without a word.

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -135,6 +136,61 @@ TEST_F(LongStatus, TheAudioBurnersStateAndRefusalShowWholeWithTheirPagesAndTheWi
     EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
     EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(6840));
     EXPECT_SHOWN_WHOLE(state);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A drive whose path is as long as folders may nest: the grown window still fits the screen,
+// its buttons on it.
+TEST_F(LongStatus, ADrivesStateAsLongAsAPathMayBeKeepsTheWindowOnTheScreen)
+{
+    QString deep = QDir(sourceFolder).filePath(QStringLiteral("d"));
+    for (int i = 0; i < 14; ++i)
+        deep += QStringLiteral("/Recordings of the spring concert season at the old town hall, %1 of them").arg(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString taken = QDir(deep).filePath(QStringLiteral("Concert recorded live.cue"));
+    fixtures::writeFile(QDir(deep).filePath(QStringLiteral("Concert recorded live.bin")), QByteArray(2352, 'B'));
+    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.cue"));
+    qputenv("QUILLMERE_DRIVES", (taken + QLatin1Char(':') + blank).toUtf8());
+    makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
+    FrmMain* f = openMain();
+    RegisterCDBurnerWindow();
+    ToolWindow* h = ToolWindows::Load(QStringLiteral("Audio CD Maker"));
+    f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
+    FrmCDBurner* w = g_frmCDBurner.get();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->cmdConvert->click();
+    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
+    selectTab(w, "Settings");
+    QTest::qWait(500);
+    show(w, QStringLiteral("burner-deep"));
+    // On a desktop the window manager answers the new size and place a moment later.
+    const QRect screen = w->screen()->availableGeometry();
+    const auto onScreen = [&](const QWidget* c) { return screen.contains(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen.contains(w->frameGeometry()); }, 3000))
+        << w->frameGeometry().y() << "+" << w->frameGeometry().height() << " on " << screen.height();
+    for (const QWidget* c : {static_cast<const QWidget*>(w->cmdConvert), static_cast<const QWidget*>(w->cmdExit),
+                             static_cast<const QWidget*>(w->cStatusBar1)})
+        EXPECT_TRUE(onScreen(c)) << c->objectName().toStdString();
+    show(w, QStringLiteral("burner-deep"));
+    // The lines that do not fit are cut from the end, whose whole text is the labels' tip.
+    for (const QLabel* l : {w->lblCurrentTrack, w->DrivePanel->lblState}) {
+        EXPECT_TRUE(l->text().endsWith(QStringLiteral("the image would replace it.")) ||
+                    l->text().endsWith(QStringLiteral("the image would replace it.(3)")))
+            << l->text().toStdString();
+        const int needed = l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 100000), Qt::TextWordWrap, l->text()).height();
+        if (l->height() < needed) {
+            EXPECT_EQ(l->toolTip(), l->text());
+            EXPECT_TRUE(l->alignment() & Qt::AlignTop);
+        }
+    }
+    EXPECT_PAGE_WHOLE(w->TabSettings, w->lblCurrentTrack);
+    // Short again: the window as laid out, and no tip left behind.
+    w->DrivePanel->cboDrv->setCurrentIndex(1);
+    Q_EMIT w->DrivePanel->cboDrv->activated(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == TwipsToPixels(8040); }, 3000)) << w->height();
+    EXPECT_TRUE(w->lblCurrentTrack->toolTip().isEmpty());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -211,6 +211,43 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
     EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save as WAV file"));
 }
 
+// A link to a file is asked about naming the file it leads to, which a save replaces; No keeps
+// the dialog up, Yes takes the link's name without a second question.
+TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere/mine.wav"), dir.filePath(QStringLiteral("take.wav"))));
+    FakeMessageBox boxes;
+    boxes.answer(platform::vbNo);
+    boxes.answer(platform::vbYes);
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogRequest::Save;
+    request.title = QStringLiteral("Save as WAV file");
+    request.initialFolder = dir.path();
+    int shown = 0;
+    whenShown<QFileDialog>([&](QFileDialog* d) {
+        ++shown;
+        typeName(d, QStringLiteral("take.wav"));
+        static_cast<QDialog*>(d)->accept();
+        // Still up after a No: the name is given again.
+        if (d->isVisible()) {
+            typeName(d, QStringLiteral("take.wav"));
+            static_cast<QDialog*>(d)->accept();
+        }
+    });
+    const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, nullptr);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
+    ASSERT_EQ(boxes.shown.size(), 2);
+    const QString question = QStringLiteral("take.wav already exists: it is a link to the file ") +
+                             QFileInfo(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).canonicalFilePath() +
+                             QStringLiteral(", which will be replaced.\nDo you want to replace it?");
+    EXPECT_EQ(boxes.shown[0].prompt, question);
+    EXPECT_EQ(boxes.shown[1].prompt, question);
+    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save as WAV file"));
+}
+
 TEST_F(RealDialogsTest, FolderAndColour)
 {
     platform::FileDialogRequest request;

@@ -167,6 +167,70 @@ TEST_F(RecorderWindow, StartOntoAFileNotConfirmedAsksFirst)
     }
 }
 
+// A name chosen through "..." holds its confirmation only for what stood there then: a file or a
+// link to another file put at it since is asked about at Record, and No leaves that file whole.
+// Recording again onto the window's own take asks nothing, as before.
+TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
+{
+    const QString chosen = QDir(media).filePath(QStringLiteral("take.wav"));
+    const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
+    const QString question = QStringLiteral("The file ") + chosen + QStringLiteral(" is already exists, overwrite it?");
+    struct Case {
+        const char* what;
+        bool stoodWhenChosen;  // a file stood at the name when it was chosen (and confirmed)
+        bool linkPutSince;     // else a plain file put there since, or nothing changed
+        bool changed;
+    } cases[] = {
+        {"nothing there when chosen, a link to another file since", false, true, true},
+        {"nothing there when chosen, a file put there since", false, false, true},
+        {"a file there when chosen, turned into a link since", true, true, true},
+        {"a file there when chosen, left as it was", true, false, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(chosen);
+        ASSERT_TRUE(fixtures::writeFile(other, QByteArray("another take")));
+        box.shown.clear();
+        if (c.stoodWhenChosen) {
+            ASSERT_TRUE(fixtures::writeFile(chosen, QByteArray("earlier take")));
+            box.answer(platform::vbYes);  // to the question of "..."
+        }
+        FrmMicRecorder* w = recorder(QDir::homePath() + QStringLiteral("/wave_file.wav"));
+        dialogs.saveAs(chosen);
+        w->cmdPath_Click();
+        ASSERT_EQ(w->txtAudioFile->text(), chosen) << c.what;
+        ASSERT_EQ(box.shown.size(), c.stoodWhenChosen ? 1 : 0) << c.what;
+        if (c.changed) {
+            QFile::remove(chosen);
+            const bool put = c.linkPutSince ? QFile::link(other, chosen)
+                                            : fixtures::writeFile(chosen, QByteArray("put there since"));
+            ASSERT_TRUE(put) << c.what;
+        }
+        box.shown.clear();
+        box.answer(platform::vbNo);
+        fake->calls.clear();
+        w->cmdRecord_Click();
+        ASSERT_EQ(box.shown.size(), c.changed ? 1 : 0) << c.what;
+        if (c.changed) {
+            EXPECT_EQ(box.shown.first().prompt, question) << c.what;
+            EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty()) << c.what;
+            EXPECT_EQ(contents(other), QByteArray("another take")) << c.what;
+        } else {
+            EXPECT_EQ(fake->calls.filter(QStringLiteral("RecordStart")).size(), 1) << c.what;
+            w->cmdStopRec_Click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdRecord->isEnabled(); }, 2000)) << c.what;
+            // Its own take at the name: recording again asks nothing.
+            fake->calls.clear();
+            w->cmdRecord_Click();
+            EXPECT_TRUE(box.shown.isEmpty()) << c.what;
+            EXPECT_EQ(fake->calls.filter(QStringLiteral("RecordStart")).size(), 1) << c.what;
+            w->cmdStopRec_Click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdRecord->isEnabled(); }, 2000)) << c.what;
+        }
+        w->cmdExit_Click();
+        ASSERT_FALSE(g_frmMicRecorder.isLoaded()) << c.what;
+    }
+}
+
 TEST_F(RecorderWindow, AddDuringARecordingHandsOnTheFileOnceItIsComplete)
 {
     const QString list = makeList(QStringLiteral("Takes"), makeWavs(1), {QStringLiteral("1")});

@@ -8,5 +8,7 @@ FakeMessageBox::~FakeMessageBox() { platform::setMessageBoxService(nullptr); }
 int FakeMessageBox::show(const platform::MessageBoxRequest& request, QWidget*)
 {
     shown.append(request);
+    if (whileShown)
+        whileShown(request);
     return m_script.isEmpty() ? m_fallback : m_script.dequeue();
 }

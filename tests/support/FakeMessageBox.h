@@ -6,6 +6,8 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
+
 // Answers message boxes from a script (then with `fallback`) and records every one shown.
 // Installs itself on construction and puts the real service back when destroyed.
 class FakeMessageBox : public platform::MessageBoxService {
@@ -16,6 +18,8 @@ public:
 
     void answer(int result) { m_script.enqueue(result); }
     QList<platform::MessageBoxRequest> shown;
+    // Run while a box is shown, before it is answered: what another program does meanwhile.
+    std::function<void(const platform::MessageBoxRequest&)> whileShown;
 
 private:
     QQueue<int> m_script;
