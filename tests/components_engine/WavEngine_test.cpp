@@ -24,6 +24,18 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A file refused alike by the probe and a full open: the open's reason, which the probe gives
+// word for word.
+QString refusedAlike(const QString& file)
+{
+    SourceInfo info;
+    QString probeError, openError;
+    EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
+    EXPECT_FALSE(AudioReader::open(file, &openError));
+    EXPECT_EQ(probeError, openError);
+    return openError;
+}
+
 struct FormatCase {
     PcmFormat format;
     int64_t frames;
@@ -409,11 +421,7 @@ TEST_F(WavEngine, HostileHeadersAreRefusedSayingWhatIsWrong)
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        QString error, probeError;
-        SourceInfo info;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &error));
-        EXPECT_EQ(probeError, error);
+        const QString error = refusedAlike(file);
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
     }
@@ -679,11 +687,7 @@ TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
         SCOPED_TRACE(c.name);
         const QString file = path(QLatin1String(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        SourceInfo info;
-        QString probeError, openError;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &openError));
-        EXPECT_EQ(probeError, openError);
+        const QString openError = refusedAlike(file);
         EXPECT_TRUE(openError.contains(file)) << openError.toStdString();
         EXPECT_TRUE(openError.contains(QLatin1String(c.says))) << openError.toStdString();
     }
@@ -868,10 +872,7 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
             SCOPED_TRACE(what);
             const QString refusedFile = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(l.name), QLatin1String(what)));
             ASSERT_TRUE(fixtures::writeFile(refusedFile, bytes));
-            QString probeError, openError;
-            EXPECT_FALSE(probeAudioSource(refusedFile, &probed, &probeError));
-            EXPECT_FALSE(AudioReader::open(refusedFile, &openError));
-            EXPECT_EQ(probeError, openError);
+            const QString openError = refusedAlike(refusedFile);
             EXPECT_TRUE(openError.contains(QDir::toNativeSeparators(refusedFile))) << openError.toStdString();
             EXPECT_TRUE(openError.contains(QLatin1String("is truncated: it ends before its audio data does")))
                 << openError.toStdString();
@@ -966,11 +967,7 @@ TEST_F(WavEngine, AWavWithoutAFormatOrDataChunkSaysWhichIsMissing)
         SCOPED_TRACE(c.name);
         const QString file = path(QLatin1String(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        SourceInfo info;
-        QString probeError, openError;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &openError));
-        EXPECT_EQ(probeError, openError);
+        const QString openError = refusedAlike(file);
         EXPECT_EQ(openError, QStringLiteral("The file '%1' %2").arg(QDir::toNativeSeparators(file), QLatin1String(c.says)));
     }
 }
