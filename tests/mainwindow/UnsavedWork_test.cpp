@@ -321,8 +321,8 @@ TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotB
         // The exit still asks about them.
         QString asked;
         ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
-        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
-            << box.shown.first().prompt.toStdString();
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
+            << asked.toStdString();
         exitAnsweringNo();
     }
     ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -367,9 +367,9 @@ TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
 
         QString asked;
         ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
-        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
-            << box.shown.first().prompt.toStdString();
-        EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("File: ") + renamed)) << box.shown.first().prompt.toStdString();
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("File: ") + renamed)) << asked.toStdString();
         exitAnsweringNo();
     }
     ASSERT_TRUE(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -563,8 +563,8 @@ TEST_F(SwitchingAway, PlayOnARowWhoseFileIsGoneKeepsWhatTheFileDoesNotHold)
 
     QString asked;
     ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
-    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items list 'Three' is not saved")))
-        << box.shown.first().prompt.toStdString();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The items list 'Three' is not saved")))
+        << asked.toStdString();
     EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
 }
 
