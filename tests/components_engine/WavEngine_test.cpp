@@ -36,6 +36,13 @@ QString refusedAlike(const QString& file)
     return openError;
 }
 
+// A file the probe accepts; where it refuses, its reason.
+void probeOrFail(const QString& file, SourceInfo& probed)
+{
+    QString error;
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+}
+
 struct FormatCase {
     PcmFormat format;
     int64_t frames;
@@ -550,8 +557,7 @@ TEST_F(WavEngine, FloatSamplesReadAsTheIntegersTheyHoldWhateverTheWavFlavour)
             const QString file = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(c.name)).arg(bits));
             ASSERT_TRUE(fixtures::writeFile(file, c.content));
             SourceInfo probed;
-            QString error;
-            ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+            ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
             auto reader = openOrFail(file);
             ASSERT_TRUE(reader);
             const SourceInfo& info = reader->info();
@@ -655,8 +661,7 @@ TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, rf64WithDs64(c.fmt, wavbytes::noise(c.dataBytes, 5), 0, c.count)));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         const SourceInfo& info = reader->info();
@@ -717,8 +722,7 @@ TEST_F(WavEngine, TheFirstOfTwoFormatChunksDescribesTheSamples)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.format, c.format);
         EXPECT_EQ(probed.totalFrames, 8000 / c.format.bytesPerFrame());
         EXPECT_TRUE(decodeAll(file, c.format) == std::vector<uint8_t>(data.begin(), data.end()));
@@ -787,8 +791,7 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->info().format, c.format);
@@ -854,8 +857,7 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
         const int64_t frames = (piped.size() - data - 8) / l.format.bytesPerFrame();
         ASSERT_EQ(frames, int64_t(std::llround(0.7 * l.format.sampleRate)));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.totalFrames, frames);
         const std::vector<uint8_t> decoded = decodeAll(file, l.format);
         EXPECT_TRUE(decoded == std::vector<uint8_t>(piped.begin() + data + 8, piped.end()));
@@ -916,12 +918,12 @@ TEST_F(WavEngine, ASoxPipedRecordingOfMoreThan2GiBReadsToItsEnd)
             ASSERT_EQ(f.write(c.after), c.after.size());
         }
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.totalFrames, c.frames);
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->info().totalFrames, c.frames);
+        QString error;
         ASSERT_TRUE(reader->setOutputFormat(format, &error)) << error.toStdString();
         // The last second, read after a seek: the tone, or the stated end's last samples.
         ASSERT_TRUE(reader->seekToFrame(c.frames - 44100, &error)) << error.toStdString();
