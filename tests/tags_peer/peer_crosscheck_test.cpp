@@ -142,6 +142,7 @@ protected:
     }
     // Every frame of the file's tag with all its values, as mutagen reads them.
     static void mutagenFrames(const QString& file, ToolRun& r);
+    static void mutagenTagged(const QString& file, const char* script, int version, ToolRun& frames);
     // The tag editor window as the user opens it; a mode other than -1 is chosen in its ID3 box.
     static FrmMP3TagsEditor* showEditor(int mode = -1)
     {
@@ -666,6 +667,16 @@ void PeerTest::mutagenFrames(const QString& file, ToolRun& r)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
+// MPEG audio under the tag a mutagen script writes (its arguments: the file and the ID3v2
+// version), and the frames mutagen then reads.
+void PeerTest::mutagenTagged(const QString& file, const char* script, int version, ToolRun& frames)
+{
+    writeAll(file, mpegAudio(30));
+    const ToolRun w = python(script, {file, QString::number(version)});
+    ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
+    mutagenFrames(file, frames);
+}
+
 // Tags with several values in one frame, as 2.4 holds them, written by mutagen in the encoding
 // given (1 UTF-16, 3 UTF-8).
 const char* kMutagenSeveralValues = R"PY(
@@ -886,17 +897,14 @@ TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
     for (int version : {3, 4}) {
         SCOPED_TRACE(version);
         const QString file = path();
-        writeAll(file, mpegAudio(30));
-        const ToolRun w0 = python("import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
-                                  "t.add(TIT2(encoding=1, text='Song'))\n"
-                                  "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
-                                  "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
-                                  "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
-                                  "t.save(sys.argv[1], v2_version=int(sys.argv[2]))",
-                                  {file, QString::number(version)});
-        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
+                             "t.add(TIT2(encoding=1, text='Song'))\n"
+                             "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
+                             "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
+                             "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
+                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
         ToolRun before;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, before));
+        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
@@ -935,17 +943,14 @@ TEST_F(PeerTest, EditorWindowLinkChangedKeepsTheLinksItDidNotShow)
     for (int version : {3, 4}) {
         SCOPED_TRACE(version);
         const QString file = path();
-        writeAll(file, mpegAudio(30));
-        const ToolRun w0 = python("import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
-                                  "t.add(TIT2(encoding=1, text='Song'))\n"
-                                  "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
-                                  "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
-                                  "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
-                                  "t.save(sys.argv[1], v2_version=int(sys.argv[2]))",
-                                  {file, QString::number(version)});
-        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
+                             "t.add(TIT2(encoding=1, text='Song'))\n"
+                             "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
+                             "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
+                             "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
+                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
         ToolRun before;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, before));
+        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
