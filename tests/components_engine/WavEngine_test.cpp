@@ -24,6 +24,25 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A file refused alike by the probe and a full open: the open's reason, which the probe gives
+// word for word.
+QString refusedAlike(const QString& file)
+{
+    SourceInfo info;
+    QString probeError, openError;
+    EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
+    EXPECT_FALSE(AudioReader::open(file, &openError));
+    EXPECT_EQ(probeError, openError);
+    return openError;
+}
+
+// A file the probe accepts; where it refuses, its reason.
+void probeOrFail(const QString& file, SourceInfo& probed)
+{
+    QString error;
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+}
+
 struct FormatCase {
     PcmFormat format;
     int64_t frames;
@@ -409,11 +428,7 @@ TEST_F(WavEngine, HostileHeadersAreRefusedSayingWhatIsWrong)
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromLatin1(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        QString error, probeError;
-        SourceInfo info;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &error));
-        EXPECT_EQ(probeError, error);
+        const QString error = refusedAlike(file);
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
     }
@@ -542,8 +557,7 @@ TEST_F(WavEngine, FloatSamplesReadAsTheIntegersTheyHoldWhateverTheWavFlavour)
             const QString file = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(c.name)).arg(bits));
             ASSERT_TRUE(fixtures::writeFile(file, c.content));
             SourceInfo probed;
-            QString error;
-            ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+            ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
             auto reader = openOrFail(file);
             ASSERT_TRUE(reader);
             const SourceInfo& info = reader->info();
@@ -647,8 +661,7 @@ TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, rf64WithDs64(c.fmt, wavbytes::noise(c.dataBytes, 5), 0, c.count)));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         const SourceInfo& info = reader->info();
@@ -679,11 +692,7 @@ TEST_F(WavEngine, StatedSampleCountsNeverReachPastTheDataChunk)
         SCOPED_TRACE(c.name);
         const QString file = path(QLatin1String(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        SourceInfo info;
-        QString probeError, openError;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &openError));
-        EXPECT_EQ(probeError, openError);
+        const QString openError = refusedAlike(file);
         EXPECT_TRUE(openError.contains(file)) << openError.toStdString();
         EXPECT_TRUE(openError.contains(QLatin1String(c.says))) << openError.toStdString();
     }
@@ -713,8 +722,7 @@ TEST_F(WavEngine, TheFirstOfTwoFormatChunksDescribesTheSamples)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.format, c.format);
         EXPECT_EQ(probed.totalFrames, 8000 / c.format.bytesPerFrame());
         EXPECT_TRUE(decodeAll(file, c.format) == std::vector<uint8_t>(data.begin(), data.end()));
@@ -783,8 +791,7 @@ TEST_F(WavEngine, ADataSizeMeansUnknownOnlyWhereNoChunkFollowsTheEndItStates)
         const QString file = path(QStringLiteral("%1.wav").arg(QLatin1String(c.name)));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->info().format, c.format);
@@ -850,8 +857,7 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
         const int64_t frames = (piped.size() - data - 8) / l.format.bytesPerFrame();
         ASSERT_EQ(frames, int64_t(std::llround(0.7 * l.format.sampleRate)));
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.totalFrames, frames);
         const std::vector<uint8_t> decoded = decodeAll(file, l.format);
         EXPECT_TRUE(decoded == std::vector<uint8_t>(piped.begin() + data + 8, piped.end()));
@@ -868,10 +874,7 @@ TEST_F(WavEngine, WavsSoxWroteToAPipeReadToTheirEndAndFilesCutShortStayRefused)
             SCOPED_TRACE(what);
             const QString refusedFile = path(QStringLiteral("%1-%2.wav").arg(QLatin1String(l.name), QLatin1String(what)));
             ASSERT_TRUE(fixtures::writeFile(refusedFile, bytes));
-            QString probeError, openError;
-            EXPECT_FALSE(probeAudioSource(refusedFile, &probed, &probeError));
-            EXPECT_FALSE(AudioReader::open(refusedFile, &openError));
-            EXPECT_EQ(probeError, openError);
+            const QString openError = refusedAlike(refusedFile);
             EXPECT_TRUE(openError.contains(QDir::toNativeSeparators(refusedFile))) << openError.toStdString();
             EXPECT_TRUE(openError.contains(QLatin1String("is truncated: it ends before its audio data does")))
                 << openError.toStdString();
@@ -915,12 +918,12 @@ TEST_F(WavEngine, ASoxPipedRecordingOfMoreThan2GiBReadsToItsEnd)
             ASSERT_EQ(f.write(c.after), c.after.size());
         }
         SourceInfo probed;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(probeOrFail(file, probed));
         EXPECT_EQ(probed.totalFrames, c.frames);
         auto reader = openOrFail(file);
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->info().totalFrames, c.frames);
+        QString error;
         ASSERT_TRUE(reader->setOutputFormat(format, &error)) << error.toStdString();
         // The last second, read after a seek: the tone, or the stated end's last samples.
         ASSERT_TRUE(reader->seekToFrame(c.frames - 44100, &error)) << error.toStdString();
@@ -966,11 +969,7 @@ TEST_F(WavEngine, AWavWithoutAFormatOrDataChunkSaysWhichIsMissing)
         SCOPED_TRACE(c.name);
         const QString file = path(QLatin1String(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        SourceInfo info;
-        QString probeError, openError;
-        EXPECT_FALSE(probeAudioSource(file, &info, &probeError)) << info.durationMs;
-        EXPECT_FALSE(AudioReader::open(file, &openError));
-        EXPECT_EQ(probeError, openError);
+        const QString openError = refusedAlike(file);
         EXPECT_EQ(openError, QStringLiteral("The file '%1' %2").arg(QDir::toNativeSeparators(file), QLatin1String(c.says)));
     }
 }

@@ -19,10 +19,26 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 using AddFiles = ItemsGridFixture;
+
+// Add Files of many copies of one file, in short slices, while `meanwhile` runs at every turn
+// the pass gives the event loop: where the user's clicks and closes land during a long add.
+void addCopiesWhile(FrmMain* f, FakeFileDialogs& dialogs, const QString& file, int copies, const std::function<void()>& meanwhile)
+{
+    // A fixed interval could outlast the whole pass.
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, meanwhile);
+    other.start();
+    dialogs.chooseFiles(QStringList(copies, file));
+    g_frmStat->SetSliceMilliseconds(1);
+    f->RunCommand(QStringLiteral("Add Files"));
+    other.stop();
+}
 
 TEST(AddFilesRules, SupportAudioFileLooksForTheExtensionInTheFilterText)
 {
@@ -401,20 +417,13 @@ TEST_F(AddFiles, ClosingTheMainWindowStopsThePassFirst)
     FrmMain* f = openMain();
     bool asked = false;
     // Asked as soon as some rows are in, whenever the pass lets events run.
-    QTimer other;
-    other.setInterval(0);
-    QObject::connect(&other, &QTimer::timeout, [&] {
+    FakeFileDialogs dialogs;
+    addCopiesWhile(f, dialogs, a, 3000, [&] {
         if (!asked && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
             asked = true;
             EXPECT_FALSE(f->close());  // refused for now: the pass stops first
         }
     });
-    other.start();
-    FakeFileDialogs dialogs;
-    dialogs.chooseFiles(QStringList(3000, a));
-    g_frmStat->SetSliceMilliseconds(1);
-    f->RunCommand(QStringLiteral("Add Files"));
-    other.stop();
     ASSERT_TRUE(asked);
     const long rows = listFiles(list).size();
     EXPECT_GT(rows, 0);
@@ -438,20 +447,13 @@ TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
     ProgramOptions.chkDisplayMSGWhenExit = true;
     box.answer(platform::vbNo);
     bool closed = false;
-    QTimer other;
-    other.setInterval(0);
-    QObject::connect(&other, &QTimer::timeout, [&] {
+    FakeFileDialogs dialogs;
+    addCopiesWhile(f, dialogs, a, 3000, [&] {
         if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
             closed = true;
             f->close();
         }
     });
-    other.start();
-    FakeFileDialogs dialogs;
-    dialogs.chooseFiles(QStringList(3000, a));
-    g_frmStat->SetSliceMilliseconds(1);
-    f->RunCommand(QStringLiteral("Add Files"));
-    other.stop();
     ASSERT_TRUE(closed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown.size() >= 2; }, 5000)) << qPrintable(box.shown.value(0).prompt);
     ASSERT_TRUE(frmMain.isLoaded());
@@ -466,17 +468,10 @@ TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
     EXPECT_EQ(box.shown[1].style, platform::vbInformation | platform::vbOKOnly);
     // A Cancel is the user's own doing and says nothing more.
     box.shown.clear();
-    QTimer cancel;
-    cancel.setInterval(0);
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
+    addCopiesWhile(f, dialogs, a, 3000, [&] {
         if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
             g_frmStat->cmdCancel_Click();
     });
-    cancel.start();
-    dialogs.chooseFiles(QStringList(3000, a));
-    g_frmStat->SetSliceMilliseconds(1);
-    f->RunCommand(QStringLiteral("Add Files"));
-    cancel.stop();
     QTest::qWait(100);
     EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
     EXPECT_TRUE(frmMain.isLoaded());
@@ -491,22 +486,15 @@ TEST_F(AddFiles, MainWindowGoneDuringThePassEndsItQuietly)
     FrmMain* f = openMain();
     const QPointer<cGrid> grid(f->cGrid1);
     FakeFileDialogs dialogs;
-    dialogs.chooseFiles(QStringList(3000, a));
     bool unloaded = false;
     QPointer<FrmStat> stat;
-    QTimer other;
-    other.setInterval(0);
-    QObject::connect(&other, &QTimer::timeout, [&] {
+    addCopiesWhile(f, dialogs, a, 3000, [&] {
         if (!unloaded && grid && grid->Rows() > 0 && g_frmStat.isLoaded()) {
             unloaded = true;
             stat = g_frmStat.loaded();
             frmMain.unload();
         }
     });
-    other.start();
-    g_frmStat->SetSliceMilliseconds(1);
-    f->RunCommand(QStringLiteral("Add Files"));
-    other.stop();
     ASSERT_TRUE(unloaded);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(grid.isNull());

@@ -43,6 +43,12 @@ protected:
         reg.Subkey(QStringLiteral("General"));
         ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("txtToPath"), folder, platform::REG_SZ));
     }
+    // The next start reads the fixture's lists folder from the settings, as a user's start does.
+    void useListsFolderAtStart() const
+    {
+        storeListsFolder(listsFolder + QLatin1Char('/'));
+        platform::resetRegistryHives();
+    }
     // The close the window manager sends when the user closes the window.
     static void closeAsTheDesktopDoes()
     {
@@ -50,13 +56,17 @@ protected:
         QApplication::sendEvent(frmMain->windowHandle(), &close);
         QCoreApplication::processEvents();
     }
-    static void clickNode(FrmMain* f, QTreeWidgetItem* node)
+    // This profile's layout gives the tree no width until the user drags the splitter open.
+    static void openTree(FrmMain* f)
     {
-        // This profile's layout gives the tree no width until the user drags the splitter open.
         if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
             f->cTreeView1->setGeometry(0, 0, 240, 240);
             f->cTreeView1->show();
         }
+    }
+    static void clickNode(FrmMain* f, QTreeWidgetItem* node)
+    {
+        openTree(f);
         f->cTreeView1->scrollToItem(node);
         QTest::mouseClick(f->cTreeView1->viewport(), Qt::LeftButton, {}, f->cTreeView1->visualItemRect(node).center());
     }
@@ -66,6 +76,59 @@ protected:
         for (const auto& r : box.shown)
             p << r.prompt;
         return p;
+    }
+    // The program as the user starts it, with the lists folder the settings name.
+    static void startMain(FrmMain*& f)
+    {
+        {
+            MainStartupWindows windows;
+            ASSERT_TRUE(Main(windows, {}));
+        }
+        f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+    }
+    // Started on a list that cannot be read (told at once), then files added through Add Files.
+    void startOnUnreadableListAndAdd(FrmMain*& f, const QStringList& added)
+    {
+        ASSERT_NO_FATAL_FAILURE(startMain(f));
+        waitIdle(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+        addFiles(f, added);
+    }
+    void addFiles(FrmMain* f, const QStringList& files)
+    {
+        dialogs.chooseFiles(files);
+        f->RunCommand(QStringLiteral("Add Files"));
+        waitIdle(f);
+    }
+    // The user closes the window and answers Cancel to the one question: the program stays.
+    void exitCancelled(QString& asked)
+    {
+        box.shown.clear();
+        box.answer(platform::vbCancel);
+        closeAsTheDesktopDoes();
+        ASSERT_TRUE(frmMain.isLoaded());
+        ASSERT_EQ(box.shown.size(), 1);
+        asked = box.shown.first().prompt;
+    }
+    void exitAnsweringNo()
+    {
+        box.answer(platform::vbNo);
+        closeAsTheDesktopDoes();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+    }
+    static void removeRow(FrmMain* f, int row)
+    {
+        f->cGrid1->CurrentRow(row);
+        f->RunCommand(QStringLiteral("Remove Item"));
+        waitIdle(f);
+    }
+    static void clickRemoveList(FrmMain* f)
+    {
+        QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
+        ASSERT_NE(remove, nullptr);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTest::qWait(20);
     }
 
     FakeFileDialogs dialogs;
@@ -109,12 +172,8 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
         platform::resetRegistryHives();
         box.shown.clear();
 
-        {
-            MainStartupWindows windows;
-            ASSERT_TRUE(Main(windows, {}));
-        }
-        FrmMain* f = frmMain.loaded();
-        ASSERT_NE(f, nullptr);
+        FrmMain* f = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startMain(f));
         // Said at start, with the folder and the system's reason.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000))
             << ProgramOptions.txtToPath.toStdString() << " " << cTreeView::Key(f->cTreeView1->SelectedNode()).toStdString();
@@ -126,20 +185,14 @@ TEST_F(UnsavedWork, AStartWhereNoListCanBeMadeSaysWhyAndTheExitOffersToSave)
 
         // Files added are shown, and shown as not saved.
         const QString wav = makeWav(QStringLiteral("kept.wav"), 0.05);
-        dialogs.chooseFiles({wav});
-        f->RunCommand(QStringLiteral("Add Files"));
-        waitIdle(f);
+        addFiles(f, {wav});
         ASSERT_EQ(f->cGrid1->Rows(), 1);
         EXPECT_EQ(f->lblListName->text(), QStringLiteral("(not saved)"));
         EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Not saved."));
 
         // The exit asks; Cancel stays with the rows.
-        box.shown.clear();
-        box.answer(platform::vbCancel);
-        closeAsTheDesktopDoes();
-        ASSERT_TRUE(frmMain.isLoaded());
-        ASSERT_EQ(box.shown.size(), 1);
-        const QString asked = box.shown.first().prompt;
+        QString asked;
+        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
         EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved"))) << asked.toStdString();
         EXPECT_TRUE(asked.contains(c.reason)) << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("Yes: save them as an items list file that you choose, then exit.")));
@@ -189,17 +242,12 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
     const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
-    storeListsFolder(listsFolder + QLatin1Char('/'));
-    platform::resetRegistryHives();
+    useListsFolderAtStart();
     {
         // Root, who runs the tests, reads a file of mode 000 all the same; a user does not.
         PlainUserPermissions asAUser;
-        {
-            MainStartupWindows windows;
-            ASSERT_TRUE(Main(windows, {}));
-        }
-        FrmMain* f = frmMain.loaded();
-        ASSERT_NE(f, nullptr);
+        FrmMain* f = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startMain(f));
         waitIdle(f);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
         ASSERT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
@@ -211,20 +259,14 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
         EXPECT_EQ(f->lblEmptylist->text(), QStringLiteral("This items list could not be read."));
 
         // Files added are shown, and shown as not saved; the file is not touched.
-        dialogs.chooseFiles(added);
-        f->RunCommand(QStringLiteral("Add Files"));
-        waitIdle(f);
+        addFiles(f, added);
         ASSERT_EQ(f->cGrid1->Rows(), 2);
         EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
         EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Not saved."));
 
         // The exit asks; Cancel stays with the rows.
-        box.shown.clear();
-        box.answer(platform::vbCancel);
-        closeAsTheDesktopDoes();
-        ASSERT_TRUE(frmMain.isLoaded());
-        ASSERT_EQ(box.shown.size(), 1);
-        const QString asked = box.shown.first().prompt;
+        QString asked;
+        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
         EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved: they are in no items list, as the "
                                                     "items list 'Mix' could not be read (Permission denied)")))
             << asked.toStdString();
@@ -256,21 +298,11 @@ TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotB
     const QByteArray mixBytes = ReadItemsListData(mix).data;
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
-    storeListsFolder(listsFolder + QLatin1Char('/'));
-    platform::resetRegistryHives();
+    useListsFolderAtStart();
     {
         PlainUserPermissions asAUser;
-        {
-            MainStartupWindows windows;
-            ASSERT_TRUE(Main(windows, {}));
-        }
-        FrmMain* f = frmMain.loaded();
-        ASSERT_NE(f, nullptr);
-        waitIdle(f);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
-        dialogs.chooseFiles(added);
-        f->RunCommand(QStringLiteral("Add Files"));
-        waitIdle(f);
+        FrmMain* f = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
         ASSERT_EQ(f->cGrid1->Rows(), 2);
         ASSERT_TRUE(f->m_lists->IsUnsaved());
 
@@ -287,16 +319,11 @@ TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotB
         EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
 
         // The exit still asks about them.
-        box.shown.clear();
-        box.answer(platform::vbCancel);
-        closeAsTheDesktopDoes();
-        ASSERT_TRUE(frmMain.isLoaded());
-        ASSERT_EQ(box.shown.size(), 1);
-        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
-            << box.shown.first().prompt.toStdString();
-        box.answer(platform::vbNo);
-        closeAsTheDesktopDoes();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+        QString asked;
+        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
+            << asked.toStdString();
+        exitAnsweringNo();
     }
     ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
@@ -311,28 +338,15 @@ TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
     const QString renamed = QDir(listsFolder).filePath(QStringLiteral("Mix 2.flst"));
-    storeListsFolder(listsFolder + QLatin1Char('/'));
-    platform::resetRegistryHives();
+    useListsFolderAtStart();
     {
         PlainUserPermissions asAUser;
-        {
-            MainStartupWindows windows;
-            ASSERT_TRUE(Main(windows, {}));
-        }
-        FrmMain* f = frmMain.loaded();
-        ASSERT_NE(f, nullptr);
-        waitIdle(f);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
-        dialogs.chooseFiles(added);
-        f->RunCommand(QStringLiteral("Add Files"));
-        waitIdle(f);
+        FrmMain* f = nullptr;
+        ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
         ASSERT_EQ(f->cGrid1->Rows(), 2);
         ASSERT_TRUE(f->m_lists->IsUnsaved());
 
-        if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
-            f->cTreeView1->setGeometry(0, 0, 240, 240);
-            f->cTreeView1->show();
-        }
+        openTree(f);
         QTreeWidgetItem* node = f->m_lists->NodeByKey(mix);
         ASSERT_NE(node, nullptr);
         box.shown.clear();
@@ -351,17 +365,12 @@ TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
         EXPECT_TRUE(f->m_lists->IsUnsaved());
         EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix 2 (not saved)"));
 
-        box.shown.clear();
-        box.answer(platform::vbCancel);
-        closeAsTheDesktopDoes();
-        ASSERT_TRUE(frmMain.isLoaded());
-        ASSERT_EQ(box.shown.size(), 1);
-        EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items of this window are not saved")))
-            << box.shown.first().prompt.toStdString();
-        EXPECT_TRUE(box.shown.first().prompt.contains(QStringLiteral("File: ") + renamed)) << box.shown.first().prompt.toStdString();
-        box.answer(platform::vbNo);
-        closeAsTheDesktopDoes();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+        QString asked;
+        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("File: ") + renamed)) << asked.toStdString();
+        exitAnsweringNo();
     }
     ASSERT_TRUE(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadItemsListData(renamed).data, mixBytes);
@@ -374,25 +383,12 @@ TEST_F(UnsavedWork, ANewListTheUserDidNotOpenDoesNotNameTheRowsShown)
     const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05)};
-    storeListsFolder(listsFolder + QLatin1Char('/'));
-    platform::resetRegistryHives();
+    useListsFolderAtStart();
     PlainUserPermissions asAUser;
-    {
-        MainStartupWindows windows;
-        ASSERT_TRUE(Main(windows, {}));
-    }
-    FrmMain* f = frmMain.loaded();
-    ASSERT_NE(f, nullptr);
-    waitIdle(f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
-    dialogs.chooseFiles(added);
-    f->RunCommand(QStringLiteral("Add Files"));
-    waitIdle(f);
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
     ASSERT_TRUE(f->m_lists->IsUnsaved());
-    if (f->cTreeView1->width() < 100 || !f->cTreeView1->isVisible()) {
-        f->cTreeView1->setGeometry(0, 0, 240, 240);
-        f->cTreeView1->show();
-    }
+    openTree(f);
 
     box.shown.clear();
     box.answer(platform::vbCancel);
@@ -429,21 +425,14 @@ TEST_F(UnsavedWork, RowsSavedAsAListInTheListsFolderAreAListInTheTree)
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
     const QString rescued = QDir(listsFolder).filePath(QStringLiteral("Rescued.flst"));
-    storeListsFolder(listsFolder + QLatin1Char('/'));
-    platform::resetRegistryHives();
+    useListsFolderAtStart();
     PlainUserPermissions asAUser;
-    {
-        MainStartupWindows windows;
-        ASSERT_TRUE(Main(windows, {}));
-    }
-    FrmMain* f = frmMain.loaded();
-    ASSERT_NE(f, nullptr);
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startMain(f));
     waitIdle(f);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
     ASSERT_EQ(selectedKey(f), mix);
-    dialogs.chooseFiles(added);
-    f->RunCommand(QStringLiteral("Add Files"));
-    waitIdle(f);
+    addFiles(f, added);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
 
     box.shown.clear();
@@ -476,9 +465,7 @@ protected:
         EXPECT_EQ(f->cGrid1->Rows(), 3);
         EXPECT_TRUE(disk->makeReadOnly());
         ProgramOptions.chkDisplayMSGWhenErase = false;
-        f->cGrid1->CurrentRow(1);
-        f->RunCommand(QStringLiteral("Remove Item"));
-        waitIdle(f);
+        removeRow(f, 1);
         EXPECT_TRUE(f->m_lists->IsUnsaved());
         EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
         box.shown.clear();
@@ -546,9 +533,7 @@ TEST_F(SwitchingAway, AnotherListClickedInTheTreeAsksFirst)
     f->cTreeView1_NodeClick(threeNode);
     waitIdle(f);
     ASSERT_TRUE(disk->makeReadOnly());
-    f->cGrid1->CurrentRow(1);
-    f->RunCommand(QStringLiteral("Remove Item"));
-    waitIdle(f);
+    removeRow(f, 1);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
     box.shown.clear();
     box.answer(platform::vbNo);
@@ -576,13 +561,10 @@ TEST_F(SwitchingAway, PlayOnARowWhoseFileIsGoneKeepsWhatTheFileDoesNotHold)
     EXPECT_TRUE(f->m_lists->IsUnsaved());
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
 
-    box.shown.clear();
-    box.answer(platform::vbCancel);
-    closeAsTheDesktopDoes();
-    ASSERT_TRUE(frmMain.isLoaded());
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_TRUE(box.shown.first().prompt.startsWith(QStringLiteral("The items list 'Three' is not saved")))
-        << box.shown.first().prompt.toStdString();
+    QString asked;
+    ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("The items list 'Three' is not saved")))
+        << asked.toStdString();
     EXPECT_EQ(ReadItemsListData(three).data, threeBytes);
 }
 
@@ -632,19 +614,14 @@ TEST_F(SwitchingAway, RemovingAListWhoseRowsAreNotInItsFileAsksFirst)
     waitIdle(f);
     ASSERT_EQ(f->cGrid1->Rows(), 0);
     smalldisk::SmallDisk::fill(QDir(listsFolder).filePath(QStringLiteral("filler.bin")));
-    dialogs.chooseFiles({sources.at(1)});
-    f->RunCommand(QStringLiteral("Add Files"));
-    waitIdle(f);
+    addFiles(f, {sources.at(1)});
     ASSERT_EQ(f->cGrid1->Rows(), 1);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
     ASSERT_TRUE(listFiles(empty).isEmpty());
 
     box.shown.clear();
     box.answer(platform::vbNo);
-    QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    QTest::qWait(20);
+    ASSERT_NO_FATAL_FAILURE(clickRemoveList(f));
     ASSERT_EQ(box.shown.size(), 1);
     EXPECT_EQ(box.shown.first().prompt, QStringLiteral("This operation will erase all the items under the 'Fresh.flst', are you sure?"));
     EXPECT_TRUE(QFileInfo::exists(empty));
@@ -710,10 +687,7 @@ TEST_F(SwitchingAway, AListWhoseFileCannotBeRemovedIsToldAndStaysGuarded)
     ASSERT_TRUE(disk->makeReadOnly());
     box.shown.clear();
     box.answer(platform::vbYes);
-    QToolButton* remove = f->tlbrProjects->Button(f->tlbrProjects->ButtonIndex(QStringLiteral("Remove Items List")));
-    ASSERT_NE(remove, nullptr);
-    QTest::mouseClick(remove, Qt::LeftButton);
-    QTest::qWait(20);
+    ASSERT_NO_FATAL_FAILURE(clickRemoveList(f));
     ASSERT_EQ(box.shown.size(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
     const QString told = box.shown.at(1).prompt;
     EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'Three' was not removed: Read-only file system."))) << told.toStdString();
@@ -724,9 +698,7 @@ TEST_F(SwitchingAway, AListWhoseFileCannotBeRemovedIsToldAndStaysGuarded)
 
     // A change the read-only folder refuses is still the list's: another list clicked asks.
     ProgramOptions.chkDisplayMSGWhenErase = false;
-    f->cGrid1->CurrentRow(1);
-    f->RunCommand(QStringLiteral("Remove Item"));
-    waitIdle(f);
+    removeRow(f, 1);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
     EXPECT_EQ(f->lblListName->text(), QStringLiteral("Three (not saved)"));
     box.shown.clear();
@@ -741,9 +713,7 @@ TEST_F(SwitchingAway, AListWhoseFileCannotBeRemovedIsToldAndStaysGuarded)
 
     // The folder takes files again: the next change is saved, and the exit has nothing to ask.
     ASSERT_TRUE(disk->makeWritable());
-    f->cGrid1->CurrentRow(1);
-    f->RunCommand(QStringLiteral("Remove Item"));
-    waitIdle(f);
+    removeRow(f, 1);
     EXPECT_FALSE(f->m_lists->IsUnsaved());
     EXPECT_EQ(listFiles(three), sources.mid(2));
     box.shown.clear();

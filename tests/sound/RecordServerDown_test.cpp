@@ -3,7 +3,6 @@
 // server cannot be reached, not that the input is gone (choosing another would not help), and
 // records nothing. A file of its own: the server does not come back for this process.
 #include "foundation/mdlMain.h"
-#include "mainwindow/FrmMain.h"
 #include "recording/FrmMicRecorder.h"
 #include "tests/commands/CommandsFixture.h"
 #include "tests/sound/RecorderStartup.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -35,21 +33,10 @@ TEST_F(RecordServerDown, RecordSaysTheSoundServerCannotBeReached)
     ASSERT_TRUE(QDir().mkpath(dir));
     const QString take = dir + QStringLiteral("/take.wav");
 
-    RecorderProfileStartup windows;
-    ASSERT_TRUE(Main(windows, {}));
-    FrmMain* f = frmMain.loaded();
-    ASSERT_TRUE(f);
     QString chosen;
     int listedAfterStop = -1;
-    bool recordEnabled = false, ran = false;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        FrmMicRecorder* w = g_frmMicRecorder.loaded();
-        if (!w || !w->isVisible() || ran)
-            return;
-        watcher.stop();
-        ran = true;
+    bool recordEnabled = false;
+    ASSERT_TRUE(withRecorder([&](FrmMicRecorder* w) {
         PulseServer::waitUntil([&] { return w->cboDevices->currentIndex() >= 0; }, 5000);
         chosen = w->cboDevices->currentData(Qt::UserRole + 1).toString();
         server->kill();
@@ -58,11 +45,7 @@ TEST_F(RecordServerDown, RecordSaysTheSoundServerCannotBeReached)
         w->cmdRecord->click();
         listedAfterStop = w->cboDevices->count();
         recordEnabled = w->cmdRecord->isEnabled();
-        w->cmdExit->click();
-    });
-    watcher.start();
-    f->RunCommand(QStringLiteral("Audio Recorder"));
-    ASSERT_TRUE(ran);
+    }));
     ASSERT_FALSE(chosen.isEmpty()) << "no input was chosen before the server stopped";
     EXPECT_EQ(listedAfterStop, 0);
     EXPECT_TRUE(recordEnabled);

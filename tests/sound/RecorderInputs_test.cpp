@@ -21,7 +21,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QtEndian>
 
 #include <fcntl.h>
@@ -191,32 +190,6 @@ protected:
     {
         CommandsFixture::TearDown();
         g_lAppIncMicRec = 0;
-    }
-    // Opens the recorder through the program's start-up and runs `scenario` once it is shown;
-    // the recorder is closed after it. False when the recorder never showed.
-    bool withRecorder(const std::function<void(FrmMicRecorder*)>& scenario)
-    {
-        RecorderProfileStartup windows;
-        EXPECT_TRUE(Main(windows, {}));
-        FrmMain* f = frmMain.loaded();
-        if (!f)
-            return false;
-        bool ran = false;
-        QTimer watcher;
-        watcher.setInterval(20);
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            FrmMicRecorder* w = g_frmMicRecorder.loaded();
-            if (!w || !w->isVisible() || ran)
-                return;
-            watcher.stop();
-            ran = true;
-            scenario(w);
-            if (g_frmMicRecorder.isLoaded())
-                g_frmMicRecorder->cmdExit->click();
-        });
-        watcher.start();
-        f->RunCommand(QStringLiteral("Audio Recorder"));
-        return ran;
     }
     QString folder(const QString& name)
     {

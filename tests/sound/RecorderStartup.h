@@ -1,8 +1,18 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/mdlMain.h"
 #include "foundation/mdlModes.h"
+#include "mainwindow/FrmMain.h"
 #include "mainwindow/MainStartupWindows.h"
+#include "recording/FrmMicRecorder.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 // The program's own start-up windows, with the recorder switched on in the product profile
 // (off in this build) once start-up has set the profile and before the menus are made.
@@ -23,3 +33,31 @@ public:
 private:
     MainStartupWindows real;
 };
+
+// Opens the recorder through the program's start-up and its Audio Recorder command, and runs
+// `scenario` once the recorder is shown; the recorder is closed after it. False when the
+// recorder never showed.
+inline bool withRecorder(const std::function<void(FrmMicRecorder*)>& scenario)
+{
+    RecorderProfileStartup windows;
+    EXPECT_TRUE(Main(windows, {}));
+    FrmMain* f = frmMain.loaded();
+    if (!f)
+        return false;
+    bool ran = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        FrmMicRecorder* w = g_frmMicRecorder.loaded();
+        if (!w || !w->isVisible() || ran)
+            return;
+        watcher.stop();
+        ran = true;
+        scenario(w);
+        if (g_frmMicRecorder.isLoaded())
+            g_frmMicRecorder->cmdExit->click();
+    });
+    watcher.start();
+    f->RunCommand(QStringLiteral("Audio Recorder"));
+    return ran;
+}

@@ -136,6 +136,36 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return QJsonDocument::fromJson(r.out).object();
     }
+    static ToolRun python(const char* script, const QStringList& args)
+    {
+        return run(kPython, QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    }
+    // Every frame of the file's tag with all its values, as mutagen reads them.
+    static void mutagenFrames(const QString& file, ToolRun& r);
+    static void mutagenTagged(const QString& file, const char* script, int version, ToolRun& frames);
+    // The tag editor window as the user opens it; a mode other than -1 is chosen in its ID3 box.
+    static FrmMP3TagsEditor* showEditor(int mode = -1)
+    {
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        if (mode >= 0) {
+            w->cboID3->setCurrentIndex(mode);
+            w->cboID3_Click();
+        }
+        return w;
+    }
+    static void selectFile(FakeFileDialogs& dialogs, FrmMP3TagsEditor* w, const QString& file)
+    {
+        dialogs.chooseFiles({file});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+    }
+    // Every Apply said "Done."; the window is closed so that the file is read afresh.
+    static void appliesDoneAndClose(const FakeMessageBox& boxes, qsizetype applies)
+    {
+        ASSERT_EQ(boxes.shown.size(), applies);
+        EXPECT_EQ(boxes.shown[applies - 1].prompt, QStringLiteral("Done."));
+        g_frmMP3TagsEditor.unload();
+    }
     static qsizetype tagLength(const QByteArray& file)
     {
         if (!file.startsWith("ID3"))
@@ -253,7 +283,7 @@ TEST_F(PeerTest, WeReadWhatMutagenWrites)
         const QString title = c.encoding == 0 ? QString::fromUtf8("Caf\u00e9") : kUnicode;
         const QByteArray audio = mpegAudio(25);
         writeAll(path(), audio);
-        const ToolRun w = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenWrite), path(),
+        const ToolRun w = python(kMutagenWrite, {path(),
                                     QString::number(c.version), QString::number(c.encoding), title,
                                     QStringLiteral("Art"), QStringLiteral("Said")});
         ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
@@ -441,7 +471,7 @@ TEST_F(PeerTest, EditorApplyKeepsEveryFrameItDoesNotEdit)
         QFile::remove(file);
         QFile::remove(before);
         writeAll(file, mpegAudio(40));
-        const ToolRun w = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenRealWorld), file,
+        const ToolRun w = python(kMutagenRealWorld, {file,
                                         QString::number(c.version), QString::fromLatin1(c.genre)});
         ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
         if (c.falseExtendedFlag) {
@@ -461,7 +491,7 @@ TEST_F(PeerTest, EditorApplyKeepsEveryFrameItDoesNotEdit)
         const auto error = editor.Apply(f);
         ASSERT_FALSE(error.has_value()) << error->description.toStdString();
 
-        const ToolRun r = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kCompareKept), before, file});
+        const ToolRun r = python(kCompareKept, {before, file});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject m = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(m[QStringLiteral("bytes_lost")].toArray(), QJsonArray()) << r.out.toStdString();
@@ -518,7 +548,7 @@ TEST_F(PeerTest, OtherTaggersReadTheDatesTheEditorWrites)
         const auto error = editor.Apply(f);
         ASSERT_FALSE(error.has_value()) << error->description.toStdString();
 
-        const ToolRun r = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenDates), file});
+        const ToolRun r = python(kMutagenDates, {file});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject m = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(m[QStringLiteral("TDRC")].toArray(), QJsonArray({QLatin1String(c.expected)})) << r.out.toStdString();
@@ -589,7 +619,7 @@ TEST_F(PeerTest, EditorApplyOnATagWhoseSizeRunsIntoTheAudioKeepsTheAudioAndTheFr
         EXPECT_EQ(ids.filter(validId), ids);
         EXPECT_TRUE(ids.contains(QStringLiteral("TIT2")) && ids.contains(QStringLiteral("USLT"))) << ids.join(' ').toStdString();
 
-        const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenRead), file});
+        const ToolRun m = python(kMutagenRead, {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(m.out).object();
         EXPECT_EQ(o[QStringLiteral("TIT2")].toString(), QStringLiteral("Song")) << m.out.toStdString();
@@ -630,6 +660,22 @@ def values(f):
 t = ID3(sys.argv[1], load_v1=False)
 print(json.dumps({k: values(f) for k, f in t.items()}, sort_keys=True))
 )PY";
+
+void PeerTest::mutagenFrames(const QString& file, ToolRun& r)
+{
+    r = python(kMutagenFrames, {file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// MPEG audio under the tag a mutagen script writes (its arguments: the file and the ID3v2
+// version), and the frames mutagen then reads.
+void PeerTest::mutagenTagged(const QString& file, const char* script, int version, ToolRun& frames)
+{
+    writeAll(file, mpegAudio(30));
+    const ToolRun w = python(script, {file, QString::number(version)});
+    ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
+    mutagenFrames(file, frames);
+}
 
 // Tags with several values in one frame, as 2.4 holds them, written by mutagen in the encoding
 // given (1 UTF-16, 3 UTF-8).
@@ -692,31 +738,27 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsEveryValueOfTheOtherFrames)
         if (c.encoding < 0) {
             writeAll(file, buildTag(3, twoArtists, 64) + mpegAudio(30));
         } else {
-            const ToolRun w = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenSeveralValues), file,
+            const ToolRun w = python(kMutagenSeveralValues, {file,
                                             QString::number(c.encoding)});
             ASSERT_EQ(w.exitCode, 0) << w.err.toStdString();
         }
-        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        ToolRun before;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, before));
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
+        FrmMP3TagsEditor* w = showEditor();
         ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v1+v2"));
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        selectFile(dialogs, w, file);
         ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
         EXPECT_EQ(w->txtArtist->text(), QString::fromUtf8(c.artist));
         w->txtTitle->selectAll();
         QTest::keyClicks(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        ToolRun after;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
         QJsonObject was = QJsonDocument::fromJson(before.out).object();
         QJsonObject is = QJsonDocument::fromJson(after.out).object();
         EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
@@ -759,23 +801,17 @@ TEST_F(PeerTest, EditorWindowYearChangeTakesTheOldDayAndTimeWithIt)
         writeAll(file, c.tag + mpegAudio(30));
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        w->cboID3->setCurrentIndex(1);
-        w->cboID3_Click();
+        FrmMP3TagsEditor* w = showEditor(1);
         ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v2"));
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        selectFile(dialogs, w, file);
         ASSERT_EQ(w->txtYear->text(), QStringLiteral("2001"));
         QLineEdit* box = *c.year ? w->txtYear : w->txtTitle;
         box->selectAll();
         QTest::keyClicks(box, *c.year ? QLatin1String(c.year) : QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenDates), file});
+        const ToolRun m = python(kMutagenDates, {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
         const QJsonObject o = QJsonDocument::fromJson(m.out).object();
         EXPECT_EQ(o[QStringLiteral("TDRC")].toArray(), QJsonArray({QLatin1String(c.date)})) << m.out.toStdString();
@@ -805,24 +841,18 @@ TEST_F(PeerTest, EditorWindowGenreTheUserLeftStaysThroughSeveralApplies)
             writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TCON", latin1Text(genre)}}, 64) + mpegAudio(30));
             FakeFileDialogs dialogs;
             FakeMessageBox boxes;
-            FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-            w->show();
-            w->cboID3->setCurrentIndex(mode);
-            w->cboID3_Click();
-            dialogs.chooseFiles({file});
-            QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+            FrmMP3TagsEditor* w = showEditor(mode);
+            selectFile(dialogs, w, file);
             ASSERT_EQ(w->cboGenre->currentText().toStdString(), genre);
             for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
                 typeInto(w->txtTitle, title);
                 QTest::mouseClick(w->cmdApply, Qt::LeftButton);
                 EXPECT_EQ(w->cboGenre->currentText().toStdString(), genre) << "after the Apply of " << title.toStdString();
             }
-            ASSERT_EQ(boxes.shown.size(), 2);
-            EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
-            g_frmMP3TagsEditor.unload();
+            ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 2));
 
-            const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-            ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+            ToolRun m;
+            ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, m));
             const QJsonObject o = QJsonDocument::fromJson(m.out).object();
             EXPECT_EQ(o[QStringLiteral("TIT2")].toArray(), QJsonArray({QStringLiteral("Second")}));
             EXPECT_EQ(o[QStringLiteral("TCON")].toArray(), QJsonArray({QLatin1String(genre)})) << m.out.toStdString();
@@ -841,27 +871,20 @@ TEST_F(PeerTest, EditorWindowAValueChangedBackAfterAnApplyIsWrittenBack)
         writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TYER", latin1Text(year)}}, 64) + mpegAudio(30));
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        w->cboID3->setCurrentIndex(1);
-        w->cboID3_Click();
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        FrmMP3TagsEditor* w = showEditor(1);
+        selectFile(dialogs, w, file);
         ASSERT_EQ(w->txtYear->text().toStdString(), year);
         typeInto(w->txtYear, QStringLiteral("1999"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         typeInto(w->txtYear, QLatin1String(year));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 2);
-        EXPECT_EQ(boxes.shown[1].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 2));
 
         // Read as it stands: mutagen would make a 2.4 recording time of it.
-        const ToolRun m = run(kPython, {QStringLiteral("-c"),
-                                        QStringLiteral("import sys\nfrom mutagen.id3 import ID3\n"
-                                                       "t = ID3(sys.argv[1], translate=False)\n"
-                                                       "print('|'.join(t['TYER'].text), '|'.join(t['TIT2'].text))"),
-                                        file});
+        const ToolRun m = python("import sys\nfrom mutagen.id3 import ID3\n"
+                                 "t = ID3(sys.argv[1], translate=False)\n"
+                                 "print('|'.join(t['TYER'].text), '|'.join(t['TIT2'].text))",
+                                 {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
         EXPECT_EQ(m.out.trimmed().toStdString(), std::string(year) + " Song");
     }
@@ -874,37 +897,29 @@ TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
     for (int version : {3, 4}) {
         SCOPED_TRACE(version);
         const QString file = path();
-        writeAll(file, mpegAudio(30));
-        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
-                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
-                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
-                                                        "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
-                                                        "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
-                                                        "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
-                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
-                                         file, QString::number(version)});
-        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
-        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
+                             "t.add(TIT2(encoding=1, text='Song'))\n"
+                             "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
+                             "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
+                             "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
+                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
+        ToolRun before;
+        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
         const QString shown = w->txtLyric->toPlainText();
         ASSERT_TRUE(shown == QLatin1String("la la") || shown == QLatin1String("lu lu") || shown == QLatin1String("ka ra"))
             << shown.toStdString();
         w->txtLyric->selectAll();
         QTest::keyClicks(w->txtLyric, QStringLiteral("new words"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        ToolRun after;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
         QJsonObject was = QJsonDocument::fromJson(before.out).object();
         const QJsonObject is = QJsonDocument::fromJson(after.out).object();
         // The shown lyrics have the new words under their own language and description; every
@@ -928,35 +943,27 @@ TEST_F(PeerTest, EditorWindowLinkChangedKeepsTheLinksItDidNotShow)
     for (int version : {3, 4}) {
         SCOPED_TRACE(version);
         const QString file = path();
-        writeAll(file, mpegAudio(30));
-        const ToolRun w0 = run(kPython, {QStringLiteral("-c"),
-                                         QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
-                                                        "t.add(TIT2(encoding=1, text='Song'))\n"
-                                                        "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
-                                                        "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
-                                                        "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
-                                                        "t.save(sys.argv[1], v2_version=int(sys.argv[2]))"),
-                                         file, QString::number(version)});
-        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
-        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
+                             "t.add(TIT2(encoding=1, text='Song'))\n"
+                             "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
+                             "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
+                             "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
+                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
+        ToolRun before;
+        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
         const QString shown = w->txtURL->text();
         ASSERT_TRUE(shown.endsWith(QLatin1String(".example/"))) << shown.toStdString();
         typeInto(w->txtURL, QStringLiteral("http://new.example/"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        ToolRun after;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
         QJsonObject was = QJsonDocument::fromJson(before.out).object();
         const QJsonObject is = QJsonDocument::fromJson(after.out).object();
         // The shown link has the new address under its own description; every other frame is as
@@ -1086,17 +1093,13 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
         ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
         w->txtTitle->selectAll();
         QTest::keyClicks(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
         // The stream, Info frame first, right after the tag; then the ID3v1 record of the Apply.
         const QByteArray after = readAll(file);
@@ -1109,7 +1112,7 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
         EXPECT_EQ(decoded.out.size(), reference.out.size()) << "samples: " << decoded.out.size() / 4;
         EXPECT_TRUE(decoded.out == reference.out);
 
-        const ToolRun m = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenDates), file});
+        const ToolRun m = python(kMutagenDates, {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
         EXPECT_EQ(QJsonDocument::fromJson(m.out).object()[QStringLiteral("TDRC")].toArray(),
                   QJsonArray({QLatin1String(c.year)}))
@@ -1162,27 +1165,23 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + c.frame + frame24("TALB", latin1Text("Album"), 0);
         const QString file = path();
         writeAll(file, tagHeader(4, 0, uint32_t(frames.size() + 30)) + frames + QByteArray(30, '\0') + mpegAudio(30));
-        const ToolRun before = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+        ToolRun before;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, before));
         ASSERT_EQ(QJsonDocument::fromJson(before.out).object()[QStringLiteral("TPE1")].toArray(),
                   QJsonArray({QString::fromLatin1(artist.mid(1))}))
             << before.out.toStdString();
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
-        w->show();
-        dialogs.chooseFiles({file});
-        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
         EXPECT_EQ(w->txtArtist->text(), c.inflated ? QString::fromLatin1(artist.mid(1)) : QString());
         typeInto(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_EQ(boxes.shown.size(), 1);
-        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
-        g_frmMP3TagsEditor.unload();
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
-        ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+        ToolRun after;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
         QJsonObject was = QJsonDocument::fromJson(before.out).object();
         QJsonObject is = QJsonDocument::fromJson(after.out).object();
         EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
