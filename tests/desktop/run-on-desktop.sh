@@ -24,12 +24,26 @@ while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); do
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
+# Xvfb names its display a moment before every connection is taken on a loaded machine: the
+# window manager starts only once the display answers, and is started again should it still
+# fail to open it.
+i=0
+until xprop -root >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -lt 100 ] || { echo "run-on-desktop: the display $DISPLAY does not answer" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+    sleep 0.1
+done
+starts=0
 i=0
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    if [ -z "${wm:-}" ] || ! kill -0 "$wm" 2>/dev/null; then
+        starts=$((starts + 1))
+        [ $starts -le 3 ] || { echo "run-on-desktop: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+        HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        wm=$!
+    fi
     i=$((i + 1))
-    [ $i -lt 100 ] || { echo "run-on-desktop: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
+    [ $i -lt 200 ] || { echo "run-on-desktop: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
     sleep 0.1
 done
 
