@@ -378,8 +378,13 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
     if (!target.createPartFile(&error))
         return WorkerResult::failed(errCannotWrite, components::WriteError(job.output, error));
     const QString temporary = target.partFile();
+    // The writers open their file by path and create it when the name is missing: through the
+    // descriptor the job holds, a signal that removed the name meanwhile never sees it made again.
+    const QString held = target.heldPartFile().isEmpty() ? temporary : target.heldPartFile();
     // The user knows the file by its own name, not by the temporary one.
-    auto outputError = [&](QString detail) { return components::WriteError(job.output, detail.replace(temporary, job.output)); };
+    auto outputError = [&](QString detail) {
+        return components::WriteError(job.output, detail.replace(held, job.output).replace(temporary, job.output));
+    };
     engine::OutputSpec spec = job.settings.spec();
     if (code == engine::dfOGG) {
         // Vorbis settings name no rate or channels: the output keeps those of the first source.
@@ -387,7 +392,7 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
         if (auto first = engine::AudioReader::open(job.inputs.first().path, &probeError))
             spec.sourceFormat = first->info().format;
     }
-    std::unique_ptr<engine::AudioWriter> writer = engine::AudioWriter::create(spec, temporary, job.tags, &error);
+    std::unique_ptr<engine::AudioWriter> writer = engine::AudioWriter::create(spec, held, job.tags, &error);
     if (!writer) {
         target.discard();
         return WorkerResult::failed(errCannotWrite, outputError(error));
