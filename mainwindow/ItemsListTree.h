@@ -137,8 +137,12 @@ public:
     // Renames a list's file to folder + name + ".flst" and gives the node the new key and
     // caption; nothing changes when it fails. Refused: a name the folder could not show or hold
     // (a leading dot, too long for a file name), with the reason in sError.
+    // A failure is worded as a sentence naming the list and its file, or (a caption edited in the
+    // tree) as the error's description and number.
     enum class RenameResult { Renamed, Exists, Refused, Failed };
-    RenameResult RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError = nullptr);
+    enum class RenameWording { Sentence, Numbered };
+    RenameResult RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError = nullptr,
+                            RenameWording wording = RenameWording::Sentence);
     // The node of a key, or nullptr.
     QTreeWidgetItem* NodeByKey(const QString& sKey) const;
     // A node pointer that is still in the tree.

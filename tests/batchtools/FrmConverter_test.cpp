@@ -152,6 +152,38 @@ TEST_F(ConverterTest, FileNameTemplatesFromTheFileAndTheStoredDefault)
     EXPECT_FALSE(w->lblSetAsDefaultFileName->isEnabled());
 }
 
+// A stored default format this edition does not offer, or none, leaves the options window's list
+// without a selection: the converter shows the first format it offers instead, converts to it and
+// names the output by it, and offers to make it the default.
+TEST_F(ConverterTest, ADefaultFormatNotOfferedFallsBackToOneTheWindowShowsAndUses)
+{
+    for (const QString& stored : {QStringLiteral("APE - Monkey 's Audio (*.ape)"), QString()}) {
+        SCOPED_TRACE(stored.toStdString());
+        reg.Subkey(QStringLiteral("General"));
+        ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("cboTargetFormat"), stored, platform::REG_SZ));
+        frmOptions->cboTargetFormat->setCurrentIndex(-1);
+        ProgramOptions.cboTargetFormat.clear();
+        frmOptions->GetOptions();
+        ASSERT_EQ(frmOptions->cboTargetFormat->currentIndex(), -1);
+
+        FrmConverter* w = openConverter(1);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->cboTargetFormat->currentText(), QStringLiteral("WAV - Waveform Audio Format (*.wav)"));
+        EXPECT_TRUE(w->lblSetAsDefaultFormat->isEnabled());
+        FakeConverter* conv = fake(w);
+        w->cboFileName->setCurrentIndex(w->cboFileName->findText(QStringLiteral("[file_name].[dest_extension]")));
+        ASSERT_GE(w->cboFileName->currentIndex(), 0);
+        conv->script = {FakeConverter::done()};
+        w->cmdConvert_Click();
+        drain();
+        EXPECT_EQ(conv->calls.value(0), QStringLiteral("OutputFormat 1"));
+        ASSERT_EQ(conv->started.size(), 1);
+        EXPECT_EQ(conv->started[0].output, outFolder + QStringLiteral("/src1.wav"));
+        EXPECT_EQ(logLines(w).value(1), QStringLiteral("Destination format: WAV"));
+        forms::unloadAll();
+    }
+}
+
 TEST_F(ConverterTest, ATaskFromStartToDoneAndASecondOne)
 {
     FrmConverter* w = openConverter(3);

@@ -10,6 +10,7 @@
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/PlainUserPermissions.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -287,6 +290,58 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
     ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
     EXPECT_EQ(QDir(listsFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mix.flst")});
+}
+
+// A pipe or a folder at a list's name is a list in the tree like any other, and opening it is
+// told as for a list that cannot be read, at once: nothing waits on the pipe, and neither it nor
+// the folder is written or removed.
+TEST_F(UnsavedWork, APipeOrAFolderAtAListsNameIsInTheTreeAndToldAsItOpens)
+{
+    const QString a = QDir(listsFolder).filePath(QStringLiteral("A.flst"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(a).constData(), 0600), 0); }, QStringLiteral("it is not a regular file")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(a)); }, QStringLiteral("it is a folder, not a file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString b = makeListOf(QStringLiteral("B"), {makeWav(QStringLiteral("b.wav"), 0.05)});
+        const QByteArray bBytes = ReadItemsListData(b).data;
+        c.make();
+        useListsFolderAtStart();
+        specialfiles::FifoWatchdog watchdog(a);
+        FrmMain* f = nullptr;
+        startMain(f);
+        if (f) {
+            waitIdle(f);
+            QTreeWidgetItem* node = f->m_lists->NodeByKey(a);
+            EXPECT_NE(node, nullptr) << "left out of the tree";
+            if (node && selectedKey(f) != a) {
+                clickNode(f, node);
+                waitIdle(f);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+            EXPECT_EQ(selectedKey(f), a);
+            const QString told = box.shown.value(0).prompt;
+            EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'A' could not be read: ") + c.reason + QLatin1Char('.')))
+                << told.toStdString();
+            EXPECT_EQ(f->lblEmptylist->text(), QStringLiteral("This items list could not be read."));
+            exitAnsweringNo();
+        }
+        EXPECT_FALSE(watchdog.Stop()) << "the window waited on the pipe";
+        EXPECT_EQ(ReadItemsListData(b).data, bBytes);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISDIR(st.st_mode));
+
+        forms::unloadAll();
+        box.shown.clear();
+        QFile::remove(a);
+        QDir(a).removeRecursively();
+    }
 }
 
 TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)
