@@ -166,14 +166,14 @@ TEST(SettingsThatCannotBeRead, StopTheStartNamingTheFileAndTheReason)
         c.make();
         // Should the start wait on the pipe after all, its writing end sets it free and the
         // case fails instead of hanging the suite.
-        specialfiles::FifoWatchdog watchdog(file);
+        specialfiles::PipeWatchdog watchdog(file);
         FakeMessageBox box;
         bool started = true;
         {
             MainStartupWindows windows;
             started = Main(windows, {});
         }
-        EXPECT_FALSE(watchdog.Stop()) << "the start waited on the pipe";
+        EXPECT_FALSE(watchdog.stop()) << "the start waited on the pipe";
         EXPECT_FALSE(started);
         EXPECT_FALSE(frmMain.isLoaded());
         ASSERT_EQ(box.shown.size(), 1);

@@ -312,7 +312,7 @@ TEST_F(UnsavedWork, APipeOrAFolderAtAListsNameIsInTheTreeAndToldAsItOpens)
         const QByteArray bBytes = ReadItemsListData(b).data;
         c.make();
         useListsFolderAtStart();
-        specialfiles::FifoWatchdog watchdog(a);
+        specialfiles::PipeWatchdog watchdog(a);
         FrmMain* f = nullptr;
         startMain(f);
         if (f) {
@@ -331,7 +331,7 @@ TEST_F(UnsavedWork, APipeOrAFolderAtAListsNameIsInTheTreeAndToldAsItOpens)
             EXPECT_EQ(f->lblEmptylist->text(), QStringLiteral("This items list could not be read."));
             exitAnsweringNo();
         }
-        EXPECT_FALSE(watchdog.Stop()) << "the window waited on the pipe";
+        EXPECT_FALSE(watchdog.stop()) << "the window waited on the pipe";
         EXPECT_EQ(ReadItemsListData(b).data, bBytes);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);

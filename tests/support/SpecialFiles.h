@@ -108,10 +108,10 @@ inline bool finishesInTime(const std::function<void()>& call, const QString& fif
 
 // For a call that must run on the window's own thread: should it wait on the FIFO after all,
 // the watchdog opens the FIFO's writing end after `seconds`, and again until it is stopped,
-// which sets the wait free, so that the test fails (Freed) instead of hanging the suite.
-class FifoWatchdog {
+// which sets the wait free, so that the test fails (stop() is true) instead of hanging the suite.
+class PipeWatchdog {
 public:
-    explicit FifoWatchdog(const QString& fifo, int seconds = 5)
+    explicit PipeWatchdog(const QString& fifo, int seconds = 5)
         : m_thread([this, native = QFile::encodeName(fifo), seconds] {
               for (int i = 0; i < seconds * 20 && !m_done; ++i)
                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -126,12 +126,12 @@ public:
           })
     {
     }
-    ~FifoWatchdog() { Stop(); }
-    FifoWatchdog(const FifoWatchdog&) = delete;
-    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+    ~PipeWatchdog() { stop(); }
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
 
     // True when the FIFO had to be set free: something waited on it.
-    bool Stop()
+    bool stop()
     {
         m_done = true;
         if (m_thread.joinable())
