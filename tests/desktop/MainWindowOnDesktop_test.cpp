@@ -120,8 +120,9 @@ TEST_F(OnDesktop, AnExitMaximisedOrMinimisedKeepsTheNormalSizeThroughRestarts)
             outers << QStringLiteral("%1x%2").arg(normal.width()).arg(normal.height());
             frmMain->setWindowState(c.state);
             ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->windowState() & c.state; }, 5000)) << "run " << run;
-            if (c.state == Qt::WindowMaximized)
+            if (c.state == Qt::WindowMaximized) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return framed().size() != normal.size(); }, 5000)) << "run " << run;
+            }
             QTest::qWait(300);  // the desktop's frame of the new state
             ASSERT_NO_FATAL_FAILURE(exitStoring(sizes));
         }
