@@ -542,7 +542,7 @@ void BatchToolWindow::cmdEditTargetFormat_Click()
     FrmAudioProp* prop = g_frmAudioProp.get();
     prop->OpenOnFormat(cboTargetFormat->currentText().left(3));
     prop->exec();
-    cboTargetFormat->setCurrentIndex(frmOptions->cboTargetFormat->currentIndex());
+    selectDefaultFormat();
     lblSetAsDefaultFormat_Click();
 }
 
@@ -754,6 +754,11 @@ void BatchToolWindow::LoadTargetFormats()
         FillDestinationFormats(cboTargetFormat);
         cboTargetFormat->setCurrentIndex(-1);
     }
+    selectDefaultFormat();
+}
+
+void BatchToolWindow::selectDefaultFormat()
+{
     // A default this edition does not offer (or none) would leave the box empty, and a task
     // would write WAV under a name that still reads "[dest_extension]": the first format the
     // window offers is chosen and shown instead, its link enabled to make it the default.

@@ -7,6 +7,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "platform/EndSound.h"
 #include "platform/PowerOff.h"
+#include "settings/FrmAudioProp.h"
 #include "settings/FrmOptions.h"
 #include "settings/controls/LinkLabel.h"
 #include "settings/controls/cTabControl.h"
@@ -180,6 +181,38 @@ TEST_F(ConverterTest, ADefaultFormatNotOfferedFallsBackToOneTheWindowShowsAndUse
         ASSERT_EQ(conv->started.size(), 1);
         EXPECT_EQ(conv->started[0].output, outFolder + QStringLiteral("/src1.wav"));
         EXPECT_EQ(logLines(w).value(1), QStringLiteral("Destination format: WAV"));
+        forms::unloadAll();
+    }
+}
+
+// "Edit" selects the stored default again once the format window closes and stores it: where
+// the default is not offered (or none is stored), that is the format the window shows, never an
+// empty box and an empty default.
+TEST_F(ConverterTest, EditClosedWithoutOkKeepsAFormatShownWhereTheDefaultIsNotOffered)
+{
+    for (const QString& stored : {QStringLiteral("APE - Monkey 's Audio (*.ape)"), QString()}) {
+        SCOPED_TRACE(stored.toStdString());
+        reg.Subkey(QStringLiteral("General"));
+        ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("cboTargetFormat"), stored, platform::REG_SZ));
+        frmOptions->cboTargetFormat->setCurrentIndex(-1);
+        ProgramOptions.cboTargetFormat.clear();
+        frmOptions->GetOptions();
+
+        FrmConverter* w = openConverter(1);
+        ASSERT_NE(w, nullptr);
+        QTimer::singleShot(0, [] { g_frmAudioProp->cmdExit_Click(); });
+        w->cmdEditTargetFormat->click();
+        EXPECT_EQ(w->cboTargetFormat->currentText(), QStringLiteral("WAV - Waveform Audio Format (*.wav)"));
+        reg.Subkey(QStringLiteral("General"));
+        EXPECT_EQ(reg.GetRegistryValue(QStringLiteral("cboTargetFormat")).toString(),
+                  QStringLiteral("WAV - Waveform Audio Format (*.wav)"));
+        FakeConverter* conv = fake(w);
+        w->cboFileName->setCurrentIndex(w->cboFileName->findText(QStringLiteral("[file_name].[dest_extension]")));
+        conv->script = {FakeConverter::done()};
+        w->cmdConvert_Click();
+        drain();
+        ASSERT_EQ(conv->started.size(), 1);
+        EXPECT_EQ(conv->started[0].output, outFolder + QStringLiteral("/src1.wav"));
         forms::unloadAll();
     }
 }
