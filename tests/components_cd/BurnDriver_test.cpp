@@ -788,6 +788,10 @@ TEST_F(BurnDriverTest, EveryToolSaysOneSentenceForWhatStandsInADevicesPlace)
         r = burnfixtures::cdDriver(drives, {QStringLiteral("toc"), QStringLiteral("D")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
+        // The duplicator's source says it too.
+        r = burnfixtures::cdDriver({c.drive, path(QStringLiteral("copy.cue"))}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
         for (const QStringList& burn : {QStringList{QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))},
                                         QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("song.mp3"))},
                                         QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), path(QStringLiteral("song.mp3"))}}) {
