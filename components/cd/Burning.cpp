@@ -431,8 +431,9 @@ public:
                 stop, &wasStopped, &error);
             if (wasStopped)
                 return stopped();
+            // A write to the folder that failed is no fault of the source's.
             if (sectors < 0)
-                return failed(errInputUnreadable, error);
+                return failed(out.error() == QFileDevice::NoError ? errInputUnreadable : errCannotWrite, error);
             if (sectors == 0)
                 return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(files.at(i))));
             if (!out.flush())

@@ -857,6 +857,8 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(err.startsWith(c.says)) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+        // The sources read well: it is a write that failed.
+        EXPECT_TRUE(err.endsWith(QStringLiteral(" (3)\n"))) << err.toStdString();
         EXPECT_EQ(folderNames(dir.path()), before);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
