@@ -76,7 +76,10 @@ QString libburnMessages()
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0) {
-        const QString t = QString::fromLocal8Bit(text).trimmed();
+        QString t = QString::fromLocal8Bit(text).trimmed();
+        // The system's reason, which libburn keeps beside its words (a full disk, a size limit).
+        if (osErrno != 0 && !t.isEmpty())
+            t += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(osErrno)));
         if (!t.isEmpty() && !texts.contains(t))
             texts << t;
     }
