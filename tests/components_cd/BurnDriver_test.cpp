@@ -46,6 +46,22 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Starts `cd-driver burn-audio` of a minute of sound (a.wav) `copies` times to the image drive
+    // D: (disc.cue), the tracks decoded into `temp`: a burn to kill.
+    void startAudioBurn(QProcess& p, int copies, const QTemporaryDir& temp)
+    {
+        const Pcm cd{44100, 2, 16};
+        if (!QFile::exists(path(QStringLiteral("a.wav"))))
+            fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
+        QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
+        for (int i = 0; i < copies; ++i)
+            args << path(QStringLiteral("a.wav"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    }
 
     QTemporaryDir dir;
 };
@@ -560,11 +576,6 @@ TEST_F(BurnDriverTest, DataDiscLogsSayTheNamesTheDiscHoldsWithEitherEngine)
 // (or a closed terminal) must take it with it, as the converter's jobs do.
 TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
 {
-    const Pcm cd{44100, 2, 16};
-    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
-    QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
-    for (int i = 0; i < 40; ++i)
-        args << path(QStringLiteral("a.wav"));
     auto others = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         names.removeAll(QStringLiteral("a.wav"));
@@ -573,13 +584,9 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
         // The tracks decoded before the write are the burn's own too.
         QTemporaryDir temp;
-        env.insert(QStringLiteral("TMPDIR"), temp.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+        startAudioBurn(p, 40, temp);
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
@@ -611,20 +618,11 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
 // at its last call), the process ends with nothing of the burn in the folder.
 TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
 {
-    const Pcm cd{44100, 2, 16};
-    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
-    QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
-    for (int i = 0; i < 8; ++i)
-        args << path(QStringLiteral("a.wav"));
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
         QTemporaryDir temp;
-        env.insert(QStringLiteral("TMPDIR"), temp.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+        startAudioBurn(p, 8, temp);
         ASSERT_TRUE(p.waitForStarted());
         const pid_t pid = pid_t(p.processId());
         // The burn's thread, from the moment it runs.
