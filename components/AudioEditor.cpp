@@ -484,7 +484,7 @@ private:
             return 3;
         }
         PcmWavFile out;
-        if (!out.open(target.partFile(), m_saveOutput, info.format, error))
+        if (!out.open(target.heldPartFile(), m_saveOutput, info.format, error))
             return 3;
         const int bpf = info.format.bytesPerFrame();
         std::vector<char> buffer(static_cast<size_t>(65536 / bpf * bpf));

@@ -40,10 +40,13 @@ public:
     // no sweep of stale part files removes, since after a kill or a power loss it is the user's
     // only copy of the take; the recorder puts such a file in place when it next starts.
     bool createRecordingPartFile(QString* error);
+    // The part file's name, for what is told or noted about it; never opened by it.
     const QString& partFile() const { return m_part; }
-    // The part file as this process holds it open ("/proc/self/fd/N"), for a library that opens
-    // the file itself and creates it when the name is missing: through this path it reaches the
-    // same file even after a signal has removed the name, so it never makes the name again.
+    // The part file as this process holds it open ("/proc/self/fd/N"): every writer opens the
+    // part file through this path, from its creation to its rename. It reaches the same file
+    // even after a signal has removed the name, so no writer (nor a library that creates the
+    // file when the name is missing) ever makes the name again in the moment before the process
+    // ends.
     QString heldPartFile() const;
 
     // Gives the finished part file the mode (and, where allowed, the group) of the file it

@@ -266,7 +266,9 @@ public:
     bool ok() const { return m_ok; }
     // Why it could not be made.
     const QString& error() const { return m_error; }
-    const QString& path() const { return m_target.partFile(); }
+    // The part file as this process holds it: every open of it goes through this path, so that a
+    // signal that removed its name never sees the name made again in the moment before the
+    // process ends.
     const QString heldPath() const { return m_target.heldPartFile(); }
     // Puts the part file in place only where no file of that name is: one that appeared while
     // the burn ran is never replaced. False with the system's reason.
@@ -464,7 +466,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
 {
     const QString binTarget = ImageDataFile(drive);
     PartFile bin(binTarget);
-    QFile out(bin.path());
+    QFile out(bin.heldPath());
     if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") +
                                           (bin.ok() ? out.errorString() : bin.error()));
@@ -527,7 +529,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
         cue += QStringLiteral("    INDEX 01 %1\n").arg(MsfText(firsts.at(i)));
     }
     {
-        QFile text(sheet.path());
+        QFile text(sheet.heldPath());
         const QByteArray bytes = cue.toUtf8();
         if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(bytes) != bytes.size() || !text.flush() ||
             ::fsync(text.handle()) != 0)
@@ -1530,9 +1532,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
         part = std::make_unique<PartFile>(drive.path);
         if (!part->ok())
             return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QLatin1Char('.'));
-        // libburn opens the file again itself, creating it where the name is gone: through the
-        // descriptor this process holds, a signal that removes the part file also keeps libburn
-        // from making it again in the moment before the process ends.
+        // libburn opens the file again itself, creating it where the name is gone.
         address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->heldPath());
     } else {
         address = libburnAddress(drive.path);

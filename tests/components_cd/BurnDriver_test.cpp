@@ -4,6 +4,7 @@
 #include "tests/support/CompressedWavs.h"
 #include "tests/support/DiscImages.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/HeldThreads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 
 namespace {
@@ -47,6 +49,22 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Starts `cd-driver burn-audio` of a minute of sound (a.wav) `copies` times to the image drive
+    // D: (disc.cue), the tracks decoded into `temp`: a burn to kill.
+    void startAudioBurn(QProcess& p, int copies, const QTemporaryDir& temp)
+    {
+        const Pcm cd{44100, 2, 16};
+        if (!QFile::exists(path(QStringLiteral("a.wav"))))
+            fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
+        QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
+        for (int i = 0; i < copies; ++i)
+            args << path(QStringLiteral("a.wav"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    }
 
     QTemporaryDir dir;
 };
@@ -561,11 +579,6 @@ TEST_F(BurnDriverTest, DataDiscLogsSayTheNamesTheDiscHoldsWithEitherEngine)
 // (or a closed terminal) must take it with it, as the converter's jobs do.
 TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
 {
-    const Pcm cd{44100, 2, 16};
-    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
-    QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
-    for (int i = 0; i < 40; ++i)
-        args << path(QStringLiteral("a.wav"));
     auto others = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         names.removeAll(QStringLiteral("a.wav"));
@@ -574,13 +587,9 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
         // The tracks decoded before the write are the burn's own too.
         QTemporaryDir temp;
-        env.insert(QStringLiteral("TMPDIR"), temp.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+        startAudioBurn(p, 40, temp);
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
@@ -602,6 +611,48 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(others(), QStringList());
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// The moment that left the cue sheet's part file: the signal's handler has removed the part
+// files and is about to end the process while the burn, closing its session, opens the cue
+// sheet's part file. Held there (the burn's thread stepped past that open, the handler's thread
+// at its last call), the process ends with nothing of the burn in the folder.
+TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        QProcess p;
+        QTemporaryDir temp;
+        startAudioBurn(p, 8, temp);
+        ASSERT_TRUE(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        // The burn's thread, from the moment it runs.
+        pid_t worker = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
+            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
+        heldthreads::Held burn(worker);
+        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
+        // The data file written whole and going to the disk; the cue sheet comes next.
+        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
+                return false;
+            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
+            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".bin"));
+        })) << "the burn ended before it closed its session";
+        heldthreads::Held handler(pid);
+        ASSERT_TRUE(handler.ok());
+        ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, sig), 0);
+        ASSERT_TRUE(handler.runToEntryOf(SYS_tgkill)) << "the handler did not end the process";
+        ASSERT_TRUE(burn.runPast(SYS_openat));
+        handler.letGo();
+        burn.reap();
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("a.wav")});
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 }
