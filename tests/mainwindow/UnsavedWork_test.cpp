@@ -131,6 +131,16 @@ protected:
         QTest::qWait(20);
     }
 
+    // The list "Mix" of fifty records, the five `sources` over and over.
+    QString makeFiftyRecordMix(QStringList& sources, QStringList& fifty)
+    {
+        for (int i = 1; i <= 5; ++i)
+            sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
+        for (int i = 0; i < 50; ++i)
+            fifty << sources.at(i % sources.size());
+        return makeListOf(QStringLiteral("Mix"), fifty);
+    }
+
     FakeFileDialogs dialogs;
 };
 
@@ -231,13 +241,8 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
 {
     // Fifty records the user cannot read: shown as an empty list, they would be lost to the
     // first save, and what is added to that empty list would be lost at exit.
-    QStringList sources;
-    for (int i = 1; i <= 5; ++i)
-        sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
-    QStringList fifty;
-    for (int i = 0; i < 50; ++i)
-        fifty << sources.at(i % sources.size());
-    const QString mix = makeListOf(QStringLiteral("Mix"), fifty);
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
     const QByteArray mixBytes = ReadItemsListData(mix).data;
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
@@ -295,13 +300,8 @@ TEST_F(UnsavedWork, AListPutAtTheNameOfARemovedListWhileTheExitAsksIsNotWrittenO
     // kept as not saved. The exit's Yes writes the list to its name again, where no file stands:
     // a list another program puts there while the question is open is left as it is, and a file
     // of the user's choice takes the rows instead.
-    QStringList sources;
-    for (int i = 1; i <= 5; ++i)
-        sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
-    QStringList fifty;
-    for (int i = 0; i < 50; ++i)
-        fifty << sources.at(i % sources.size());
-    const QString mix = makeListOf(QStringLiteral("Mix"), fifty);
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
     const QString chosen = QDir(media).filePath(QStringLiteral("Mix kept.flst"));
     useListsFolderAtStart();
     FrmMain* f = nullptr;
