@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 
+#include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -85,30 +86,9 @@ QString OverwriteQuestion(const QString& path)
     return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
 }
 
-namespace {
-
-struct Standing {
-    NameStanding node;
-    QString question;
-    bool operator==(const Standing&) const = default;
-};
-
-Standing StandingAt(const QString& path) { return {NameStandingAt(path), OverwriteQuestion(path)}; }
-
-}  // namespace
-
 int AskOverwrite(const QString& path, QWidget* parent)
 {
-    for (;;) {
-        const Standing asked = StandingAt(path);
-        const int answer = platform::MsgBox(asked.question, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
-        if (answer != platform::vbYes)
-            return answer;
-        const Standing now = StandingAt(path);
-        // Gone meanwhile: nothing the question named is replaced.
-        if (now == asked || !OutputFileExists(path))
-            return answer;
-    }
+    return AskBeforeReplacing(path, OverwriteQuestion, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
 }
 
 QString ReplacedThroughLinkLogLine(const QString& path)

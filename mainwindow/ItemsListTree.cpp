@@ -585,7 +585,7 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
             return false;
         error.clear();
-        if (writeAgain(node, &error) == ItemsListSaveStatus::Saved)
+        if (writeOver(node, ItemsListStamp(), &error) == ItemsListSaveStatus::Saved)
             return true;
         platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") + error +
                              QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key,
@@ -593,6 +593,8 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
         return false;
     }
     if (status == ItemsListSaveStatus::ChangedElsewhere) {
+        // No replaces the file as the question finds it, not one put in its place while it is open.
+        const ItemsListStamp asked = ReadItemsListData(key).stamp;
         prompt += QStringLiteral("Yes: load the list as it is in its file now; the changes made in this window are dropped.\r\n"
                                  "No: replace the file with the list of this window; the change made there is undone.\r\n"
                                  "Cancel: leave both as they are for now; the list of this window stays not saved.");
@@ -605,7 +607,7 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
             });
         } else if (answer == platform::vbNo) {
             error.clear();
-            if (replaceFile(node, &error) == ItemsListSaveStatus::Saved)
+            if (writeOver(node, asked, &error) == ItemsListSaveStatus::Saved)
                 return true;
             platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") +
                                  error + QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key,
@@ -619,24 +621,11 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
     return false;
 }
 
-ItemsListSaveStatus ItemsListTree::replaceFile(QTreeWidgetItem* node, QString* error)
+ItemsListSaveStatus ItemsListTree::writeOver(QTreeWidgetItem* node, const ItemsListStamp& asked, QString* error)
 {
-    const QString key = cTreeView::Key(node);
-    const ItemsListStamp now = ReadItemsListData(key).stamp;
-    ItemsListStamp written;
-    const ItemsListSaveStatus status =
-        SaveItemsListBytes(key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), now, &written, error);
-    if (status == ItemsListSaveStatus::Saved)
-        savedAs(written);
-    return status;
-}
-
-ItemsListSaveStatus ItemsListTree::writeAgain(QTreeWidgetItem* node, QString* error)
-{
-    // Expected not to be there: a file put at that name since the question is not written over.
     ItemsListStamp written;
     const ItemsListSaveStatus status = SaveItemsListBytes(
-        cTreeView::Key(node), ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), ItemsListStamp(), &written, error);
+        cTreeView::Key(node), ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), asked, &written, error);
     if (status == ItemsListSaveStatus::Saved)
         savedAs(written);
     return status;
@@ -679,20 +668,26 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
     if (loose && m_c.grid->Rows() == 0)
         return true;
 
+    // Yes answers for the file as the question finds it (or for no file there): whatever another
+    // program puts at that name while the question is open is not written over.
+    const bool gone = !loose && m_changedElsewhere && fileGone(key);
+    const ItemsListStamp asked = loose || gone        ? ItemsListStamp()
+                                 : m_changedElsewhere ? ReadItemsListData(key).stamp
+                                                      : m_loader.Stamp();
     const LeaveWords words = leaveWords(how, target);
-    const int answer = platform::MsgBox(leaveQuestion(words, loose, key), platform::vbYesNoCancel | platform::vbExclamation);
+    const int answer = platform::MsgBox(leaveQuestion(words, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
         return false;
     QString error;
     bool cancelled = false;  // the user closed the file window: the question is answered
-    if (saveBeforeLeaving(node, loose, &error, &cancelled))
+    if (saveBeforeLeaving(node, loose, asked, &error, &cancelled))
         return true;
     return offerAnotherFile(words, loose, key, error, cancelled);
 }
 
-QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const
+QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const
 {
     QString prompt;
     if (loose) {
@@ -711,7 +706,7 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const 
         prompt = QStringLiteral("The items list '") + m_listName +
                  QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
                  QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
-        if (m_changedElsewhere && fileGone(key))
+        if (gone)
             prompt += QStringLiteral("Another program removed or renamed the file since it was read.\r\n\r\n"
                                      "Yes: save the list of this window to that file again, ") +
                       words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it.\r\n");
@@ -724,19 +719,13 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const 
     return prompt + QStringLiteral("Cancel: ") + words.stay;
 }
 
-bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled)
+bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error,
+                                      bool* cancelled)
 {
     if (loose)
         return saveRowsAs({}, error, cancelled);
-    const QString key = cTreeView::Key(node);
-    if (m_changedElsewhere)
-        return (fileGone(key) ? writeAgain(node, error) : replaceFile(node, error)) == ItemsListSaveStatus::Saved;
-    ItemsListStamp written;
-    const ItemsListSaveStatus status = SaveItemsListBytes(
-        key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(), &written, error);
-    if (status == ItemsListSaveStatus::Saved)
-        savedAs(written);
-    else if (status == ItemsListSaveStatus::ChangedElsewhere)
+    const ItemsListSaveStatus status = writeOver(node, asked, error);
+    if (status == ItemsListSaveStatus::ChangedElsewhere)
         m_changedElsewhere = true;
     return status == ItemsListSaveStatus::Saved;
 }

@@ -186,18 +186,16 @@ private:
     bool unreadableOpen(const QString& key) const;
     // Nothing unsaved is on screen any more: said on the label and the panel.
     void markSaved();
-    // Writes the grid's list to its file's name, which another program took away; a file put
-    // there since is not written over.
-    ItemsListSaveStatus writeAgain(QTreeWidgetItem* node, QString* error);
+    // Writes the grid's list to its file where the file is still as the user was asked about it
+    // (`asked`; a stamp of no file: no file there); anything else at its name is not written over.
+    ItemsListSaveStatus writeOver(QTreeWidgetItem* node, const ItemsListStamp& asked, QString* error);
     // The steps of AskBeforeLeaving: the question, the save its Yes asks for, and, when that
     // save fails, the offer of a file of the user's choice until one takes the rows.
     struct LeaveWords;
     static LeaveWords leaveWords(Leave how, const QString& target);
-    QString leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const;
-    bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled);
+    QString leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const;
+    bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error, bool* cancelled);
     bool offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled);
-    // Writes the grid's list over its file as the file is now, whoever changed it.
-    ItemsListSaveStatus replaceFile(QTreeWidgetItem* node, QString* error);
     void savedAs(const ItemsListStamp& written);
     void tellDamaged();
     void tellUnreadable(const QString& why);

@@ -1,8 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/FileDialogs.h"
 
-#include "platform/MessageBox.h"
-
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -50,28 +48,26 @@ public:
     }
 };
 
-// A save over a symbolic link to a file replaces the file it leads to (the link stays): the
-// question before it names that file, where the toolkit's own names only the link.
+// The program asks its own question about a chosen name, before the dialog closes on it: No
+// keeps the dialog up for another name, as the toolkit's question does.
 class SaveFileDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    SaveFileDialog(QWidget* parent, const FileDialogRequest& request)
+        : QFileDialog(parent, request.title, startFolder(request.initialFolder), request.filter)
+        , m_mayTake(request.confirmOverwrite ? request.mayTake : nullptr)
+    {
+        setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite || m_mayTake);
+    }
     void accept() override
     {
         const QStringList files = selectedFiles();
-        const QFileInfo info(files.isEmpty() ? QString() : files.constFirst());
-        if (testOption(QFileDialog::DontConfirmOverwrite) || !info.isSymLink() || !info.isFile()) {
-            QFileDialog::accept();
+        if (m_mayTake && !files.isEmpty() && !m_mayTake(files.constFirst(), this))
             return;
-        }
-        if (MsgBox(info.fileName() + QStringLiteral(" already exists: it is a link to the file ") + info.canonicalFilePath() +
-                       QStringLiteral(", which will be replaced.\nDo you want to replace it?"),
-                   vbYesNo | vbExclamation, windowTitle(), this) != vbYes)
-            return;
-        // Asked: the toolkit's question would ask again, about the link.
-        setOption(QFileDialog::DontConfirmOverwrite, true);
         QFileDialog::accept();
-        setOption(QFileDialog::DontConfirmOverwrite, false);
     }
+
+private:
+    std::function<bool(const QString&, QWidget*)> m_mayTake;
 };
 
 class QtFileDialogs final : public FileDialogService {
@@ -93,28 +89,17 @@ public:
 
     std::optional<QString> saveFile(const FileDialogRequest& request, QWidget* parent) override
     {
-        SaveFileDialog dialog(parent, request.title, startFolder(request.initialFolder), request.filter);
+        SaveFileDialog dialog(parent, request);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
         if (!request.defaultSuffix.isEmpty())
             dialog.setDefaultSuffix(request.defaultSuffix);
         if (!request.defaultName.isEmpty())
             dialog.selectFile(request.defaultName);
-        for (;;) {
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                return std::nullopt;
-            const QString chosen = dialog.selectedFiles().constFirst();
-            // The dialog asks only about names that lead to a file; a symbolic link that leads
-            // nowhere is replaced all the same, so it is asked about as a file is.
-            const QFileInfo info(chosen);
-            if (!request.confirmOverwrite || !info.isSymLink() || info.exists())
-                return chosen;
-            if (MsgBox(info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                       vbYesNo | vbExclamation, request.title, &dialog) == vbYes)
-                return chosen;
-        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
     }
 
     std::optional<QString> browseFolder(const FileDialogRequest& request, QWidget* parent) override

@@ -26,6 +26,10 @@ struct FileDialogRequest {
     QString defaultSuffix;  // save: added when the typed name has no extension
     bool multiSelect = false;
     bool confirmOverwrite = true;  // save: ask before replacing an existing file
+    // save, confirmOverwrite: the program's question about the chosen name, asked before the
+    // dialog closes on it (`dialog` its owner; null where no dialog is up); false keeps the dialog
+    // up for another name. Where it is given, the dialog asks nothing of its own.
+    std::function<bool(const QString& path, QWidget* dialog)> mayTake;
     bool includeFiles = false;     // folder: also list files
     bool centreOverOwner = true;
 };

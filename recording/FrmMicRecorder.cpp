@@ -489,14 +489,11 @@ void FrmMicRecorder::cmdPath_Click()
     const FileDialogResult r = ShowSave(this, QString(), true);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
+    // The save dialog has asked about what stands at the name: that is what is confirmed.
     const QString name = r.fileNames.at(1);
-    if (NameInUse(name) &&
-        platform::MsgBox(QStringLiteral("The file ") + name + QStringLiteral(" is already exists, overwrite it?"),
-                         platform::vbYesNo | platform::vbInformation, QString(), this) == platform::vbNo)
-        return;
     txtAudioFile->setText(name);
     m_confirmedPath = name;
-    m_confirmedStanding = NameStandingAt(name);
+    m_confirmedStanding = r.replaced;
 }
 
 void FrmMicRecorder::cmdAdd_Click()

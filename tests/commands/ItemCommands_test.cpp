@@ -193,6 +193,7 @@ TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyO
         const QString target = elsewhere + QLatin1Char('/') + QLatin1String(c.leadsTo);
         ASSERT_TRUE(QFile::link(target, link));
         dialogs.saveAs(link);
+        box.answer(platform::vbYes);  // the save's question about the link there
         f->RunCommand(QStringLiteral("Save As"));
         EXPECT_EQ(QFileInfo(link).isSymLink(), c.through);
         QFile written(c.through ? target : link);

@@ -134,6 +134,16 @@ protected:
         QTest::qWait(20);
     }
 
+    // The list "Mix" of fifty records, the five `sources` over and over.
+    QString makeFiftyRecordMix(QStringList& sources, QStringList& fifty)
+    {
+        for (int i = 1; i <= 5; ++i)
+            sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
+        for (int i = 0; i < 50; ++i)
+            fifty << sources.at(i % sources.size());
+        return makeListOf(QStringLiteral("Mix"), fifty);
+    }
+
     FakeFileDialogs dialogs;
 };
 
@@ -234,13 +244,8 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
 {
     // Fifty records the user cannot read: shown as an empty list, they would be lost to the
     // first save, and what is added to that empty list would be lost at exit.
-    QStringList sources;
-    for (int i = 1; i <= 5; ++i)
-        sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
-    QStringList fifty;
-    for (int i = 0; i < 50; ++i)
-        fifty << sources.at(i % sources.size());
-    const QString mix = makeListOf(QStringLiteral("Mix"), fifty);
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
     const QByteArray mixBytes = ReadItemsListData(mix).data;
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
@@ -342,6 +347,53 @@ TEST_F(UnsavedWork, APipeOrAFolderAtAListsNameIsInTheTreeAndToldAsItOpens)
         QFile::remove(a);
         QDir(a).removeRecursively();
     }
+}
+
+TEST_F(UnsavedWork, AListPutAtTheNameOfARemovedListWhileTheExitAsksIsNotWrittenOver)
+{
+    // Fifty records open; another program removes the list's file, and the change made next is
+    // kept as not saved. The exit's Yes writes the list to its name again, where no file stands:
+    // a list another program puts there while the question is open is left as it is, and a file
+    // of the user's choice takes the rows instead.
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
+    const QString chosen = QDir(media).filePath(QStringLiteral("Mix kept.flst"));
+    useListsFolderAtStart();
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startMain(f));
+    waitIdle(f);
+    ASSERT_EQ(selectedKey(f), mix);
+    ASSERT_EQ(f->cGrid1->Rows(), 50);
+    ASSERT_TRUE(QFile::remove(mix));
+    box.answer(platform::vbNo);  // not written to its name again for now
+    removeRow(f, 50);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+    QByteArray theirs;
+    box.shown.clear();
+    box.whileShown = [&](const platform::MessageBoxRequest& asked) {
+        if (!asked.prompt.contains(QStringLiteral("Yes: save the list of this window to that file again, then exit.")))
+            return;
+        const QString put = listfixtures::writeListOf(media, QStringLiteral("Theirs"), sources.mid(0, 3));
+        ASSERT_TRUE(QFile::rename(put, mix));
+        theirs = ReadItemsListData(mix).data;
+    };
+    box.answer(platform::vbYes);  // save it to that file again
+    box.answer(platform::vbYes);  // that was refused: choose a file
+    dialogs.saveAs(chosen);
+    closeAsTheDesktopDoes();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_FALSE(theirs.isEmpty()) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(box.shown.size(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    const QString refused = box.shown.at(1).prompt;
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("The items list 'Mix' was not saved: another program put a file at that name "
+                                                  "after the list's file was removed; that file is left as it is.")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Yes: save the list of this window as an items list file that you choose, then exit.")))
+        << refused.toStdString();
+    EXPECT_EQ(ReadItemsListData(mix).data, theirs);
+    EXPECT_EQ(listFiles(mix), sources.mid(0, 3));
+    EXPECT_EQ(listFiles(chosen), fifty.mid(0, 49));
 }
 
 TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/FileDialogs.h"
 
+#include "foundation/mdlCommDialog.h"
 #include "tests/support/FakeMessageBox.h"
 
 #include <QApplication>
@@ -142,6 +143,13 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
     }
+    void TearDown() override { ResetDialogRecords(); }
+    // The program's save (its question included) over the real dialog, starting in `dir`.
+    void useSaveRecord()
+    {
+        g_FileDialog.lpstrTitle = QStringLiteral("Save as WAV file");
+        g_FileDialog.lpstrInitialDir = dir.path();
+    }
     QTemporaryDir dir;
 };
 
@@ -191,19 +199,16 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
     FakeMessageBox boxes;
     boxes.answer(platform::vbNo);
     boxes.answer(platform::vbYes);
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogRequest::Save;
-    request.title = QStringLiteral("Save as WAV file");
-    request.initialFolder = dir.path();
+    useSaveRecord();
     int shown = 0;
     whenShown<QFileDialog>([&](QFileDialog* d) {
         ++shown;
         typeName(d, QStringLiteral("gone.wav"));
         static_cast<QDialog*>(d)->accept();
     });
-    const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, nullptr);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("gone.wav")));
+    const FileDialogResult chosen = ShowSave(nullptr, QString());
+    ASSERT_FALSE(chosen.cancelled);
+    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("gone.wav")));
     // No keeps the dialog up for another name; Yes takes the link's name.
     EXPECT_EQ(shown, 2);
     ASSERT_EQ(boxes.shown.size(), 2);
@@ -212,7 +217,8 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
 }
 
 // A link to a file is asked about naming the file it leads to, which a save replaces; No keeps
-// the dialog up, Yes takes the link's name without a second question.
+// the dialog up, Yes takes the link's name without a second question (the toolkit's own, about
+// the link, is never asked).
 TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
@@ -221,10 +227,7 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
     FakeMessageBox boxes;
     boxes.answer(platform::vbNo);
     boxes.answer(platform::vbYes);
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogRequest::Save;
-    request.title = QStringLiteral("Save as WAV file");
-    request.initialFolder = dir.path();
+    useSaveRecord();
     int shown = 0;
     whenShown<QFileDialog>([&](QFileDialog* d) {
         ++shown;
@@ -236,9 +239,9 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
             static_cast<QDialog*>(d)->accept();
         }
     });
-    const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, nullptr);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
+    const FileDialogResult chosen = ShowSave(nullptr, QString());
+    ASSERT_FALSE(chosen.cancelled);
+    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("take.wav")));
     ASSERT_EQ(boxes.shown.size(), 2);
     const QString question = QStringLiteral("take.wav already exists: it is a link to the file ") +
                              QFileInfo(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).canonicalFilePath() +

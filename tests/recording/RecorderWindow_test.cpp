@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "recording/RecordingWindows.h"
 #include "tests/commands/CommandsFixture.h"
+#include "tests/support/SaveRace.h"
 #include "tests/recording/FakeWave.h"
 #include "tests/support/FakeClock.h"
 
@@ -154,7 +155,10 @@ TEST_F(RecorderWindow, StartOntoAFileNotConfirmedAsksFirst)
         w->cmdRecord_Click();
         ASSERT_EQ(box.shown.size(), c.questions) << c.what;
         if (c.questions > 0) {
-            EXPECT_EQ(box.shown.first().prompt, question) << c.what;
+            // Through "...", the save dialog's own question is the one asked.
+            EXPECT_EQ(box.shown.first().prompt,
+                      c.chooseThroughDialog ? saverace::question(QFileInfo(existing).fileName()) : question)
+                << c.what;
             EXPECT_EQ(box.shown.first().style & 0xf, platform::vbYesNo) << c.what;
         }
         EXPECT_EQ(fake->calls.filter(QStringLiteral("RecordStart")).size(), c.started ? 1 : 0) << c.what;
