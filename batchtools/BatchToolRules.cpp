@@ -63,10 +63,9 @@ std::vector<EndAction> EndActions(bool playSound, bool openFolder, bool noticeAp
 
 bool OutputFileExists(const QString& path)
 {
+    // Links followed: only a file, or a link to one, is replaced; the job refuses the rest itself.
     const QFileInfo info(path);
-    // A symbolic link counts as a file whatever it points at (nothing, a folder): writing the
-    // output replaces the link.
-    return info.isSymLink() || (info.exists() && !info.isDir());
+    return info.exists() && !info.isDir();
 }
 
 QString LinkedFileReplaced(const QString& path)

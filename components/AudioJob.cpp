@@ -331,6 +331,11 @@ WorkerResult writeInputs(const AudioJob& job, engine::AudioWriter& writer, Worke
 
 }  // namespace
 
+bool RangeIsValid(long start, long length)
+{
+    return start >= -1 && length >= -1 && length != 0 && start <= kMaxRangeSeconds && length <= kMaxRangeSeconds;
+}
+
 WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
 {
     if (job.inputs.isEmpty())
@@ -367,9 +372,10 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
         return WorkerResult::failed(errUnsupportedFormat,
                                     QStringLiteral("Unknown output format ") + QString::number(code) + QLatin1Char('.'));
     for (const JobInput& input : job.inputs)
-        if (input.start < -1 || input.length < -1 || input.start > kMaxRangeSeconds || input.length > kMaxRangeSeconds)
-            return WorkerResult::failed(errCannotRead, rangeText(input) + QStringLiteral(" of the file ") +
-                                                           quoted(input.path) + QStringLiteral(" is not valid."));
+        if (!RangeIsValid(input.start, input.length))
+            return WorkerResult::failed(errCannotRead, rangeText(input) + QStringLiteral(" of the file ") + quoted(input.path) +
+                                                           (input.length == 0 ? QStringLiteral(" is not valid: it holds no audio.")
+                                                                              : QStringLiteral(" is not valid.")));
 
     OutputTarget target;
     QString error;

@@ -3,9 +3,9 @@
 
 // Where a job's output really goes and how it is put in place without damaging anything that
 // already stands there: a symbolic link to a file is written through (the file it leads to is
-// replaced, the link stays), any other symbolic link is replaced itself (nothing is made or written
-// where it points), a device, pipe, socket or folder is refused, and so is the file of a disc a
-// drive holds; a replaced file keeps its mode and group, and the
+// replaced, the link stays), a device, pipe, socket or folder is refused, and so is a link to one
+// of them, to nothing or round in a loop (naming what it leads to, the link left as it is) and
+// the file of a disc a drive holds; a replaced file keeps its mode and group, and the
 // hidden part file is removed even when the process is killed by SIGTERM, SIGINT, SIGHUP or
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
 // drainOnSignal).

@@ -56,12 +56,6 @@ public:
     virtual std::optional<QColor> chooseColor(ColorDialogRequest& request, QWidget* parent) = 0;
 };
 
-// The files named in an open dialog's name box after several were chosen: `"a" "b" "c"`, each
-// name whole between quotes, one blank between them. A name may itself hold quotes and blanks,
-// so the box is read as the names that `isFile` knows, not cut at every quote. Empty when the
-// text is not of that form or names something `isFile` does not know.
-QStringList SplitChosenFileNames(const QString& text, const std::function<bool(const QString&)>& isFile);
-
 FileDialogService& fileDialogs();
 // nullptr puts the real service back. The caller keeps ownership.
 void setFileDialogService(FileDialogService* service);

@@ -280,6 +280,9 @@ TEST_F(JoinerTest, RowsShownNotValidAreRefusedBeforeAnythingIsJoined)
         {"x", "", true, "is not valid (start x, length )"},
         {"-1", "1", true, "is not valid (start -1, length 1)"},
         {"1", "1", true, "starts past its end (start 1, length 1; the file lasts 00:00:01)"},
+        // Written into a list file by hand: no length, or one that rounds to none.
+        {"0", "0", true, "is not valid (start 0, length 0)"},
+        {"0.2", "0.2", true, "is not valid (start 0.2, length 0.2)"},
         {"0", "1", false, ""},
     };
     FrmJoiner* j = openJoiner(3);

@@ -11,9 +11,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
-#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -21,70 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The dialog's name box after several files were chosen, read against the folder's files: a
-// name holding quotes, blanks or the separator itself comes back whole; text that is not of that
-// form, or names a file that is not there, reads as nothing (the dialog's own reading then goes on).
-TEST(ChosenFileNames, NamesWithQuotesAndBlanksComeBackWhole)
-{
-    const QStringList files{QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav"),
-                            QStringLiteral("e\" \"f.wav"), QStringLiteral("e"), QStringLiteral("\"x\".wav"),
-                            QStringLiteral("g\" \"h.wav"), QStringLiteral("h.wav")};
-    const auto isFile = [&files](const QString& name) { return files.contains(name); };
-    struct Case {
-        const char* what;
-        QString text;
-        QStringList names;
-    } cases[] = {
-        {"plain names", QStringLiteral("\"a.wav\" \"c d.wav\""), {QStringLiteral("a.wav"), QStringLiteral("c d.wav")}},
-        {"a quote in a name", QStringLiteral("\"a.wav\" \"b\"q.wav\" \"c d.wav\""),
-         {QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav")}},
-        {"the separator in a name, and a file named as its first part", QStringLiteral("\"e\" \"f.wav\" \"a.wav\""),
-         {QStringLiteral("e\" \"f.wav"), QStringLiteral("a.wav")}},
-        {"quotes around a name", QStringLiteral("\"\"x\".wav\" \"a.wav\""), {QStringLiteral("\"x\".wav"), QStringLiteral("a.wav")}},
-        {"a first part that leads nowhere", QStringLiteral("\"g\" \"h.wav\" \"a.wav\""),
-         {QStringLiteral("g\" \"h.wav"), QStringLiteral("a.wav")}},
-        {"a name that is not there", QStringLiteral("\"a.wav\" \"gone.wav\""), {}},
-        {"one name without quotes", QStringLiteral("b\"q.wav"), {}},
-        {"unbalanced", QStringLiteral("\"a.wav"), {}},
-        {"nothing", QString(), {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::SplitChosenFileNames(c.text, isFile), c.names) << c.what;
-
-    // A box of thousands of names reads in one pass.
-    QStringList many;
-    for (int i = 0; i < 5000; ++i)
-        many << QStringLiteral("take %1 \"%2\".wav").arg(i).arg(i % 7);
-    const QSet<QString> known(many.cbegin(), many.cend());
-    int looks = 0;
-    const QStringList read = platform::SplitChosenFileNames(
-        QLatin1Char('"') + many.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
-            ++looks;
-            return known.contains(name);
-        });
-    EXPECT_EQ(read, many);
-    EXPECT_EQ(looks, 5000);
-
-    // A name that is no file (a link that leads nowhere, a file removed since it was chosen):
-    // the box is given up on in a few looks a name, as a name spans only so many separators.
-    for (const qsizetype at : {qsizetype(0), many.size() / 2, many.size() - 1}) {
-        SCOPED_TRACE(at);
-        QStringList withGone = many;
-        withGone.insert(at, QStringLiteral("gone.wav"));
-        looks = 0;
-        QElapsedTimer took;
-        took.start();
-        const QStringList none = platform::SplitChosenFileNames(
-            QLatin1Char('"') + withGone.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
-                ++looks;
-                return known.contains(name);
-            });
-        EXPECT_TRUE(none.isEmpty());
-        EXPECT_LE(looks, 20 * withGone.size());
-        EXPECT_LT(took.elapsed(), 2000);
-    }
-}
 
 // Acts on the next modal dialog once it is up, as the user would, and again while that same
 // dialog stays up (an accept that comes before the dialog is ready is ignored). A dialog still up
@@ -174,6 +111,42 @@ TEST_F(RealDialogsTest, OpenReturnsTheAcceptedFilesAndNothingOnCancel)
 
     whenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
     EXPECT_FALSE(platform::fileDialogs().openFiles(request, nullptr).has_value());
+}
+
+// The list's selection is what the dialog gives, but a name the user then types in its box,
+// key by key, takes its place, as the toolkit's own dialog does.
+TEST_F(RealDialogsTest, OpenGivesANameTypedOverAFileChosenInTheList)
+{
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("Wave (*.wav)");
+    request.initialFolder = dir.path();
+    request.multiSelect = true;
+    bool chosen = false;
+    whenShown<QFileDialog>([&chosen](QFileDialog* d) {
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(view && box);
+        if (!chosen) {
+            const QModelIndexList a = view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                                           QStringLiteral("a.wav"), 1, Qt::MatchExactly);
+            if (a.isEmpty())
+                return;  // the folder is still being read
+            // The click into the list takes the focus from the name box, which the dialog then fills.
+            box->clearFocus();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(a.first()).center());
+            ASSERT_EQ(box->text(), QStringLiteral("a.wav"));
+            chosen = true;
+        }
+        // The user types into the box once it has the focus.
+        d->activateWindow();
+        box->setFocus();
+        if (!box->hasFocus())
+            return;
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("b.wav"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(QStringLiteral("b.wav"))});
 }
 
 TEST_F(RealDialogsTest, SaveAsksBeforeOverwritingAndAddsTheSuffix)
