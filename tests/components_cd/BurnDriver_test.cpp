@@ -923,6 +923,7 @@ TEST_F(BurnDriverTest, EveryToolShowsControlCharactersOfAPathWrittenOut)
 TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOut)
 {
     fixtures::writeFile(path(QStringLiteral("junk\nfile.wav")), QByteArray("not audio at all"));
+    fixtures::writeFile(path(QStringLiteral("dam\taged.mp3")), compressedwavs::zeroSecondHalf(compressedwavs::mp3Tone(44100 * 4)));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("fo\nlder"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("go\tne")), path(QStringLiteral("li\tnk"))));
     const QString shownDir = cd::ShownControls(dir.path());
@@ -935,6 +936,8 @@ TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOu
          QStringLiteral("Cannot add %1/miss\\ting.wav: The file '%1/miss\\ting.wav' does not exist.")},
         {"audio: not audio", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("junk\nfile.wav"))},
          QStringLiteral("Cannot add %1/junk\\nfile.wav: The file '%1/junk\\nfile.wav' ")},
+        {"audio: damaged inside", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("dam\taged.mp3"))},
+         QStringLiteral("The file '%1/dam\\taged.mp3' holds less audio than it claims")},
         {"data: missing", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("miss\ting.mp3"))},
          QStringLiteral("Couldn't add the file %1/miss\\ting.mp3: it does not exist.")},
         {"data: a folder", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("fo\nlder"))},
