@@ -918,10 +918,11 @@ TEST_F(BurnDriverTest, EveryToolShowsControlCharactersOfAPathWrittenOut)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.wav"))));
 }
 
-// A file given to a burn whose path holds a tab or a line break is named with them written out,
-// whatever the burn finds wrong with it: each refusal stays one line.
+// A file given to a burn or a rip whose path holds a tab or a line break is named with them
+// written out, whatever the tool finds wrong with it: each refusal stays one line.
 TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOut)
 {
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
     fixtures::writeFile(path(QStringLiteral("junk\nfile.wav")), QByteArray("not audio at all"));
     fixtures::writeFile(path(QStringLiteral("dam\taged.mp3")), compressedwavs::zeroSecondHalf(compressedwavs::mp3Tone(44100 * 4)));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("fo\nlder"))));
@@ -944,16 +945,22 @@ TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOu
          QStringLiteral("Couldn't add the file %1/fo\\nlder: it is a folder.")},
         {"data: a dangling link", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("li\tnk"))},
          QStringLiteral("Couldn't add the file %1/li\\tnk: it is a symbolic link to '%1/go\\tne', which does not exist.")},
+        {"rip: into a missing folder", {QStringLiteral("rip"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("no\tdir/out.wav")),
+                                        QStringLiteral("wav:44100:2:16")},
+         QStringLiteral("Cannot write the file '%1/no\\tdir/out.wav': ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString drive = path(c.args.first() == QLatin1String("burn-audio") ? QStringLiteral("disc.cue") : QStringLiteral("disc.iso"));
+        const QString& verb = c.args.first();
+        const QString drive = verb == QLatin1String("rip")          ? source
+                              : verb == QLatin1String("burn-audio") ? path(QStringLiteral("disc.cue"))
+                                                                    : path(QStringLiteral("disc.iso"));
         const burnfixtures::DriverRun r = burnfixtures::cdDriver({drive}, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.startsWith(c.said.arg(shownDir))) << r.err.toStdString();
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1Char('\t'))) << r.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(drive));
+        EXPECT_EQ(QFileInfo::exists(drive), drive == source);
     }
 }
 
