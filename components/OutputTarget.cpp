@@ -3,6 +3,7 @@
 
 #include "components/engine/DiscTrackHook.h"
 #include "foundation/NativeNames.h"
+#include "foundation/ShownControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,9 +36,10 @@ namespace components {
 
 namespace {
 
+// The path as a refusal names it: its control characters written out, so the sentence stays one line.
 QString quoted(const QString& path)
 {
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
+    return QLatin1Char('\'') + ShownControls(path) + QLatin1Char('\'');
 }
 
 QString systemError(int code)
@@ -561,7 +563,7 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
 QString WriteError(const QString& output, const QString& detail)
 {
     if (detail.contains(output))
-        return detail;
+        return QString(detail).replace(output, ShownControls(output));
     QString text = QStringLiteral("Cannot write the file ") + quoted(output);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;

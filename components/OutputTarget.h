@@ -124,7 +124,8 @@ private:
     int m_slot = -1;
 };
 
-// "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file.
+// "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file;
+// the file named with its control characters written out.
 QString WriteError(const QString& output, const QString& detail);
 
 // A part file's tag from 48 of the random bits: 16 hex digits, the last four following from the

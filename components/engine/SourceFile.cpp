@@ -1,8 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/SourceFile.h"
 
-#include "foundation/ShownControls.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +12,7 @@ namespace engine {
 
 namespace {
 
-QString shown(const QString& path) { return ShownControls(ShownPath(path)); }
+QString shown(const QString& path) { return ShownPath(path); }
 
 }  // namespace
 

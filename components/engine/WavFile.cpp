@@ -4,7 +4,6 @@
 #include "components/engine/OutputFile.h"
 #include "components/engine/PcmConverter.h"
 #include "components/engine/SampleConverter.h"
-#include "foundation/ShownControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,7 +159,7 @@ bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataByte
 
 }  // namespace
 
-QString fileText(const QString& path) { return ShownControls(QDir::toNativeSeparators(path)); }
+QString fileText(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString unsupportedRateText(const QString& path, int64_t rate)
 {

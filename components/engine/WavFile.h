@@ -73,8 +73,7 @@ void setRf64ThresholdForTesting(int64_t bytes);
 // The LIST INFO chunk (id, size, payload and pad) for these tags; empty when all are blank.
 QByteArray buildInfoChunk(const AudioTags& tags);
 
-// Error texts shared by the readers and writers; each names the file, its control characters
-// written out so that the sentence stays one line.
+// Error texts shared by the readers and writers; each names the file.
 QString fileText(const QString& path);
 // The refusal of a source whose sample rate lies outside kMinSampleRate..kMaxSampleRate.
 QString unsupportedRateText(const QString& path, int64_t rate);

@@ -969,11 +969,13 @@ TEST_F(BurnDriverTest, EveryToolShowsControlCharactersOfAPathWrittenOut)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.wav"))));
 }
 
-// A file given to a burn whose path holds a tab or a line break is named with them written out,
-// whatever the burn finds wrong with it: each refusal stays one line.
+// A file given to a burn or a rip whose path holds a tab or a line break is named with them
+// written out, whatever the tool finds wrong with it: each refusal stays one line.
 TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOut)
 {
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
     fixtures::writeFile(path(QStringLiteral("junk\nfile.wav")), QByteArray("not audio at all"));
+    fixtures::writeFile(path(QStringLiteral("dam\taged.mp3")), compressedwavs::zeroSecondHalf(compressedwavs::mp3Tone(44100 * 4)));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("fo\nlder"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("go\tne")), path(QStringLiteral("li\tnk"))));
     const QString shownDir = cd::ShownControls(dir.path());
@@ -986,22 +988,30 @@ TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOu
          QStringLiteral("Cannot add %1/miss\\ting.wav: The file '%1/miss\\ting.wav' does not exist.")},
         {"audio: not audio", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("junk\nfile.wav"))},
          QStringLiteral("Cannot add %1/junk\\nfile.wav: The file '%1/junk\\nfile.wav' ")},
+        {"audio: damaged inside", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("dam\taged.mp3"))},
+         QStringLiteral("The file '%1/dam\\taged.mp3' holds less audio than it claims")},
         {"data: missing", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("miss\ting.mp3"))},
          QStringLiteral("Couldn't add the file %1/miss\\ting.mp3: it does not exist.")},
         {"data: a folder", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("fo\nlder"))},
          QStringLiteral("Couldn't add the file %1/fo\\nlder: it is a folder.")},
         {"data: a dangling link", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("li\tnk"))},
          QStringLiteral("Couldn't add the file %1/li\\tnk: it is a symbolic link to '%1/go\\tne', which does not exist.")},
+        {"rip: into a missing folder", {QStringLiteral("rip"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("no\tdir/out.wav")),
+                                        QStringLiteral("wav:44100:2:16")},
+         QStringLiteral("Cannot write the file '%1/no\\tdir/out.wav': ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString drive = path(c.args.first() == QLatin1String("burn-audio") ? QStringLiteral("disc.cue") : QStringLiteral("disc.iso"));
+        const QString& verb = c.args.first();
+        const QString drive = verb == QLatin1String("rip")          ? source
+                              : verb == QLatin1String("burn-audio") ? path(QStringLiteral("disc.cue"))
+                                                                    : path(QStringLiteral("disc.iso"));
         const burnfixtures::DriverRun r = burnfixtures::cdDriver({drive}, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.startsWith(c.said.arg(shownDir))) << r.err.toStdString();
         EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QLatin1Char('\t'))) << r.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(drive));
+        EXPECT_EQ(QFileInfo::exists(drive), drive == source);
     }
 }
 
