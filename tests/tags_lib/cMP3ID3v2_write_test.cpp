@@ -647,10 +647,13 @@ TEST_F(ID3v2WriteTest, ASignalWhileTheFileIsRebuiltLeavesTheFileAndNothingElse)
     QStringList before = filesInFolder();
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
+        // One the process was started ignoring (Ctrl+C in a background job) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            continue;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::signal(sig, SIG_DFL);
             cMP3ID3v2 tag;
             tag.MP3File(path());
             tag.Lyrics(QString(5000, QLatin1Char('l')));
