@@ -1,10 +1,12 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/cMP3ID3v2.h"
 
+#include "components/OutputTarget.h"
 #include "tags/lib/GenreTable.h"
 #include "tags/lib/Id3v2Format.h"
 #include "tags/lib/TagFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -880,20 +882,23 @@ namespace {
 constexpr int64_t kMaxTagBody = 0x0FFFFFFF;  // what a syncsafe size can hold
 constexpr int64_t kCopyBlock = 64 * 1024;
 
-// Writes `head`, then the content of `file` from `from` to its end, into a new file beside
-// `target`, and renames it over `target` once it is complete and on disk. On any failure the
-// new file is removed and `target` is untouched.
+// Writes `head`, then the content of `file` from `from` to its end, into a part file beside
+// `target`, and renames it over `target` once it is complete and on disk. On any failure, or a
+// signal that ends the process, the part file is removed and `target` is untouched.
 void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, int64_t from)
 {
-    const QString canonical = QFileInfo(target).canonicalFilePath();
-    const QString path = canonical.isEmpty() ? QFileInfo(target).absoluteFilePath() : canonical;
-    QByteArray tmpl = (QFileInfo(path).absolutePath() + QStringLiteral("/.qm-tag-XXXXXX")).toLocal8Bit();
-    const int fd = ::mkstemp(tmpl.data());
+    components::OutputTarget output;
+    QString why;
+    errno = 0;
+    if (!output.resolve(target, &why) || !output.createPartFile(&why))
+        throw TagFileError(errno);
+    // Through the descriptor the part file is held by: a signal that removed its name leaves
+    // nothing to make it again.
+    const int fd = ::open(QFile::encodeName(output.heldPartFile()).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         throw TagFileError(errno);
     auto fail = [&](int e) {
         ::close(fd);
-        ::unlink(tmpl.constData());
         return TagFileError(e);
     };
     auto writeAll = [&](const QByteArray& data) {
@@ -915,7 +920,6 @@ void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, i
             block = file.readAt(at, kCopyBlock);
         } catch (const NumberedError&) {
             ::close(fd);
-            ::unlink(tmpl.constData());
             throw;
         }
         if (block.isEmpty())
@@ -934,16 +938,11 @@ void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, i
     }
     if (::fsync(fd) != 0)
         throw fail(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        throw TagFileError(e);
-    }
-    if (::rename(tmpl.constData(), path.toLocal8Bit().constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        throw TagFileError(e);
-    }
+    if (::close(fd) != 0)
+        throw TagFileError(errno);
+    if (!output.commit(&why))
+        throw TagFileError(errno);
+    const QString path = output.file();
     const int dir = ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -629,6 +633,52 @@ TEST_F(ID3v2WriteTest, FailedRebuildLeavesTheFileAndNoLeftovers)
     }
     EXPECT_EQ(readAll(path()), content);
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("a.mp3")});
+}
+
+// A log-out or Ctrl+C while the file is copied behind its new tag: the file stays as it was and
+// nothing of the copy is left beside it, while the user's files with names like a part file's stay.
+TEST_F(ID3v2WriteTest, ASignalWhileTheFileIsRebuiltLeavesTheFileAndNothingElse)
+{
+    const QByteArray content = buildTag(3, {{"TIT2", latin1Text("old")}}, 20) + QByteArray(64 << 20, '\x55');
+    writeAll(path(), content);
+    const QStringList users = {QStringLiteral(".a.part-0123456789abcdef.mp3"), QStringLiteral(".qm-tag-AbCdEf")};
+    for (const QString& name : users)
+        writeAll(path(name), "the user's");
+    QStringList before = filesInFolder();
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        // One the process was started ignoring (Ctrl+C in a background job) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            continue;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            cMP3ID3v2 tag;
+            tag.MP3File(path());
+            tag.Lyrics(QString(5000, QLatin1Char('l')));
+            try {
+                tag.Update();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        bool seen = false;
+        for (int i = 0; i < 200000 && !seen; ++i) {
+            seen = filesInFolder().size() > before.size();
+            if (!seen)
+                ::usleep(50);
+        }
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(seen) << "the copy was never seen";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before the signal";
+        EXPECT_EQ(filesInFolder(), before) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(readAll(path()), content);
+        for (const QString& name : users)
+            EXPECT_EQ(readAll(path(name)), "the user's");
+    }
 }
 
 TEST_F(ID3v2WriteTest, RebuildKeepsPermissionsAndWritesThroughSymbolicLinks)
