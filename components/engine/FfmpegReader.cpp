@@ -513,6 +513,8 @@ private:
         m_eofSent = false;
         m_decoderDrained = false;
         m_badPackets = 0;
+        m_blocks.clear();
+        m_blockPos = 0;
         return true;
     }
 
@@ -671,6 +673,7 @@ private:
         }
         // A count in a header is only a claim: a WAV's never passes what its data can hold.
         if (qstrcmp(m_fmt->iformat->name, "wav") == 0) {
+            takeBlockLayout();
             const int64_t capacity = wavCapacity();
             frames = std::min(frames, capacity);
             // A data chunk of 0 bytes with chunks after it holds nothing to decode, whatever the
@@ -849,10 +852,20 @@ private:
                 m_decoderDrained = true;
                 continue;
             }
+            if (rc != AVERROR(EAGAIN) && m_blockBytes > 0 && !m_eofSent) {
+                if (!loseBlock(&detail))
+                    return decodeFailure(error, detail.isEmpty() ? avErrorText(rc) : detail);
+                continue;
+            }
             if (rc != AVERROR(EAGAIN))
                 return decodeFailure(error, avErrorText(rc));
             if (m_eofSent)
                 return decodeFailure(error, avErrorText(rc));
+            if (m_blockPos < m_blocks.size()) {
+                if (!sendNextBlock(&detail))
+                    return decodeFailure(error, detail);
+                continue;
+            }
             if (m_packetBudget == 0)
                 return 0;
             rc = m_ownFrames ? readOwnFrame() : av_read_frame(m_fmt, m_pkt);
@@ -869,6 +882,12 @@ private:
             }
             if (m_packetBudget > 0)
                 --m_packetBudget;
+            if (m_blockBytes > 0) {
+                m_blocks.assign(m_pkt->data, m_pkt->data + m_pkt->size);
+                m_blockPos = 0;
+                av_packet_unref(m_pkt);
+                continue;
+            }
             rc = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             // A damaged packet costs its samples, not the file, unless damage is all there is.
@@ -879,6 +898,83 @@ private:
                 m_badPackets = 0;
             }
         }
+    }
+
+    // A WAV of a block codec is decoded one block at a time, each block's header mended as sox
+    // reads a damaged one (a predictor or step index out of range is taken as 0), and a block the
+    // decoder still refuses gives a block of silence: damage costs that block's samples, never
+    // the blocks after it in the packet or the file, and the length stays what the blocks state.
+    void takeBlockLayout()
+    {
+        PositionedFile file;
+        WavLayout layout;
+        m_blockBytes = 0;
+        if (file.open(m_path) && parseWav(file, &layout) == WavParse::Ok && !layout.bigEndian &&
+            (m_blockSamples = wavSamplesPerBlock(layout)) > 0)
+            m_blockBytes = layout.blockAlign;
+    }
+
+    void mendBlockHeader(uint8_t* block, int bytes) const
+    {
+        const int channels = m_dec->ch_layout.nb_channels;
+        if (m_dec->codec_id == AV_CODEC_ID_ADPCM_IMA_WAV) {
+            // Per channel: the first sample (2 bytes), the step index (0 to 88), a reserved byte.
+            for (int c = 0; c < channels && 4 * c + 3 < bytes; ++c) {
+                if (block[4 * c + 2] > 88)
+                    block[4 * c + 2] = 0;
+                block[4 * c + 3] = 0;
+            }
+        } else if (m_dec->codec_id == AV_CODEC_ID_ADPCM_MS) {
+            // First each channel's predictor (0 to 6).
+            for (int c = 0; c < channels && c < bytes; ++c)
+                if (block[c] > 6)
+                    block[c] = 0;
+        }
+    }
+
+    bool sendNextBlock(QString* detail)
+    {
+        const int bytes = int(std::min<size_t>(size_t(m_blockBytes), m_blocks.size() - m_blockPos));
+        if (const int rc = av_new_packet(m_pkt, bytes); rc < 0) {
+            *detail = avErrorText(rc);
+            return false;
+        }
+        memcpy(m_pkt->data, m_blocks.data() + m_blockPos, size_t(bytes));
+        m_blockPos += size_t(bytes);
+        mendBlockHeader(m_pkt->data, bytes);
+        m_pkt->stream_index = m_stream;
+        const int rc = avcodec_send_packet(m_dec, m_pkt);
+        av_packet_unref(m_pkt);
+        if (rc >= 0 || rc == AVERROR(EAGAIN)) {
+            m_badPackets = 0;
+            return true;
+        }
+        if (loseBlock(detail))
+            return true;
+        if (detail->isEmpty())
+            *detail = avErrorText(rc);
+        return false;
+    }
+
+    // A block the decoder refused, as silence; false when damage is all the file holds.
+    bool loseBlock(QString* detail)
+    {
+        if (++m_badPackets > kMaxBadPackets)
+            return false;
+        av_frame_unref(m_frame);
+        m_frame->format = m_convFormat;
+        m_frame->sample_rate = m_convRate;
+        av_channel_layout_default(&m_frame->ch_layout, m_convChannels);
+        m_frame->nb_samples = int(m_blockSamples);
+        if (av_frame_get_buffer(m_frame, 0) < 0) {
+            *detail = QStringLiteral("out of memory");
+            return false;
+        }
+        av_samples_set_silence(m_frame->extended_data, 0, m_frame->nb_samples, m_convChannels,
+                               AVSampleFormat(m_convFormat));
+        const bool ok = takeFrame(detail);
+        av_frame_unref(m_frame);
+        return ok;
     }
 
     // The next frame the headers found, as a packet of the stream; AVERROR_EOF after the last.
@@ -973,6 +1069,10 @@ private:
     bool m_headersOnly = false;     // the demuxer refused the MP3 stream: m_fmt stays empty
     PositionedFile m_frameFile;
     size_t m_nextFrame = 0;
+    int m_blockBytes = 0;        // a block codec's block; 0: packets go to the decoder whole
+    int64_t m_blockSamples = 0;  // the samples of one of its blocks
+    std::vector<uint8_t> m_blocks;  // the packet whose blocks are being sent, one at a time
+    size_t m_blockPos = 0;
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };
