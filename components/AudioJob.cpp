@@ -300,6 +300,12 @@ WorkerResult decodeInto(const JobInput& input, engine::AudioReader& reader, engi
     // A source whose length was not known beforehand: the start lay beyond what it holds.
     if (written == 0 && span.first > 0)
         return rangePastTheEnd(input, -1, 0);
+    // Nothing decoded from a file whose structure does not say it holds nothing: whatever it is,
+    // the reader could not follow it, and its silence is no audio of the user's.
+    if (written == 0 && span.count != 0 && !(info.lengthExact && info.totalFrames == 0))
+        return WorkerResult::failed(errCannotRead, QStringLiteral("The file ") + quoted(input.path) +
+                                                       QStringLiteral(" gave no audio: its structure could not be "
+                                                                      "followed."));
     return WorkerResult::done();
 }
 

@@ -334,7 +334,9 @@ public:
     // file claims no audio; otherwise the refusal, naming the file. The reader is spent after it.
     QString firstAudioError()
     {
-        if (m_info.totalFrames <= 0 && m_info.durationMs <= 0)
+        // Only a file whose structure says it holds nothing (an empty data chunk) is taken as
+        // silence without a look; one whose length is not known must give a sample.
+        if (m_info.totalFrames <= 0 && m_info.lengthExact)
             return {};
         m_packetBudget = kFirstAudioPackets;
         m_input.limitReads(kFirstAudioBytes);
@@ -515,6 +517,8 @@ private:
         m_badPackets = 0;
         m_blocks.clear();
         m_blockPos = 0;
+        m_lostBlockFrames = 0;
+        m_soundBlocks = false;
         return true;
     }
 
@@ -833,6 +837,9 @@ private:
             if (m_decoderDrained) {
                 if (m_flushed)
                     return 0;
+                // Damaged blocks at the end of a file that held sound are its silence.
+                if (m_soundBlocks && !takeLostBlocks(&detail))
+                    return decodeFailure(error, detail);
                 m_flushed = true;
                 if (!m_converter.flush(m_pending, &detail))
                     return decodeFailure(error, detail);
@@ -854,7 +861,7 @@ private:
             }
             if (rc != AVERROR(EAGAIN) && m_blockBytes > 0 && !m_eofSent) {
                 if (!loseBlock(&detail))
-                    return decodeFailure(error, detail.isEmpty() ? avErrorText(rc) : detail);
+                    return decodeFailure(error, detail);
                 continue;
             }
             if (rc != AVERROR(EAGAIN))
@@ -900,10 +907,11 @@ private:
         }
     }
 
-    // A WAV of a block codec is decoded one block at a time, each block's header mended as sox
-    // reads a damaged one (a predictor or step index out of range is taken as 0), and a block the
-    // decoder still refuses gives a block of silence: damage costs that block's samples, never
-    // the blocks after it in the packet or the file, and the length stays what the blocks state.
+    // A WAV of a block codec is decoded one block at a time. A damaged block (a header out of
+    // range: a step index or predictor no coder writes; or one the decoder refuses) gives a
+    // block of silence: damage costs that block's samples, never the blocks after it in the
+    // packet or the file, and the length stays what the blocks state. The silence waits for
+    // the next sound block, so a file in which damage is all there is gives nothing.
     void takeBlockLayout()
     {
         PositionedFile file;
@@ -914,39 +922,43 @@ private:
             m_blockBytes = layout.blockAlign;
     }
 
-    void mendBlockHeader(uint8_t* block, int bytes) const
+    bool blockHeaderInRange(const uint8_t* block, int bytes) const
     {
         const int channels = m_dec->ch_layout.nb_channels;
         if (m_dec->codec_id == AV_CODEC_ID_ADPCM_IMA_WAV) {
-            // Per channel: the first sample (2 bytes), the step index (0 to 88), a reserved byte.
-            for (int c = 0; c < channels && 4 * c + 3 < bytes; ++c) {
-                if (block[4 * c + 2] > 88)
-                    block[4 * c + 2] = 0;
-                block[4 * c + 3] = 0;
-            }
+            // Per channel: the first sample (2 bytes), the step index (0 to 88), a reserved 0.
+            for (int c = 0; c < channels && 4 * c + 3 < bytes; ++c)
+                if (block[4 * c + 2] > 88 || block[4 * c + 3] != 0)
+                    return false;
         } else if (m_dec->codec_id == AV_CODEC_ID_ADPCM_MS) {
             // First each channel's predictor (0 to 6).
             for (int c = 0; c < channels && c < bytes; ++c)
                 if (block[c] > 6)
-                    block[c] = 0;
+                    return false;
         }
+        return true;
     }
 
     bool sendNextBlock(QString* detail)
     {
         const int bytes = int(std::min<size_t>(size_t(m_blockBytes), m_blocks.size() - m_blockPos));
+        const uint8_t* block = m_blocks.data() + m_blockPos;
+        m_blockPos += size_t(bytes);
+        if (!blockHeaderInRange(block, bytes))
+            return loseBlock(detail);
+        if (!takeLostBlocks(detail))
+            return false;
         if (const int rc = av_new_packet(m_pkt, bytes); rc < 0) {
             *detail = avErrorText(rc);
             return false;
         }
-        memcpy(m_pkt->data, m_blocks.data() + m_blockPos, size_t(bytes));
-        m_blockPos += size_t(bytes);
-        mendBlockHeader(m_pkt->data, bytes);
+        memcpy(m_pkt->data, block, size_t(bytes));
         m_pkt->stream_index = m_stream;
         const int rc = avcodec_send_packet(m_dec, m_pkt);
         av_packet_unref(m_pkt);
         if (rc >= 0 || rc == AVERROR(EAGAIN)) {
             m_badPackets = 0;
+            m_soundBlocks = true;
             return true;
         }
         if (loseBlock(detail))
@@ -956,16 +968,28 @@ private:
         return false;
     }
 
-    // A block the decoder refused, as silence; false when damage is all the file holds.
+    // A damaged block, counted for the silence it gives; false when damage is all there is.
     bool loseBlock(QString* detail)
     {
-        if (++m_badPackets > kMaxBadPackets)
-            return false;
+        m_lostBlockFrames += m_blockSamples;
+        if (++m_badPackets <= kMaxBadPackets)
+            return true;
+        *detail = QStringLiteral("none of its blocks decodes");
+        return false;
+    }
+
+    // The silence of the damaged blocks so far, once a sound block came before or after them.
+    bool takeLostBlocks(QString* detail)
+    {
+        if (m_lostBlockFrames == 0)
+            return true;
+        const int64_t frames = m_lostBlockFrames;
+        m_lostBlockFrames = 0;
         av_frame_unref(m_frame);
         m_frame->format = m_convFormat;
         m_frame->sample_rate = m_convRate;
         av_channel_layout_default(&m_frame->ch_layout, m_convChannels);
-        m_frame->nb_samples = int(m_blockSamples);
+        m_frame->nb_samples = int(frames);
         if (av_frame_get_buffer(m_frame, 0) < 0) {
             *detail = QStringLiteral("out of memory");
             return false;
@@ -1073,6 +1097,8 @@ private:
     int64_t m_blockSamples = 0;  // the samples of one of its blocks
     std::vector<uint8_t> m_blocks;  // the packet whose blocks are being sent, one at a time
     size_t m_blockPos = 0;
+    int64_t m_lostBlockFrames = 0;  // the silence of damaged blocks not yet delivered
+    bool m_soundBlocks = false;     // a block decoded since the decode began
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };

@@ -211,10 +211,18 @@ std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size, bool* cutShort)
     }
     ogg_sync_clear(&sync);
     // The bytes after the last whole page, when they start as a page does (or as much of
-    // "OggS" as there is): a page the file ends inside of.
+    // "OggS" as there is) and its header or its lacing values claim more than is left: a page
+    // the file ends inside of. (A page held whole that fails its checksum is damage, not a cut.)
     if (lastWholeEnd >= 0 && lastWholeEnd < size) {
-        const QByteArray rest = tail.mid(qsizetype(lastWholeEnd - from), 4);
-        *cutShort = QByteArrayLiteral("OggS").startsWith(rest);
+        const QByteArray rest = tail.mid(qsizetype(lastWholeEnd - from));
+        int64_t claimed = 27;
+        if (rest.size() >= 27) {
+            const int segments = uint8_t(rest[26]);
+            claimed += segments;
+            for (int i = 0; i < segments && 27 + i < rest.size(); ++i)
+                claimed += uint8_t(rest[27 + i]);
+        }
+        *cutShort = QByteArrayLiteral("OggS").startsWith(rest.left(4)) && claimed > rest.size();
     }
     // A page cut off by the end of the file is no damage of this kind: nothing follows it.
     std::erase_if(stuck, [&](int64_t offset) { return offset > lastWholePage; });
