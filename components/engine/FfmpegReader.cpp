@@ -968,11 +968,12 @@ private:
         return false;
     }
 
-    // A damaged block, counted for the silence it gives; false when damage is all there is.
+    // A damaged block, counted for the silence it gives; false when damage is all there is so
+    // far. Once a block decoded, any run of damage after it is that many blocks of silence.
     bool loseBlock(QString* detail)
     {
         m_lostBlockFrames += m_blockSamples;
-        if (++m_badPackets <= kMaxBadPackets)
+        if (m_soundBlocks || ++m_badPackets <= kMaxBadPackets)
             return true;
         *detail = QStringLiteral("none of its blocks decodes");
         return false;

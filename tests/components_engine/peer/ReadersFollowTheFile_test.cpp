@@ -134,7 +134,8 @@ TEST_F(ReadersFollowTheFile, BigEndianAndTaggedWavsJoinWithTheSamplesSoxReads)
 
 TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
 {
-    // A block overwritten with random bytes, first or in the middle: the file joins whole, at
+    // A block overwritten with random bytes, first or in the middle, or a long run of them: the
+    // file joins whole, at
     // the length it states, as sox reads it whole; adding shows that length. ADPCM blocks
     // decode each on its own: every other block gives what it gives in the undamaged file. A
     // GSM frame carries the filter state into the next ones: the blocks before the damage do.
@@ -144,17 +145,21 @@ TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
         const char* name;
         const char* encoding;
         int block;
+        int blocks;  // damaged from `block` on
         bool blocksAfterHold;
     };
-    const Case cases[] = {{"ima-block-30", "ima-adpcm", 30, true}, {"ima-block-0", "ima-adpcm", 0, true},
-                          {"ms-block-30", "ms-adpcm", 30, true},   {"ms-block-0", "ms-adpcm", 0, true},
-                          {"gsm-block-30", "gsm-full-rate", 30, false}};
+    const Case cases[] = {{"ima-block-30", "ima-adpcm", 30, 1, true},      {"ima-block-0", "ima-adpcm", 0, 1, true},
+                          {"ms-block-30", "ms-adpcm", 30, 1, true},        {"ms-block-0", "ms-adpcm", 0, 1, true},
+                          {"gsm-block-30", "gsm-full-rate", 30, 1, false}, {"ima-blocks-10-to-109", "ima-adpcm", 10, 100, true},
+                          {"ms-blocks-10-to-109", "ms-adpcm", 10, 100, true}};
+    // Long enough for a run of damage longer than the decoder's own patience.
+    constexpr int kSeconds = 12;
     const QString plain = path(QStringLiteral("plain.wav"));
     ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"),
                      QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), plain, QStringLiteral("synth"),
-                     QStringLiteral("4"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("gain"),
+                     QString::number(kSeconds), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("gain"),
                      QStringLiteral("-3")}));
-    const int64_t stated = 4 * 8000;
+    const int64_t stated = kSeconds * 8000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QLatin1String(c.name);
@@ -165,7 +170,7 @@ TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
         const int blockAlign = uint8_t(file[32]) | uint8_t(file[33]) << 8;
         ASSERT_GT(blockAlign, 0);
         std::mt19937 random(uint32_t(c.block + 1));
-        for (int i = 0; i < blockAlign; ++i)
+        for (int i = 0; i < c.blocks * blockAlign; ++i)
             file[data + qsizetype(c.block) * blockAlign + i] = char(random());
         ASSERT_TRUE(write(coded, file));
 
@@ -183,18 +188,18 @@ TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
         const refaudio::Samples joined = refaudio::readWav(ours), clean = refaudio::readWav(undamaged);
         // sox reads the last block whole, padding and all; the file states less in its fact chunk.
         EXPECT_GE(refaudio::readWav(theirs).frames(), stated);
-        ASSERT_EQ(joined.frames(), 8000 * 4 + stated);
+        ASSERT_EQ(joined.frames(), 2 * stated);
         ASSERT_EQ(clean.frames(), stated);
         EXPECT_EQ(probedMs(coded), stated * 1000 / 8000);
 
         const int64_t perBlock = c.encoding == QByteArray("gsm-full-rate") ? 320
                                  : c.encoding == QByteArray("ms-adpcm")    ? (blockAlign - 7) * 2 + 2
                                                                            : (blockAlign - 4) * 2 + 1;
-        const int64_t damagedFrom = c.block * perBlock, damagedTo = damagedFrom + perBlock;
+        const int64_t damagedFrom = c.block * perBlock, damagedTo = damagedFrom + c.blocks * perBlock;
         int64_t differing = 0;
         for (int64_t i = 0; i < stated; ++i) {
             const bool held = i < damagedFrom || (c.blocksAfterHold && i >= damagedTo);
-            if (held && joined.values[size_t(8000 * 4 + i)] != clean.values[size_t(i)])
+            if (held && joined.values[size_t(stated + i)] != clean.values[size_t(i)])
                 ++differing;
         }
         EXPECT_EQ(differing, 0) << "samples outside the damaged block differ from the undamaged file's";
