@@ -668,6 +668,10 @@ private:
             frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
             if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
                 m_exactLength = compressedWavLengthIsCounted();
+            // A FLAC stream's STREAMINFO counts its samples (the demuxer's duration is that count):
+            // a file that decodes to less was cut short, however much of it is left.
+            else if (qstrcmp(m_fmt->iformat->name, "flac") == 0)
+                m_exactLength = true;
             m_info.estimateSlackPercent = m_exactLength ? 0
                                           : qstrcmp(m_fmt->iformat->name, "wav") == 0 ? kWavEstimateSlackPercent
                                                                                       : kContainerEstimateSlackPercent;

@@ -331,4 +331,33 @@ TEST_F(ReadersFollowTheFile, ASourceCutWhileAJoinRunsFailsTheJobNamingIt)
     }
 }
 
+TEST_F(ReadersFollowTheFile, AFlacCutShortBeforeItsTurnIsRefusedNamingIt)
+{
+    // A FLAC file cut by another process before the join reached it (a download still arriving):
+    // its header still counts every sample. Whatever part of it is left, the join refuses it.
+    const QString tone = path(QStringLiteral("tone.wav")), whole = path(QStringLiteral("whole.flac"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("20"), QStringLiteral("pinknoise"), QStringLiteral("gain"), QStringLiteral("-12")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, whole}));
+    const QByteArray flac = bytes(whole);
+    for (const int percent : {90, 60, 40}) {
+        SCOPED_TRACE(percent);
+        const QString cut = path(QStringLiteral("cut-%1.flac").arg(percent));
+        ASSERT_TRUE(write(cut, flac.left(flac.size() * percent / 100)));
+        const QString joined = path(QStringLiteral("joined-%1.wav").arg(percent));
+        QString output;
+        EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:44100:2:16"), tone, cut}, &output))
+            << "a join with a cut FLAC item reported success";
+        EXPECT_TRUE(output.contains(QStringLiteral("cut-%1.flac").arg(percent))) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(joined));
+    }
+    // The whole file still joins whole.
+    QString output;
+    const QString joined = path(QStringLiteral("joined.wav"));
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:44100:2:16"), tone, whole}, &output))
+        << output.toStdString();
+    EXPECT_EQ(refaudio::readWav(joined).frames(), 2 * 20 * 44100);
+}
+
 }  // namespace
