@@ -25,6 +25,17 @@ protected:
             files << r[fldFile];
         return files;
     }
+    // The main window showing a list of one WAV, its row current: `bytes` are what "Save As" copies.
+    FrmMain* openOneSong(QByteArray* bytes)
+    {
+        const QStringList files = makeWavs(1);
+        const QString list = makeList(QStringLiteral("Songs"), files);
+        FrmMain* f = openMain();
+        openList(f, list);
+        f->cGrid1->CurrentRow(1);
+        *bytes = fixtures::readFile(files[0]);
+        return f;
+    }
     QTreeWidgetItem* addDrive(FrmMain* f, const QString& caption)
     {
         auto* drive = new QTreeWidgetItem(f->cTreeView1);
@@ -176,15 +187,8 @@ TEST_F(ItemCommandsTest, SaveAsCopiesTheRowsOwnFile)
 
 TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyOtherLinkItself)
 {
-    const QStringList files = makeWavs(1);
-    const QString list = makeList(QStringLiteral("Songs"), files);
-    FrmMain* f = openMain();
-    openList(f, list);
-    f->cGrid1->CurrentRow(1);
-    const QByteArray copy = [&] {
-        QFile a(files[0]);
-        return a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray();
-    }();
+    QByteArray copy;
+    FrmMain* f = openOneSong(&copy);
     ASSERT_FALSE(copy.isEmpty());
     const QString elsewhere = QDir(media).filePath(QStringLiteral("elsewhere"));
     ASSERT_NO_FATAL_FAILURE(specialfiles::makeLinkTargets(elsewhere, "old"));
@@ -216,12 +220,8 @@ TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyO
 // program puts at the chosen name meanwhile is not what the user let it replace, and stays.
 TEST_F(ItemCommandsTest, SaveAsReplacesOnlyWhatTheSaveQuestionNamed)
 {
-    const QStringList files = makeWavs(1);
-    const QString list = makeList(QStringLiteral("Songs"), files);
-    FrmMain* f = openMain();
-    openList(f, list);
-    f->cGrid1->CurrentRow(1);
-    const QByteArray copy = fixtures::readFile(files[0]);
+    QByteArray copy;
+    FrmMain* f = openOneSong(&copy);
     ASSERT_FALSE(copy.isEmpty());
     const QString chosen = QDir(media).filePath(QStringLiteral("copy.wav"));
     const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
