@@ -162,13 +162,16 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
     // the ID3v1 record, which has only codes, gets "no genre".
     if (f.genreIndex != 0 || f.genreText.trimmed().isEmpty())
         f.genreText = m_genres[static_cast<size_t>(f.genreIndex)].name;
-    const uint8_t code = m_genres[static_cast<size_t>(f.genreIndex)].code;
+    uint8_t code = m_genres[static_cast<size_t>(f.genreIndex)].code;
     // A genre box that still shows what the ID3v2 tag holds keeps its text: the entry it
     // resolves to ("Electronic" for "Electro") is not what the file holds, and a box showing it
-    // would write it at the next Apply.
+    // would write it at the next Apply. The ID3v1 record then holds that text too, as far as
+    // its codes can: the genre of exactly that name, else none.
     if (m_bWriteV2 && !writesV2(genreBox, shownGenre(v2()), m_read.genreText, true)) {
         f.genreText = genreBox;
         f.genreIndex = -1;
+        const GenreEntry& named = m_genres[static_cast<size_t>(ResolveGenre(genreBox, m_genres))];
+        code = named.name == genreBox ? named.code : uint8_t(255);
     }
     if (!m_bWriteV1 && !m_bWriteV2)
         return std::nullopt;

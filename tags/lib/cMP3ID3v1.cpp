@@ -39,13 +39,15 @@ QString cMP3ID3v1::GenreName(uint8_t genre) const
 
 QString cMP3ID3v1::CleanField(const QString& text)
 {
+    // Writers pad the fields with zeros, blanks or 0xFF bytes; none of them is part of the value.
+    const auto padding = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0xFF); };
     QString s = text;
     s.remove(QChar(0));
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && s.at(begin) == QLatin1Char(' '))
+    while (begin < end && padding(s.at(begin)))
         ++begin;
-    while (end > begin && s.at(end - 1) == QLatin1Char(' '))
+    while (end > begin && padding(s.at(end - 1)))
         --end;
     return s.mid(begin, end - begin);
 }
@@ -82,6 +84,12 @@ void cMP3ID3v1::ReadTag()
     m_comment = text(97, 28);
     m_track = static_cast<uint8_t>(rec.at(126));
     m_genre = static_cast<uint8_t>(rec.at(127));
+    // A record of nothing but padding says nothing, its genre byte included: 0 there is the
+    // zero a blank record was filled with, not a choice of the first genre.
+    const bool empty = m_title.isEmpty() && m_artist.isEmpty() && m_album.isEmpty() && m_year.isEmpty() &&
+                       m_comment.isEmpty() && m_track == 0;
+    if (empty && m_genre == 0)
+        m_genre = 255;
 }
 
 void cMP3ID3v1::WriteTag()
@@ -93,11 +101,8 @@ void cMP3ID3v1::WriteTag()
         throw WithSource(e, source());
     }
     try {
+        RefuseEmptyFile(file, m_mp3File, source());
         const int64_t length = file.size();
-        if (length == 0) {
-            file.close();
-            throw NumberedError(kErrNotMp3, m_mp3File + QStringLiteral(" is not a valid MP3 file."), source());
-        }
         if (length <= kRecordSize)
             return;
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,31 @@ TEST_F(TagsEditorWindowTest, CloseUnloadsAndTheNextOpeningStartsFresh)
     w->cmdClose_Click();
     EXPECT_FALSE(g_frmMP3TagsEditor.isLoaded());
     EXPECT_TRUE(g_frmMP3TagsEditor->txtTitle->text().isEmpty());
+}
+
+// An empty file is no MP3, whichever tags the window writes: each version that writes tags
+// refuses it with the same error, and the file stays empty.
+TEST_F(TagsEditorWindowTest, AnEmptyFileIsRefusedWhicheverTagsAreWritten)
+{
+    for (int version : {0, 1, 2}) {
+        writeAll(path(), {});
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(version);
+        w->cboID3_Click();
+        SCOPED_TRACE(w->cboID3->currentText().toStdString());
+        dialogs.chooseFiles({path()});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        QTest::keyClicks(w->txtTitle, QStringLiteral("Title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, path() + QStringLiteral(" is not a valid MP3 file.(-2147217407)\r\n\r\nThe file '") +
+                                             path() + QStringLiteral("' was not changed."));
+        EXPECT_EQ(QFileInfo(path()).size(), 0);
+        g_frmMP3TagsEditor.unload();
+    }
 }
 
 }  // namespace
