@@ -1137,6 +1137,18 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
     }
 }
 
+// Every frame mutagen read before a title-only Apply reads the same after it, the title aside.
+void expectOnlyTheTitleChanged(const QString& file, const ToolRun& before)
+{
+    const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    QJsonObject was = QJsonDocument::fromJson(before.out).object();
+    QJsonObject is = QJsonDocument::fromJson(after.out).object();
+    EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
+    was.remove(QStringLiteral("TIT2"));
+    EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+}
+
 // A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
 // its compressed bytes unsynchronised: the window shows the artist, and a title-only Apply keeps
 // it, which mutagen reads the same before and after and id3lib, which reads no 2.4 tag, then
@@ -1186,13 +1198,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        ToolRun after;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        QJsonObject is = QJsonDocument::fromJson(after.out).object();
-        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
-        was.remove(QStringLiteral("TIT2"));
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
         const QByteArray bytes = readAll(file);
         EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
         if (!c.inflated)
@@ -1317,13 +1323,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
         EXPECT_TRUE(after.endsWith(mpegAudio(30)));
         if (!c.mutagen)
             continue;
-        ToolRun afterRead;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, afterRead));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        QJsonObject is = QJsonDocument::fromJson(afterRead.out).object();
-        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
-        was.remove(QStringLiteral("TIT2"));
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << afterRead.out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
     }
 }
 
@@ -1379,13 +1379,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        ToolRun after;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        QJsonObject is = QJsonDocument::fromJson(after.out).object();
-        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
-        was.remove(QStringLiteral("TIT2"));
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
 
         QMap<QString, QString> expected = eyeBefore;
         if (*c.recording)
