@@ -40,14 +40,17 @@ QString cMP3ID3v1::GenreName(uint8_t genre) const
 QString cMP3ID3v1::CleanField(const QString& text)
 {
     // Writers pad the fields with zeros, blanks or 0xFF bytes; none of them is part of the value.
-    const auto padding = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0xFF); };
+    // 0xFF is also a letter of Latin-1 (y with diaeresis), so only a run of it that fills the
+    // field to its end is padding: one before zeros or blanks, or at the start, is the text's.
     QString s = text;
+    while (!s.isEmpty() && s.back() == QChar(0xFF))
+        s.chop(1);
     s.remove(QChar(0));
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && padding(s.at(begin)))
+    while (begin < end && s.at(begin) == QLatin1Char(' '))
         ++begin;
-    while (end > begin && padding(s.at(end - 1)))
+    while (end > begin && s.at(end - 1) == QLatin1Char(' '))
         --end;
     return s.mid(begin, end - begin);
 }

@@ -1399,7 +1399,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
 // text before it and nothing for an empty field or an empty record.
 TEST_F(PeerTest, EditorWindowTakesNoPaddingOfAnId3v1RecordIntoTheId3v2Tag)
 {
-    auto field = [](const QByteArray& text, int width, char pad) { return text + QByteArray(width - text.size(), pad); };
+    auto field = [](const QByteArray& text, int width, char pad) -> QByteArray { return text + QByteArray(width - text.size(), pad); };
     const QByteArray ffPadded = "TAG" + field("Song", 30, '\xFF') + field("Good Artist", 30, '\xFF') + field("", 30, '\xFF') +
                                 field("", 4, '\xFF') + field("", 28, '\xFF') + QByteArray(2, '\xFF') + '\xFF';
     const QByteArray zeros = "TAG" + QByteArray(125, '\0');
