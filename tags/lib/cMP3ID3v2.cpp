@@ -147,7 +147,8 @@ constexpr int64_t kShownContentLimit = 1 << 20;
 // Inflates the zlib stream `data` a block at a time: the length it inflates to, or nothing when
 // it is no whole stream or gives more than `limit` bytes. What it gives goes to `out` when one
 // is given; otherwise it is only counted, so that measuring holds one block, whatever the length.
-std::optional<int64_t> inflateStream(const QByteArray& data, int64_t limit, QByteArray* out)
+// `inflated` gets how much it inflated, whole stream or not.
+std::optional<int64_t> inflateStream(const QByteArray& data, int64_t limit, QByteArray* out, int64_t* inflated = nullptr)
 {
     z_stream z{};
     if (data.isEmpty() || inflateInit(&z) != Z_OK)
@@ -167,6 +168,8 @@ std::optional<int64_t> inflateStream(const QByteArray& data, int64_t limit, QByt
         total += produced;
     }
     inflateEnd(&z);
+    if (inflated)
+        *inflated = total;
     if (result != Z_STREAM_END || total > limit)
         return std::nullopt;
     return total;
@@ -184,9 +187,10 @@ struct KeptFrame {
 
 // Nothing when 2.3 cannot hold the frame: a compressed one whose decompressed size is not known
 // (encrypted behind no data length indicator, or data that does not inflate behind no usable
-// one). The size is the data length indicator when it is syncsafe; otherwise what the data
-// inflates to, counted without being held.
-std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+// one, or inflates to more than `measureLeft`, what the read has left to measure). The size is
+// the data length indicator when it is syncsafe; otherwise what the data inflates to, counted
+// without being held, and taken from `measureLeft`.
+std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync, int64_t& measureLeft)
 {
     const bool grouped = flags & 0x0040, compressed = flags & 0x0008, encrypted = flags & 0x0004;
     const bool hasLength = flags & 0x0001;
@@ -202,8 +206,12 @@ std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags
         const char* lengthBytes = payload.constData() + dataAt - 4;
         if (hasLength && IsSyncsafe(lengthBytes))
             kept.length = ReadSyncsafe(lengthBytes);
-        else if (!encrypted)
-            kept.length = inflateStream(kept.data, 0xFFFFFFFF, nullptr).value_or(-1);
+        else if (!encrypted) {
+            int64_t inflated = 0;
+            kept.length =
+                inflateStream(kept.data, std::min<int64_t>(measureLeft, 0xFFFFFFFF), nullptr, &inflated).value_or(-1);
+            measureLeft -= inflated;
+        }
         if (kept.length < 0)
             return std::nullopt;
         head = QByteArray(4, '\0');
@@ -587,6 +595,7 @@ void cMP3ID3v2::ReadTag()
     m_hasTag = false;
     m_tagIncomplete = false;
     m_framesNotKept.clear();
+    m_measureLeft = kMeasuredContentLimit;
     m_commentRead = false;
     m_audioAt = -1;
     m_version = 0;
@@ -741,7 +750,7 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
 
 void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync)
 {
-    const std::optional<KeptFrame> kept = keptFrameAs23(payload, frameFlags, tagUnsync);
+    const std::optional<KeptFrame> kept = keptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
     if (!kept) {
         m_framesNotKept << id;
         return;

@@ -153,6 +153,12 @@ private:
     bool m_tagIncomplete = false;
     // Frames of the last read that a 2.3 tag cannot hold; a write would lose them.
     QStringList m_framesNotKept;
+    // The most a read inflates, in all its frames, to measure the compressed frames that give
+    // no decompressed size: zlib gives up to 1032 bytes for each byte, so a few megabytes of tag
+    // would otherwise keep the reader (and the window) inflating for minutes.
+    static constexpr int64_t kMeasuredContentLimit = int64_t(512) << 20;
+    // What the read may still inflate to measure them.
+    int64_t m_measureLeft = kMeasuredContentLimit;
     bool m_commentRead = false;  // the read has met the plain comment
     // Where the last read found the tag's own bytes to end before the end its size declares
     // (audio the size runs into), as a file offset; -1 when they end there.

@@ -1262,6 +1262,9 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
 {
     const QByteArray bomb = deflatedZeros(266000001);
     ASSERT_LT(bomb.size(), 300000);
+    // Frames that give no size are measured by inflating them, which a tag bounds in all: two
+    // of 400 MiB are more than it measures, and the second stops the Apply.
+    const QByteArray large = deflatedZeros(int64_t(400) << 20);
     const QByteArray subtitle = QByteArray(1, '\0') + QByteArray("A subtitle that is long enough ").repeated(4) + "!!!!!!!!!!!!";
     ASSERT_EQ(subtitle.size(), 137);  // 0x89: not syncsafe as a plain number
     const QByteArray packed = qCompress(subtitle).mid(4);
@@ -1282,6 +1285,8 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
          packed.size()},
         {"a subtitle without a data length whose data is cut short", frame24("TIT3", packed.left(packed.size() - 6), 0x0008),
          false, true, 0},
+        {"a private frame and a subtitle without a data length, inflating to more than a tag measures",
+         frame24("PRIV", large, 0x0008) + frame24("TIT3", large, 0x0008), false, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
