@@ -195,15 +195,16 @@ std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags
     const bool grouped = flags & 0x0040, compressed = flags & 0x0008, encrypted = flags & 0x0004;
     const bool hasLength = flags & 0x0001;
     const qsizetype dataAt = (grouped ? 1 : 0) + (encrypted ? 1 : 0) + (hasLength ? 4 : 0);
-    if (payload.size() < dataAt)
+    // Unsynchronisation covers the whole frame, the bytes in front of the data too (a group or
+    // method of 0xFF is followed by a zero it inserted): it is undone before they are read.
+    const QByteArray plain = ((flags & 0x0002) || tagUnsync) ? RemoveUnsynchronisation(payload) : payload;
+    if (plain.size() < dataAt)
         return std::nullopt;
     KeptFrame kept;
-    kept.data = payload.mid(dataAt);
-    if ((flags & 0x0002) || tagUnsync)
-        kept.data = RemoveUnsynchronisation(kept.data);
+    kept.data = plain.mid(dataAt);
     QByteArray head;
     if (compressed) {
-        const char* lengthBytes = payload.constData() + dataAt - 4;
+        const char* lengthBytes = plain.constData() + dataAt - 4;
         if (hasLength && IsSyncsafe(lengthBytes))
             kept.length = ReadSyncsafe(lengthBytes);
         else if (!encrypted) {
@@ -218,9 +219,9 @@ std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags
         PutBigEndianLong(head, 0, static_cast<uint32_t>(kept.length));
     }
     if (encrypted)
-        head += payload[grouped ? 1 : 0];
+        head += plain[grouped ? 1 : 0];
     if (grouped)
-        head += payload[0];
+        head += plain[0];
     kept.body = head + kept.data;
     kept.flags = static_cast<uint16_t>(((flags & 0x7000) << 1) | (compressed ? 0x0080 : 0) | (encrypted ? 0x0040 : 0) |
                                        (grouped ? 0x0020 : 0));

@@ -403,6 +403,47 @@ TEST_F(ID3v2WriteTest, CommentEditReplacesTheCommentThatIsRead)
     }
 }
 
+// Compressed and encrypted 2.4 frames keep their bytes in 2.3 framing, whatever bytes stand
+// before their data: a group or encryption method of 0xFF, which unsynchronisation follows with
+// an inserted zero in the 2.4 frame, is the byte the 2.3 frame gives, and the data follows it.
+TEST_F(ID3v2WriteTest, CompressedAndEncryptedFramesKeepTheirBytesBehindAGroupOf0xFF)
+{
+    // Unsynchronisation as a 2.4 frame applies it: a zero after each 0xFF that a zero or a
+    // byte of 0xE0 and above follows.
+    auto unsync = [](const QByteArray& data) {
+        QByteArray out;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            out += data[i];
+            if (uchar(data[i]) == 0xFF && (i + 1 == data.size() || uchar(data[i + 1]) == 0 || uchar(data[i + 1]) >= 0xE0))
+                out += '\0';
+        }
+        return out;
+    };
+    const QByteArray text = latin1Text("A subtitle kept compressed");
+    const QByteArray packed = qCompress(text).mid(4);
+    const QByteArray sealed("\x11\x22\x33\x44", 4);
+    struct Case {
+        const char* name;
+        QByteArray data;  // the 2.4 frame's data, before unsynchronisation
+        uint16_t flags;   // the 2.4 frame's flags
+        QByteArray kept;  // the 2.3 frame's data
+        uint16_t keptFlags;
+    };
+    const std::vector<Case> cases = {
+        {"grouped and compressed", "\xFF" + syncsafe(uint32_t(text.size())) + packed, 0x004B,
+         be32(uint32_t(text.size())) + "\xFF" + packed, 0x00A0},
+        {"encrypted with a group", QByteArray("\x90\xFF", 2) + sealed, 0x0046, QByteArray("\xFF\x90", 2) + sealed, 0x0060},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMP3ID3v2 tag = open(buildTag(4, {{"TIT2", latin1Text("t")}, {"TIT3", unsync(c.data), c.flags}}) + fakeAudio(200));
+        tag.Title(QStringLiteral("new"));
+        tag.Update();
+        const QByteArray expected = "TIT3" + be32(uint32_t(c.kept.size())) + char(c.keptFlags >> 8) + char(c.keptFlags) + c.kept;
+        EXPECT_TRUE(readAll(path()).contains(expected)) << readAll(path()).left(80).toHex().constData();
+    }
+}
+
 TEST_F(ID3v2WriteTest, LyricsKeepTheirLanguageAndDescription)
 {
     const QByteArray zho = QByteArray("\0zho", 4) + "verse" + QByteArray(1, '\0') + "words";
