@@ -206,8 +206,8 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
             // past what a box shows) is no gap for the ID3v1 record's value to fill: the box
             // then writes only what was typed into it.
             auto shown = [&t](const QString& held, std::initializer_list<const char*> ids) {
-                return !held.isEmpty() ||
-                       std::none_of(ids.begin(), ids.end(), [&t](const char* id) { return t.TagsInFrame(QLatin1String(id)) > 0; });
+                const auto inTag = [&t](const char* id) { return t.TagsInFrame(QLatin1String(id)) > 0; };
+                return !held.isEmpty() || std::none_of(ids.begin(), ids.end(), inTag);
             };
             auto text = [&](const QString& box, const QString& held, const QString& read, bool valid,
                             void (cMP3ID3v2::*set)(const QString&)) {
@@ -216,8 +216,10 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
             };
             text(f.txtArtist, t.Artist(), r.txtArtist, isCleanText(f.txtArtist) && shown(t.Artist(), {"TPE1"}),
                  &cMP3ID3v2::Artist);
-            text(f.txtTitle, t.Title(), r.txtTitle, isCleanText(f.txtTitle) && shown(t.Title(), {"TIT2"}), &cMP3ID3v2::Title);
-            text(f.txtAlbum, t.Album(), r.txtAlbum, isCleanText(f.txtAlbum) && shown(t.Album(), {"TALB"}), &cMP3ID3v2::Album);
+            text(f.txtTitle, t.Title(), r.txtTitle, isCleanText(f.txtTitle) && shown(t.Title(), {"TIT2"}),
+                 &cMP3ID3v2::Title);
+            text(f.txtAlbum, t.Album(), r.txtAlbum, isCleanText(f.txtAlbum) && shown(t.Album(), {"TALB"}),
+                 &cMP3ID3v2::Album);
             // A year as it is still goes through the setter where a 2.3 tag holds a 2.4 recording
             // time, which the year set becomes.
             if (writesV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear) && shown(t.Year(), {"TYER", "TDRC"})) ||
