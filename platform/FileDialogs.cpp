@@ -1,10 +1,12 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/FileDialogs.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QWidget>
@@ -30,13 +32,29 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (box && !m_rewired)
-            m_rewired = disconnect(box, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString))) &&
-                        connect(box, SIGNAL(textEdited(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+        if (box && !m_rewired) {
+            m_rewired = disconnect(box, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+            if (m_rewired)
+                connect(box, &QLineEdit::textEdited, this, &OpenFilesDialog::typed);
+        }
         QFileDialog::showEvent(event);
     }
 
 private:
+    // A typed name that is a file of the folder is that file, quotes and blanks included; other
+    // text is read as the toolkit reads it ("a" "b" for several, the start of a name).
+    void typed(const QString& text)
+    {
+        const QFileInfo info(directory(), text);
+        auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* files = qobject_cast<QFileSystemModel*>(view ? view->model() : nullptr);
+        const QModelIndex at = files && !text.isEmpty() && info.isFile() ? files->index(info.absoluteFilePath()) : QModelIndex();
+        if (at.isValid())
+            view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
+    }
+
     bool m_rewired = false;
 };
 

@@ -908,6 +908,37 @@ TEST_F(EngineDriver, ARangeOfNoLengthIsRefused)
     }
 }
 
+// A source whose structure says it holds no audio gives none; an MP3 of no frames is a file
+// some decoders refuse, so that job fails and leaves nothing, while a WAV of none is written.
+TEST_F(EngineDriver, SourcesOfNoAudioLeaveNoMp3)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString empty = path(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(fixtures::writeFile(empty, fixtures::wavBytes(pcm, QByteArray())));
+    const QString out = path(QStringLiteral("out"));
+    const struct {
+        QStringList args;
+        bool written;
+    } cases[] = {
+        {{QStringLiteral("convert"), empty, out, QStringLiteral("mp3:128")}, false},
+        {{QStringLiteral("join"), out, QStringLiteral("mp3:128"), empty, empty}, false},
+        {{QStringLiteral("convert"), empty, out, QStringLiteral("wav:44100:2:16")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const DriverRun r = driver(c.args);
+        EXPECT_EQ(r.status, c.written ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(out), c.written);
+        if (!c.written)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write the file '") + out +
+                                       QStringLiteral("': the sources give no audio, and an MP3 cannot hold none.")))
+                << r.err.toStdString();
+        QFile::remove(out);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("empty.wav")});
+    }
+}
+
 TEST_F(EngineDriver, RangesBeyondWhatSixtyFourBitsCountAreRefused)
 {
     const Pcm pcm{44100, 2, 16};

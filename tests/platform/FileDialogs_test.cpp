@@ -149,6 +149,37 @@ TEST_F(RealDialogsTest, OpenGivesANameTypedOverAFileChosenInTheList)
     EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(QStringLiteral("b.wav"))});
 }
 
+// A name typed key by key that is a file of the folder is that file, whatever quotes and blanks
+// it holds (the toolkit would cut it at its quotes and find nothing, or other files).
+TEST_F(RealDialogsTest, OpenGivesATypedNameThatHoldsQuotesWhole)
+{
+    const QStringList names{QStringLiteral("b\"q.wav"), QStringLiteral("a.wav\" \"b.wav"), QStringLiteral("\"c\".wav"),
+                            QStringLiteral("  two  blanks .wav")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("Wave (*.wav)");
+    request.initialFolder = dir.path();
+    request.multiSelect = true;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        whenShown<QFileDialog>([&name](QFileDialog* d) {
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(box);
+            d->activateWindow();
+            box->setFocus();
+            if (!box->hasFocus())
+                return;
+            box->selectAll();
+            QTest::keyClicks(box, name);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(name)});
+    }
+}
+
 TEST_F(RealDialogsTest, SaveAsksBeforeOverwritingAndAddsTheSuffix)
 {
     platform::FileDialogRequest request;
