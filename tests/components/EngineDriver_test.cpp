@@ -929,10 +929,11 @@ TEST_F(EngineDriver, SourcesOfNoAudioLeaveNoMp3)
         const DriverRun r = driver(c.args);
         EXPECT_EQ(r.status, c.written ? 0 : 1) << r.err.toStdString();
         EXPECT_EQ(QFileInfo::exists(out), c.written);
-        if (!c.written)
+        if (!c.written) {
             EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write the file '") + out +
                                        QStringLiteral("': the sources give no audio, and an MP3 cannot hold none.")))
                 << r.err.toStdString();
+        }
         QFile::remove(out);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("empty.wav")});
