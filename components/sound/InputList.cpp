@@ -74,8 +74,10 @@ struct InputList::Private {
         api->time_free(e);
         d->retry = nullptr;
         d->dropContext();
-        if (!d->stopping)
+        if (!d->stopping) {
+            d->answered = false;
             d->connect();
+        }
     }
     void dropContext()
     {
@@ -195,8 +197,10 @@ void InputList::reconnectIfAway()
         d->dropContext();
         d->answered = false;
         d->connect();
-        d->waitForAnswer();
     }
+    // A retry of its own may be connecting already: a server that came back is waited for, not
+    // taken for one still away.
+    d->waitForAnswer();
     pa_threaded_mainloop_unlock(d->loop);
 }
 
