@@ -78,6 +78,9 @@ struct LiveSlot {
 };
 LiveSlot g_live[kSlots];
 std::atomic<bool> g_ending{false};
+// Steps a signal must not come between (UncutBySignals) under way on some thread.
+std::atomic<int> g_uncut{0};
+constexpr int kUncutMilliseconds = 5000;
 
 void putLe32(unsigned char* p, uint32_t v)
 {
@@ -184,6 +187,13 @@ void endProcess(int sig)
     if (g_ended.exchange(true))
         return;
     g_ending.store(true);
+    // Steps begun before the process was ending end first: the handler then finds their part
+    // files either all in place or none. Such a thread holds these signals off itself, so this
+    // never waits on its own thread; bounded should one of them hang in the file system.
+    for (int waited = 0; waited < kUncutMilliseconds && g_uncut.load() > 0; ++waited) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (LiveSlot& slot : g_live)
         if (slot.ready.load(std::memory_order_acquire) && slot.keep.load()) {
             // Put in place, or (when that failed) left for the user rather than removed.
@@ -472,6 +482,26 @@ bool lockNewPart(int dirFd, const QByteArray& name, int fd)
 }
 
 }  // namespace
+
+UncutBySignals::UncutBySignals()
+{
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int s : kSignals)
+        sigaddset(&handled, s);
+    ::pthread_sigmask(SIG_BLOCK, &handled, &m_mask);
+    // Counted before the look at g_ending, as the handler sets g_ending before it looks at the
+    // count: one of the two always sees the other.
+    g_uncut.fetch_add(1);
+    m_ok = !g_ending.load();
+}
+
+UncutBySignals::~UncutBySignals()
+{
+    g_uncut.fetch_sub(1);
+    // A signal held off meanwhile is handled now, on this thread.
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+}
 
 RemovedOnSignal::RemovedOnSignal(const QString& path, bool folder) : RemovedOnSignal(path, folder ? Kind::Folder : Kind::File) {}
 

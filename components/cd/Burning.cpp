@@ -549,13 +549,19 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
     if (stop.load())
         return stopped();
     // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
-    // a file (or a link) that appeared at its name while the burn ran.
+    // a file (or a link) that appeared at its name while the burn ran. A signal never comes
+    // between the two: a data file without its sheet (or one taken back) is no disc.
     QString notPlaced;
-    if (!bin.commitNew(&notPlaced))
-        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
-    if (!sheet.commitNew(&notPlaced)) {
-        QFile::remove(binTarget);
-        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+    {
+        const components::UncutBySignals together;
+        if (!together.ok())
+            return stopped();
+        if (!bin.commitNew(&notPlaced))
+            return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+        if (!sheet.commitNew(&notPlaced)) {
+            QFile::remove(binTarget);
+            return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+        }
     }
     // The disc is written only when the program's own reader finds in it what was burned.
     CueSheet back;
@@ -570,6 +576,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
             why = QStringLiteral("it holds other tracks than were burned.");
     }
     if (!same) {
+        const components::UncutBySignals together;
         QFile::remove(drive.path);
         QFile::remove(binTarget);
         return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));

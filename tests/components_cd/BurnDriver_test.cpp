@@ -657,6 +657,69 @@ TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
     }
 }
 
+// The image's data file is put in place, its cue sheet not yet: a signal then (its handler's
+// thread let run to the end of the process, or to where it waits) leaves the two together or
+// neither, never a data file without its sheet.
+TEST_F(BurnDriverTest, ASignalBetweenTheImagesTwoRenamesLeavesBothOrNeither)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        QProcess p;
+        QTemporaryDir temp;
+        startAudioBurn(p, 2, temp);
+        ASSERT_TRUE(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        pid_t worker = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
+            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
+        heldthreads::Held burn(worker);
+        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
+        // The cue sheet written whole, then the data file's rename: stopped right after it.
+        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
+                return false;
+            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
+            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".cue"));
+        })) << "the burn ended before it wrote its cue sheet";
+        ASSERT_TRUE(burn.runToEntryOf(SYS_renameat2));
+        ASSERT_TRUE(burn.runTo([](const heldthreads::Call& c) { return c.op == PTRACE_SYSCALL_INFO_ENTRY; }));
+        ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("disc.bin"))));
+        ASSERT_FALSE(QFileInfo::exists(path(QStringLiteral("disc.cue"))));
+
+        heldthreads::Held handler(pid);
+        ASSERT_TRUE(handler.ok());
+        ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, sig), 0);
+        // The handler either ends the process at once or waits for the burn's thread.
+        long reached = -1;
+        ASSERT_TRUE(handler.runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || (c.entry.nr != SYS_tgkill && c.entry.nr != SYS_clock_nanosleep))
+                return false;
+            reached = long(c.entry.nr);
+            return true;
+        }));
+        handler.letGo();
+        if (reached == SYS_tgkill)
+            burn.reap();
+        else
+            burn.letGo();
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+        const QString left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' '));
+        if (left != QStringLiteral("a.wav")) {
+            EXPECT_EQ(left.toStdString(), "a.wav disc.bin disc.cue");
+            const burnfixtures::DriverRun toc = burnfixtures::cdDriver({path(QStringLiteral("disc.cue"))}, {QStringLiteral("toc"), QStringLiteral("D")});
+            EXPECT_EQ(toc.status, 0) << toc.err.toStdString();
+            EXPECT_EQ(toc.out.count(QStringLiteral("\taudio\t")), 2) << toc.out.toStdString();
+            EXPECT_EQ(QFileInfo(path(QStringLiteral("disc.bin"))).size(), 2 * 60 * 44100 * 4);
+        }
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QFile::remove(path(QStringLiteral("disc.bin")));
+        QFile::remove(path(QStringLiteral("disc.cue")));
+    }
+}
+
 }  // namespace
 
 namespace {
