@@ -68,11 +68,14 @@ bool startLibraries()
     return started;
 }
 
-// The libburn messages queued since the last call, newest last, as one sentence.
-QString libburnMessages()
+// The libburn messages queued since the last call, newest last, as one sentence; `systemError`
+// (when given) the last system error they carry, 0 when none does.
+QString libburnMessages(int* systemError = nullptr)
 {
     QStringList texts;
     int code = 0, osErrno = 0;
+    if (systemError)
+        *systemError = 0;
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0) {
@@ -80,6 +83,8 @@ QString libburnMessages()
         // The system's reason, which libburn keeps beside its words (a full disk, a size limit).
         if (osErrno != 0 && !t.isEmpty())
             t += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(osErrno)));
+        if (osErrno != 0 && systemError)
+            *systemError = osErrno;
         if (!t.isEmpty() && !texts.contains(t))
             texts << t;
     }
@@ -318,7 +323,8 @@ QString cannotCache(const QFile& out)
     return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
 }
 
-// Why the image's data file could not be written beside its cue sheet.
+// Why an image drive's file (an audio image's data file beside its cue sheet, a data image)
+// could not be written in the drive's folder.
 QString cannotWriteImage(const Drive& drive, const QString& why)
 {
     return cannotWriteIn(QStringLiteral("The disc image"), QFileInfo(drive.path).absolutePath(), why);
@@ -720,7 +726,11 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     if (o.cancelled)
         return stopped();
     if (!o.wroteWell) {
-        QString why = libburnMessages();
+        int systemError = 0;
+        QString why = libburnMessages(&systemError);
+        // An image's file system is the folder's, not a drive's: the place that ran out is named.
+        if (drive.kind == Drive::DataImage && systemError != 0)
+            return failed(errCannotWrite, cannotWriteImage(drive, QString::fromLocal8Bit(std::strerror(systemError))));
         if (why.isEmpty())
             why = QStringLiteral("the write failed");
         return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" was not written: ") + why);

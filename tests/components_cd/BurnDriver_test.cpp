@@ -1126,11 +1126,12 @@ TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
         << full.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
-    // A data image there: libburn's words carry the system's reason.
+    // A data image there, named as the audio image's is.
     const burnfixtures::DriverRun data =
         burnfixtures::cdDriver({path(QStringLiteral("images/disc.iso"))}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), wav});
     EXPECT_EQ(data.status, 1);
-    EXPECT_TRUE(data.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << data.err.toStdString();
+    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << data.err.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
     // No folder for the decoded tracks can be made at all.
