@@ -187,6 +187,7 @@ void endProcess(int sig)
     if (g_ended.exchange(true))
         return;
     g_ending.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     // Steps begun before the process was ending end first: the handler then finds their part
     // files either all in place or none. Such a thread holds these signals off itself, so this
     // never waits on its own thread; bounded should one of them hang in the file system.
@@ -706,11 +707,23 @@ bool OutputTarget::createPart(bool recording, QString* error)
         const QByteArray name = encoded(part);
         const QByteArray base = encoded(partName);
         // Known to the signal handler before it exists, so that no signal can come between its
-        // creation and its registration and leave it behind.
-        const int slot = registerPart(name, m_dirFd, int(name.size() - base.size()));
-        const int fd = ::openat(m_dirFd, base.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // creation and its registration and leave it behind; and never made once a signal's
+        // handler has taken the part files (the one before this may be gone for that very reason).
+        int slot = -1;
+        int fd = -1;
+        int cause = 0;
+        {
+            const UncutBySignals making;
+            if (!making.ok()) {
+                if (error)
+                    *error = QStringLiteral("the program is ending");
+                return false;
+            }
+            slot = registerPart(name, m_dirFd, int(name.size() - base.size()));
+            fd = ::openat(m_dirFd, base.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            cause = errno;
+        }
         if (fd < 0) {
-            const int cause = errno;
             unregisterPart(slot);
             errno = cause;
             if (errno == EEXIST)
