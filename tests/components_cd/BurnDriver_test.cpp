@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <cstring>
 
 #include <signal.h>
@@ -64,6 +65,41 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    }
+
+    // Starts such a burn of `copies` tracks and holds its thread at the moment it syncs its part
+    // file ending in `suffix` (".bin": the data file written whole; ".cue": the sheet). Null, with
+    // a failure, when the burn never got there.
+    std::unique_ptr<heldthreads::Held> burnHeldAtSyncOf(QProcess& p, const QTemporaryDir& temp, int copies, QLatin1String suffix)
+    {
+        startAudioBurn(p, copies, temp);
+        if (!p.waitForStarted()) {
+            ADD_FAILURE() << "the burn did not start";
+            return nullptr;
+        }
+        const pid_t pid = pid_t(p.processId());
+        // The burn's thread, from the moment it runs.
+        pid_t worker = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
+            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
+        auto burn = std::make_unique<heldthreads::Held>(worker);
+        if (!burn->ok()) {
+            ADD_FAILURE() << "the burn's thread was not found";
+            return nullptr;
+        }
+        const bool there = burn->runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
+                return false;
+            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
+            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(suffix);
+        });
+        if (!there) {
+            ADD_FAILURE() << "the burn ended before it wrote its part file of " << suffix.data();
+            return nullptr;
+        }
+        return burn;
     }
 
     QTemporaryDir dir;
@@ -625,24 +661,11 @@ TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
         SCOPED_TRACE(sig);
         QProcess p;
         QTemporaryDir temp;
-        startAudioBurn(p, 8, temp);
-        ASSERT_TRUE(p.waitForStarted());
-        const pid_t pid = pid_t(p.processId());
-        // The burn's thread, from the moment it runs.
-        pid_t worker = 0;
-        QElapsedTimer t;
-        t.start();
-        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
-            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
-        heldthreads::Held burn(worker);
-        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
         // The data file written whole and going to the disk; the cue sheet comes next.
-        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
-            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
-                return false;
-            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
-            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".bin"));
-        })) << "the burn ended before it closed its session";
+        const std::unique_ptr<heldthreads::Held> held = burnHeldAtSyncOf(p, temp, 8, QLatin1String(".bin"));
+        ASSERT_TRUE(held);
+        heldthreads::Held& burn = *held;
+        const pid_t pid = pid_t(p.processId());
         heldthreads::Held handler(pid);
         ASSERT_TRUE(handler.ok());
         ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, sig), 0);
@@ -666,23 +689,11 @@ TEST_F(BurnDriverTest, ASignalBetweenTheImagesTwoRenamesLeavesBothOrNeither)
         SCOPED_TRACE(sig);
         QProcess p;
         QTemporaryDir temp;
-        startAudioBurn(p, 2, temp);
-        ASSERT_TRUE(p.waitForStarted());
-        const pid_t pid = pid_t(p.processId());
-        pid_t worker = 0;
-        QElapsedTimer t;
-        t.start();
-        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
-            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
-        heldthreads::Held burn(worker);
-        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
         // The cue sheet written whole, then the data file's rename: stopped right after it.
-        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
-            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
-                return false;
-            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
-            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".cue"));
-        })) << "the burn ended before it wrote its cue sheet";
+        const std::unique_ptr<heldthreads::Held> held = burnHeldAtSyncOf(p, temp, 2, QLatin1String(".cue"));
+        ASSERT_TRUE(held);
+        heldthreads::Held& burn = *held;
+        const pid_t pid = pid_t(p.processId());
         ASSERT_TRUE(burn.runToEntryOf(SYS_renameat2));
         ASSERT_TRUE(burn.runTo([](const heldthreads::Call& c) { return c.op == PTRACE_SYSCALL_INFO_ENTRY; }));
         ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("disc.bin"))));
