@@ -78,6 +78,9 @@ struct LiveSlot {
 };
 LiveSlot g_live[kSlots];
 std::atomic<bool> g_ending{false};
+// Steps a signal must not come between (UncutBySignals) under way on some thread.
+std::atomic<int> g_uncut{0};
+constexpr int kUncutMilliseconds = 5000;
 
 void putLe32(unsigned char* p, uint32_t v)
 {
@@ -184,6 +187,14 @@ void endProcess(int sig)
     if (g_ended.exchange(true))
         return;
     g_ending.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Steps begun before the process was ending end first: the handler then finds their part
+    // files either all in place or none. Such a thread holds these signals off itself, so this
+    // never waits on its own thread; bounded should one of them hang in the file system.
+    for (int waited = 0; waited < kUncutMilliseconds && g_uncut.load() > 0; ++waited) {
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     for (LiveSlot& slot : g_live)
         if (slot.ready.load(std::memory_order_acquire) && slot.keep.load()) {
             // Put in place, or (when that failed) left for the user rather than removed.
@@ -473,6 +484,26 @@ bool lockNewPart(int dirFd, const QByteArray& name, int fd)
 
 }  // namespace
 
+UncutBySignals::UncutBySignals()
+{
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int s : kSignals)
+        sigaddset(&handled, s);
+    ::pthread_sigmask(SIG_BLOCK, &handled, &m_mask);
+    // Counted before the look at g_ending, as the handler sets g_ending before it looks at the
+    // count: one of the two always sees the other.
+    g_uncut.fetch_add(1);
+    m_ok = !g_ending.load();
+}
+
+UncutBySignals::~UncutBySignals()
+{
+    g_uncut.fetch_sub(1);
+    // A signal held off meanwhile is handled now, on this thread.
+    ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
+}
+
 RemovedOnSignal::RemovedOnSignal(const QString& path, bool folder) : RemovedOnSignal(path, folder ? Kind::Folder : Kind::File) {}
 
 RemovedOnSignal::RemovedOnSignal(const QString& path, Kind kind)
@@ -676,11 +707,23 @@ bool OutputTarget::createPart(bool recording, QString* error)
         const QByteArray name = encoded(part);
         const QByteArray base = encoded(partName);
         // Known to the signal handler before it exists, so that no signal can come between its
-        // creation and its registration and leave it behind.
-        const int slot = registerPart(name, m_dirFd, int(name.size() - base.size()));
-        const int fd = ::openat(m_dirFd, base.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // creation and its registration and leave it behind; and never made once a signal's
+        // handler has taken the part files (the one before this may be gone for that very reason).
+        int slot = -1;
+        int fd = -1;
+        int cause = 0;
+        {
+            const UncutBySignals making;
+            if (!making.ok()) {
+                if (error)
+                    *error = QStringLiteral("the program is ending");
+                return false;
+            }
+            slot = registerPart(name, m_dirFd, int(name.size() - base.size()));
+            fd = ::openat(m_dirFd, base.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            cause = errno;
+        }
         if (fd < 0) {
-            const int cause = errno;
             unregisterPart(slot);
             errno = cause;
             if (errno == EEXIST)

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace components {
@@ -100,6 +101,24 @@ private:
     int m_dirFd = -1;
     int m_lockFd = -1;
     int m_slot = -1;
+};
+
+// Steps that must all happen or none as far as a signal goes, such as two files put in place
+// that are one disc: while this object lives, a SIGTERM, SIGINT, SIGHUP or SIGPIPE that ends the
+// process waits for it to go before it takes any part file, and this thread holds those signals
+// off until then. For a few system calls only. ok() is false when the process was ending
+// already: take none of the steps.
+class UncutBySignals {
+public:
+    UncutBySignals();
+    ~UncutBySignals();
+    UncutBySignals(const UncutBySignals&) = delete;
+    UncutBySignals& operator=(const UncutBySignals&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    sigset_t m_mask {};
+    bool m_ok = false;
 };
 
 // A file a task makes for its own use and deletes itself when it ends (the tracks a duplication

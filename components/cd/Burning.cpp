@@ -68,11 +68,14 @@ bool startLibraries()
     return started;
 }
 
-// The libburn messages queued since the last call, newest last, as one sentence.
-QString libburnMessages()
+// The libburn messages queued since the last call, newest last, as one sentence; `systemError`
+// (when given) the last system error they carry, 0 when none does.
+QString libburnMessages(int* systemError = nullptr)
 {
     QStringList texts;
     int code = 0, osErrno = 0;
+    if (systemError)
+        *systemError = 0;
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0) {
@@ -80,6 +83,8 @@ QString libburnMessages()
         // The system's reason, which libburn keeps beside its words (a full disk, a size limit).
         if (osErrno != 0 && !t.isEmpty())
             t += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(osErrno)));
+        if (osErrno != 0 && systemError)
+            *systemError = osErrno;
         if (!t.isEmpty() && !texts.contains(t))
             texts << t;
     }
@@ -318,7 +323,8 @@ QString cannotCache(const QFile& out)
     return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
 }
 
-// Why the image's data file could not be written beside its cue sheet.
+// Why an image drive's file (an audio image's data file beside its cue sheet, a data image)
+// could not be written in the drive's folder.
 QString cannotWriteImage(const Drive& drive, const QString& why)
 {
     return cannotWriteIn(QStringLiteral("The disc image"), QFileInfo(drive.path).absolutePath(), why);
@@ -549,13 +555,19 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
     if (stop.load())
         return stopped();
     // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
-    // a file (or a link) that appeared at its name while the burn ran.
+    // a file (or a link) that appeared at its name while the burn ran. A signal never comes
+    // between the two: a data file without its sheet (or one taken back) is no disc.
     QString notPlaced;
-    if (!bin.commitNew(&notPlaced))
-        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
-    if (!sheet.commitNew(&notPlaced)) {
-        QFile::remove(binTarget);
-        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+    {
+        const components::UncutBySignals together;
+        if (!together.ok())
+            return stopped();
+        if (!bin.commitNew(&notPlaced))
+            return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+        if (!sheet.commitNew(&notPlaced)) {
+            QFile::remove(binTarget);
+            return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+        }
     }
     // The disc is written only when the program's own reader finds in it what was burned.
     CueSheet back;
@@ -570,6 +582,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
             why = QStringLiteral("it holds other tracks than were burned.");
     }
     if (!same) {
+        const components::UncutBySignals together;
         QFile::remove(drive.path);
         QFile::remove(binTarget);
         return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));
@@ -713,7 +726,11 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
     if (o.cancelled)
         return stopped();
     if (!o.wroteWell) {
-        QString why = libburnMessages();
+        int systemError = 0;
+        QString why = libburnMessages(&systemError);
+        // An image's file system is the folder's, not a drive's: the place that ran out is named.
+        if (drive.kind == Drive::DataImage && systemError != 0)
+            return failed(errCannotWrite, cannotWriteImage(drive, QString::fromLocal8Bit(std::strerror(systemError))));
         if (why.isEmpty())
             why = QStringLiteral("the write failed");
         return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" was not written: ") + why);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <cstring>
 
 #include <signal.h>
@@ -64,6 +65,55 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    }
+
+    // Such a burn with its thread held (ptrace), and the folder its tracks are decoded in.
+    struct HeldBurn {
+        QProcess process;
+        QTemporaryDir temp;
+        std::unique_ptr<heldthreads::Held> thread;
+        pid_t pid() const { return pid_t(process.processId()); }
+        // Holds the main thread and sends it `sig`: its handler then runs there step by step.
+        std::unique_ptr<heldthreads::Held> signalled(int sig)
+        {
+            auto handler = std::make_unique<heldthreads::Held>(pid());
+            if (!handler->ok() || ::syscall(SYS_tgkill, pid(), pid(), sig) != 0)
+                return nullptr;
+            return handler;
+        }
+    };
+    // Starts a burn of `copies` tracks and holds its thread at the moment it syncs its part file
+    // ending in `suffix` (".bin": the data file written whole; ".cue": the sheet). False, with a
+    // failure, when the burn never got there.
+    bool holdAtSyncOf(HeldBurn& b, int copies, QLatin1String suffix)
+    {
+        startAudioBurn(b.process, copies, b.temp);
+        if (!b.process.waitForStarted()) {
+            ADD_FAILURE() << "the burn did not start";
+            return false;
+        }
+        const pid_t pid = b.pid();
+        QProcess& p = b.process;
+        // The burn's thread, from the moment it runs.
+        pid_t worker = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
+            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
+        b.thread = std::make_unique<heldthreads::Held>(worker);
+        if (!b.thread->ok()) {
+            ADD_FAILURE() << "the burn's thread was not found";
+            return false;
+        }
+        const bool there = b.thread->runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
+                return false;
+            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
+            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(suffix);
+        });
+        if (!there)
+            ADD_FAILURE() << "the burn ended before it wrote its part file of " << suffix.data();
+        return there;
     }
 
     QTemporaryDir dir;
@@ -623,37 +673,65 @@ TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
 {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
-        QProcess p;
-        QTemporaryDir temp;
-        startAudioBurn(p, 8, temp);
-        ASSERT_TRUE(p.waitForStarted());
-        const pid_t pid = pid_t(p.processId());
-        // The burn's thread, from the moment it runs.
-        pid_t worker = 0;
-        QElapsedTimer t;
-        t.start();
-        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
-            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
-        heldthreads::Held burn(worker);
-        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
         // The data file written whole and going to the disk; the cue sheet comes next.
-        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
-            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
-                return false;
-            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
-            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".bin"));
-        })) << "the burn ended before it closed its session";
-        heldthreads::Held handler(pid);
-        ASSERT_TRUE(handler.ok());
-        ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, sig), 0);
-        ASSERT_TRUE(handler.runToEntryOf(SYS_tgkill)) << "the handler did not end the process";
-        ASSERT_TRUE(burn.runPast(SYS_openat));
-        handler.letGo();
-        burn.reap();
-        ASSERT_TRUE(p.waitForFinished(20000));
-        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        HeldBurn b;
+        ASSERT_TRUE(holdAtSyncOf(b, 8, QLatin1String(".bin")));
+        const std::unique_ptr<heldthreads::Held> handler = b.signalled(sig);
+        ASSERT_TRUE(handler);
+        ASSERT_TRUE(handler->runToEntryOf(SYS_tgkill)) << "the handler did not end the process";
+        ASSERT_TRUE(b.thread->runPast(SYS_openat));
+        handler->letGo();
+        b.thread->reap();
+        ASSERT_TRUE(b.process.waitForFinished(20000));
+        EXPECT_EQ(b.process.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("a.wav")});
-        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(QDir(b.temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// The image's data file is put in place, its cue sheet not yet: a signal then (its handler's
+// thread let run to the end of the process, or to where it waits) leaves the two together or
+// neither, never a data file without its sheet.
+TEST_F(BurnDriverTest, ASignalBetweenTheImagesTwoRenamesLeavesBothOrNeither)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        // The cue sheet written whole, then the data file's rename: stopped right after it.
+        HeldBurn b;
+        ASSERT_TRUE(holdAtSyncOf(b, 2, QLatin1String(".cue")));
+        ASSERT_TRUE(b.thread->runToEntryOf(SYS_renameat2));
+        ASSERT_TRUE(b.thread->runTo([](const heldthreads::Call& c) { return c.op == PTRACE_SYSCALL_INFO_ENTRY; }));
+        ASSERT_TRUE(QFileInfo::exists(path(QStringLiteral("disc.bin"))));
+        ASSERT_FALSE(QFileInfo::exists(path(QStringLiteral("disc.cue"))));
+
+        const std::unique_ptr<heldthreads::Held> handler = b.signalled(sig);
+        ASSERT_TRUE(handler);
+        // The handler either ends the process at once or waits for the burn's thread.
+        long reached = -1;
+        ASSERT_TRUE(handler->runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || (c.entry.nr != SYS_tgkill && c.entry.nr != SYS_clock_nanosleep))
+                return false;
+            reached = long(c.entry.nr);
+            return true;
+        }));
+        handler->letGo();
+        if (reached == SYS_tgkill)
+            b.thread->reap();
+        else
+            b.thread->letGo();
+        ASSERT_TRUE(b.process.waitForFinished(20000));
+        EXPECT_EQ(b.process.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+        const QString left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).join(QLatin1Char(' '));
+        if (left != QStringLiteral("a.wav")) {
+            EXPECT_EQ(left.toStdString(), "a.wav disc.bin disc.cue");
+            const burnfixtures::DriverRun toc = burnfixtures::cdDriver({path(QStringLiteral("disc.cue"))}, {QStringLiteral("toc"), QStringLiteral("D")});
+            EXPECT_EQ(toc.status, 0) << toc.err.toStdString();
+            EXPECT_EQ(toc.out.count(QStringLiteral("\taudio\t")), 2) << toc.out.toStdString();
+            EXPECT_EQ(QFileInfo(path(QStringLiteral("disc.bin"))).size(), 2 * 60 * 44100 * 4);
+        }
+        EXPECT_EQ(QDir(b.temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+        QFile::remove(path(QStringLiteral("disc.bin")));
+        QFile::remove(path(QStringLiteral("disc.cue")));
     }
 }
 
@@ -1063,11 +1141,12 @@ TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
         << full.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
-    // A data image there: libburn's words carry the system's reason.
+    // A data image there, named as the audio image's is.
     const burnfixtures::DriverRun data =
         burnfixtures::cdDriver({path(QStringLiteral("images/disc.iso"))}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), wav});
     EXPECT_EQ(data.status, 1);
-    EXPECT_TRUE(data.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << data.err.toStdString();
+    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << data.err.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
     // No folder for the decoded tracks can be made at all.
