@@ -2,7 +2,8 @@
 // Files whose structure the readers once lost track of and read as silence or as less than they
 // hold: big-endian WAVs and WAVs behind an ID3v2 tag, compressed WAVs with a damaged block, Ogg
 // Vorbis streams whose last header page carries audio, and sources cut by another process while
-// a join reads them. Each is read through the program's own wiring (engine-driver, the join
+// a join reads them; and files whose structure says they hold no audio, which join as nothing
+// with a line in the log. Each is read through the program's own wiring (engine-driver, the join
 // component) and held to sox or oggdec.
 
 #include "components/cAudioJoin.h"
@@ -129,6 +130,106 @@ TEST_F(ReadersFollowTheFile, BigEndianAndTaggedWavsJoinWithTheSamplesSoxReads)
         EXPECT_LE(largest, QByteArray(c.soxOptions).contains("floating") ? 1 : 0);
         // Adding shows the length the join holds.
         EXPECT_EQ(probedMs(shape), 700);
+    }
+}
+
+// Rewrites every page after the three header packets' with a granule position of 0.
+const char* const kZeroedPositions = R"PY(
+import struct, sys
+def crc(data):
+    c = 0
+    for b in data:
+        c ^= b << 24
+        for _ in range(8):
+            c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
+            c &= 0xffffffff
+    return c
+d, pos, n, out = open(sys.argv[1], "rb").read(), 0, 0, b""
+while pos < len(d):
+    size = 27 + d[pos + 26] + sum(d[pos + 27:pos + 27 + d[pos + 26]])
+    p = bytearray(d[pos:pos + size])
+    if n >= 2:
+        p[6:14] = struct.pack("<q", 0)
+    p[22:26] = b"\0\0\0\0"
+    p[22:26] = struct.pack("<I", crc(p))
+    out, pos, n = out + bytes(p), pos + size, n + 1
+open(sys.argv[2], "wb").write(out)
+)PY";
+
+TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothingAndTheLogSaysSo)
+{
+    // Each container as its writer leaves it for no samples, joined between two plain WAVs.
+    const QString empty = path(QStringLiteral("empty-source.wav")), tone = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("300"), QStringLiteral("sine"), QStringLiteral("520")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, empty, QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("0")}));
+    struct Case {
+        const char* name;
+        QStringList soxOptions;  // how sox writes it; none: oggenc does
+    };
+    const Case cases[] = {
+        {"empty.wav", {}},
+        {"empty-rifx.wav", {QStringLiteral("-B")}},
+        {"empty-ima.wav", {QStringLiteral("-e"), QStringLiteral("ima-adpcm")}},
+        {"empty-gsm.wav", {QStringLiteral("-e"), QStringLiteral("gsm-full-rate"), QStringLiteral("-r"), QStringLiteral("8000"),
+                           QStringLiteral("-c"), QStringLiteral("1")}},
+        {"empty.flac", {}},
+        {"empty.ogg", {}},
+    };
+    const int64_t toneFrames = refaudio::readWav(tone).frames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        if (file.endsWith(QLatin1String(".ogg")))
+            ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), empty, QStringLiteral("-o"), file}));
+        else
+            ASSERT_TRUE(sox(QStringList{QStringLiteral("-D"), empty} + c.soxOptions + QStringList{file}));
+        EXPECT_EQ(probedMs(file), 0);
+        const QString joined = path(QStringLiteral("joined.wav"));
+        QString log;
+        ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, file, tone},
+                                  &log))
+            << log.toStdString();
+        EXPECT_EQ(log, QStringLiteral("The file '") + file +
+                           QStringLiteral("' holds no audio: its structure says it holds none, so nothing of it is written.\n"));
+        EXPECT_EQ(refaudio::readWav(joined).frames(), 2 * toneFrames);
+        QFile::remove(joined);
+    }
+
+    // Files that give no audio although their structure does not say they hold none are refused
+    // naming them, never joined as nothing: bytes after a FLAC file's metadata in which no frame
+    // is found, with no count of samples in it; an Ogg Vorbis stream whose audio pages all lost
+    // their positions to 0 (oggdec decodes its packets).
+    const QString ogg = path(QStringLiteral("tone.ogg")), zeroed = path(QStringLiteral("positions zeroed.ogg"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), ogg}));
+    QString output;
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kZeroedPositions), ogg, zeroed},
+                              &output))
+        << output.toStdString();
+    const QString flac = path(QStringLiteral("tone.flac"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
+    QByteArray damaged = bytes(flac);
+    damaged[8 + 13] = char(uint8_t(damaged[8 + 13]) & 0xF0);  // STREAMINFO's count of samples: unknown
+    damaged.replace(8 + 14, 4, QByteArray(4, '\0'));
+    qsizetype audio = 4;
+    while (!(uint8_t(damaged[audio]) & 0x80))
+        audio += 4 + (uint8_t(damaged[audio + 1]) << 16 | uint8_t(damaged[audio + 2]) << 8 | uint8_t(damaged[audio + 3]));
+    audio += 4 + (uint8_t(damaged[audio + 1]) << 16 | uint8_t(damaged[audio + 2]) << 8 | uint8_t(damaged[audio + 3]));
+    std::mt19937 random(3);
+    for (qsizetype i = audio; i < damaged.size(); ++i)
+        damaged[i] = char(random() & 0x7F);  // no frame's sync code
+    const QString unfollowable = path(QStringLiteral("no frames found.flac"));
+    ASSERT_TRUE(write(unfollowable, damaged));
+    EXPECT_EQ(probedMs(unfollowable), -1);
+    for (const QString& refused : {unfollowable, zeroed}) {
+        SCOPED_TRACE(refused.toStdString());
+        const QString joined = path(QStringLiteral("joined.wav"));
+        EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, refused},
+                                   &output));
+        EXPECT_TRUE(output.contains(QStringLiteral("'") + refused + QStringLiteral("'"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("holds no audio: its structure says"))) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(joined));
     }
 }
 
