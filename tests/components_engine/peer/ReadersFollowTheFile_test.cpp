@@ -133,8 +133,9 @@ TEST_F(ReadersFollowTheFile, BigEndianAndTaggedWavsJoinWithTheSamplesSoxReads)
     }
 }
 
-// Rewrites every page after the three header packets' with a granule position of 0.
-const char* const kZeroedPositions = R"PY(
+// What the Ogg scripts below share: the pages of a file, and a page put together again with its
+// checksum.
+const char* const kOggPages = R"PY(
 import struct, sys
 def crc(data):
     c = 0
@@ -144,16 +145,39 @@ def crc(data):
             c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
             c &= 0xffffffff
     return c
-d, pos, n, out = open(sys.argv[1], "rb").read(), 0, 0, b""
-while pos < len(d):
-    size = 27 + d[pos + 26] + sum(d[pos + 27:pos + 27 + d[pos + 26]])
-    p = bytearray(d[pos:pos + size])
-    if n >= 2:
-        p[6:14] = struct.pack("<q", 0)
-    p[22:26] = b"\0\0\0\0"
+def pages(d):
+    pos, out = 0, []
+    while pos < len(d):
+        n = d[pos + 26]
+        lacing = list(d[pos + 27:pos + 27 + n])
+        body = d[pos + 27 + n:pos + 27 + n + sum(lacing)]
+        out.append([bytearray(d[pos:pos + 27]), lacing, body])
+        pos += 27 + n + sum(lacing)
+    return out
+def page(header, lacing, body):
+    header[26] = len(lacing)
+    header[22:26] = b"\0\0\0\0"
+    p = bytearray(bytes(header) + bytes(lacing) + body)
     p[22:26] = struct.pack("<I", crc(p))
-    out, pos, n = out + bytes(p), pos + size, n + 1
-open(sys.argv[2], "wb").write(out)
+    return bytes(p)
+)PY";
+
+// Python that runs a script after the Ogg helpers, on the two files.
+bool rewriteOgg(const char* script, const QString& from, const QString& to)
+{
+    QString output;
+    const bool ok = refaudio::run(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QLatin1String(kOggPages) + QLatin1String(script), from, to}, &output);
+    EXPECT_TRUE(ok) << output.toStdString();
+    return ok;
+}
+
+// Rewrites every page after the three header packets' with a granule position of 0.
+const char* const kZeroedPositions = R"PY(
+ps = pages(open(sys.argv[1], "rb").read())
+for header, lacing, body in ps[2:]:
+    header[6:14] = struct.pack("<q", 0)
+open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps))
 )PY";
 
 TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothingAndTheLogSaysSo)
@@ -203,10 +227,8 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     // their positions to 0 (oggdec decodes its packets).
     const QString ogg = path(QStringLiteral("tone.ogg")), zeroed = path(QStringLiteral("positions zeroed.ogg"));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), ogg}));
+    ASSERT_TRUE(rewriteOgg(kZeroedPositions, ogg, zeroed));
     QString output;
-    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kZeroedPositions), ogg, zeroed},
-                              &output))
-        << output.toStdString();
     const QString flac = path(QStringLiteral("tone.flac"));
     ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
     QByteArray damaged = bytes(flac);
@@ -310,30 +332,6 @@ TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
 // Rewrites an encoder's pages as libVorbis 1.1.1 laid some files out: the first audio page's
 // packets and granule position moved onto the page that ends the headers.
 const char* const kOldStyleOgg = R"PY(
-import struct, sys
-def crc(data):
-    c = 0
-    for b in data:
-        c ^= b << 24
-        for _ in range(8):
-            c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
-            c &= 0xffffffff
-    return c
-def pages(d):
-    pos, out = 0, []
-    while pos < len(d):
-        n = d[pos + 26]
-        lacing = list(d[pos + 27:pos + 27 + n])
-        body = d[pos + 27 + n:pos + 27 + n + sum(lacing)]
-        out.append([bytearray(d[pos:pos + 27]), lacing, body])
-        pos += 27 + n + sum(lacing)
-    return out
-def page(header, lacing, body):
-    header[26] = len(lacing)
-    header[22:26] = b"\0\0\0\0"
-    p = bytearray(bytes(header) + bytes(lacing) + body)
-    p[22:26] = struct.pack("<I", crc(p))
-    return bytes(p)
 ps = pages(open(sys.argv[1], "rb").read())
 (h1, l1, b1), (h2, l2, b2) = ps[1], ps[2]
 h1[6:14] = h2[6:14]
@@ -353,10 +351,8 @@ TEST_F(ReadersFollowTheFile, AnOggWhoseHeaderPageCarriesAudioReadsAsOggdecDecode
                      QStringLiteral("6"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
                      QStringLiteral("660")}));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), encoded}));
+    ASSERT_TRUE(rewriteOgg(kOldStyleOgg, encoded, old));
     QString output;
-    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kOldStyleOgg), encoded, old},
-                              &output))
-        << output.toStdString();
     const QString theirs = path(QStringLiteral("oggdec.wav")), ours = path(QStringLiteral("ours.wav"));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), theirs, old}));
     ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("convert"), old, ours, QStringLiteral("wav:44100:2:16")}, &output))
