@@ -251,6 +251,7 @@ void FrmACMConverter::UseConverter(std::unique_ptr<cAudioConverter> converter)
         return;
     cAudioConverter* c = cAudioConverter1.get();
     connect(c, &cAudioConverter::Progress, this, [this](int percent) { cAudioConverter1_Progress(percent); });
+    connect(c, &cAudioConverter::Note, this, [this](const QString& text) { m_runner->Note(text); });
     connect(c, &cAudioConverter::Done, this, [this] { cAudioConverter1_Done(); });
     connect(c, &cAudioConverter::Aborted, this, [this] { cAudioConverter1_Aborted(); });
     connect(c, &cAudioConverter::Error, this,

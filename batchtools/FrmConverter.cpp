@@ -177,6 +177,7 @@ void FrmConverter::UseConverter(std::unique_ptr<cAudioConverter> converter)
         return;
     connect(cAudioConverter1.get(), &cAudioConverter::Progress, this,
             [this](int percent) { cAudioConverter1_Progress(percent); });
+    connect(cAudioConverter1.get(), &cAudioConverter::Note, this, [this](const QString& text) { m_runner->Note(text); });
     connect(cAudioConverter1.get(), &cAudioConverter::Done, this, [this] { cAudioConverter1_Done(); });
     connect(cAudioConverter1.get(), &cAudioConverter::Aborted, this, [this] { cAudioConverter1_Aborted(); });
     connect(cAudioConverter1.get(), &cAudioConverter::Error, this,

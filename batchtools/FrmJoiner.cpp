@@ -56,6 +56,8 @@ void FrmJoiner::UseJoinComponent(std::unique_ptr<cAudioJoin> component)
         return;
     connect(cAudioJoin1.get(), &cAudioJoin::Progress, this,
             [this](int entry, int percent) { cAudioJoin1_Progress(entry, percent); });
+    // A line about an entry (one that holds no audio) goes under that entry's own line.
+    connect(cAudioJoin1.get(), &cAudioJoin::Note, this, [this](const QString& text) { LogEntry(text); });
     connect(cAudioJoin1.get(), &cAudioJoin::Done, this, [this] { cAudioJoin1_Done(); });
     connect(cAudioJoin1.get(), &cAudioJoin::Aborted, this, [this] { cAudioJoin1_Aborted(); });
     connect(cAudioJoin1.get(), &cAudioJoin::Error, this,

@@ -347,6 +347,12 @@ void RowRunner::Progress(long percent)
     m_lItemSecsDone = RowRun::SecondsDone(percent, m_lItemSecs);
 }
 
+void RowRunner::Note(const QString& text)
+{
+    if (m_running)
+        log(text);
+}
+
 void RowRunner::Done()
 {
     // An event with no run going belongs to no row of ours.

@@ -30,8 +30,8 @@ class cProgressBar;
 //   3. The start button's task steps that the template shares (log separator, path history,
 //      "Preparing to ...", the format hand-over, the sub-folder, the Log tab) stay the window's;
 //      they end with Start(). The abort button calls cmdAbort_Click().
-//   4. Connect the engine's Progress, Done, Aborted and Error signals, queued, to Progress(),
-//      Done(), Aborted() and Error(). Every started row must end in exactly one of them.
+//   4. Connect the engine's Progress, Note, Done, Aborted and Error signals, queued, to
+//      Progress(), Note(), Done(), Aborted() and Error(). Every started row must end in exactly one of them.
 // The options each window sets (everything else at its default):
 //   converter: none; compressed-WAV converter: progressInCaption, captionFollowsStatus and
 //   hourglass off, resetCaptionAtEnd on; CD ripper: verb "rip", markedRowsOnly, SetInput sets
@@ -138,6 +138,8 @@ public:
 
     // Engine events.
     void Progress(long percent);
+    // A line about the running row's source (one that holds no audio), into the log.
+    void Note(const QString& text);
     void Done();
     void Aborted();
     void Error(long code, const QString& text);

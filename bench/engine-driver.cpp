@@ -12,7 +12,8 @@
 // QUALITY is on oggenc's -q scale, 0 to 10 (fractions allowed): ogg:q:3 is oggenc -q 3.
 // START and LENGTH are whole seconds. ACM tag and format are names or positions in the lists;
 // WMA codec and format are positions. Exit status 0 on Done; otherwise the Error text goes to
-// standard error and the status is 1 (2 for a usage error, 3 when aborted).
+// standard error and the status is 1 (2 for a usage error, 3 when aborted). The job's notes (an
+// input that holds no audio) go to standard error as they come, a line each.
 
 #include "bench/FormatWords.h"
 #include "bench/PathList.h"
@@ -61,6 +62,7 @@ template <class Component>
 int await(Component& c)
 {
     int status = -1;
+    QObject::connect(&c, &Component::Note, [&](const QString& text) { err() << text << "\n"; });
     QObject::connect(&c, &Component::Done, [&] {
         status = 0;
         QCoreApplication::exit(0);

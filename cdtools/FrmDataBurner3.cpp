@@ -352,6 +352,7 @@ void FrmDataBurner3::UseComponents(std::unique_ptr<cAudioConverter> converter, s
 
     if (cAudioConverter* c = cAudioConverter1.get()) {
         connect(c, &cAudioConverter::Progress, this, [this](int percent) { cAudioConverter1_Progress(percent); });
+        connect(c, &cAudioConverter::Note, this, [this](const QString& text) { m_runner->Note(text); });
         connect(c, &cAudioConverter::Done, this, [this] { cAudioConverter1_Done(); });
         connect(c, &cAudioConverter::Aborted, this, [this] { cAudioConverter1_Aborted(); });
         connect(c, &cAudioConverter::Error, this, [this](long code, const QString& text) { cAudioConverter1_Error(code, text); });

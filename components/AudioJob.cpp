@@ -302,7 +302,7 @@ WorkerResult decodeInto(const JobInput& input, engine::AudioReader& reader, engi
         return rangePastTheEnd(input, -1, 0);
     // Nothing decoded from a file whose structure does not say it holds nothing: whatever it is,
     // the reader could not follow it, and its silence is no audio of the user's.
-    if (written == 0 && span.count != 0 && !(info.lengthExact && info.totalFrames == 0))
+    if (written == 0 && span.count != 0 && !info.statesNoAudio())
         return WorkerResult::failed(errCannotRead, QStringLiteral("The file ") + quoted(input.path) +
                                                        QStringLiteral(" gave no audio: its structure could not be "
                                                                       "followed."));
@@ -340,6 +340,12 @@ WorkerResult writeInputs(const AudioJob& job, engine::AudioWriter& writer, Worke
         if (result.outcome != WorkerResult::Done)
             return result;
         context.progress(stage, 100);
+        // Such a file adds nothing to the output: the log says so, naming it, so that a join
+        // shorter by a file is never a silent surprise.
+        if (info.statesNoAudio())
+            context.note(stage, QStringLiteral("The file ") + quoted(input.path) +
+                                    QStringLiteral(" holds no audio: its structure says it holds none, so nothing of it "
+                                                   "is written."));
     }
     return WorkerResult::done();
 }

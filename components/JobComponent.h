@@ -10,8 +10,9 @@ namespace components {
 
 // What the converter and the join component share: the output-format settings calls, the seven
 // tag properties, the runner, and how a job's outcome (or a start refused at once) becomes
-// exactly one queued terminal event. `Interface` is cAudioConverter or cAudioJoin, which
-// declare these members alike. GUI thread; the job itself runs on the runner's thread.
+// exactly one queued terminal event. `Interface` is cAudioConverter, cAudioJoin or
+// cAudioCDRipper, which declare these members alike (the ripper has no Note). GUI thread; the job
+// itself runs on the runner's thread.
 template <class Interface>
 class JobComponent : public Interface {
 public:
@@ -44,6 +45,11 @@ public:
 protected:
     JobComponent()
     {
+        // The job's notes on its sources (one that holds no audio), where the interface passes them on:
+        // a disc's track always holds some.
+        if constexpr (requires { &Interface::Note; })
+            QObject::connect(&m_runner, &WorkerRunner::note, this,
+                             [this](int, const QString& text) { Q_EMIT this->Note(text); });
         QObject::connect(&m_runner, &WorkerRunner::finished, this, [this](const WorkerResult& r) { report(r); });
     }
     ~JobComponent() override { m_runner.shutdown(); }

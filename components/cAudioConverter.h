@@ -12,7 +12,8 @@
 // file or a range of it to an output format with tags, and lists the compressed-WAV and WMA
 // codecs. Lives on the GUI thread; a conversion runs on a worker thread of its own and reports
 // through the signals below, always queued, never from inside Start(). Each accepted or refused
-// Start() ends in exactly one of Done, Aborted or Error.
+// Start() ends in exactly one of Done, Aborted or Error; before it, a Note where the log should
+// say something about the source (that it holds no audio).
 // Times are in seconds for ranges, milliseconds for SourceDuration.
 class cAudioConverter : public QObject {
     Q_OBJECT
@@ -88,6 +89,8 @@ public:
 
 signals:
     void Progress(int percent);
+    // A line for the log, naming the file it is about.
+    void Note(const QString& text);
     void Done();
     void Aborted();
     void Error(long code, const QString& text);

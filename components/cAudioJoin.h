@@ -11,7 +11,8 @@
 // The join component of the joiner window: joins a list of files, each whole or a range of it,
 // into one output file of the chosen format with tags. Lives on the GUI thread; a join runs on a
 // worker thread of its own and reports through the signals below, always queued, never from
-// inside Join(). Each accepted or refused Join() ends in exactly one of Done, Aborted or Error.
+// inside Join(). Each accepted or refused Join() ends in exactly one of Done, Aborted or Error;
+// before it, a Note for each entry the log should say something about (one that holds no audio).
 // Entries are numbered from 1; ranges are whole seconds, -1 and -1 standing for the whole file.
 // The list, output file, format and tags stay set between joins.
 class cAudioJoin : public QObject {
@@ -63,6 +64,8 @@ public:
 
 signals:
     void Progress(int entry, int percent);
+    // A line for the log, naming the file it is about.
+    void Note(const QString& text);
     void Done();
     void Aborted();
     void Error(long code, const QString& text);

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-WorkerContext::WorkerContext(const std::shared_ptr<std::atomic<bool>>& stop, std::function<void(int, int)> emitter,
-                             int intervalMs)
+WorkerContext::WorkerContext(const std::shared_ptr<std::atomic<bool>>& stop, Emitter emitter, int intervalMs)
     : m_stop(stop), m_emit(std::move(emitter)), m_intervalMs(intervalMs)
 {
 }
@@ -24,7 +23,13 @@ void WorkerContext::progress(int stage, int percent)
     m_lastStage = stage;
     m_lastPercent = percent;
     m_sinceLast.start();
-    m_emit(stage, percent);
+    m_emit(stage, percent, {});
+}
+
+void WorkerContext::note(int stage, const QString& text)
+{
+    if (!text.isEmpty())
+        m_emit(stage, -1, text);
 }
 
 WorkerRunnerWorker::WorkerRunnerWorker(std::shared_ptr<std::atomic<bool>> stop, int intervalMs,
@@ -35,11 +40,11 @@ WorkerRunnerWorker::WorkerRunnerWorker(std::shared_ptr<std::atomic<bool>> stop, 
 
 void WorkerRunnerWorker::run(const Job& job, quint64 serial)
 {
-    auto post = [this, serial](int stage, int percent) {
+    auto post = [this, serial](int stage, int percent, const QString& note) {
         bool wake = false;
         {
             std::lock_guard guard(m_box->lock);
-            m_box->reports.push_back({serial, stage, percent});
+            m_box->reports.push_back({serial, stage, percent, note});
             wake = !m_box->wakePending;
             m_box->wakePending = true;
         }
@@ -151,7 +156,10 @@ void WorkerRunner::deliverProgress()
         // A handler may shut the runner down or start the next job: check before every report.
         if (!m_busy || r.serial != m_serial)
             continue;
-        emit progress(r.stage, r.percent);
+        if (r.note.isEmpty())
+            emit progress(r.stage, r.percent);
+        else
+            emit note(r.stage, r.note);
     }
 }
 

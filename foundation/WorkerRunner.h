@@ -37,13 +37,17 @@ public:
     // Reports within a stage are passed on at most every interval; the first report of a new
     // stage and 100 % always pass, so a listener sees every stage begin and end.
     void progress(int stage, int percent);
+    // A line for the job's log about one stage (a source that holds no audio). Never held back
+    // or dropped: it arrives in order with the progress reports around it.
+    void note(int stage, const QString& text);
 
 private:
     friend class WorkerRunnerWorker;
-    WorkerContext(const std::shared_ptr<std::atomic<bool>>& stop, std::function<void(int, int)> emitter,
-                  int intervalMs);
+    // Posts a progress report, or a note where the text is not empty.
+    using Emitter = std::function<void(int stage, int percent, const QString& note)>;
+    WorkerContext(const std::shared_ptr<std::atomic<bool>>& stop, Emitter emitter, int intervalMs);
     std::shared_ptr<std::atomic<bool>> m_stop;
-    std::function<void(int, int)> m_emit;
+    Emitter m_emit;
     int m_intervalMs;
     QElapsedTimer m_sinceLast;
     int m_lastStage = -1;
@@ -59,6 +63,7 @@ struct WorkerProgressBox {
         quint64 serial;
         int stage;
         int percent;
+        QString note;  // a note instead of a report where not empty
     };
     std::mutex lock;
     std::vector<Report> reports;
@@ -87,8 +92,8 @@ private:
 };
 
 // Runs one job at a time on a thread of its own and reports back on the thread that owns the
-// runner (the GUI thread), through queued signals: any number of progress() reports, then exactly
-// one finished() per accepted start. Stopping is cooperative: the job polls
+// runner (the GUI thread), through queued signals: any number of progress() reports and notes,
+// then exactly one finished() per accepted start. Stopping is cooperative: the job polls
 // WorkerContext::stopRequested(). The thread is started on first use and ended by shutdown()
 // (or the destructor): request stop, quit, wait. It is never terminated.
 class WorkerRunner : public QObject {
@@ -110,6 +115,7 @@ public:
 
 signals:
     void progress(int stage, int percent);
+    void note(int stage, const QString& text);
     void finished(const WorkerResult& result);
 
 private:

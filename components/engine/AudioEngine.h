@@ -56,6 +56,9 @@ struct SourceInfo {
     int estimateSlackPercent = 0;
     int64_t estimateSlackFrames = 0;
     bool vouchesForLength() const { return lengthExact || estimateSlackPercent > 0 || estimateSlackFrames > 0; }
+    // The file's structure says it holds no audio (a WAV whose data chunk is empty, an Ogg whose
+    // pages end at position 0): 0 frames is then its whole content, not a reading gone wrong.
+    bool statesNoAudio() const { return lengthExact && totalFrames <= 0; }
     int64_t durationMs = 0;
     QString codecName;         // e.g. "pcm_s16le", "mp3", "vorbis"
     int bitrate = 0;           // bits per second, 0 when unknown

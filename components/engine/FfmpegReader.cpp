@@ -8,6 +8,7 @@
 #include "components/engine/SourceFile.h"
 #include "components/engine/VorbisReader.h"
 #include "components/engine/WavFile.h"
+#include "foundation/Id3v2Header.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,6 +49,37 @@ QString avErrorText(int code)
 }
 
 namespace {
+
+// Whether a FLAC file ends where its metadata blocks end (behind an ID3v2 tag, where the
+// demuxer finds it too): its structure then holds no frame. Bytes after them, whatever they
+// are, are left for the decoder to judge. A walk of more blocks than any writer makes is no
+// answer: hostile files cost a bounded number of reads.
+bool flacEndsWithItsMetadata(const QString& path)
+{
+    PositionedFile file;
+    if (!file.open(path))
+        return false;
+    file.readHead(PositionedFile::kMaxHead);
+    int64_t pos = 0;
+    char head[10];
+    if (file.readAt(0, head, 10) == 10)
+        if (const auto tag = id3v2::ReadTagHeader(head); tag && tag->isReadable())
+            pos = tag->length();
+    char magic[4];
+    if (file.readAt(pos, magic, 4) != 4 || memcmp(magic, "fLaC", 4) != 0)
+        return false;
+    pos += 4;
+    constexpr int kMaxBlocks = 4096;
+    for (int block = 0; block < kMaxBlocks && pos < file.size(); ++block) {
+        uint8_t b[4];
+        if (file.readAt(pos, b, 4) != 4)
+            return false;
+        pos += 4 + (int64_t(b[1]) << 16 | int64_t(b[2]) << 8 | b[3]);
+        if (b[0] & 0x80)
+            return pos == file.size();
+    }
+    return false;
+}
 
 // How far a complete decode may fall short of a length the library estimated, in percent of the
 // estimate (SourceInfo::estimateSlackPercent), beside the decoder's own padding:
@@ -336,7 +368,7 @@ public:
     {
         // Only a file whose structure says it holds nothing (an empty data chunk) is taken as
         // silence without a look; one whose length is not known must give a sample.
-        if (m_info.totalFrames <= 0 && m_info.lengthExact)
+        if (m_info.statesNoAudio())
             return {};
         m_packetBudget = kFirstAudioPackets;
         m_input.limitReads(kFirstAudioBytes);
@@ -691,6 +723,13 @@ private:
                 m_info.estimateSlackPercent = 0;
                 m_info.estimateSlackFrames = 0;
             }
+        }
+        // A FLAC file that ends where its metadata ends holds no frame: its STREAMINFO's count of 0
+        // means "not known", and the structure says the rest.
+        if (frames == 0 && qstrcmp(m_fmt->iformat->name, "flac") == 0 && flacEndsWithItsMetadata(m_path)) {
+            m_exactLength = true;
+            m_info.estimateSlackPercent = 0;
+            m_info.estimateSlackFrames = 0;
         }
         m_info.totalFrames = frames;
         m_info.lengthExact = m_exactLength;

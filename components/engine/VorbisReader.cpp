@@ -108,26 +108,35 @@ bool audioStartLost(const QString& path, const std::vector<int64_t>& hidden)
     return lost;
 }
 
-// Whether the page that ends the stream's three header packets also carries audio packets or
-// a granule position (as libVorbis 1.1.1 wrote some files). The library drops those packets and
-// decodes from the next page on, but counts the length from that page's position as though
-// they were there: such a stream claims more than any decoder gives.
-bool headerPageCarriesAudio(int fd)
+// What the pages up to the stream's first audio packet say.
+struct HeaderPages {
+    // The page that ends the three header packets also carries audio packets or a granule
+    // position (as libVorbis 1.1.1 wrote some files). The library drops those packets and decodes
+    // from the next page on, but counts the length from that page's position as though they were
+    // there: such a stream claims more than any decoder gives.
+    bool audioOnHeaderPage = false;
+    // A packet follows the headers (or the look stopped before it could tell).
+    bool audioPackets = true;
+};
+
+HeaderPages headerPagesOf(int fd)
 {
     ogg_sync_state sync;
     ogg_stream_state stream;
     ogg_sync_init(&sync);
     bool streamStarted = false;
-    bool carries = false;
-    int headers = 0;
+    bool ended = false;
+    HeaderPages found;
+    int packetsSeen = 0;
     constexpr long kChunk = 65536;
     constexpr int64_t kHeaderLimit = 64 << 20;
-    for (int64_t offset = 0; offset < kHeaderLimit && headers < 3;) {
+    for (int64_t offset = 0; offset < kHeaderLimit && packetsSeen <= 3;) {
         ogg_page page;
         const long got = ogg_sync_pageout(&sync, &page);
         if (got == 0) {
             char* buffer = ogg_sync_buffer(&sync, kChunk);
             const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
+            ended = n == 0;
             if (n <= 0)
                 break;
             ogg_sync_wrote(&sync, long(n));
@@ -143,17 +152,17 @@ bool headerPageCarriesAudio(int fd)
         if (ogg_stream_pagein(&stream, &page) != 0)
             continue;
         ogg_packet packet;
-        int packets = 0;
+        const int before = packetsSeen;
         while (ogg_stream_packetout(&stream, &packet) > 0)
-            ++packets;
-        headers += packets;
-        if (headers >= 3)
-            carries = headers > 3 || ogg_page_granulepos(&page) > 0;
+            ++packetsSeen;
+        if (before < 3 && packetsSeen >= 3)
+            found.audioOnHeaderPage = packetsSeen > 3 || ogg_page_granulepos(&page) > 0;
     }
+    found.audioPackets = packetsSeen > 3 || !ended;
     if (streamStarted)
         ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
-    return carries;
+    return found;
 }
 
 // The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
@@ -299,7 +308,7 @@ public:
         }
         bool cutShort = false;
         m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size, &cutShort);
-        const bool audioOnHeaderPage = headerPageCarriesAudio(opened.fd);
+        const HeaderPages headerPages = headerPagesOf(opened.fd);
         auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
         const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
         // The library owns the source once it opened it, not before.
@@ -339,10 +348,13 @@ public:
         // position counts from its first sample. What the pages left hold then falls short of it.
         if (ov_streams(&m_vf) == 1 && audioStartLost(m_path, m_hidden))
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
-        else if (audioOnHeaderPage && total > 0)
+        else if (headerPages.audioOnHeaderPage && total > 0)
             total = decodedLength(total);
         m_info.totalFrames = total > 0 ? total : 0;
-        m_info.lengthExact = total > 0;  // the last page's position
+        // The last page's position. One of 0 says the stream holds no audio where no packet follows
+        // its headers, or those that do decode to nothing (an encoder's closing packet); a stream
+        // whose packets give sound is no empty one, whatever its positions say.
+        m_info.lengthExact = total > 0 || (total == 0 && (!headerPages.audioPackets || decodesNothing()));
         m_info.durationMs = int64_t((__int128)m_info.totalFrames * 1000 / vi->rate);
         readTags();
         m_out = m_info.format;
@@ -427,6 +439,18 @@ private:
         if (ov_pcm_seek(&m_vf, 0) != 0 || decoded <= 0 || decoded > claimed)
             return claimed;
         return decoded;
+    }
+
+    // Whether the stream gives no sample at all, decoded from its start (and put back there).
+    bool decodesNothing()
+    {
+        float** pcm = nullptr;
+        int link = 0;
+        long n = OV_HOLE;
+        for (int holes = 0; n == OV_HOLE && holes <= kMaxHoles; ++holes)
+            n = ov_read_float(&m_vf, &pcm, kBlockFrames, &link);
+        const bool nothing = n == 0;
+        return ov_pcm_seek(&m_vf, 0) == 0 && nothing;
     }
 
     // 1 when something was produced or more may come, 0 at the end, -1 on error.

@@ -256,6 +256,28 @@ TEST_F(ConverterEngineTest, AnUnreadableRowIsLoggedAndTheNextIsStillConverted)
     EXPECT_EQ(fixtures::folderEntries(outFolder), (QStringList{QStringLiteral("one.wav"), QStringLiteral("three.wav")}));
 }
 
+// A row whose file holds no audio by its structure (an empty data chunk) converts to a WAV of
+// none, and the log says so, naming the file, before the row's "Done.".
+TEST_F(ConverterEngineTest, ARowThatHoldsNoAudioIsConvertedAsNothingAndTheLogSaysSo)
+{
+    const Pcm cd{44100, 2, 16};
+    const QString empty = writeSource(QStringLiteral("empty.wav"), cd, 0);
+    FrmConverter* w = converterOn({empty});
+    ASSERT_NE(w, nullptr);
+    selectFormat(w, "WAV");
+    w->cboFileName->setCurrentIndex(0);
+    ASSERT_TRUE(runTask(w));
+    EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Done."));
+    const QStringList lines = logLines(w);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{QStringLiteral("The file '") + empty +
+                               QStringLiteral("' holds no audio: its structure says it holds none, so nothing of it is "
+                                              "written."),
+                           QStringLiteral("Done.")}));
+    EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList{QStringLiteral("empty.wav")});
+}
+
 // A destination folder that is not there: every row fails, and the end says so where "Done."
 // would stand, while the end-of-task actions still run.
 TEST_F(ConverterEngineTest, ADestinationThatIsNotThereEndsAsAFailureNotDone)

@@ -117,6 +117,31 @@ TEST_F(JoinerEngineTest, TwoWholeRowsAndARangedOneSampleExact)
     EXPECT_EQ(fixtures::folderEntries(outFolder), QStringList{QStringLiteral("joined.wav")});
 }
 
+// A file whose data chunk is empty holds no audio by its structure: the join goes on without it,
+// and the log says so under that file's own line, naming it.
+TEST_F(JoinerEngineTest, AFileThatHoldsNoAudioIsJoinedAsNothingAndTheLogSaysSo)
+{
+    const Pcm cd{44100, 2, 16};
+    const QByteArray a = fixtures::pattern(cd, 44100 + 3, 1);
+    const QByteArray b = fixtures::pattern(cd, 44100 / 2, 2);
+    const QString empty = writeSource(QStringLiteral("empty.wav"), cd, QByteArray());
+    FrmJoiner* j = joinerOn({writeSource(QStringLiteral("a.wav"), cd, a), empty, writeSource(QStringLiteral("b.wav"), cd, b)});
+    ASSERT_NE(j, nullptr);
+    selectFormat(j, "WAV");
+    ASSERT_TRUE(runTask(j));
+    ASSERT_EQ(j->lblCurrentTrack->text(), QStringLiteral("Done.")) << j->txtLog->toPlainText().toStdString();
+    const auto out = fixtures::parseWavFile(outFolder + QStringLiteral("/joined.wav"));
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->data == a + b);
+    const QStringList lines = logLines(j);
+    EXPECT_EQ(lines.mid(lines.size() - 5),
+              (QStringList{QStringLiteral("Add a.wav..."), QStringLiteral("Add empty.wav..."),
+                           QStringLiteral("The file '") + empty +
+                               QStringLiteral("' holds no audio: its structure says it holds none, so nothing of it is "
+                                              "written."),
+                           QStringLiteral("Add b.wav..."), QStringLiteral("Done.")}));
+}
+
 TEST_F(JoinerEngineTest, ARangeSetInItemPropertiesIsTheSliceTheJoinedFileHolds)
 {
     const Pcm cd{44100, 2, 16};

@@ -99,6 +99,30 @@ TEST(WorkerRunner, ProgressIsRateLimitedButEveryStageBeginsAndEnds)
     EXPECT_EQ(reports, expected);
 }
 
+TEST(WorkerRunner, NotesAreNeverHeldBackAndComeInOrderWithTheProgressAroundThem)
+{
+    WorkerRunner runner(nullptr, 1000);
+    QStringList heard;
+    QObject::connect(&runner, &WorkerRunner::progress,
+                     [&](int stage, int percent) { heard << QStringLiteral("%1:%2%").arg(stage).arg(percent); });
+    QObject::connect(&runner, &WorkerRunner::note,
+                     [&](int stage, const QString& text) { heard << QStringLiteral("%1:%2").arg(stage).arg(text); });
+    QSignalSpy finished(&runner, &WorkerRunner::finished);
+    ASSERT_TRUE(runner.start([](WorkerContext& context) {
+        context.progress(1, 10);
+        // Inside the interval that holds progress back.
+        context.progress(1, 20);
+        context.note(1, QStringLiteral("one"));
+        context.note(1, QStringLiteral("two"));
+        context.progress(1, 100);
+        context.note(2, QStringLiteral("three"));
+        return WorkerResult::done();
+    }));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("1:10%"), QStringLiteral("1:one"), QStringLiteral("1:two"),
+                                  QStringLiteral("1:100%"), QStringLiteral("2:three")}));
+}
+
 TEST(WorkerRunner, ReportsComeInBatchesYetAllInOrderAndWhileTheJobRuns)
 {
     WorkerRunner runner(nullptr, 40);

@@ -5,7 +5,8 @@
 // behind every kind of ID3v2 tag and with bytes before their first frame, with APEv2, Lyrics3
 // and ID3v1 tails; WAVs with chunks before, between and after `fmt ` and `data`, odd sizes with
 // and without their pad byte, the sizes writers leave when they cannot go back; every sample
-// width in RIFF, RF64 and BW64; MPEG audio in a WAV; files named as another format. The bases
+// width in RIFF, RF64 and BW64; MPEG audio in a WAV; files named as another format; sources
+// another process cuts while they are read. The bases
 // come from sox, lame and ffmpeg and the tags from mutagen, so that they are what those programs
 // write; what no installed program writes is put together here byte by byte, as the writers
 // that make it lay it out.
@@ -13,6 +14,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,7 @@ enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4 };
 struct Variant {
     QString file;       // its name in the folder: the extension belongs to the variant
     QString shape;      // what is odd about it
-    QString container;  // "mp3" or "wav": what the bytes are, as the references are told
+    QString container;  // "mp3", "wav", "flac" or "ogg": what the bytes are, as the references are told
     int rate = 0;
     int channels = 0;
     int bits = 0;       // the width samples are compared at (32 for float)
@@ -39,6 +41,10 @@ struct Variant {
     // Frames a damaged block gave, [from, to): what a decoder makes of them is its own guess, so
     // they are left out of every comparison (the length still counts them).
     int64_t guessedFrom = 0, guessedTo = 0;
+    // Where another process cuts the file once the engine holds it open (a download still
+    // arriving, a file being rewritten), in bytes; -1 for a file left as it is. The references
+    // read what is left.
+    qsizetype cutWhileReadAt = -1;
 };
 
 inline bool runTool(const QString& program, const QStringList& args, QString* error)
@@ -218,7 +224,7 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeWav() || !makeStructureShapes())
+        if (!makeMp3() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
             return {};
         return m_variants;
     }
@@ -702,6 +708,52 @@ for job in sys.argv[1:]:
             }
         }
         return true;
+    }
+
+    // Sources long enough to be caught at work, in the containers whose readers differ: PCM and
+    // IMA ADPCM WAV (sox), FLAC (sox; and without its count of samples, as a writer that
+    // streams leaves it, whose cut no length reveals) and Ogg Vorbis (oggenc), each to be cut
+    // half way.
+    bool makeCutWhileRead()
+    {
+        const QString tone = QStringLiteral("long-tone.wav");
+        if (!soxTone(tone, 44100, 2, 16, false, 20.0))
+            return false;
+        struct Cut {
+            const char* file;
+            const char* container;
+            Variant::Coding coding;
+            const char* shape;
+        };
+        const Cut cuts[] = {{"cut-while-read-pcm.wav", "wav", Variant::Pcm, "a 16-bit WAV"},
+                            {"cut-while-read-ima.wav", "wav", Variant::Adpcm, "an IMA ADPCM WAV"},
+                            {"cut-while-read.flac", "flac", Variant::Pcm, "a FLAC"},
+                            {"cut-while-read.ogg", "ogg", Variant::Pcm, "an Ogg Vorbis file"}};
+        for (const Cut& c : cuts) {
+            const QString file = QLatin1String(c.file);
+            const bool made = QByteArray(c.container) == "ogg"
+                                  ? tool(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), path(tone),
+                                                                            QStringLiteral("-o"), path(file)})
+                              : QByteArray(c.file).contains("ima")
+                                  ? tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(tone), QStringLiteral("-e"),
+                                                                         QStringLiteral("ima-adpcm"), path(file)})
+                                  : tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(tone), path(file)});
+            if (!made)
+                return false;
+            Variant v{{}, {}, QLatin1String(c.container), 44100, 2, 16, kFfmpeg | kSox, c.coding, {}};
+            v.cutWhileReadAt = QFileInfo(path(file)).size() / 2;
+            add(v, file, QStringLiteral("%1 cut half way by another process while it is read").arg(QLatin1String(c.shape)));
+        }
+        // STREAMINFO's 36-bit count of samples, 0 for "not known".
+        QByteArray uncounted = bytesOf(QStringLiteral("cut-while-read.flac"));
+        uncounted[8 + 13] = char(uint8_t(uncounted[8 + 13]) & 0xF0);
+        uncounted.replace(8 + 14, 4, QByteArray(4, '\0'));
+        Variant v{{}, {}, QStringLiteral("flac"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm, {}};
+        v.cutWhileReadAt = uncounted.size() / 2;
+        return addBytes(v, QStringLiteral("cut-while-read-no-count.flac"),
+                        QStringLiteral("a FLAC that states no count of samples, cut half way by another process while "
+                                       "it is read"),
+                        uncounted);
     }
 
     QDir m_dir;

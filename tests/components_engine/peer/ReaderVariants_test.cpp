@@ -2,10 +2,11 @@
 // Every odd but valid variant the generator makes (ReaderVariants.h), read by the program's own
 // reader (a conversion through engine-driver, at the file's own rate, channels and width, so
 // that integer PCM is copied as joins copy it) and by the reference decoders installed here:
-// ffmpeg for every file, `lame --decode` for MP3s, sox for WAVs. A variant fails where the
+// ffmpeg for every file, `lame --decode` for MP3s, sox for the others. A variant fails where the
 // engine's length or samples differ from a reference's and the table below gives no reason,
 // where the adding probe's length is not the decoded one, or where a reason in the table no
-// longer applies.
+// longer applies. A source another process cuts while the engine reads it is cut once the
+// engine holds it open, while it is stopped; the references read what is left.
 
 #include "tests/components_engine/peer/ReaderVariants.h"
 #include "tests/support/ReferenceAudio.h"
@@ -20,6 +21,8 @@
 #include <map>
 #include <memory>
 
+#include <signal.h>
+
 using namespace readervariants;
 
 namespace {
@@ -30,10 +33,12 @@ namespace {
 //   oddity);
 // - Within: to the reference's reading from frame `from` on, for as many frames as the engine
 //   reads (the reference gives frames the writer did not mean at one end);
-// - Nothing: to the other references only.
+// - Nothing: to the other references only;
+// - Refused: to refusing the file, naming it, where the reference reads it and says nothing.
 // Names may hold wildcards. Every entry must still apply: the test fails for one whose
-// reference now reads the variant as the engine does.
-enum class Holds { Plain, Within, Nothing };
+// reference now reads the variant as the engine does. Each reason says which reading is right,
+// or that none of the references' is.
+enum class Holds { Plain, Within, Nothing, Refused };
 struct Documented {
     const char* files;
     Reference reference;
@@ -42,21 +47,26 @@ struct Documented {
     const char* reason;
 };
 const Documented kDocumented[] = {
-    {"bw64-*.wav", kSox, Holds::Plain, 0, "sox 14.4.2 knows no BW64 header and refuses the file"},
+    {"bw64-*.wav", kSox, Holds::Plain, 0,
+     "sox 14.4.2 knows no BW64 header and refuses the file; ffmpeg reads it right"},
     {"data-size-0-at-end.wav", kSox, Holds::Plain, 0,
      "sox takes a data size of 0 as an empty chunk, also where nothing follows it: the size was never "
-     "filled in and the samples run to the end"},
+     "filled in and the samples run to the end, as ffmpeg reads them, which is right"},
     {"data-size-0-killed-*.wav", kSox, Holds::Nothing, 0,
      "sox takes a data size of 0 as an empty chunk, also where the writer was killed before it "
-     "came back and its samples run to the end"},
+     "came back and its samples run to the end, as ffmpeg reads them, which is right"},
     {"rf64-ds64-sizes-all-ones-64.wav", kFfmpeg, Holds::Plain, 0,
-     "ffmpeg refuses a ds64 whose sizes are all ones in 64 bits as negative sizes"},
+     "ffmpeg refuses a ds64 whose sizes are all ones in 64 bits as negative sizes; sox reads the "
+     "samples to the end, which is right"},
     {"ffmpeg-rf64-to-a-pipe.wav", kFfmpeg, Holds::Plain, 0,
-     "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file"},
-    {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0, "sox takes ffmpeg's ds64 sizes of 0 as an empty file"},
+     "ffmpeg takes the ds64 sizes of 0 that it writes itself into a pipe as an empty file; neither "
+     "reference reads the samples that run to the end, which their readings of the plain file give"},
+    {"ffmpeg-rf64-to-a-pipe.wav", kSox, Holds::Plain, 0,
+     "sox takes ffmpeg's ds64 sizes of 0 as an empty file; neither reference reads the samples that "
+     "run to the end, which their readings of the plain file give"},
     {"data-size-0-then-*.wav", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg takes a data size of 0 as 'to the end' even where a chunk follows it, and reads that "
-     "chunk's bytes as samples"},
+     "chunk's bytes as samples; sox reads the empty chunk as empty, which is right"},
     {"no-info-frame*.mp3", kFfmpeg, Holds::Within, 529,
      "without an Info frame ffmpeg keeps the decoder's delay of 529 samples at the start, which "
      "lame --decode removes"},
@@ -81,24 +91,37 @@ const Documented kDocumented[] = {
     {"id3v2-before-wav.wav", kSox, Holds::Plain, 0,
      "sox refuses a WAV behind an ID3v2 tag; ffmpeg passes over the tag and reads it right"},
     {"id3v2-before-rifx.wav", kSox, Holds::Plain, 0,
-     "sox refuses a WAV behind an ID3v2 tag (it reads the same RIFX file without the tag)"},
+     "sox refuses a WAV behind an ID3v2 tag; its reading of the same RIFX file without the tag is "
+     "right"},
     {"id3v2-before-rifx.wav", kFfmpeg, Holds::Nothing, 0,
-     "ffmpeg reads the samples of a big-endian (RIFX) WAV as little-endian ones"},
+     "ffmpeg reads the samples of a big-endian (RIFX) WAV as little-endian ones; sox, given the file "
+     "without its tag, reads them right"},
     {"[im]*-damaged-*.wav", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg drops the packet holding a damaged ADPCM block (the blocks with it too), so the file "
      "ends early; sox keeps every block and is right"},
     {"ima-*.wav", kSox, Holds::Within, 0,
      "sox decodes the last IMA ADPCM block whole, padding and all, past the count the fact chunk "
-     "states; the engine stops at that count, which is right"},
+     "states; neither reference stops at that count, as the engine does, which is right: their "
+     "frames up to it hold"},
     {"ima-*.wav", kFfmpeg, Holds::Within, 0,
      "ffmpeg decodes the last IMA ADPCM block whole, padding and all, past the count the fact chunk "
-     "states; the engine stops at that count, which is right"},
+     "states; neither reference stops at that count, as the engine does, which is right: their "
+     "frames up to it hold"},
     {"gsm-damaged-*.wav", kSox, Holds::Nothing, 0,
      "sox's GSM decoder makes other samples of a damaged frame and of the frames its filter state "
-     "reaches; ffmpeg decodes them as the engine does, the length is the same"},
+     "reaches; what a damaged frame gives is each decoder's guess, so ffmpeg's reading, whose decoder "
+     "the engine uses, is the one held; the length, which both get right, is the same"},
     {"mp3-in-wav-encoded.wav", kFfmpeg, Holds::Within, 0,
      "ffmpeg's WAV reader leaves out the fact chunk of MPEG audio and gives the encoder's padding "
      "after the last sample as audio, up to the end of the last frame"},
+    {"cut-while-read*", kFfmpeg, Holds::Refused, 0,
+     "ffmpeg reads what is left of a file cut short and ends with success, the rest missing; no "
+     "reference here is right about such a file: it holds less than it claims, and a job must fail "
+     "naming it"},
+    {"cut-while-read*", kSox, Holds::Refused, 0,
+     "sox reads what is left of a file cut short and ends with success (at most a warning), the "
+     "rest missing; no reference here is right about such a file: it holds less than it claims, "
+     "and a job must fail naming it"},
 };
 
 QString referenceName(Reference r)
@@ -169,6 +192,41 @@ void runAll(std::vector<Command>& runs)
         }
         finishFirst();
     }
+}
+
+// Runs the command and cuts `source` to `cutAt` bytes once the command holds it open, stopped
+// meanwhile, so that the cut lands inside its read: the encoder of a compressed output paces the
+// read over seconds where finding the open descriptor takes a millisecond. False where the
+// command never held the file or had let go of it by then.
+bool runCuttingTheSource(Command& run, const QString& source, qsizetype cutAt)
+{
+    QProcess p;
+    p.start(run.program, run.args);
+    if (!p.waitForStarted())
+        return false;
+    const pid_t pid = pid_t(p.processId());
+    const QString target = QFileInfo(source).canonicalFilePath();
+    auto holdsTheSource = [&] {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == target)
+                return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!holdsTheSource() && clock.elapsed() < 30000 && !p.waitForFinished(0))
+        QThread::usleep(200);
+    ::kill(pid, SIGSTOP);
+    const bool caught = holdsTheSource();
+    const bool cut = QFile::resize(source, cutAt);
+    ::kill(pid, SIGCONT);
+    const bool finished = p.waitForFinished(120000);
+    run.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    run.ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!finished)
+        p.kill(), p.waitForFinished();
+    return caught && cut;
 }
 
 // One decoder's reading of one variant.
@@ -262,13 +320,28 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
         EXPECT_TRUE(held) << v.file.toStdString() << " is held to no reference";
     }
 
+    // The sources cut while the engine reads them, one at a time, before the references read
+    // what is left. They are converted to MP3, whose encoder paces the read.
+    std::map<QString, Command> cutRuns;
+    for (const Variant& v : variants) {
+        if (v.cutWhileReadAt < 0)
+            continue;
+        Command run(driver(), {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")) + QStringLiteral(".mp3"),
+                               QStringLiteral("mp3:128")});
+        EXPECT_TRUE(runCuttingTheSource(run, in(v), v.cutWhileReadAt))
+            << v.file.toStdString() << ": the engine was not caught reading the file: " << run.output.toStdString();
+        cutRuns.emplace(v.file, run);
+    }
+
     std::vector<Command> runs;
     std::map<std::pair<QString, QString>, size_t> runOf;  // (file, decoder) -> its run
     for (const Variant& v : variants) {
-        runOf[{v.file, QStringLiteral("engine")}] = runs.size();
-        runs.push_back({driver(),
-                        {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")),
-                         QStringLiteral("wav:%1:%2:%3").arg(v.rate).arg(v.channels).arg(v.bits)}});
+        if (v.cutWhileReadAt < 0) {
+            runOf[{v.file, QStringLiteral("engine")}] = runs.size();
+            runs.push_back({driver(),
+                            {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")),
+                             QStringLiteral("wav:%1:%2:%3").arg(v.rate).arg(v.channels).arg(v.bits)}});
+        }
         const QString signedness = v.bits == 8 ? QStringLiteral("unsigned") : QStringLiteral("signed");
         if (v.references & kFfmpeg) {
             const QString codec = v.bits == 8 ? QStringLiteral("pcm_u8") : QStringLiteral("pcm_s%1le").arg(v.bits);
@@ -314,10 +387,11 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
 
     auto reading = [&](const Variant& v, const QString& by) {
         Reading r;
-        const Command& run = runs[runOf.at({v.file, by})];
+        const bool cutByUs = by == QLatin1String("engine") && v.cutWhileReadAt >= 0;
+        const Command& run = cutByUs ? cutRuns.at(v.file) : runs[runOf.at({v.file, by})];
         r.read = run.ok;
         r.message = run.output;
-        if (r.read)
+        if (r.read && !cutByUs)
             r.samples = refaudio::readWav(out(v, by));
         return r;
     };
@@ -326,7 +400,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
     for (const Variant& v : variants) {
         SCOPED_TRACE(QString(v.file + QStringLiteral(": ") + v.shape).toStdString());
         const Reading ours = reading(v, QStringLiteral("engine"));
-        if (ours.read) {
+        if (ours.read && v.cutWhileReadAt < 0) {
             EXPECT_EQ(ours.samples.rate, v.rate);
             EXPECT_EQ(ours.samples.bits, v.bits);
         }
@@ -362,6 +436,11 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                     instead = disagreement(ours, reading(*plain->second, by), allowed, v.guessedFrom, v.guessedTo);
                 if (!instead.isEmpty())
                     instead = QStringLiteral("against its reading of ") + v.plain + QStringLiteral(": ") + instead;
+            } else if (excuse->holds == Holds::Refused) {
+                if (ours.read)
+                    instead = QStringLiteral("the engine reads it and ends with success");
+                else if (!ours.message.contains(v.file))
+                    instead = QStringLiteral("the engine's refusal does not name the file: ") + ours.message;
             } else if (excuse->holds == Holds::Within) {
                 Reading part = theirs;
                 const int64_t frames = ours.samples.frames();
@@ -379,7 +458,10 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                               << "), " << instead.toStdString();
             }
         }
-        // What adding shows is what the job decodes.
+        // What adding shows is what the job decodes; a file cut meanwhile was added whole, before
+        // the cut.
+        if (v.cutWhileReadAt >= 0)
+            continue;
         const auto probed = probedMs.find(in(v));
         if (ours.read) {
             if (probed == probedMs.end()) {

@@ -2,7 +2,8 @@
 // Files whose structure the readers once lost track of and read as silence or as less than they
 // hold: big-endian WAVs and WAVs behind an ID3v2 tag, compressed WAVs with a damaged block, Ogg
 // Vorbis streams whose last header page carries audio, and sources cut by another process while
-// a join reads them. Each is read through the program's own wiring (engine-driver, the join
+// a join reads them; and files whose structure says they hold no audio, which join as nothing
+// with a line in the log. Each is read through the program's own wiring (engine-driver, the join
 // component) and held to sox or oggdec.
 
 #include "components/cAudioJoin.h"
@@ -132,6 +133,128 @@ TEST_F(ReadersFollowTheFile, BigEndianAndTaggedWavsJoinWithTheSamplesSoxReads)
     }
 }
 
+// What the Ogg scripts below share: the pages of a file, and a page put together again with its
+// checksum.
+const char* const kOggPages = R"PY(
+import struct, sys
+def crc(data):
+    c = 0
+    for b in data:
+        c ^= b << 24
+        for _ in range(8):
+            c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
+            c &= 0xffffffff
+    return c
+def pages(d):
+    pos, out = 0, []
+    while pos < len(d):
+        n = d[pos + 26]
+        lacing = list(d[pos + 27:pos + 27 + n])
+        body = d[pos + 27 + n:pos + 27 + n + sum(lacing)]
+        out.append([bytearray(d[pos:pos + 27]), lacing, body])
+        pos += 27 + n + sum(lacing)
+    return out
+def page(header, lacing, body):
+    header[26] = len(lacing)
+    header[22:26] = b"\0\0\0\0"
+    p = bytearray(bytes(header) + bytes(lacing) + body)
+    p[22:26] = struct.pack("<I", crc(p))
+    return bytes(p)
+)PY";
+
+// Python that runs a script after the Ogg helpers, on the two files.
+bool rewriteOgg(const char* script, const QString& from, const QString& to)
+{
+    QString output;
+    const bool ok = refaudio::run(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QLatin1String(kOggPages) + QLatin1String(script), from, to}, &output);
+    EXPECT_TRUE(ok) << output.toStdString();
+    return ok;
+}
+
+// Rewrites every page after the three header packets' with a granule position of 0.
+const char* const kZeroedPositions = R"PY(
+ps = pages(open(sys.argv[1], "rb").read())
+for header, lacing, body in ps[2:]:
+    header[6:14] = struct.pack("<q", 0)
+open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps))
+)PY";
+
+TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothingAndTheLogSaysSo)
+{
+    // Each container as its writer leaves it for no samples, joined between two plain WAVs.
+    const QString empty = path(QStringLiteral("empty-source.wav")), tone = path(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("0.5"), QStringLiteral("sine"), QStringLiteral("300"), QStringLiteral("sine"), QStringLiteral("520")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, empty, QStringLiteral("trim"), QStringLiteral("0"), QStringLiteral("0")}));
+    struct Case {
+        const char* name;
+        QStringList soxOptions;  // how sox writes it; none: oggenc does
+    };
+    const Case cases[] = {
+        {"empty.wav", {}},
+        {"empty-rifx.wav", {QStringLiteral("-B")}},
+        {"empty-ima.wav", {QStringLiteral("-e"), QStringLiteral("ima-adpcm")}},
+        {"empty-gsm.wav", {QStringLiteral("-e"), QStringLiteral("gsm-full-rate"), QStringLiteral("-r"), QStringLiteral("8000"),
+                           QStringLiteral("-c"), QStringLiteral("1")}},
+        {"empty.flac", {}},
+        {"empty.ogg", {}},
+    };
+    const int64_t toneFrames = refaudio::readWav(tone).frames();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QLatin1String(c.name));
+        if (file.endsWith(QLatin1String(".ogg")))
+            ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), empty, QStringLiteral("-o"), file}));
+        else
+            ASSERT_TRUE(sox(QStringList{QStringLiteral("-D"), empty} + c.soxOptions + QStringList{file}));
+        EXPECT_EQ(probedMs(file), 0);
+        const QString joined = path(QStringLiteral("joined.wav"));
+        QString log;
+        ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, file, tone},
+                                  &log))
+            << log.toStdString();
+        EXPECT_EQ(log, QStringLiteral("The file '") + file +
+                           QStringLiteral("' holds no audio: its structure says it holds none, so nothing of it is written.\n"));
+        EXPECT_EQ(refaudio::readWav(joined).frames(), 2 * toneFrames);
+        QFile::remove(joined);
+    }
+
+    // Files that give no audio although their structure does not say they hold none are refused
+    // naming them, never joined as nothing: bytes after a FLAC file's metadata in which no frame
+    // is found, with no count of samples in it; an Ogg Vorbis stream whose audio pages all lost
+    // their positions to 0 (oggdec decodes its packets).
+    const QString ogg = path(QStringLiteral("tone.ogg")), zeroed = path(QStringLiteral("positions zeroed.ogg"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), ogg}));
+    ASSERT_TRUE(rewriteOgg(kZeroedPositions, ogg, zeroed));
+    QString output;
+    const QString flac = path(QStringLiteral("tone.flac"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
+    QByteArray damaged = bytes(flac);
+    damaged[8 + 13] = char(uint8_t(damaged[8 + 13]) & 0xF0);  // STREAMINFO's count of samples: unknown
+    damaged.replace(8 + 14, 4, QByteArray(4, '\0'));
+    qsizetype audio = 4;
+    while (!(uint8_t(damaged[audio]) & 0x80))
+        audio += 4 + (uint8_t(damaged[audio + 1]) << 16 | uint8_t(damaged[audio + 2]) << 8 | uint8_t(damaged[audio + 3]));
+    audio += 4 + (uint8_t(damaged[audio + 1]) << 16 | uint8_t(damaged[audio + 2]) << 8 | uint8_t(damaged[audio + 3]));
+    std::mt19937 random(3);
+    for (qsizetype i = audio; i < damaged.size(); ++i)
+        damaged[i] = char(random() & 0x7F);  // no frame's sync code
+    const QString unfollowable = path(QStringLiteral("no frames found.flac"));
+    ASSERT_TRUE(write(unfollowable, damaged));
+    EXPECT_EQ(probedMs(unfollowable), -1);
+    for (const QString& refused : {unfollowable, zeroed}) {
+        SCOPED_TRACE(refused.toStdString());
+        const QString joined = path(QStringLiteral("joined.wav"));
+        EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, refused},
+                                   &output));
+        EXPECT_TRUE(output.contains(QStringLiteral("'") + refused + QStringLiteral("'"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("holds no audio: its structure says"))) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(joined));
+    }
+}
+
 TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
 {
     // A block overwritten with random bytes, first or in the middle, or a long run of them: the
@@ -209,30 +332,6 @@ TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
 // Rewrites an encoder's pages as libVorbis 1.1.1 laid some files out: the first audio page's
 // packets and granule position moved onto the page that ends the headers.
 const char* const kOldStyleOgg = R"PY(
-import struct, sys
-def crc(data):
-    c = 0
-    for b in data:
-        c ^= b << 24
-        for _ in range(8):
-            c = ((c << 1) ^ 0x04c11db7) if c & 0x80000000 else (c << 1)
-            c &= 0xffffffff
-    return c
-def pages(d):
-    pos, out = 0, []
-    while pos < len(d):
-        n = d[pos + 26]
-        lacing = list(d[pos + 27:pos + 27 + n])
-        body = d[pos + 27 + n:pos + 27 + n + sum(lacing)]
-        out.append([bytearray(d[pos:pos + 27]), lacing, body])
-        pos += 27 + n + sum(lacing)
-    return out
-def page(header, lacing, body):
-    header[26] = len(lacing)
-    header[22:26] = b"\0\0\0\0"
-    p = bytearray(bytes(header) + bytes(lacing) + body)
-    p[22:26] = struct.pack("<I", crc(p))
-    return bytes(p)
 ps = pages(open(sys.argv[1], "rb").read())
 (h1, l1, b1), (h2, l2, b2) = ps[1], ps[2]
 h1[6:14] = h2[6:14]
@@ -252,10 +351,8 @@ TEST_F(ReadersFollowTheFile, AnOggWhoseHeaderPageCarriesAudioReadsAsOggdecDecode
                      QStringLiteral("6"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("sine"),
                      QStringLiteral("660")}));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), encoded}));
+    ASSERT_TRUE(rewriteOgg(kOldStyleOgg, encoded, old));
     QString output;
-    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kOldStyleOgg), encoded, old},
-                              &output))
-        << output.toStdString();
     const QString theirs = path(QStringLiteral("oggdec.wav")), ours = path(QStringLiteral("ours.wav"));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), theirs, old}));
     ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("convert"), old, ours, QStringLiteral("wav:44100:2:16")}, &output))
