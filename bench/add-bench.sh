@@ -10,6 +10,8 @@
 # of 1 to 40 s), 1,000 CBR and 1,000 VBR MP3 made by lame; copies are hard links of a few
 # distinct files. Prints the times, the ratios against each peer and the longest gap of the
 # program's event loop during the pass.
+# NO_INFO_FRAME=1 makes the 2,000 MP3s without an Info frame (lame -t), whose exact length needs
+# their frames counted.
 # Usage: bench/add-bench.sh [BUILD_DIR]   (default: build); RUNS=n repeats each timing (best kept).
 # Needs: soxi (sox, libsox-fmt-mp3), lame, python3 with mutagen.
 set -euo pipefail
@@ -57,8 +59,8 @@ for fi, (bits, ch, rate) in enumerate(formats):
             f.write(hdr + b"data" + struct.pack("<I", len(data)) + data)
 PYEOF
 for i in 0 1 2 3; do
-  lame --quiet -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
-  lame --quiet -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
 done
 # Hard links: 10,000 names for the few distinct files.
 "$py" - "$work" <<'PYEOF'

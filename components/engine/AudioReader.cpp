@@ -3,7 +3,6 @@
 #include "components/engine/DiscTrackHook.h"
 
 #include "components/engine/FfmpegReader.h"
-#include "components/engine/Mp3Info.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
@@ -152,12 +151,6 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     case Opened::Other:
         break;
     }
-    // An untagged MP3 whose info frame gives its length needs nothing of the codec module:
-    // loading it costs about 100 ms and slows every other thread of the program meanwhile.
-    // Tags, and lengths that take a walk over the frames, are left to the module's probe.
-    Mp3Stream mp3;
-    if (readMp3Stream(file, &mp3) && !mp3.hasTags && !mp3.framesWalked && mp3SourceInfo(file, mp3, info))
-        return true;
     file.close();
     return probeFfmpegSource(path, info, error);
 }

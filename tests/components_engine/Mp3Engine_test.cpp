@@ -466,7 +466,6 @@ TEST_F(Mp3Engine, DamagedFilesDecodeWhatSurvivesOrFailWithTheirName)
     };
     const Case cases[] = {
         {"scribbled.mp3", scribbled, frames / 2, frames + 1152},
-        {"cut.mp3", whole.left(whole.size() / 2), frames / 2 - 3 * 1152, frames / 2 + 1152},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -485,6 +484,14 @@ TEST_F(Mp3Engine, DamagedFilesDecodeWhatSurvivesOrFailWithTheirName)
         EXPECT_EQ(probe.totalFrames, full->info().totalFrames);
         EXPECT_EQ(probe.durationMs, full->info().durationMs);
     }
+
+    // Cut in half, its info frame still counting the whole: it claims audio it does not hold.
+    const QString cut = path(QStringLiteral("cut.mp3"));
+    ASSERT_TRUE(writeFile(cut, whole.left(whole.size() / 2)));
+    QString cutError;
+    EXPECT_FALSE(AudioReader::open(cut, &cutError));
+    EXPECT_TRUE(cutError.contains(QStringLiteral("'%1' is truncated").arg(QDir::toNativeSeparators(cut))))
+        << cutError.toStdString();
 
     QByteArray noise(100000, '\0');
     for (int i = 0; i < noise.size(); ++i)

@@ -24,7 +24,7 @@
 namespace readervariants {
 
 // The decoders a variant is checked against.
-enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4 };
+enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8 };
 
 struct Variant {
     QString file;       // its name in the folder: the extension belongs to the variant
@@ -357,9 +357,9 @@ for job in sys.argv[1:]:
                          QStringLiteral("--tt"), QStringLiteral("A title"), QStringLiteral("--ta"),
                          QStringLiteral("An artist"), tone, path(QStringLiteral("lame-tags.mp3"))}))
             return false;
-        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame, Variant::Mpeg,
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
                              QStringLiteral("cbr.mp3")};
-        const Variant mono{{}, {}, QStringLiteral("mp3"), 22050, 1, 16, kFfmpeg | kLame, Variant::Mpeg,
+        const Variant mono{{}, {}, QStringLiteral("mp3"), 22050, 1, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
                            QStringLiteral("mpeg2-mono.mp3")};
         const Variant vbr = withPlain(stereo, QStringLiteral("vbr.mp3"));
         const Variant noInfoFrame = withPlain(stereo, QStringLiteral("no-info-frame.mp3"));
@@ -368,7 +368,7 @@ for job in sys.argv[1:]:
         add(noInfoFrame, QStringLiteral("no-info-frame.mp3"), QStringLiteral("no Info frame (lame -t)"));
         add(mono, QStringLiteral("mpeg2-mono.mp3"), QStringLiteral("MPEG-2 mono, 22.05 kHz (lame)"));
         add(withPlain(stereo, {}), QStringLiteral("crc.mp3"), QStringLiteral("a CRC in every frame (lame -p)"));
-        add(Variant{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kLame, Variant::Mpeg, {}},
+        add(Variant{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg, {}},
             QStringLiteral("mpeg25-8k.mp3"), QStringLiteral("MPEG-2.5 mono, 8 kHz, with an Info frame (lame)"));
         add(stereo, QStringLiteral("lame-tags.mp3"), QStringLiteral("ID3v2 and ID3v1 by the encoder (lame)"));
 

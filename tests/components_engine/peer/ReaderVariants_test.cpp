@@ -60,19 +60,36 @@ const Documented kDocumented[] = {
     {"no-info-frame*.mp3", kFfmpeg, Holds::Within, 529,
      "without an Info frame ffmpeg keeps the decoder's delay of 529 samples at the start, which "
      "lame --decode removes"},
+    {"no-info-frame*.mp3", kMpg123, Holds::Within, 529,
+     "without an Info frame mpg123 keeps the decoder's delay of 529 samples at the start, which "
+     "lame --decode removes"},
+    {"frame-pair-*.mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
+     "behind two frames it decodes it as a frame of audio and removes neither the encoder's "
+     "delay nor its padding"},
+    {"frame-pair-*.mp3", kMpg123, Holds::Within, 529,
+     "mpg123 is right: the two frames are the stream's start and the Info frame after them is "
+     "audio, so there is no gapless information; it keeps the decoder's delay of 529 samples, "
+     "which lame --decode removes from such a stream"},
     {"*before*.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
      "behind other bytes it decodes it as a frame of audio and removes neither the encoder's "
      "delay nor its padding"},
-    {"frame-pair-*.mp3", kLame, Holds::Plain, 0,
+    {"frame-pair-*.mp3", kLame, Holds::Nothing, 0,
      "lame --decode takes two frame headers a frame apart among the bytes before the stream for its "
      "start, and decodes them and the info frame as audio"},
     {"zeros-between-frames.mp3", kLame, Holds::Nothing, 0,
      "lame --decode decodes the frame after the damage from another part of its bit reservoir than "
-     "ffmpeg does: the same length, other samples there"},
+     "mpg123 does: the same length, other samples there"},
+    {"zeros-between-frames.mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg decodes the frame after the damage from another part of its bit reservoir than "
+     "mpg123 does: the same length, other samples there"},
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
      "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
+    {"end-to-end.mp3", kLame, Holds::Nothing, 0,
+     "where two tagged files meet, lame --decode decodes the second file's first frame otherwise "
+     "than mpg123 (the same length, other samples there); mpg123 is held to"},
     {"end-to-end.mp3", kFfmpeg, Holds::Nothing, 0,
      "where two tagged files meet, ffmpeg reads the second file's tag, Info frame and delay "
      "otherwise than lame --decode does (83 frames more in all)"},
@@ -87,6 +104,7 @@ QString referenceName(Reference r)
     case kFfmpeg: return QStringLiteral("ffmpeg");
     case kLame: return QStringLiteral("lame --decode");
     case kSox: return QStringLiteral("sox");
+    case kMpg123: return QStringLiteral("mpg123");
     }
     return {};
 }
@@ -101,15 +119,15 @@ const Documented* documented(const QString& file, Reference r)
 }
 
 // How far two decoders of one stream may lie apart, in steps of the compared width. PCM and
-// float (rounded to 32-bit integers) come out identical; so do MP3s through ffmpeg, whose
-// decoder the engine uses; lame's own decoder differs from it by a step here and there (1 at
-// most on these files). A shift, a lost or an invented frame costs thousands.
+// float (rounded to 32-bit integers) come out identical; so do MP3s through mpg123, whose
+// library the engine decodes them with; ffmpeg's and lame's decoders differ from it by a step
+// here and there (1 at most on these files). A shift, a lost or an invented frame costs thousands.
 int64_t tolerance(const Variant& v, Reference r)
 {
     switch (v.coding) {
     case Variant::Pcm: return 0;
     case Variant::Float: return 0;
-    case Variant::Mpeg: return r == kLame ? 2 : 0;
+    case Variant::Mpeg: return r == kMpg123 ? 0 : 2;
     }
     return 0;
 }
@@ -188,7 +206,7 @@ class ReaderVariants : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/python3"})
+        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/mpg123", "/usr/bin/python3"})
             ASSERT_TRUE(QFile::exists(QLatin1String(tool)))
                 << tool << " is missing: install it (tools/debian-packages.txt lists it)";
         ASSERT_TRUE(QFile::exists(driver())) << "build engine-driver first";
@@ -212,7 +230,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
     auto out = [&](const Variant& v, const QString& by) {
         return m_dir.filePath(QStringLiteral("decoded/") + v.file + QLatin1Char('.') + by + QStringLiteral(".wav"));
     };
-    const Reference references[] = {kFfmpeg, kLame, kSox};
+    const Reference references[] = {kFfmpeg, kLame, kSox, kMpg123};
 
     // Every reason in the table excuses one reference of some variant, and leaves each variant
     // at least one reference it is held to.
@@ -255,6 +273,12 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
             runs.push_back({QStringLiteral("/usr/bin/lame"),
                             {QStringLiteral("--quiet"), QStringLiteral("--mp3input"), QStringLiteral("--decode"), in(v),
                              out(v, QStringLiteral("lame"))}});
+        }
+        if (v.references & kMpg123) {
+            runOf[{v.file, QStringLiteral("mpg123")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/mpg123"),
+                            {QStringLiteral("-q"), QStringLiteral("--gapless"), QStringLiteral("-w"),
+                             out(v, QStringLiteral("mpg123")), in(v)}});
         }
         if (v.references & kSox) {
             runOf[{v.file, QStringLiteral("sox")}] = runs.size();
@@ -303,9 +327,10 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
         for (Reference r : references) {
             if (!(v.references & r))
                 continue;
-            const QString by = r == kFfmpeg ? QStringLiteral("ffmpeg")
-                               : r == kLame ? QStringLiteral("lame")
-                                            : QStringLiteral("sox");
+            const QString by = r == kFfmpeg  ? QStringLiteral("ffmpeg")
+                               : r == kLame   ? QStringLiteral("lame")
+                               : r == kMpg123 ? QStringLiteral("mpg123")
+                                              : QStringLiteral("sox");
             const Reading theirs = reading(v, by);
             const int64_t allowed = tolerance(v, r);
             const QString why = disagreement(ours, theirs, allowed);

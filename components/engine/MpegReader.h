@@ -1,0 +1,31 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// MPEG audio streams (MP3 files) through libmpg123, read through the descriptor the engine
+// opened. Private to the engine.
+
+#include "components/engine/AudioEngine.h"
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+// Where the MPEG stream lies in its file.
+struct MpegRange {
+    int64_t offset = 0;
+    int64_t bytes = -1;  // -1: to the end of the file; 0: nothing to look at
+};
+
+enum class MpegOpen { NotMpeg, Opened, Refused };
+
+// The reader of the stream in `range` of the file, or *state NotMpeg when the bytes hold no MPEG
+// audio stream (another decoder may try), or Refused with *error naming the file and why. The
+// tags are read by `readTags` once the stream is found.
+std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange& range, MpegOpen* state,
+                                            QString* error, const std::function<AudioTags()>& readTags);
+
+// What openMpegReader's reader reports, tags aside, found from the frame headers without decoding.
+MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error);
+
+}  // namespace engine
