@@ -194,10 +194,9 @@ public:
     // Whether the frames now decoded have the stream's first rate and channels.
     bool hasItsFormat() const
     {
-        long rate = 0;
-        int channels = 0, encoding = 0;
-        return mpg123_getformat(m_h, &rate, &channels, &encoding) == MPG123_OK && rate == m_rate &&
-               channels == m_channels;
+        mpg123_frameinfo2 frame{};
+        return mpg123_info2(m_h, &frame) == MPG123_OK && frame.rate == m_rate &&
+               (frame.mode == MPG123_M_MONO ? 1 : 2) == m_channels;
     }
 
     long state(mpg123_state key) const
@@ -262,11 +261,9 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
     int rc;
-    bool foreign = false;
     int64_t foreignSamples = 0, foreignRun = 0;
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
-        if (rc == MPG123_NEW_FORMAT)
-            foreign = !handle.hasItsFormat();
+        const bool foreign = !handle.hasItsFormat();
         foreignRun = foreign ? foreignRun + 1 : 0;
         foreignSamples += foreign ? mpg123_spf(h) : 0;
         if (foreignRun > kStrayFrames)
@@ -413,7 +410,6 @@ public:
         m_converter.reset();
         m_srcPos = -m_facts.startSkip;
         m_skip = target + m_facts.startSkip;
-        m_foreign = false;
         return true;
     }
 
@@ -460,13 +456,12 @@ private:
                     return failure(error, detail);
                 return m_pending.empty() ? 0 : 1;
             }
-            if (rc == MPG123_NEW_FORMAT) {
-                m_foreign = !m_handle.hasItsFormat();
+            if (rc == MPG123_NEW_FORMAT)
                 continue;
-            }
             if (rc != MPG123_OK)
                 return failure(error, QString::fromUtf8(mpg123_strerror(m_handle.get())));
-            if (m_foreign)
+            // A stray frame of another rate or channels in damage: its samples are dropped.
+            if (!m_handle.hasItsFormat())
                 continue;
             int64_t frames = int64_t(bytes) / (2 * m_info.format.channels);
             frames = std::clamp<int64_t>(m_info.totalFrames - m_srcPos, 0, frames);
@@ -506,7 +501,6 @@ private:
     int64_t m_skip = 0;    // source frames still to drop to reach a seek target
     bool m_flushed = false;
     bool m_started = false;  // the decoder has been used
-    bool m_foreign = false;  // the frames now decoded are strays of another rate or channels
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };

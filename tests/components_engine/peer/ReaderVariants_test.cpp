@@ -57,6 +57,12 @@ const Documented kDocumented[] = {
     {"data-size-0-then-*.wav", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg takes a data size of 0 as 'to the end' even where a chunk follows it, and reads that "
      "chunk's bytes as samples"},
+    {"no-info-frame-cut-mid-frame.mp3", kMpg123, Holds::Nothing, 0,
+     "mpg123 drops the last frame the end of the file cut off; lame --decode is right: it decodes "
+     "what that frame holds"},
+    {"info-delay-4095.mp3", kLame, Holds::Nothing, 0,
+     "lame --decode takes an encoder delay of 4095 for none and decodes the delay as audio; mpg123 "
+     "and ffmpeg are right: they cut it"},
     {"no-info-frame*.mp3", kFfmpeg, Holds::Within, 529,
      "without an Info frame ffmpeg keeps the decoder's delay of 529 samples at the start, which "
      "lame --decode removes"},
