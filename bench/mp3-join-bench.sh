@@ -43,7 +43,8 @@ cpu() {
   local name=$1; shift
   local best="" t
   for ((i = 0; i < runs; i++)); do
-    t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 | awk '{ printf "%.3f", $1 + $2 }')
+    /usr/bin/time -o "$work/time" -f '%U %S' "$@" >/dev/null 2>&1 || { echo "$name failed: $*" >&2; exit 1; }
+    t=$(awk '{ printf "%.3f", $1 + $2 }' "$work/time")
     if [[ -z $best ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
   done
   printf '%-12s %s s CPU\n' "$name" "$best" >&2

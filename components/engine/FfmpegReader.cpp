@@ -316,11 +316,7 @@ public:
     {
         if (!isDeliverable(format)) {
             if (error)
-                *error = QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
-                             .arg(fileText(m_path))
-                             .arg(format.sampleRate)
-                             .arg(format.channels)
-                             .arg(format.bitsPerSample);
+                *error = notDeliverableText(m_path, format);
             return false;
         }
         m_out = format;
@@ -885,11 +881,24 @@ bool readMp3Tags(const QString& path, AudioTags* tags)
     return true;
 }
 
-// The tags of an MP3 file: the demuxer's reading of its ID3 and APE tags.
+// The tags of an MP3 file: the demuxer's reading of its ID3 and APE tags, asked only where a
+// tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2 tag).
 AudioTags mpegTags(const QString& path)
 {
     AudioTags tags;
-    readMp3Tags(path, &tags);
+    PositionedFile file;
+    if (!file.open(path))
+        return tags;
+    char head[3] = {};
+    char tail[128] = {};
+    const int64_t size = file.size();
+    const bool tagged = (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
+                        (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
+                         (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
+                        apeTagStart(file) >= 0;
+    file.close();
+    if (tagged)
+        readMp3Tags(path, &tags);
     return tags;
 }
 

@@ -18,6 +18,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ constexpr int kDecoderDelay = 529;
 // The largest layer III frame at the highest bitrate and lowest padding.
 constexpr int kCutFrameZeros = 2881;
 constexpr long kResyncBytes = 64 * 1024;
+constexpr int64_t kReadBlock = 64 * 1024;
 // Frames of another rate or channels in a row that are still taken for damage.
 constexpr int64_t kStrayFrames = 2;
 // Where a VBRI info frame keeps its name: after the frame's header and 32 bytes.
@@ -61,6 +63,8 @@ public:
             ::close(m_fd);
         m_fd = -1;
         m_pos = 0;
+        m_block.clear();
+        m_blockAt = 0;
     }
 
     bool open(const QString& path, const MpegRange& range, QString* error)
@@ -101,16 +105,26 @@ public:
             self->m_pos += int64_t(zeros);
             return mpg123_ssize_t(zeros);
         }
-        for (;;) {
-            const ssize_t got = ::pread(self->m_fd, buffer, size_t(std::min<int64_t>(int64_t(bytes), left)),
-                                        off_t(self->m_offset + self->m_pos));
-            if (got >= 0) {
-                self->m_pos += got;
-                return got;
-            }
-            if (errno != EINTR)
+        // The library asks for a frame header, then its body: the bytes come from a block read
+        // ahead, not from a system call each.
+        if (self->m_pos < self->m_blockAt || self->m_pos >= self->m_blockAt + int64_t(self->m_block.size())) {
+            self->m_block.resize(size_t(std::min<int64_t>(kReadBlock, left)));
+            ssize_t got;
+            do
+                got = ::pread(self->m_fd, self->m_block.data(), self->m_block.size(), off_t(self->m_offset + self->m_pos));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
                 return -1;
+            self->m_block.resize(size_t(got));
+            self->m_blockAt = self->m_pos;
+            if (got == 0)
+                return 0;
         }
+        const int64_t from = self->m_pos - self->m_blockAt;
+        const size_t n = size_t(std::min<int64_t>(int64_t(bytes), int64_t(self->m_block.size()) - from));
+        memcpy(buffer, self->m_block.data() + from, n);
+        self->m_pos += int64_t(n);
+        return mpg123_ssize_t(n);
     }
 
     static off_t seek(void* handle, off_t offset, int whence)
@@ -130,6 +144,8 @@ private:
     int64_t m_offset = 0;
     int64_t m_end = 0;
     int64_t m_pos = 0;  // from m_offset
+    std::vector<char> m_block;  // bytes read ahead, from m_blockAt
+    int64_t m_blockAt = 0;
 };
 
 // One decoder on one stream: the library's gapless cut (encoder delay and padding of the info
@@ -239,7 +255,7 @@ int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
     return header < 0 ? -1 : from + header + int64_t(word(bytesAt));
 }
 
-// The facts of a stream, from one walk over its frame headers (no decoding): its format, the
+// The facts of a stream, from its Info frame or one walk over its frame headers (no decoding): its format, the
 // samples a decode delivers, and what the decode drops at its start beyond the library's cut.
 struct MpegFacts {
     int rate = 0;
@@ -258,6 +274,20 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     const int64_t infoLength = mpg123_length(h);
     const int64_t firstAudioFrame = mpg123_framepos(h);
     const int spf = mpg123_spf(h);
+    facts->rate = handle.rate();
+    facts->channels = handle.channels();
+    // An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
+    // frames that are all there: its length stands without a walk over them.
+    if (encoderDelay >= 0 && infoLength > 0) {
+        const int64_t end = infoFrameEnd(handle, firstAudioFrame);
+        const int64_t size = handle.input().size();
+        if (end > 0 && (end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG"))) {
+            facts->samples = infoLength;
+            facts->bitrate = int(std::min<int64_t>(INT32_MAX, (end - firstAudioFrame) * 8 * handle.rate() /
+                                                                  std::max<int64_t>(1, infoLength)));
+            return {};
+        }
+    }
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
     int rc;
@@ -274,8 +304,6 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     const int64_t frames = mpg123_tellframe(h);
     mpg123_frameinfo2 frameInfo{};
     mpg123_info2(h, &frameInfo);
-    facts->rate = handle.rate();
-    facts->channels = handle.channels();
     facts->bitrate = frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
                                                                       std::max<int64_t>(1, frames * spf)))
                                 : int(frameInfo.bitrate) * 1000;
@@ -365,11 +393,7 @@ public:
     {
         if (!isDeliverable(format)) {
             if (error)
-                *error = QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
-                             .arg(fileText(m_path))
-                             .arg(format.sampleRate)
-                             .arg(format.channels)
-                             .arg(format.bitsPerSample);
+                *error = notDeliverableText(m_path, format);
             return false;
         }
         m_out = format;
@@ -382,7 +406,7 @@ public:
         const int64_t target = std::max<int64_t>(
             0, rate == m_out.sampleRate ? frame : int64_t((__int128)frame * rate / m_out.sampleRate));
         m_outPos = frame;
-        if (m_started && rate == m_out.sampleRate && !m_flushed) {
+        if (m_decoded && rate == m_out.sampleRate && !m_flushed) {
             // Ahead of what was delivered: decode on and drop up to the target.
             const int bpf = m_out.bytesPerFrame();
             const int64_t pendingFrames = int64_t(m_pending.size() - m_pendingPos) / bpf;
@@ -401,9 +425,9 @@ public:
         // Otherwise from the start with a new decoder: the library's own seeks give other
         // samples than a straight decode after damage, and in the half-size frames of MPEG-2
         // and 2.5, and its decoder keeps its state over a seek back to the start.
-        if (m_started && m_handle.open(m_path, m_range, error) != MpegOpen::Opened)
+        if (m_decoded && m_handle.open(m_path, m_range, error) != MpegOpen::Opened)
             return false;
-        m_started = true;
+        m_decoded = false;
         m_pending.clear();
         m_pendingPos = 0;
         m_flushed = false;
@@ -450,6 +474,7 @@ private:
             size_t bytes = 0;
             off_t frameNumber = 0;
             const int rc = mpg123_decode_frame(m_handle.get(), &frameNumber, &audio, &bytes);
+            m_decoded = true;
             if (rc == MPG123_DONE) {
                 m_flushed = true;
                 if (!m_converter.flush(m_pending, &detail))
@@ -500,7 +525,7 @@ private:
     int64_t m_outPos = 0;  // position of the next delivered frame, at the output's rate
     int64_t m_skip = 0;    // source frames still to drop to reach a seek target
     bool m_flushed = false;
-    bool m_started = false;  // the decoder has been used
+    bool m_decoded = false;  // the decoder has been used since it was opened
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };
