@@ -140,15 +140,21 @@ int64_t apeTagStart(const PositionedFile& file)
     return -1;
 }
 
-// Where libmpg123 is to look for an MPEG audio stream: the whole file up to an APEv2 tag at its
-// end, unless its structure says it is a WAV or it starts as another container whose bytes may
-// happen to hold frame headers; {0, 0} for no look at all. MPEG audio inside a WAV goes to the
-// demuxer with the WAV's other codecs, which counts its length from the fact chunk.
-MpegRange mpegRangeOf(const QString& path)
+// Where libmpg123 is to look for an MPEG audio stream: a WAV's data chunk when its format is
+// MPEG audio (*wavTags then its own tags), else the whole file up to an APEv2 tag at its end,
+// unless it is a WAV of another codec or starts as another container whose bytes may happen to
+// hold frame headers; {0, 0} for no look at all.
+MpegRange mpegRangeOf(const QString& path, AudioTags* wavTags)
 {
     BytePatch patch;
-    if (containerOf(path, &patch) == Container::Wav)
-        return {0, 0};
+    if (containerOf(path, &patch) == Container::Wav) {
+        PositionedFile wav;
+        WavLayout layout;
+        if (!wav.open(path) || parseWav(wav, &layout) != WavParse::Ok || !layout.isMpeg())
+            return {0, 0};
+        *wavTags = layout.tags;
+        return MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
+    }
     PositionedFile file;
     char head[12] = {};
     if (!file.open(path) || file.isFolder())
@@ -838,8 +844,10 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     if (isVorbis)
         return nullptr;
     MpegOpen mpeg = MpegOpen::NotMpeg;
-    const MpegRange range = mpegRangeOf(path);
-    if (auto reader = openMpegReader(path, range, &mpeg, error, [&] { return mpegTags(path); }))
+    AudioTags wavTags;
+    const MpegRange range = mpegRangeOf(path, &wavTags);
+    if (auto reader = openMpegReader(path, range, &mpeg, error,
+                                     [&] { return range.wav ? wavTags : mpegTags(path); }))
         return reader;
     if (mpeg == MpegOpen::Refused)
         return nullptr;
@@ -906,12 +914,13 @@ AudioTags mpegTags(const QString& path)
 // file: NotMpeg when the file holds no such stream.
 MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
 {
-    const MpegRange range = mpegRangeOf(path);
+    AudioTags wavTags;
+    const MpegRange range = mpegRangeOf(path, &wavTags);
     SourceInfo result;
     const MpegOpen state = probeMpegStream(path, range, &result, error);
     if (state != MpegOpen::Opened)
         return state;
-    result.tags = mpegTags(path);
+    result.tags = range.wav ? wavTags : mpegTags(path);
     *info = result;
     return MpegOpen::Opened;
 }

@@ -180,7 +180,10 @@ public:
                 *error = QStringLiteral("Cannot read the file '%1': out of memory.").arg(fileText(path));
             return MpegOpen::Refused;
         }
-        mpg123_param(m_h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
+        // A WAV's frames are all audio, as its fact chunk counts them: a frame with an encoder's
+        // info is decoded as the frame it is.
+        mpg123_param(m_h, MPG123_FLAGS,
+                     MPG123_QUIET | MPG123_SKIP_ID3V2 | (range.wav ? MPG123_IGNORE_INFOFRAME : MPG123_GAPLESS), 0);
         mpg123_param(m_h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
         // Damage (a block a copy zeroed or lost, the zeros after a cut frame) is passed over to
         // where frames follow each other again.
@@ -263,9 +266,20 @@ struct MpegFacts {
     int64_t samples = 0;
     int startSkip = 0;
     int bitrate = 0;
+    // A WAV without a fact chunk whose frames all have one bitrate claims what its data's size
+    // holds at that rate: a walk that ends short of that (damage, zeros) leaves that claim, and
+    // the decode is held to it.
+    int64_t slackFrames = 0;
 };
 
-QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts)
+// The library's word for bytes in which no frame follows: in a WAV's data chunk, the end of its
+// frames, as the size of the data states a length of its own.
+bool endsFramesOfWav(const MpegRange& range, mpg123_handle* h)
+{
+    return range.wav && mpg123_errcode(h) == MPG123_RESYNC_FAIL;
+}
+
+QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
 {
     mpg123_handle* h = handle.get();
     const long encoderDelay = handle.state(MPG123_ENC_DELAY);
@@ -278,7 +292,7 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     facts->channels = handle.channels();
     // An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
     // frames that are all there: its length stands without a walk over them.
-    if (encoderDelay >= 0 && infoLength > 0) {
+    if (!range.wav && encoderDelay >= 0 && infoLength > 0) {
         const int64_t end = infoFrameEnd(handle, firstAudioFrame);
         const int64_t size = handle.input().size();
         if (end > 0 && (end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG"))) {
@@ -292,14 +306,22 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
     int rc;
     int64_t foreignSamples = 0, foreignRun = 0;
+    long firstBitrate = -1;
+    bool constantRate = true;
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
+        if (range.wav) {
+            mpg123_frameinfo2 frame{};
+            mpg123_info2(h, &frame);
+            firstBitrate = firstBitrate < 0 ? frame.bitrate : firstBitrate;
+            constantRate = constantRate && frame.vbr == MPG123_CBR && frame.bitrate == firstBitrate;
+        }
         const bool foreign = !handle.hasItsFormat();
         foreignRun = foreign ? foreignRun + 1 : 0;
         foreignSamples += foreign ? mpg123_spf(h) : 0;
         if (foreignRun > kStrayFrames)
             return QStringLiteral("The file '%1' changes its sample rate or channels midway.").arg(fileText(path));
     }
-    if (rc != MPG123_DONE)
+    if (rc != MPG123_DONE && !endsFramesOfWav(range, h))
         return QStringLiteral("Cannot read the file '%1': %2").arg(fileText(path), QString::fromUtf8(mpg123_strerror(h)));
     const int64_t frames = mpg123_tellframe(h);
     mpg123_frameinfo2 frameInfo{};
@@ -307,6 +329,25 @@ QString describeStream(const QString& path, MpegHandle& handle, MpegFacts* facts
     facts->bitrate = frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
                                                                       std::max<int64_t>(1, frames * spf)))
                                 : int(frameInfo.bitrate) * 1000;
+    if (range.wav) {
+        // Every frame's samples, the decoder's delay among them, up to the fact chunk's count.
+        const int64_t held = frames * spf - foreignSamples;
+        if (range.statedSamples > held)
+            return QStringLiteral("The file '%1' is truncated: its fact chunk counts %2 samples and its audio holds %3.")
+                .arg(fileText(path))
+                .arg(range.statedSamples)
+                .arg(held);
+        facts->samples = range.statedSamples > 0 ? range.statedSamples : held;
+        constexpr int64_t kConstantRateSlackFrames = 3;
+        const int64_t claimed = firstBitrate > 0 ? int64_t((__int128)handle.input().size() * 8 * handle.rate() /
+                                                           (int64_t(firstBitrate) * 1000))
+                                                 : 0;
+        if (range.statedSamples == 0 && constantRate && claimed - held > kConstantRateSlackFrames * spf) {
+            facts->samples = claimed;
+            facts->slackFrames = kConstantRateSlackFrames * spf;
+        }
+        return {};
+    }
     if (encoderDelay < 0) {
         // No gapless information: the decoder's delay goes, the frames' samples stay. The
         // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
@@ -349,7 +390,7 @@ MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* fact
             *error = unsupportedRateText(path, handle.rate());
         return MpegOpen::Refused;
     }
-    if (const QString refusal = describeStream(path, handle, facts); !refusal.isEmpty()) {
+    if (const QString refusal = describeStream(path, range, handle, facts); !refusal.isEmpty()) {
         if (error)
             *error = refusal;
         return MpegOpen::Refused;
@@ -364,7 +405,8 @@ SourceInfo sourceInfoOf(const MpegFacts& facts)
     info.codecName = QStringLiteral("mp3");
     info.bitrate = facts.bitrate;
     info.totalFrames = facts.samples;
-    info.lengthExact = true;
+    info.lengthExact = facts.slackFrames == 0;
+    info.estimateSlackFrames = facts.slackFrames;
     info.durationMs = int64_t((__int128)facts.samples * 1000 / facts.rate);
     return info;
 }
@@ -475,7 +517,7 @@ private:
             off_t frameNumber = 0;
             const int rc = mpg123_decode_frame(m_handle.get(), &frameNumber, &audio, &bytes);
             m_decoded = true;
-            if (rc == MPG123_DONE) {
+            if (rc == MPG123_DONE || (rc == MPG123_ERR && endsFramesOfWav(m_range, m_handle.get()))) {
                 m_flushed = true;
                 if (!m_converter.flush(m_pending, &detail))
                     return failure(error, detail);

@@ -15,6 +15,10 @@ namespace engine {
 struct MpegRange {
     int64_t offset = 0;
     int64_t bytes = -1;  // -1: to the end of the file; 0: nothing to look at
+    // A WAV's data chunk: its frames are its samples as stored (no info frame, no encoder's
+    // delay taken off), up to the fact chunk's count where it has one (statedSamples > 0).
+    bool wav = false;
+    int64_t statedSamples = 0;
 };
 
 enum class MpegOpen { NotMpeg, Opened, Refused };
