@@ -140,35 +140,59 @@ int64_t apeTagStart(const PositionedFile& file)
     return -1;
 }
 
-// Where libmpg123 is to look for an MPEG audio stream: a WAV's data chunk when its format is
-// MPEG audio (*wavTags then its own tags), else the whole file up to an APEv2 tag at its end,
-// unless it is a WAV of another codec or starts as another container whose bytes may happen to
-// hold frame headers; {0, 0} for no look at all.
-MpegRange mpegRangeOf(const QString& path, AudioTags* wavTags)
+// Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
+// tag): only then are the demuxer's tags of an MP3 file asked for.
+bool hasMpegTags(const PositionedFile& file)
 {
-    BytePatch patch;
-    if (containerOf(path, &patch) == Container::Wav) {
-        PositionedFile wav;
-        WavLayout layout;
-        if (!wav.open(path) || parseWav(wav, &layout) != WavParse::Ok || !layout.isMpeg())
-            return {0, 0};
-        *wavTags = layout.tags;
-        return MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
-    }
+    char head[3] = {};
+    char tail[128] = {};
+    const int64_t size = file.size();
+    return (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
+           (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
+            (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
+           apeTagStart(file) >= 0;
+}
+
+// Where libmpg123 is to look for an MPEG audio stream, and where its tags are.
+struct MpegSource {
+    MpegRange range;
+    AudioTags wavTags;  // a WAV's own tags
+    bool tagged = false;
+};
+
+// A WAV's data chunk when its format is MPEG audio, else the whole file up to an APEv2 tag at its
+// end, unless it is a WAV of another codec or starts as another container whose bytes may happen
+// to hold frame headers: range {0, 0} for no look at all. One open of the file.
+MpegSource mpegSourceOf(const QString& path)
+{
+    MpegSource source;
+    source.range = {0, 0};
     PositionedFile file;
-    char head[12] = {};
     if (!file.open(path) || file.isFolder())
-        return {0, 0};
-    if (file.readAt(0, head, 12) < 12)
-        return {};
+        return source;
+    WavLayout layout;
+    if (const WavParse parsed = parseWav(file, &layout); parsed != WavParse::NotWav) {
+        if (parsed == WavParse::Ok && layout.isMpeg()) {
+            source.range = MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
+            source.wavTags = layout.tags;
+        }
+        return source;
+    }
+    char head[12] = {};
+    if (file.readAt(0, head, 12) < 12) {
+        source.range = {};
+        return source;
+    }
     for (const char* magic : {"OggS", "fLaC", "RIFF", "RF64", "BW64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", ".snd",
                               "#!AM", "MThd", "caff", "\x30\x26\xb2\x75", "\x1a\x45\xdf\xa3", "\x00\x00\x01\xba",
                               "FLV\x01"})
         if (memcmp(head, magic, 4) == 0)
-            return {0, 0};
+            return source;
     if (memcmp(head + 4, "ftyp", 4) == 0)
-        return {0, 0};
-    return MpegRange{0, apeTagStart(file)};
+        return source;
+    source.range = MpegRange{0, apeTagStart(file)};
+    source.tagged = hasMpegTags(file);
+    return source;
 }
 
 // The demuxer reads through a descriptor opened here rather than opening the path itself: its
@@ -832,7 +856,7 @@ private:
 }  // namespace
 
 namespace {
-AudioTags mpegTags(const QString& path);
+AudioTags mpegTags(const QString& path, const MpegSource& source);
 }  // namespace
 
 std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error)
@@ -844,10 +868,8 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     if (isVorbis)
         return nullptr;
     MpegOpen mpeg = MpegOpen::NotMpeg;
-    AudioTags wavTags;
-    const MpegRange range = mpegRangeOf(path, &wavTags);
-    if (auto reader = openMpegReader(path, range, &mpeg, error,
-                                     [&] { return range.wav ? wavTags : mpegTags(path); }))
+    const MpegSource source = mpegSourceOf(path);
+    if (auto reader = openMpegReader(path, source.range, &mpeg, error, [&] { return mpegTags(path, source); }))
         return reader;
     if (mpeg == MpegOpen::Refused)
         return nullptr;
@@ -889,23 +911,12 @@ bool readMp3Tags(const QString& path, AudioTags* tags)
     return true;
 }
 
-// The tags of an MP3 file: the demuxer's reading of its ID3 and APE tags, asked only where a
-// tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2 tag).
-AudioTags mpegTags(const QString& path)
+// The tags of an MPEG audio stream: a WAV's own, or the demuxer's reading of an MP3 file's ID3
+// and APE tags where it has any.
+AudioTags mpegTags(const QString& path, const MpegSource& source)
 {
-    AudioTags tags;
-    PositionedFile file;
-    if (!file.open(path))
-        return tags;
-    char head[3] = {};
-    char tail[128] = {};
-    const int64_t size = file.size();
-    const bool tagged = (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
-                        (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
-                         (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
-                        apeTagStart(file) >= 0;
-    file.close();
-    if (tagged)
+    AudioTags tags = source.wavTags;
+    if (source.tagged)
         readMp3Tags(path, &tags);
     return tags;
 }
@@ -914,13 +925,12 @@ AudioTags mpegTags(const QString& path)
 // file: NotMpeg when the file holds no such stream.
 MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
 {
-    AudioTags wavTags;
-    const MpegRange range = mpegRangeOf(path, &wavTags);
+    const MpegSource source = mpegSourceOf(path);
     SourceInfo result;
-    const MpegOpen state = probeMpegStream(path, range, &result, error);
+    const MpegOpen state = probeMpegStream(path, source.range, &result, error);
     if (state != MpegOpen::Opened)
         return state;
-    result.tags = range.wav ? wavTags : mpegTags(path);
+    result.tags = mpegTags(path, source);
     *info = result;
     return MpegOpen::Opened;
 }

@@ -35,6 +35,9 @@ constexpr int kDecoderDelay = 529;
 // The largest layer III frame at the highest bitrate and lowest padding.
 constexpr int kCutFrameZeros = 2881;
 constexpr long kResyncBytes = 64 * 1024;
+// Blocks read ahead grow from the first, which holds an info frame and all a probe of it needs,
+// to the size a walk or a decode reads in.
+constexpr int64_t kFirstReadBlock = 8 * 1024;
 constexpr int64_t kReadBlock = 64 * 1024;
 // Frames of another rate or channels in a row that are still taken for damage.
 constexpr int64_t kStrayFrames = 2;
@@ -65,6 +68,7 @@ public:
         m_pos = 0;
         m_block.clear();
         m_blockAt = 0;
+        m_blockSize = kFirstReadBlock;
     }
 
     bool open(const QString& path, const MpegRange& range, QString* error)
@@ -108,7 +112,8 @@ public:
         // The library asks for a frame header, then its body: the bytes come from a block read
         // ahead, not from a system call each.
         if (self->m_pos < self->m_blockAt || self->m_pos >= self->m_blockAt + int64_t(self->m_block.size())) {
-            self->m_block.resize(size_t(std::min<int64_t>(kReadBlock, left)));
+            self->m_block.resize(size_t(std::min<int64_t>(self->m_blockSize, left)));
+            self->m_blockSize = std::min(kReadBlock, 2 * self->m_blockSize);
             ssize_t got;
             do
                 got = ::pread(self->m_fd, self->m_block.data(), self->m_block.size(), off_t(self->m_offset + self->m_pos));
@@ -146,6 +151,7 @@ private:
     int64_t m_pos = 0;  // from m_offset
     std::vector<char> m_block;  // bytes read ahead, from m_blockAt
     int64_t m_blockAt = 0;
+    int64_t m_blockSize = kFirstReadBlock;
 };
 
 // One decoder on one stream: the library's gapless cut (encoder delay and padding of the info
