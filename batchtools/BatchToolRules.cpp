@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 
+#include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -62,10 +63,9 @@ std::vector<EndAction> EndActions(bool playSound, bool openFolder, bool noticeAp
 
 bool OutputFileExists(const QString& path)
 {
+    // Links followed: only a file, or a link to one, is replaced; the job refuses the rest itself.
     const QFileInfo info(path);
-    // A symbolic link counts as a file whatever it points at (nothing, a folder): writing the
-    // output replaces the link.
-    return info.isSymLink() || (info.exists() && !info.isDir());
+    return info.exists() && !info.isDir();
 }
 
 QString LinkedFileReplaced(const QString& path)
@@ -85,30 +85,9 @@ QString OverwriteQuestion(const QString& path)
     return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
 }
 
-namespace {
-
-struct Standing {
-    NameStanding node;
-    QString question;
-    bool operator==(const Standing&) const = default;
-};
-
-Standing StandingAt(const QString& path) { return {NameStandingAt(path), OverwriteQuestion(path)}; }
-
-}  // namespace
-
 int AskOverwrite(const QString& path, QWidget* parent)
 {
-    for (;;) {
-        const Standing asked = StandingAt(path);
-        const int answer = platform::MsgBox(asked.question, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
-        if (answer != platform::vbYes)
-            return answer;
-        const Standing now = StandingAt(path);
-        // Gone meanwhile: nothing the question named is replaced.
-        if (now == asked || !OutputFileExists(path))
-            return answer;
-    }
+    return AskBeforeReplacing(path, OverwriteQuestion, platform::vbInformation | platform::vbYesNoCancel, QString(), parent);
 }
 
 QString ReplacedThroughLinkLogLine(const QString& path)

@@ -42,8 +42,8 @@ enum class EndAction { PlaySound, OpenFolder, NoticeApp, TurnOff };
 std::vector<EndAction> EndActions(bool playSound, bool openFolder, bool noticeApp, bool turnOff, bool jobError);
 
 // Whether something the joiner would overwrite stands at the path: any file, hidden ones
-// included, and any symbolic link, also one that leads nowhere; a folder is not a file (the
-// component refuses it with its own error).
+// included, and a symbolic link that leads to one; a folder, or a link that leads to one or to
+// nothing, is not a file (the component refuses it with its own error).
 bool OutputFileExists(const QString& path);
 
 // The file an output written at `path` replaces when `path` is a symbolic link that leads to a

@@ -13,6 +13,7 @@
 #include "foundation/mdlShutDown.h"
 #include "foundation/mdlSupportedDestination.h"
 #include "foundation/mdlWindowUtils.h"
+#include "itemsgrid/GridColumns.h"
 #include "itemsgrid/ItemRow.h"
 #include "mainwindow/FrmMain.h"
 #include "mainwindow/cStatusBar.h"
@@ -401,6 +402,7 @@ void BatchToolWindow::InitGrid(cGrid* grid, GridIcons icons)
     grid->ForeColor(QGuiApplication::palette().color(QPalette::WindowText));
     grid->HotTrack(true);
     grid->ColumnReorder(false);
+    FitCreatedColumn(*grid, grid->ColumnIndex(ItemRow::COL_CREATED));
 }
 
 void BatchToolWindow::HideTabPanels()
@@ -540,7 +542,7 @@ void BatchToolWindow::cmdEditTargetFormat_Click()
     FrmAudioProp* prop = g_frmAudioProp.get();
     prop->OpenOnFormat(cboTargetFormat->currentText().left(3));
     prop->exec();
-    cboTargetFormat->setCurrentIndex(frmOptions->cboTargetFormat->currentIndex());
+    selectDefaultFormat();
     lblSetAsDefaultFormat_Click();
 }
 
@@ -747,15 +749,21 @@ int BatchToolWindow::PagesKeep() const
 void BatchToolWindow::LoadTargetFormats()
 {
     {
-        // Filling selects nothing; only choosing the default entry runs the box's handler, so
-        // without a stored default the box stays empty and its link enabled.
+        // Filling selects nothing; only choosing the entry below runs the box's handler.
         const QSignalBlocker quiet(cboTargetFormat);
         FillDestinationFormats(cboTargetFormat);
         cboTargetFormat->setCurrentIndex(-1);
     }
+    selectDefaultFormat();
+}
+
+void BatchToolWindow::selectDefaultFormat()
+{
+    // A default this edition does not offer (or none) would leave the box empty, and a task
+    // would write WAV under a name that still reads "[dest_extension]": the first format the
+    // window offers is chosen and shown instead, its link enabled to make it the default.
     const int format = cboTargetFormat->findText(frmOptions->cboTargetFormat->currentText());
-    if (format >= 0)
-        cboTargetFormat->setCurrentIndex(format);
+    cboTargetFormat->setCurrentIndex(format >= 0 ? format : 0);
 }
 
 void BatchToolWindow::SkinBackground(std::initializer_list<QWidget*> widgets)

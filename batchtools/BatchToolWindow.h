@@ -165,6 +165,8 @@ protected:
     int PagesKeep() const;
     // Fills the target formats afresh and chooses the options window's default.
     void LoadTargetFormats();
+    // Selects the stored default format, or the first one offered where it is not.
+    void selectDefaultFormat();
     // The skin's back colour, when one is set, behind a window's own boxes too.
     static void SkinBackground(std::initializer_list<QWidget*> widgets);
     // The end-of-task actions the boxes ask for, all but turning the computer off, which comes

@@ -36,6 +36,7 @@
 #include "components/cBurner.h"
 #include "components/cFreeDB.h"
 #include "components/cd/Disc.h"
+#include "foundation/ShownControls.h"
 
 #include <QCoreApplication>
 
@@ -236,7 +237,7 @@ int burnAudio(const QStringList& a)
     auto burner = CreateAudioBurner();
     for (const QString& f : a.mid(1))
         if (!burner->AddTrack(f))
-            return fail(QStringLiteral("Cannot add ") + f + QStringLiteral(": ") + burner->AddTrackError());
+            return fail(QStringLiteral("Cannot add ") + ShownControls(f) + QStringLiteral(": ") + burner->AddTrackError());
     int status = -1;
     Tenths tenths;
     QObject::connect(burner.get(), &cAudioBurner::CachingTrack, [&] {

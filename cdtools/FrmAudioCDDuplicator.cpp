@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -101,6 +102,10 @@ FrmAudioCDDuplicator::FrmAudioCDDuplicator() : BatchToolWindow(duplicatorSpec())
     cmdCloseCD = button(QStringLiteral("Close"), "cmdCloseCD", TabSettings, 7380, 150);
     lblCDStatus = label(QStringLiteral("Ready."), TabSettings, 2400, 555, 6075);
     lblCDStatus->setObjectName(QStringLiteral("lblCDStatus"));
+    // A refusal naming the drive, its path and the reason wraps down to the writer's row; what
+    // does not fit there is the label's tip (and the status's, whole).
+    m_cdStatusFit = new StatusLineFit(lblCDStatus, QRect(TwipsToPixels(2400), TwipsToPixels(555), TwipsToPixels(6075), TwipsToPixels(960 - 555) - 2),
+                      StatusLineFit::Grow::Down);
     chkOnTheFly = new QCheckBox(QStringLiteral("On The Fly - Duplicate without using a temp folder"), TabSettings);
     chkOnTheFly->setObjectName(QStringLiteral("chkOnTheFly"));
     PlaceTw(chkOnTheFly, 240, 2070, 6000, 285);
@@ -208,6 +213,13 @@ void FrmAudioCDDuplicator::placeWriterPanel()
     // The disc-state row is kept, hidden, with its text and colour still set.
     p.Label5->hide();
     lblState->hide();
+    // What the last run said of its writer is not said of the one chosen now.
+    connect(cboDrv, &QComboBox::activated, this, [this] {
+        if (TaskRunning())
+            return;
+        lblCurrentTrack->setText(idleStatus());
+        setWindowTitle(duplicatorSpec().caption);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,6 +241,7 @@ void FrmAudioCDDuplicator::setStatus(const QString& text, const QColor* colour)
     lblCDStatus->setText(text);
     if (colour)
         setTextColour(lblCDStatus, *colour);
+    m_cdStatusFit->refit();
 }
 
 void FrmAudioCDDuplicator::cboDevices_Click()
@@ -249,7 +262,32 @@ void FrmAudioCDDuplicator::cboDevices_Click()
             return;
     }
     lblFilesToConvert->setText(lblCDStatus->text());
+    showSourceRefusal(check.color != 0 ? check.text : QString());
     SetOnTheFly();
+}
+
+// A source refusal longer than the files counter's place is the status, which shows it whole,
+// and goes to the log, once: the check runs again every few seconds.
+void FrmAudioCDDuplicator::showSourceRefusal(const QString& refusal)
+{
+    const QFontMetrics metrics = lblFilesToConvert->fontMetrics();
+    const QString shown = metrics.horizontalAdvance(refusal) > lblFilesToConvert->contentsRect().width() ? refusal : QString();
+    if (shown == m_sourceRefusal)
+        return;
+    const bool statusWasIt = !TaskRunning() && lblCurrentTrack->text() == m_sourceRefusal;
+    m_sourceRefusal = shown;
+    if (!shown.isEmpty()) {
+        Log(shown);
+        if (!TaskRunning())
+            lblCurrentTrack->setText(shown);
+    } else if (statusWasIt) {
+        lblCurrentTrack->setText(idleStatus());
+    }
+}
+
+QString FrmAudioCDDuplicator::idleStatus() const
+{
+    return m_sourceRefusal.isEmpty() ? QStringLiteral("Ready.") : m_sourceRefusal;
 }
 
 void FrmAudioCDDuplicator::LoadCDTracks(const QString& sDrive)

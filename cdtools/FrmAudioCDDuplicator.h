@@ -11,6 +11,7 @@ class BurnerDrivePanel;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class StatusLineFit;
 class QPushButton;
 class QTimer;
 class cAudioBurner;
@@ -90,6 +91,9 @@ protected:
 private:
     void placeWriterPanel();
     void setStatus(const QString& text, const QColor* colour);
+    void showSourceRefusal(const QString& refusal);
+    // What the status says while nothing runs: a source refusal it shows, else "Ready.".
+    QString idleStatus() const;
 
     // What the task shows and asks.
     void Log(const QString& line) override;
@@ -118,6 +122,8 @@ private:
     void Failed() override {}
 
     bool m_offerTurnOff = true;
+    StatusLineFit* m_cdStatusFit = nullptr;
+    QString m_sourceRefusal;  // the source check's refusal the status shows, "" for none
 };
 
 inline FormRef<FrmAudioCDDuplicator> g_frmAudioCDDuplicator;

@@ -9,6 +9,7 @@
 #include "components/cAudioBurner.h"
 #include "components/cGrid.h"
 #include "foundation/AppSettings.h"
+#include "foundation/ShownControls.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "foundation/mdlShutDown.h"
@@ -204,7 +205,7 @@ void FrmCDBurner::cmdConvert_Click()
     for (long r = 1; r <= cGrid1->Rows(); ++r) {
         const QString path = cGrid1->Cell(r, fileCol).Text();
         if (!cAudioBurner1->AddTrack(path))
-            Log(QStringLiteral("Cannot add ") + GetFileName(path));
+            Log(QStringLiteral("Cannot add ") + ShownControls(GetFileName(path)));
     }
     // 7.
     BurnDisk();

@@ -94,38 +94,33 @@ void addSorted(QComboBox* box, const QString& text)
 }
 
 // Copies a file in pieces, letting the window paint and answer its buttons between them.
-// The target is written whole or not at all.
+// The target is written whole or not at all; its part file is written through the descriptor
+// held from its creation to its rename, so a signal at any moment leaves nothing of it.
 bool copyKeepingTheWindowAlive(const QString& from, const QString& to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QString part = to + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    components::OutputTarget target;
+    QString error;
+    if (!target.resolve(to, &error) || !target.createPartFile(&error))
+        return false;
+    QFile out(target.heldPartFile());
+    if (!out.open(QIODevice::WriteOnly))
         return false;
     QByteArray buffer;
     for (;;) {
         buffer = in.read(1 << 20);
         if (buffer.isEmpty())
             break;
-        if (out.write(buffer) != buffer.size()) {
-            out.remove();
+        if (out.write(buffer) != buffer.size())
             return false;
-        }
         QCoreApplication::processEvents();
     }
-    if (in.error() != QFileDevice::NoError || !out.flush()) {
-        out.remove();
+    if (in.error() != QFileDevice::NoError || !out.flush())
         return false;
-    }
     out.close();
-    QFile::remove(to);
-    if (!QFile::rename(part, to)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    return target.commit(&error);
 }
 
 // What the "MP3 CD Maker" and "WMA CD Maker" commands write into the window.

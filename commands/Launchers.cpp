@@ -176,8 +176,27 @@ bool launch(FrmMain& f, Tool which)
     return showLoaded(f, *tool, *hourglass);
 }
 
-// "Audio CD Maker": the marked rows, their minutes against the 80 of a CD. The limit is only
-// shown; the burner does not read it.
+constexpr int64_t kCdSectorsPerSecond = 75;
+constexpr int64_t kCdSectors = 80 * 60 * kCdSectorsPerSecond;  // an 80-minute CD-R
+
+// The sectors the burner writes of the marked rows: every file whole, whatever its range, each
+// track padded to a whole sector.
+int64_t markedDiscSectors(const cGrid& grid)
+{
+    int64_t sectors = 0;
+    for (long r = 1; r <= grid.Rows(); ++r) {
+        if (!ItemRow::IsMarked(grid, r))
+            continue;
+        const int64_t ms = ItemRow::FileMsOfRow(grid, r);
+        if (ms > 0)
+            sectors += (ms * kCdSectorsPerSecond + 999) / 1000;
+    }
+    return sectors;
+}
+
+// "Audio CD Maker": the marked rows, the minutes the disc will hold against the 80 of a CD. The
+// burner burns whole files, so a ranged item counts whole; the burn itself refuses what does
+// not fit before it decodes a track.
 bool audioCDMaker(FrmMain& f, const QString& key)
 {
     std::optional<Hourglass> hourglass;
@@ -186,13 +205,13 @@ bool audioCDMaker(FrmMain& f, const QString& key)
     if (!tool)
         return false;
     cGrid& grid = *f.cGrid1;
-    const long seconds = f.GetTotalTime(true).toLong();
-    const long minutes = long(RoundHalfEven(double(seconds) / 60.0));
+    const int64_t sectors = markedDiscSectors(grid);
+    const long minutes = long(RoundHalfEven(double(sectors) / double(60 * kCdSectorsPerSecond)));
     const QString m = QString::number(minutes);
     tool->lblFilesToConvert(QString::number(marked) + QStringLiteral(" items to burn (") + m + QStringLiteral(" minutes)."));
     tool->StatusPanelText(QStringLiteral("Total Size"), m + QStringLiteral(" Min / 80 Min."));
     tool->prgSize(minutes, 83);
-    if (double(seconds) / 60.0 > 80.0)
+    if (sectors > kCdSectors)
         tool->lblDataSize(QStringLiteral("Data is to big (more then 80 min). Please remove some tracks."));
     else
         tool->lblDataSize(QStringLiteral("Data Size: ") + QString::number(marked) + QStringLiteral(" files, ") + m +

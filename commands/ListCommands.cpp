@@ -52,6 +52,7 @@ bool FrmMain::cmdSaveAs(long)
     FrmFileCopy* copy = g_frmFileCopy.get();
     copy->g_sSourceFile = source;
     copy->g_sDestFile = destination;
+    copy->g_askedAbout = chosen.replaced;
     copy->lblFrom->setText(source);
     copy->lblTo->setText(destination);
     copy->tmrStart->start();

@@ -57,10 +57,7 @@ public:
         if (!cd::FindWriter(letter, &d))
             return {};
         const cd::WriterCheck check = cd::CheckWriter(d, cd::BurnKind::Audio);
-        if (!check.text.isEmpty())
-            return check.anotherDiscHelps ? QString() : check.text;
-        // A plain file never takes audio, whatever it holds; no disc put in changes that.
-        return cd::PlainFileAudioRefusal(d);
+        return check.anotherDiscHelps ? QString() : check.text;
     }
     bool TakesAudio(const QString& letter) const override
     {

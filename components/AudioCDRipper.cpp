@@ -43,10 +43,10 @@ public:
         m_problem.clear();
         if (cd::ImageSlotOf(m_current, &m_problem) != cd::ImageSlot::Blocked)
             m_problem.clear();
-        // What stands in a device's place and holds no disc at all is said as every tool says it.
+        // What stands in a device's place and holds no disc to read (a file of someone's bytes
+        // included) is said as every tool says it.
         QString why;
-        const cd::FileDrive file = cd::FileDriveOf(m_current, &why);
-        if (file == cd::FileDrive::NoFile || file == cd::FileDrive::DanglingLink)
+        if (cd::FileDriveOf(m_current, &why) != cd::FileDrive::Blank)
             m_problem = why;
         return true;
     }

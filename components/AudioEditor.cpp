@@ -484,7 +484,7 @@ private:
             return 3;
         }
         PcmWavFile out;
-        if (!out.open(target.partFile(), m_saveOutput, info.format, error))
+        if (!out.open(target.heldPartFile(), m_saveOutput, info.format, error))
             return 3;
         const int bpf = info.format.bytesPerFrame();
         std::vector<char> buffer(static_cast<size_t>(65536 / bpf * bpf));
@@ -534,8 +534,12 @@ private:
                 left -= got;
             }
         }
-        if (!out.finish(-1, error) || !target.commit(error))
+        // Only what the save's question named is replaced: a file or link another program put at
+        // the name while this one was written is left as it is.
+        if (!out.finish(-1, error) || !target.commitAsAsked(error)) {
+            *error = components::WriteError(m_saveOutput, *error);
             return 3;
+        }
         return 0;
     }
 

@@ -182,9 +182,15 @@ WorkerResult copyPcm(const JobInput& input, const engine::AudioReader& reader, e
     const int fd = source.fd;
 
     QString error;
+    // The copy ends: whatever it met, a file another process changed meanwhile is refused as
+    // every reader refuses one.
+    auto ended = [&](WorkerResult result) {
+        const QString changed = reader.sourceChangeError();
+        return changed.isEmpty() ? result : WorkerResult::failed(errCannotRead, changed);
+    };
     auto truncated = [&] {
-        return WorkerResult::failed(errCannotRead, QStringLiteral("The file ") + quoted(input.path) +
-                                                       QStringLiteral(" is truncated: its sample data ends early."));
+        return ended(WorkerResult::failed(errCannotRead, QStringLiteral("The file ") + quoted(input.path) +
+                                                             QStringLiteral(" is truncated: its sample data ends early.")));
     };
     const int64_t framesPerChunk = std::clamp<int64_t>(kChunkBytes / bytesPerFrame, 1, std::max<int64_t>(frames, 1));
     const int64_t chunkBytes = framesPerChunk * bytesPerFrame;
@@ -209,7 +215,7 @@ WorkerResult copyPcm(const JobInput& input, const engine::AudioReader& reader, e
         context.progress(stage, percentOf(done / bytesPerFrame, frames));
     }
     if (done == total)
-        return WorkerResult::done();
+        return ended(WorkerResult::done());
     // Stopped inside a frame: the rest cannot go on by frames.
     if (done % bytesPerFrame != 0)
         return sourceEnded ? truncated()
@@ -241,7 +247,7 @@ WorkerResult copyPcm(const JobInput& input, const engine::AudioReader& reader, e
         copied += want;
         context.progress(stage, percentOf(copied, frames));
     }
-    return WorkerResult::done();
+    return ended(WorkerResult::done());
 }
 
 // Decodes any source into the writer's PCM format, cut at exact frames of that format.
@@ -282,6 +288,9 @@ WorkerResult decodeInto(const JobInput& input, engine::AudioReader& reader, engi
         written += got;
         context.progress(stage, percentOf(written, expected));
     }
+    // A range ends before the file does: a change after its end still makes what was read suspect.
+    if (const QString changed = reader.sourceChangeError(); !changed.isEmpty())
+        return WorkerResult::failed(errCannotRead, changed);
     // A source must deliver the length it states (within what that figure may be off by): a join
     // or conversion that quietly leaves out what did not decode would report success for audio
     // that is not there.
@@ -291,6 +300,12 @@ WorkerResult decodeInto(const JobInput& input, engine::AudioReader& reader, engi
     // A source whose length was not known beforehand: the start lay beyond what it holds.
     if (written == 0 && span.first > 0)
         return rangePastTheEnd(input, -1, 0);
+    // Nothing decoded from a file whose structure does not say it holds nothing: whatever it is,
+    // the reader could not follow it, and its silence is no audio of the user's.
+    if (written == 0 && span.count != 0 && !(info.lengthExact && info.totalFrames == 0))
+        return WorkerResult::failed(errCannotRead, QStringLiteral("The file ") + quoted(input.path) +
+                                                       QStringLiteral(" gave no audio: its structure could not be "
+                                                                      "followed."));
     return WorkerResult::done();
 }
 
@@ -331,6 +346,11 @@ WorkerResult writeInputs(const AudioJob& job, engine::AudioWriter& writer, Worke
 
 }  // namespace
 
+bool RangeIsValid(long start, long length)
+{
+    return start >= -1 && length >= -1 && length != 0 && start <= kMaxRangeSeconds && length <= kMaxRangeSeconds;
+}
+
 WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
 {
     if (job.inputs.isEmpty())
@@ -367,9 +387,10 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
         return WorkerResult::failed(errUnsupportedFormat,
                                     QStringLiteral("Unknown output format ") + QString::number(code) + QLatin1Char('.'));
     for (const JobInput& input : job.inputs)
-        if (input.start < -1 || input.length < -1 || input.start > kMaxRangeSeconds || input.length > kMaxRangeSeconds)
-            return WorkerResult::failed(errCannotRead, rangeText(input) + QStringLiteral(" of the file ") +
-                                                           quoted(input.path) + QStringLiteral(" is not valid."));
+        if (!RangeIsValid(input.start, input.length))
+            return WorkerResult::failed(errCannotRead, rangeText(input) + QStringLiteral(" of the file ") + quoted(input.path) +
+                                                           (input.length == 0 ? QStringLiteral(" is not valid: it holds no audio.")
+                                                                              : QStringLiteral(" is not valid.")));
 
     OutputTarget target;
     QString error;

@@ -60,6 +60,10 @@ struct AudioJob {
 // Progress stages are the inputs, counted from 1.
 WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context);
 
+// Whether a job can cut the range (whole seconds): -1 for from the start or to the end, else from
+// 0 up to what a frame count holds at any rate. A length of 0 holds no audio: no range at all.
+bool RangeIsValid(long start, long length);
+
 // True when both paths name the same file (the same inode when both exist).
 bool SameFile(const QString& a, const QString& b);
 

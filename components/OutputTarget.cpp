@@ -3,6 +3,7 @@
 
 #include "components/engine/DiscTrackHook.h"
 #include "foundation/NativeNames.h"
+#include "foundation/ShownControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,9 +36,10 @@ namespace components {
 
 namespace {
 
+// The path as a refusal names it: its control characters written out, so the sentence stays one line.
 QString quoted(const QString& path)
 {
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
+    return QLatin1Char('\'') + ShownControls(path) + QLatin1Char('\'');
 }
 
 QString systemError(int code)
@@ -561,7 +563,7 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
 QString WriteError(const QString& output, const QString& detail)
 {
     if (detail.contains(output))
-        return detail;
+        return QString(detail).replace(output, ShownControls(output));
     QString text = QStringLiteral("Cannot write the file ") + quoted(output);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;
@@ -603,21 +605,25 @@ bool OutputTarget::resolve(const QString& output, QString* error)
         return true;
     m_stood = true;
     if (S_ISLNK(st.st_mode)) {
-        // A link to a file is written through: the file it leads to gets the output (written
-        // beside it and renamed over it), and the link stays. A link that leads nowhere, or to
-        // a folder, device or pipe, is replaced itself: nothing is made or written where it
-        // points.
+        // A link is followed: the file it leads to gets the output (written beside it and renamed
+        // over it), and the link stays. Whatever else it leads to is refused as it would be at
+        // the name itself, and a link that leads nowhere is no file to replace: nothing is made
+        // or written where it points, and the link is left as it is.
         struct stat led {};
-        if (::stat(encoded(path).constData(), &led) == 0 && S_ISREG(led.st_mode)) {
-            const QString target = QFileInfo(path).canonicalFilePath();
-            if (target.isEmpty())
-                return refuse(QStringLiteral("is a symbolic link that cannot be followed."));
-            if (IsUnnamablePath(target))
-                return refuse(QStringLiteral("leads to a file whose name is not valid UTF-8: the program cannot write under that name."));
-            m_file = target;
-            m_exists = true;
-            m_old = led;
-        }
+        const QString leadsTo = QStringLiteral("is a symbolic link to ") + quoted(QFile::symLinkTarget(path));
+        if (::stat(encoded(path).constData(), &led) != 0)
+            return refuse(leadsTo + (errno == ELOOP ? QStringLiteral(", which leads round in a loop: it is not replaced.")
+                                                    : QStringLiteral(", which does not exist: it is not replaced.")));
+        if (!S_ISREG(led.st_mode))
+            return refuse(leadsTo + QStringLiteral(", ") + kindOf(led.st_mode) + QStringLiteral(": it is not replaced."));
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (target.isEmpty())
+            return refuse(QStringLiteral("is a symbolic link that cannot be followed."));
+        if (IsUnnamablePath(target))
+            return refuse(QStringLiteral("leads to a file whose name is not valid UTF-8: the program cannot write under that name."));
+        m_file = target;
+        m_exists = true;
+        m_old = led;
     } else {
         if (!S_ISREG(st.st_mode))
             return refuse(QStringLiteral("is ") + kindOf(st.st_mode) + QStringLiteral(": it is not replaced."));

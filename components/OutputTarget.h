@@ -3,9 +3,9 @@
 
 // Where a job's output really goes and how it is put in place without damaging anything that
 // already stands there: a symbolic link to a file is written through (the file it leads to is
-// replaced, the link stays), any other symbolic link is replaced itself (nothing is made or written
-// where it points), a device, pipe, socket or folder is refused, and so is the file of a disc a
-// drive holds; a replaced file keeps its mode and group, and the
+// replaced, the link stays), a device, pipe, socket or folder is refused, and so is a link to one
+// of them, to nothing or round in a loop (naming what it leads to, the link left as it is) and
+// the file of a disc a drive holds; a replaced file keeps its mode and group, and the
 // hidden part file is removed even when the process is killed by SIGTERM, SIGINT, SIGHUP or
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
 // drainOnSignal).
@@ -40,10 +40,13 @@ public:
     // no sweep of stale part files removes, since after a kill or a power loss it is the user's
     // only copy of the take; the recorder puts such a file in place when it next starts.
     bool createRecordingPartFile(QString* error);
+    // The part file's name, for what is told or noted about it; never opened by it.
     const QString& partFile() const { return m_part; }
-    // The part file as this process holds it open ("/proc/self/fd/N"), for a library that opens
-    // the file itself and creates it when the name is missing: through this path it reaches the
-    // same file even after a signal has removed the name, so it never makes the name again.
+    // The part file as this process holds it open ("/proc/self/fd/N"): every writer opens the
+    // part file through this path, from its creation to its rename. It reaches the same file
+    // even after a signal has removed the name, so no writer (nor a library that creates the
+    // file when the name is missing) ever makes the name again in the moment before the process
+    // ends.
     QString heldPartFile() const;
 
     // Gives the finished part file the mode (and, where allowed, the group) of the file it
@@ -121,7 +124,8 @@ private:
     int m_slot = -1;
 };
 
-// "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file.
+// "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file;
+// the file named with its control characters written out.
 QString WriteError(const QString& output, const QString& detail);
 
 // A part file's tag from 48 of the random bits: 16 hex digits, the last four following from the

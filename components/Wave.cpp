@@ -199,7 +199,7 @@ public:
         QString error;
         m_target = std::make_unique<components::OutputTarget>();
         if (!m_target->resolve(path, &error) || !m_target->createRecordingPartFile(&error) ||
-            !m_file.open(m_target->partFile(), m_target->file(), pcm, &error)) {
+            !m_file.open(m_target->heldPartFile(), m_target->file(), pcm, &error)) {
             m_target.reset();
             return fail(ErrFile, components::WriteError(path, error));
         }

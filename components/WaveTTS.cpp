@@ -441,7 +441,7 @@ public:
         components::OutputTarget output;
         PcmWavFile file;
         if (!output.resolve(path, &error) || !output.createPartFile(&error) ||
-            !file.open(output.partFile(), output.file(), target, &error))
+            !file.open(output.heldPartFile(), output.file(), target, &error))
             return fail(ErrFile, components::WriteError(path, error));
         std::vector<uint8_t> out;
         bool written = true;

@@ -21,8 +21,9 @@ bool IsSameFile(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination)
+void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, const NameStanding* asked)
 {
+    const auto asAsked = [&] { return !asked || NameStandingAt(Destination) == *asked; };
     m_successful = false;
     readSizes.clear();
     writeSizes.clear();
@@ -30,7 +31,7 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination)
     if (!FileExists(SourceFile))
         return;
     // Replacing the source by itself would destroy it.
-    if (IsSameFile(SourceFile, Destination))
+    if (IsSameFile(SourceFile, Destination) || !asAsked())
         return;
 
     const QDateTime start = platform::clock().now();
@@ -89,6 +90,10 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination)
         }
     }
     source.close();
+    if (!asAsked()) {
+        destination.cancelWriting();
+        return;
+    }
     if (!destination.commit() || !platform::FinishLinkedWrite(saved, Destination))
         return;
     m_successful = true;

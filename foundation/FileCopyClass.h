@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/mdlFileSystem.h"
+
 #include <QList>
 #include <QString>
 
@@ -25,7 +27,10 @@ public:
     int32_t CacheSize() const { return m_cacheSize; }
     void CacheSize(int32_t v) { m_cacheSize = v; }
 
-    void Copy(const QString& SourceFile, const QString& Destination);
+    // With `asked` (what stood at Destination when the user let the copy replace it, nothing
+    // where nothing stood), the copy fails, leaving the name as it is, once anything else
+    // stands there: a file or link another program put there is not what the user was asked about.
+    void Copy(const QString& SourceFile, const QString& Destination, const NameStanding* asked = nullptr);
 
     // What the last Copy read, for tests of the chunking: the size of every read and write.
     QList<qint64> readSizes;

@@ -99,7 +99,7 @@ void FrmFileCopy::FileCopyEx(const QString& SourceFile, const QString& Destinati
     m_copy = &copy;
     Timer1->start();
     QPointer<FrmFileCopy> self(this);
-    copy.Copy(source, destination);
+    copy.Copy(source, destination, g_askedAbout ? &*g_askedAbout : nullptr);
     if (!self)
         return;
     m_copy = nullptr;

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 // "File Copy": copies g_sSourceFile to g_sDestFile with a progress bar, started by tmrStart
 // once the window shows, and closes itself after a good copy. While a copy runs the buttons are
 // disabled and the window cannot be closed. A failed copy stays open with "Failed" so the user
@@ -22,6 +24,9 @@ public:
 
     QString g_sSourceFile;
     QString g_sDestFile;
+    // What stood at g_sDestFile when the save's question let the copy replace it: anything
+    // else found there is left as it is and the copy fails.
+    std::optional<NameStanding> g_askedAbout;
     void FileCopyEx(const QString& SourceFile, const QString& Destination);
     // Whether the last FileCopyEx copied the file.
     bool LastCopySucceeded() const { return m_lastSucceeded; }

@@ -5,6 +5,7 @@
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "platform/FileDialogs.h"
+#include "platform/MessageBox.h"
 
 #include <QColor>
 #include <QDir>
@@ -61,7 +62,55 @@ FileDialogResult cancelledResult()
 
 bool g_customColoursSet = false;
 
+QString saveOverQuestion(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString linked = info.isSymLink() && info.isFile() ? QStringLiteral(": it is a link to the file ") +
+                                                                   info.canonicalFilePath() + QStringLiteral(", which will be replaced")
+                                                             : QString();
+    return info.fileName() + QStringLiteral(" already exists") + linked + QStringLiteral(".\nDo you want to replace it?");
+}
+
+// A typed name is taken in the folder the dialog started in.
+QString fullSavePath(const QString& chosen, const platform::FileDialogRequest& request)
+{
+    if (chosen.startsWith(QLatin1Char('/')))
+        return chosen;
+    return QDir(request.initialFolder.isEmpty() ? QDir::homePath() : request.initialFolder).absoluteFilePath(chosen);
+}
+
 }  // namespace
+
+int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
+                       const QString& title, QWidget* parent, NameStanding* asked)
+{
+    for (;;) {
+        const NameStanding before = NameStandingAt(path);
+        const QString text = question(path);
+        const int answer = platform::MsgBox(text, style, title, parent);
+        const NameStanding now = NameStandingAt(path);
+        if (asked)
+            *asked = now;
+        if (answer != platform::vbYes)
+            return answer;
+        // Gone meanwhile: nothing the question named is replaced.
+        if ((now == before && question(path) == text) || !now.at)
+            return answer;
+    }
+}
+
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameStanding* asked)
+{
+    // A link is replaced whatever it leads to; a folder is no name a save takes.
+    const QFileInfo info(path);
+    if (!info.isSymLink() && (!info.exists() || info.isDir())) {
+        if (asked)
+            *asked = NameStandingAt(path);
+        return true;
+    }
+    return AskBeforeReplacing(path, saveOverQuestion, platform::vbYesNo | platform::vbExclamation, title, parent, asked) ==
+           platform::vbYes;
+}
 
 QString QtFilterFromPairs(const QString& pairs)
 {
@@ -172,14 +221,16 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         // dialog left in the shared record.
         request.confirmOverwrite = true;
         request.centreOverOwner = bCenterOverOwner;
+        NameStanding replaced;
+        request.mayTake = [&request, &replaced, hwndOwner](const QString& chosen, QWidget* dialog) {
+            return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced);
+        };
 
         const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, hwndOwner);
         if (!chosen || chosen->isEmpty())
             return cancelledResult();
 
-        QString full = *chosen;
-        if (!full.startsWith(QLatin1Char('/')))
-            full = QDir(request.initialFolder.isEmpty() ? QDir::homePath() : request.initialFolder).absoluteFilePath(full);
+        const QString full = fullSavePath(*chosen, request);
         g_FileDialog.lpstrFile = full;
         g_FileDialog.lpstrFileTitle = GetFileName(full);
 
@@ -187,6 +238,7 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         r.fileCount = 1;
         r.folder = GetFolderFromPath(full);
         r.fileNames = {QString(), full};
+        r.replaced = replaced;
         return r;
     } catch (...) {
         return cancelledResult();

@@ -1,11 +1,14 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/mdlFileSystem.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -52,6 +55,9 @@ struct FileDialogResult {
     QStringList fileNames;
     QString folder;          // the folder of the chosen files (see ShowOpen and ShowSave)
     bool cancelled = false;
+    // ShowSave: what stood at the chosen name when the user let the save replace it (nothing
+    // where nothing stood): a save that starts later checks the name still stands so.
+    NameStanding replaced;
 };
 
 struct ColorDialogResult {
@@ -68,8 +74,20 @@ QString BrowseForFolder(const QString& sTitle, const QString& sInitDir, QWidget*
 // ("/" for the root), nothing remembered. Callers join folder and name with a "/" unless folder
 // already ends with one.
 FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner = true);
-// folder = the chosen file's folder, ending with "/". Always asks before overwriting.
+// folder = the chosen file's folder, ending with "/". Always asks before overwriting, through
+// MaySaveOver, before the dialog closes on the name.
 FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner = true);
+
+// The one question before an output replaces what stands at `path`: `question(path)`, asked with
+// `style` and `title` under `parent`; the user's answer. A Yes counts only for what the question
+// named: where another file or link took the name while it was open (a link turned to another
+// file), that is asked about anew. `asked` gets what stood at the name when Yes was given.
+int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
+                       const QString& title, QWidget* parent, NameStanding* asked = nullptr);
+// The save dialogs' question, through AskBeforeReplacing: true where nothing a save replaces
+// stands at `path` or the user said Yes. A link to a file is asked about naming that file, which
+// the save replaces. `asked` gets what stood at the name then.
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameStanding* asked = nullptr);
 ColorDialogResult ShowColor(QWidget* hwndOwner, bool bCenterOverOwner);
 
 // The Qt filter text for the "\0"-separated pairs of OPENFILENAME::lpstrFilter: each entry is

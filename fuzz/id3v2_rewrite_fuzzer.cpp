@@ -6,6 +6,10 @@
 #include "foundation/NumberedError.h"
 #include "tags/lib/cMP3ID3v2.h"
 
+#include <QtEndian>
+
+#include <vector>
+
 namespace {
 
 qsizetype tagLength(const QByteArray& file)
@@ -13,6 +17,19 @@ qsizetype tagLength(const QByteArray& file)
     fuzz::check(file.startsWith("ID3") && file.size() >= 10);
     const auto b = [&](int i) { return uint32_t(uint8_t(file[i])); };
     return 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+}
+
+// The bodies of the frames `id` in a version 2.3 tag as the writer builds it.
+std::vector<QByteArray> framesOf(const QByteArray& tag, const QByteArray& id)
+{
+    std::vector<QByteArray> bodies;
+    for (qsizetype pos = 10; pos + 10 <= tag.size() && tag.at(pos) != 0;) {
+        const qsizetype size = qsizetype(qFromBigEndian<quint32>(tag.constData() + pos + 4));
+        if (tag.mid(pos, 4) == id)
+            bodies.push_back(tag.mid(pos + 10, size));
+        pos += 10 + size;
+    }
+    return bodies;
 }
 
 }  // namespace
@@ -49,9 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     back.MP3File(path);
     fuzz::check(back.Title() == QStringLiteral("fuzz title"));
     fuzz::check(back.Comment() == QString::fromUtf8("c\u00e9 \u65e5"));
-    // The year set is the only one: no recording time of another tagger is left beside it.
+    // The year set is the only one: a recording time of another tagger is left beside it only
+    // when it is of that year.
     fuzz::check(back.Year() == QStringLiteral("1999"));
-    fuzz::check(back.TagsInFrame(QStringLiteral("TDRC")) == 0);
+    for (const QByteArray& stamp : framesOf(back.BuildTagBuffer(), "TDRC"))
+        fuzz::check(QString::fromLatin1(stamp).remove(QChar(0)).contains(QStringLiteral("1999")));
 
     // A second write of the same frames goes in place: the tag in front is now our own.
     try {

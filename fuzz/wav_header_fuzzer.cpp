@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(reader != nullptr);
     const engine::SourceInfo info = reader->info();
     fuzz::check(info.lengthExact && info.totalFrames >= 0 && info.durationMs >= 0);
-    fuzz::check(info.isPlainPcmWav == layout.integerPcm);
+    fuzz::check(info.isPlainPcmWav == layout.copyable());
     // What a join copies of integer PCM lies inside the file and is whole frames of it.
     if (info.isPlainPcmWav) {
         fuzz::check(info.pcmDataOffset >= 0 && info.pcmDataOffset + info.pcmDataBytes <= int64_t(size));

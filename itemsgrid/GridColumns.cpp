@@ -64,11 +64,16 @@ void SetItemGridColumns(cGrid& grid, const cImageList* imgGrid)
     grid.ColumnIconShown(grid.ColumnIndex(ItemRow::COL_INC), ItemRow::ShownMarkIcon);
     // The designed width holds a range in a small font, not always in the desktop's.
     grid.FitColumnToText(grid.ColumnIndex(ItemRow::COL_RANGE), widestRangeText(grid.model().DefaultFont()));
-    // The designed width holds an English date and time; other desktops' formats run longer
+    FitCreatedColumn(grid, grid.ColumnIndex(ItemRow::COL_CREATED));
+}
+
+void FitCreatedColumn(cGrid& grid, long col)
+{
+    // The designed widths hold an English date and time; other desktops' formats run longer
     // (a year first, a word for the half day). The row that plays is bold.
     QFont bold = grid.model().DefaultFont();
     bold.setBold(true);
-    grid.FitColumnToText(grid.ColumnIndex(ItemRow::COL_CREATED), widestDateTimeText(bold), true);
+    grid.FitColumnToText(col, widestDateTimeText(bold), true);
 }
 
 void SetInfoGridColumns(cGrid& grid)
@@ -81,7 +86,7 @@ void SetInfoGridColumns(cGrid& grid)
     grid.MultiSelect(true);
     grid.Editable(false);
     // A creation time in the desktop's formats may be wider than the designed column.
-    grid.FitColumnToText(2, cGridModel::ValueText(QDateTime(QDate(2028, 12, 28), QTime(20, 58, 58))));
+    FitCreatedColumn(grid, 2);
     // The pane is narrow: scrolling it sideways would hide the names or the start of a value.
     // The values take what the names leave of it instead (a tip shows an elided one whole).
     grid.LastColumnFillsView(true);

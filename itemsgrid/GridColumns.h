@@ -12,5 +12,9 @@ class cImageList;
 // window sets them from the options when the user confirms it.
 void SetItemGridColumns(cGrid& grid, const cImageList* imgGrid);
 
+// Widens a column of creation times (never narrows it) so that every date and time of the
+// desktop's short formats shows whole, also in the bold of the row that plays.
+void FitCreatedColumn(cGrid& grid, long col);
+
 // The item-information grid: row height 20, columns "Name" (70) and "Value" (130).
 void SetInfoGridColumns(cGrid& grid);

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "itemsgrid/ItemRow.h"
 
+#include "components/AudioJob.h"
 #include "components/cGrid.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFunctions.h"
@@ -103,6 +104,11 @@ Cut CutOfCells(const QString& allCell, const QString& startCell, const QString& 
     }
     cut.start = CLng(*start);
     cut.length = CLng(end) - cut.start;
+    // What the tasks cut: a range of no length (as the item window never makes) holds no audio.
+    if (!components::RangeIsValid(cut.start, cut.length)) {
+        cut.valid = false;
+        return cut;
+    }
     // The tasks refuse a start at or past the end of what the file holds.
     if (fileMs >= 0 && cut.start > 0 && int64_t(cut.start) * 1000 >= fileMs) {
         cut.valid = false;

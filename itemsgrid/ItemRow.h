@@ -50,9 +50,9 @@ long ShownMarkIcon(long stored);
 // What a row hands a task, decided from its cells alone, so that the "Range" text, the totals
 // and every task agree whatever the words: the whole file ("COL_RANGE_ALL" exactly "1": start and
 // length -1), or a range of whole seconds. A start or length that is not a number or is below 0,
-// an end past what a time text holds, or a start at or past the end of the file (when its length
-// is known: fileMs of 0 or more; a range that starts at 0 always has something to cut) is no
-// range a task can cut: not valid.
+// an end past what a time text holds, a length of 0 once start and end are whole seconds, or a
+// start at or past the end of the file (when its length is known: fileMs of 0 or more; a range
+// that starts at 0 always has something to cut) is no range a task can cut: not valid.
 struct Cut {
     bool valid = true;
     bool pastTheEnd = false;  // not valid only because the start lies at or past the file's end

@@ -55,6 +55,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -591,6 +592,7 @@ void FrmMain::applyPendingOuterSize()
     const QSize frame = frameSize();
     if (frame.isEmpty())
         return;
+    m_normalFrame = frame;
     const QSize outer = m_pendingOuterSize;
     m_pendingOuterSize = QSize();
     resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
@@ -612,11 +614,24 @@ void FrmMain::Form_Resize()
     in.chkDisplayPlayer = ProgramOptions.chkDisplayPlayer;
     in.chkDisplayAudioGraph = ProgramOptions.chkDisplayAudioGraph;
     in.treeRestore = g_lAppTreeRestore;
+    in.infoWidth = PixelsToTwips(infoGridNeeds());
     m_layout.statusBarHeight = PixelsToTwips(cStatusBar1->sizeHint().height());
     if (m_cMenu)
         m_cMenu->MenuDrawStyle(ProgramOptions.chkMenuXPStyle ? 1 : 0);
     if (LayOutMainWindow(m_layout, in))
         applyLayout();
+}
+
+int FrmMain::infoGridNeeds() const
+{
+    // The columns as set up (the values' fitted to a creation time), the frame, and the scroll
+    // bar a short pane shows.
+    int width = 2 * cGridInfo->frameWidth();
+    for (long c = 1; c <= cGridInfo->Columns(); ++c)
+        width += cGridInfo->model().column(c)->width;
+    if (cGridInfo->verticalScrollBar()->isVisible())
+        width += cGridInfo->verticalScrollBar()->width();
+    return width;
 }
 
 void FrmMain::applyLayout()
@@ -788,7 +803,9 @@ QSize FrmMain::outerNormalSizeTwips() const
                                                                                                 : geometry().size();
     if (inner.isEmpty())
         inner = size();
-    const QSize frame = frameSize();
+    // A maximised window has a thinner frame, or none: the outer size kept is the normal one.
+    const bool normal = isVisible() && !isMinimized() && !isMaximized();
+    const QSize frame = normal || m_normalFrame.isEmpty() ? frameSize() : m_normalFrame;
     return QSize(PixelsToTwips(inner.width() + frame.width()), PixelsToTwips(inner.height() + frame.height()));
 }
 
@@ -1025,10 +1042,21 @@ void FrmMain::cStatusBar1_PanelClick(long index)
     m_cMenu_Click(m_cMenu->MenuIndexOfKey(key));
 }
 
+void FrmMain::noteNormalFrame()
+{
+    if (!isVisible() || isMinimized() || isMaximized() || isFullScreen())
+        return;
+    if (const QSize frame = frameSize(); !frame.isEmpty())
+        m_normalFrame = frame;
+}
+
 bool FrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_pendingOuterSize.isEmpty())
-        QTimer::singleShot(0, this, &FrmMain::applyPendingOuterSize);
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (!m_pendingOuterSize.isEmpty())
+            QTimer::singleShot(0, this, &FrmMain::applyPendingOuterSize);
+        noteNormalFrame();
+    }
     // A new text on the empty-list box may need a bigger box.
     if (watched == picEmptyMsg && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
         placeEmptyMsg();

@@ -337,17 +337,22 @@ private:
     bool gridEventFilter(QObject* watched, QEvent* event);
     void addDroppedFiles(const QMimeData* Data);
     void applyLayout();
+    // Pixels.
+    int infoGridNeeds() const;
     void placeEmptyMsg();
     QSize outerNormalSizeTwips() const;
     // The width and height the desktop's frame adds (0 x 0 while unknown), in pixels.
     QSize frameSize() const;
     // Sets the restored outer size once the desktop's frame is known.
     void applyPendingOuterSize();
+    // Notes the frame the desktop gives the window in its normal state.
+    void noteNormalFrame();
 
     std::unique_ptr<RegistryRoutines> m_reg;
     bool m_loaded = false;
     QSize m_pendingOuterSize;  // pixels, frame included; empty once applied
     QSize m_pendingInnerSize;  // the size set while the frame was unknown
+    QSize m_normalFrame;       // pixels, the frame of the normal state; empty while unknown
     int m_hostRecorderWidth = 0;  // twips
 public:
     // The window was asked to close while files were being added: the pass stops first, and

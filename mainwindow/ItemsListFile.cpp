@@ -813,8 +813,10 @@ ItemsListSaveStatus SaveItemsListBytes(const QString& sFile, const QByteArray& d
     }
     if (!sameAsRead(locked, expected)) {
         if (error)
-            *error = locked.exists() ? QStringLiteral("the file was changed by another program since it was read")
-                                     : QStringLiteral("the file was removed by another program since it was read");
+            *error = !locked.exists()  ? QStringLiteral("the file was removed by another program since it was read")
+                     : expected.exists ? QStringLiteral("the file was changed by another program since it was read")
+                                       : QStringLiteral("another program put a file at that name after the list's file "
+                                                        "was removed; that file is left as it is");
         return ItemsListSaveStatus::ChangedElsewhere;
     }
     // Under the lock no other save of this program is under way: a temporary file of ours

@@ -154,8 +154,7 @@ void ItemsListLoader::Load(const QString& sListFile, const Options& options)
     m_next = 0;
     m_loaded = 0;
     m_records = 0;
-    m_unreadable = 0;
-    m_unreadableReason.clear();
+    m_unreadable.clear();
     m_complete = false;
     m_busy = true;
 
@@ -256,14 +255,13 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
         holdAside();
         // Out of reach rather than missing (a folder on the way the user may not enter, a loop
         // of links): "missing" would send the user looking for a file that is there.
-        if (const int code = reachError(path); code != 0 && m_unreadable++ == 0)
-            m_unreadableReason = QString::fromLocal8Bit(std::strerror(code));
+        if (const int code = reachError(path); code != 0)
+            countUnreadable(QString::fromLocal8Bit(std::strerror(code)));
         return;
     }
     if (m_probe.OpenSource(path) != 0) {
         holdAside();
-        if (m_unreadable++ == 0)
-            m_unreadableReason = unreadableReason(path);
+        countUnreadable(unreadableReason(path));
         return;
     }
 
@@ -301,25 +299,37 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
         text(ItemRow::COL_RANGE, QStringLiteral("All"));
     }
 
-    if (m_options.copyTagsFromSource) {
+    // The source's tags where it holds them; a value typed into the list stays where the file
+    // holds none (a WAV holds no tags at all).
+    struct Tag {
+        const QString& column;
+        ItemsListField field;
+        QString (ItemProbe::*fromSource)();
+    };
+    static const Tag tags[] = {{COL_TAG_ALBUM, fldTagAlbum, &ItemProbe::TagAlbum},
+                               {COL_TAG_ARTIST, fldTagArtist, &ItemProbe::TagArtist},
+                               {COL_TAG_COMMENT, fldTagComment, &ItemProbe::TagComment},
+                               {COL_TAG_GEN, fldTagGenre, &ItemProbe::TagGenre},
+                               {COL_TAG_YEAR, fldTagYear, &ItemProbe::TagYear},
+                               {COL_TAG_TITLE, fldTagTitle, &ItemProbe::TagTitle},
+                               {COL_TAG_TRACK, fldTagTrack, &ItemProbe::TagTrack}};
+    if (m_options.copyTagsFromSource)
         m_probe.ReadSourceTags(path);
-        text(COL_TAG_ALBUM, m_probe.TagAlbum());
-        text(COL_TAG_ARTIST, m_probe.TagArtist());
-        text(COL_TAG_COMMENT, m_probe.TagComment());
-        text(COL_TAG_GEN, m_probe.TagGenre());
-        text(COL_TAG_YEAR, m_probe.TagYear());
-        text(COL_TAG_TITLE, m_probe.TagTitle());
-        text(COL_TAG_TRACK, m_probe.TagTrack());
-    } else {
-        text(COL_TAG_ALBUM, rec[fldTagAlbum]);
-        text(COL_TAG_ARTIST, rec[fldTagArtist]);
-        text(COL_TAG_COMMENT, rec[fldTagComment]);
-        text(COL_TAG_GEN, rec[fldTagGenre]);
-        text(COL_TAG_YEAR, rec[fldTagYear]);
-        text(COL_TAG_TITLE, rec[fldTagTitle]);
-        text(COL_TAG_TRACK, rec[fldTagTrack]);
+    for (const Tag& tag : tags) {
+        const QString fromSource = m_options.copyTagsFromSource ? (m_probe.*tag.fromSource)() : QString();
+        text(tag.column, fromSource.isEmpty() ? rec[tag.field] : fromSource);
     }
     m_probe.CloseSource();
+}
+
+void ItemsListLoader::countUnreadable(const QString& reason)
+{
+    for (Unreadable& u : m_unreadable)
+        if (u.reason == reason) {
+            ++u.count;
+            return;
+        }
+    m_unreadable.append(Unreadable{reason, 1});
 }
 
 void ItemsListLoader::finish(bool completed)

@@ -79,7 +79,8 @@ public:
     void SetSliceMilliseconds(int ms) { m_sliceMs = ms; }
 
     struct Options {
-        bool copyTagsFromSource = false;  // chkCopyID3FromSource
+        // chkCopyID3FromSource: a source's own tags take the place of the list's, value by value.
+        bool copyTagsFromSource = false;
     };
     // Clears the grid and loads the file. Finished follows, at once or after the last slice.
     void Load(const QString& sListFile, const Options& options);
@@ -98,10 +99,13 @@ public:
     const QList<HeldItem>& Held() const { return m_held; }
     // The records held aside because their source could not be loaded (damaged parts aside).
     long HiddenRecords() const;
-    // Of those, the ones whose file is there but could not be opened or read as sound, and why the
-    // first of them could not (the system's words, or that it is not readable as sound).
-    long UnreadableRecords() const { return m_unreadable; }
-    QString UnreadableReason() const { return m_unreadableReason; }
+    // Of those, the ones whose file is there but could not be opened or read as sound, counted by
+    // why (the system's words, or that it is not readable as sound), in the order first met.
+    struct Unreadable {
+        QString reason;
+        long count = 0;
+    };
+    const QList<Unreadable>& UnreadableRecords() const { return m_unreadable; }
     // The grid's row was removed (by the user): what is held after it moves up with the rows
     // that follow, so it stays between the same neighbours.
     void RowRemoved(long row);
@@ -128,6 +132,7 @@ private:
     void runSlice();
     void loadRecord(const ItemsListRecord& record);
     void finish(bool completed);
+    void countUnreadable(const QString& reason);
 
     cGrid& m_grid;
     ItemProbe& m_probe;
@@ -144,8 +149,7 @@ private:
     qsizetype m_next = 0;
     long m_loaded = 0;
     long m_records = 0;             // records of the file read so far, loaded or held
-    long m_unreadable = 0;
-    QString m_unreadableReason;
+    QList<Unreadable> m_unreadable;
     QList<HeldItem> m_held;
     QList<long> m_damagedAfter;
     QString m_damagedCopy;

@@ -78,38 +78,74 @@ QList<QIcon> iconsOf(const cImageList* images)
     return icons;
 }
 
-// Why a list's file could not be renamed, as the system would say it, and where no system call
-// got that far, what stood in the way.
-QString renameReason(const QString& from, const QString& to)
+// What stood in the way of a rename of a list's file: the system's error number where it is one
+// the folder gives (checked with the effective ids, as the rename itself ran), else 0.
+enum class RenameFault { Gone, Taken, FolderRefused, Other };
+RenameFault renameFault(const QString& from, const QString& to, int* code)
 {
+    *code = 0;
     if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
-        return QStringLiteral("its file is not there any more; another program renamed or removed it");
+        return RenameFault::Gone;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
-        return QStringLiteral("a file of that name is already there");
-    // With the effective ids, as the rename itself ran.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(GetFolderFromPath(from)).constData(), W_OK, AT_EACCESS) != 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    return QStringLiteral("the system refused it");
+        return RenameFault::Taken;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(GetFolderFromPath(from)).constData(), W_OK, AT_EACCESS) != 0) {
+        *code = errno;
+        return RenameFault::FolderRefused;
+    }
+    return RenameFault::Other;
 }
 
-QString renameError(const QString& name, const QString& newName, const QString& from, const QString& to)
+// A failed rename in the properties window, which may be opened on a list that another program
+// renamed since: the list, the new name, what stood in the way, and the file.
+QString renameSentence(const QString& name, const QString& newName, const QString& from, const QString& to)
 {
+    int code = 0;
+    QString why;
+    switch (renameFault(from, to, &code)) {
+    case RenameFault::Gone: why = QStringLiteral("its file is not there any more; another program renamed or removed it"); break;
+    case RenameFault::Taken: why = QStringLiteral("a file of that name is already there"); break;
+    case RenameFault::FolderRefused: why = QString::fromLocal8Bit(std::strerror(code)); break;
+    case RenameFault::Other: why = QStringLiteral("the system refused it"); break;
+    }
     return QStringLiteral("The items list '") + name + QStringLiteral("' was not renamed to '") + newName + QStringLiteral("': ") +
-           renameReason(from, to) + QStringLiteral(".\r\n\r\nFile: ") + from;
+           why + QStringLiteral(".\r\n\r\nFile: ") + from;
+}
+
+// A failed rename of a caption edited in the tree, next to the list it names: what went wrong
+// and its number, as the rest of the program words file errors.
+QString renameNumbered(const QString& from, const QString& to)
+{
+    int code = 0;
+    QString description;
+    long number = 0;
+    switch (renameFault(from, to, &code)) {
+    case RenameFault::Gone: description = QStringLiteral("File not found"), number = 53; break;
+    case RenameFault::Taken: description = QStringLiteral("File already exists"), number = 58; break;
+    case RenameFault::FolderRefused: description = QStringLiteral("Permission denied"), number = 70; break;
+    case RenameFault::Other: description = QStringLiteral("Path/File access error"), number = 75; break;
+    }
+    return description + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").") + QString(28, u' ');
 }
 
 // How many items of a list are not shown and why, short enough for the status bar's panel: a
-// file that is there but cannot be read is named by the system's reason, not as missing.
-QString hiddenPanelText(long hidden, long unreadable, const QString& reason)
+// file that is there but cannot be read is named by the system's reason, not as missing, and
+// each reason is counted on its own.
+QString hiddenPanelText(long hidden, const QList<ItemsListLoader::Unreadable>& unreadable)
 {
     const QString count = hidden == 1 ? QStringLiteral("1 item not shown: ") : QString::number(hidden) + QStringLiteral(" items not shown: ");
-    const long missing = hidden - unreadable;
-    if (unreadable == 0)
+    long missing = hidden;
+    for (const ItemsListLoader::Unreadable& u : unreadable)
+        missing -= u.count;
+    if (unreadable.isEmpty())
         return count + (hidden == 1 ? QStringLiteral("file missing.") : QStringLiteral("files missing."));
-    if (missing == 0)
-        return count + reason + QLatin1Char('.');
-    return count + QString::number(missing) + QStringLiteral(" missing, ") + QString::number(unreadable) + QLatin1Char(' ') + reason +
-           QLatin1Char('.');
+    if (missing == 0 && unreadable.size() == 1)
+        return count + unreadable.first().reason + QLatin1Char('.');
+    QStringList parts;
+    if (missing > 0)
+        parts << QString::number(missing) + QStringLiteral(" missing");
+    for (const ItemsListLoader::Unreadable& u : unreadable)
+        parts << QString::number(u.count) + QLatin1Char(' ') + u.reason;
+    return count + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
 bool fileGone(const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); }
@@ -237,10 +273,14 @@ void ItemsListTree::setTree()
         m_nodeMainItems = m_c.tree->AddNode(kMainItemsKeyPrefix + folder, kItemsListsCaption, kIconListsRoot, kIconListsRoot);
         // Hidden lists too: a list renamed to a name with a leading dot (as older versions
         // allowed) must not drop out of the tree.
-        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-        for (const QString& name : names)
-            if (IsItemsListFileName(name))
-                addListNode(folder, name);
+        // A pipe or a folder at a list's name too: opened, it is told as a list that cannot be
+        // read, rather than missing from the tree without a word. A link that leads nowhere is
+        // no list.
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& entry : entries)
+            if (IsItemsListFileName(entry.fileName()) && entry.exists())
+                addListNode(folder, entry.fileName());
         if (m_nodeMainItems->childCount() > 0)
             m_nodeMainItems->setExpanded(true);
         else
@@ -356,7 +396,7 @@ void ItemsListTree::onLoadFinished(bool completed)
                                      "It stays in the list file.")
                     : QString::number(hidden) + QStringLiteral(" items of this list are not shown: their audio files are "
                                                                "missing or cannot be read. They stay in the list file.");
-    const QString hiddenPanel = hiddenPanelText(hidden, m_loader.UnreadableRecords(), m_loader.UnreadableReason());
+    const QString hiddenPanel = hiddenPanelText(hidden, m_loader.UnreadableRecords());
     // A list whose file could not be read at all: nothing of it is shown, and nothing is saved over it.
     const QString unread = completed ? QString() : m_loader.ReadError();
     if (grid && grid->Rows() > 0) {
@@ -545,7 +585,7 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
         if (platform::MsgBox(prompt, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
             return false;
         error.clear();
-        if (writeAgain(node, &error) == ItemsListSaveStatus::Saved)
+        if (writeOver(node, ItemsListStamp(), &error) == ItemsListSaveStatus::Saved)
             return true;
         platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") + error +
                              QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key,
@@ -553,6 +593,8 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
         return false;
     }
     if (status == ItemsListSaveStatus::ChangedElsewhere) {
+        // No replaces the file as the question finds it, not one put in its place while it is open.
+        const ItemsListStamp asked = ReadItemsListData(key).stamp;
         prompt += QStringLiteral("Yes: load the list as it is in its file now; the changes made in this window are dropped.\r\n"
                                  "No: replace the file with the list of this window; the change made there is undone.\r\n"
                                  "Cancel: leave both as they are for now; the list of this window stays not saved.");
@@ -565,7 +607,7 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
             });
         } else if (answer == platform::vbNo) {
             error.clear();
-            if (replaceFile(node, &error) == ItemsListSaveStatus::Saved)
+            if (writeOver(node, asked, &error) == ItemsListSaveStatus::Saved)
                 return true;
             platform::MsgBox(QStringLiteral("The items list '") + cTreeView::Text(node) + QStringLiteral("' was not saved: ") +
                                  error + QStringLiteral(".\r\n\r\n") + QStringLiteral("File: ") + key,
@@ -579,24 +621,11 @@ bool ItemsListTree::saveList(QTreeWidgetItem* node, const QByteArray& data)
     return false;
 }
 
-ItemsListSaveStatus ItemsListTree::replaceFile(QTreeWidgetItem* node, QString* error)
+ItemsListSaveStatus ItemsListTree::writeOver(QTreeWidgetItem* node, const ItemsListStamp& asked, QString* error)
 {
-    const QString key = cTreeView::Key(node);
-    const ItemsListStamp now = ReadItemsListData(key).stamp;
-    ItemsListStamp written;
-    const ItemsListSaveStatus status =
-        SaveItemsListBytes(key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), now, &written, error);
-    if (status == ItemsListSaveStatus::Saved)
-        savedAs(written);
-    return status;
-}
-
-ItemsListSaveStatus ItemsListTree::writeAgain(QTreeWidgetItem* node, QString* error)
-{
-    // Expected not to be there: a file put at that name since the question is not written over.
     ItemsListStamp written;
     const ItemsListSaveStatus status = SaveItemsListBytes(
-        cTreeView::Key(node), ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), ItemsListStamp(), &written, error);
+        cTreeView::Key(node), ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), asked, &written, error);
     if (status == ItemsListSaveStatus::Saved)
         savedAs(written);
     return status;
@@ -639,20 +668,26 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
     if (loose && m_c.grid->Rows() == 0)
         return true;
 
+    // Yes answers for the file as the question finds it (or for no file there): whatever another
+    // program puts at that name while the question is open is not written over.
+    const bool gone = !loose && m_changedElsewhere && fileGone(key);
+    const ItemsListStamp asked = loose || gone        ? ItemsListStamp()
+                                 : m_changedElsewhere ? ReadItemsListData(key).stamp
+                                                      : m_loader.Stamp();
     const LeaveWords words = leaveWords(how, target);
-    const int answer = platform::MsgBox(leaveQuestion(words, loose, key), platform::vbYesNoCancel | platform::vbExclamation);
+    const int answer = platform::MsgBox(leaveQuestion(words, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
         return false;
     QString error;
     bool cancelled = false;  // the user closed the file window: the question is answered
-    if (saveBeforeLeaving(node, loose, &error, &cancelled))
+    if (saveBeforeLeaving(node, loose, asked, &error, &cancelled))
         return true;
     return offerAnotherFile(words, loose, key, error, cancelled);
 }
 
-QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const
+QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const
 {
     QString prompt;
     if (loose) {
@@ -671,7 +706,7 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const 
         prompt = QStringLiteral("The items list '") + m_listName +
                  QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
                  QStringLiteral("File: ") + key + QStringLiteral("\r\n\r\n");
-        if (m_changedElsewhere && fileGone(key))
+        if (gone)
             prompt += QStringLiteral("Another program removed or renamed the file since it was read.\r\n\r\n"
                                      "Yes: save the list of this window to that file again, ") +
                       words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it.\r\n");
@@ -684,19 +719,13 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, const 
     return prompt + QStringLiteral("Cancel: ") + words.stay;
 }
 
-bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled)
+bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error,
+                                      bool* cancelled)
 {
     if (loose)
         return saveRowsAs({}, error, cancelled);
-    const QString key = cTreeView::Key(node);
-    if (m_changedElsewhere)
-        return (fileGone(key) ? writeAgain(node, error) : replaceFile(node, error)) == ItemsListSaveStatus::Saved;
-    ItemsListStamp written;
-    const ItemsListSaveStatus status = SaveItemsListBytes(
-        key, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), m_loader.Held()), m_loader.Stamp(), &written, error);
-    if (status == ItemsListSaveStatus::Saved)
-        savedAs(written);
-    else if (status == ItemsListSaveStatus::ChangedElsewhere)
+    const ItemsListSaveStatus status = writeOver(node, asked, error);
+    if (status == ItemsListSaveStatus::ChangedElsewhere)
         m_changedElsewhere = true;
     return status == ItemsListSaveStatus::Saved;
 }
@@ -950,12 +979,14 @@ void ItemsListTree::restartEdit(QTreeWidgetItem* node)
     QTimer::singleShot(0, this, [this, node] { StartLabelEdit(node); });
 }
 
-ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError)
+ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError,
+                                                     RenameWording wording)
 {
     const QString oldKey = cTreeView::Key(node);
     if (!IsListNodeKey(oldKey)) {
         if (sError)
-            *sError = renameError(cTreeView::Text(node), sName, oldKey, {});
+            *sError = wording == RenameWording::Numbered ? renameNumbered(oldKey, {})
+                                                         : renameSentence(cTreeView::Text(node), sName, oldKey, {});
         return RenameResult::Failed;
     }
     const QString folder = GetFolderFromPath(oldKey);
@@ -983,7 +1014,8 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
         return RenameResult::Exists;
     if (!QFile::rename(oldKey, newKey)) {
         if (sError)
-            *sError = renameError(cTreeView::Text(node), sName, oldKey, newKey);
+            *sError = wording == RenameWording::Numbered ? renameNumbered(oldKey, newKey)
+                                                         : renameSentence(cTreeView::Text(node), sName, oldKey, newKey);
         return RenameResult::Failed;
     }
     cTreeView::SetKey(node, newKey);
@@ -1020,7 +1052,7 @@ void ItemsListTree::cTreeView1_AfterLabelEdit(QTreeWidgetItem* node, const QStri
         return;
     }
     QString error;
-    switch (RenameList(node, sNewText, &error)) {
+    switch (RenameList(node, sNewText, &error, RenameWording::Numbered)) {
     case RenameResult::Exists:
         platform::MsgBox(QStringLiteral("The Items List '") + sNewText + QStringLiteral("' already exists. Please select a different name."),
                          platform::vbInformation);

@@ -137,8 +137,12 @@ public:
     // Renames a list's file to folder + name + ".flst" and gives the node the new key and
     // caption; nothing changes when it fails. Refused: a name the folder could not show or hold
     // (a leading dot, too long for a file name), with the reason in sError.
+    // A failure is worded as a sentence naming the list and its file, or (a caption edited in the
+    // tree) as the error's description and number.
     enum class RenameResult { Renamed, Exists, Refused, Failed };
-    RenameResult RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError = nullptr);
+    enum class RenameWording { Sentence, Numbered };
+    RenameResult RenameList(QTreeWidgetItem* node, const QString& sName, QString* sError = nullptr,
+                            RenameWording wording = RenameWording::Sentence);
     // The node of a key, or nullptr.
     QTreeWidgetItem* NodeByKey(const QString& sKey) const;
     // A node pointer that is still in the tree.
@@ -182,18 +186,16 @@ private:
     bool unreadableOpen(const QString& key) const;
     // Nothing unsaved is on screen any more: said on the label and the panel.
     void markSaved();
-    // Writes the grid's list to its file's name, which another program took away; a file put
-    // there since is not written over.
-    ItemsListSaveStatus writeAgain(QTreeWidgetItem* node, QString* error);
+    // Writes the grid's list to its file where the file is still as the user was asked about it
+    // (`asked`; a stamp of no file: no file there); anything else at its name is not written over.
+    ItemsListSaveStatus writeOver(QTreeWidgetItem* node, const ItemsListStamp& asked, QString* error);
     // The steps of AskBeforeLeaving: the question, the save its Yes asks for, and, when that
     // save fails, the offer of a file of the user's choice until one takes the rows.
     struct LeaveWords;
     static LeaveWords leaveWords(Leave how, const QString& target);
-    QString leaveQuestion(const LeaveWords& words, bool loose, const QString& key) const;
-    bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, QString* error, bool* cancelled);
+    QString leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const;
+    bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error, bool* cancelled);
     bool offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled);
-    // Writes the grid's list over its file as the file is now, whoever changed it.
-    ItemsListSaveStatus replaceFile(QTreeWidgetItem* node, QString* error);
     void savedAs(const ItemsListStamp& written);
     void tellDamaged();
     void tellUnreadable(const QString& why);

@@ -83,7 +83,7 @@ bool LayOutMainWindow(MainLayout& l, const LayoutInputs& in)
     l.picTitle.height = in.chkDisplayTitle ? kTitleHeight : 0;
     l.picTitle.visible = in.chkDisplayTitle;
 
-    const int right = in.chkDisplayPlayer ? kRightColumnWidth : 0;
+    const int right = in.chkDisplayPlayer ? std::max(kRightColumnWidth, in.infoWidth) : 0;
     l.cGridInfo.width = right;
     l.picPlayer.width = right;
     l.cGridInfo.visible = in.chkDisplayPlayer;

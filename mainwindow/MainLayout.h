@@ -44,6 +44,10 @@ struct LayoutInputs {
     bool chkDisplayPlayer = true;
     bool chkDisplayAudioGraph = true;
     long treeRestore = 0;  // the product profile's tree flag
+    // The width the information grid needs to show its names and values whole (a creation time
+    // in the desktop's formats may be wider than designed), twips; the right column is never
+    // narrower.
+    int infoWidth = 0;
 };
 
 // The panes as the window creates them, before any layout.

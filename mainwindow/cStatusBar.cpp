@@ -16,7 +16,7 @@ long cStatusBar::StatusAddPanel(long, const QString& text, const QString& text2,
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setIconSize(QSize(16, 16));
     b->setText(text);
-    b->setToolTip(text2.isEmpty() ? key : text2);
+
     b->setMinimumWidth(static_cast<int>(minWidth));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (m_images && icon >= 0)
@@ -25,8 +25,16 @@ long cStatusBar::StatusAddPanel(long, const QString& text, const QString& text2,
     connect(b, &QToolButton::clicked, this, [this, index] { emit PanelClick(index); });
     // The list summary takes the room that is left; the others keep their own width.
     addWidget(b, key == QLatin1String("Items List Properties") ? 1 : 0);
-    m_panels.push_back(Panel_{key, text, icon, b});
+    m_panels.push_back(Panel_{key, text, text2, icon, b});
+    b->setToolTip(tipOf(m_panels.back()));
     return index;
+}
+
+QString cStatusBar::tipOf(const Panel_& panel)
+{
+    if (!panel.tip.isEmpty())
+        return panel.tip;
+    return panel.text.isEmpty() ? panel.key : panel.text;
 }
 
 cStatusBar::Panel_* cStatusBar::byKey(const QString& key)
@@ -61,6 +69,7 @@ void cStatusBar::StatusPanelText(const QString& key, const QString& text)
     if (Panel_* p = byKey(key)) {
         p->text = text;
         p->button->setText(text);
+        p->button->setToolTip(tipOf(*p));
     }
 }
 

@@ -36,9 +36,13 @@ private:
     struct Panel_ {
         QString key;
         QString text;
+        QString tip;  // the panel's second text
         long icon = -1;
         QToolButton* button = nullptr;
     };
+    // A panel's tip is its second text; a panel without one shows its whole text as its tip,
+    // as the narrow bar may cut it (a count of items not shown with each reason).
+    static QString tipOf(const Panel_& panel);
     Panel_* byKey(const QString& key);
     const Panel_* byKey(const QString& key) const;
 

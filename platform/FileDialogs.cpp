@@ -1,17 +1,15 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/FileDialogs.h"
 
-#include "platform/MessageBox.h"
-
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
-#include <QSet>
+#include <QShowEvent>
 #include <QWidget>
-
-#include <climits>
 
 namespace platform {
 namespace {
@@ -21,57 +19,65 @@ QString startFolder(const QString& folder)
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
-// Qt's dialog writes several chosen files into its name box as "a" "b" and reads the box back
-// by cutting it at every quote: with a quote in one name it reads names that are not there (or
-// the folder itself) and goes on showing the folder instead of opening anything. The box is read
-// here against the folder's files instead.
+// What an open dialog gives is its list's selection as the user made it. The toolkit writes the
+// chosen names into its name box as "a" "b" and reads the box back into the selection whenever
+// its text changes, cutting it at every quote: a name that holds quotes then selects other files
+// too (or the folder itself). Read back only what the user types, the selection stays the user's.
 class OpenFilesDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
-    QStringList chosen;
 
-    void accept() override
+protected:
+    // Where the system's own dialog is used there is no name box, and its selection is the user's.
+    void showEvent(QShowEvent* event) override
     {
-        const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (fileMode() == ExistingFiles && box && box->text().contains(QLatin1Char('"'))) {
-            const QDir folder = directory();
-            const QStringList names = SplitChosenFileNames(box->text(), [&folder](const QString& name) {
-                const QFileInfo info(folder.filePath(name));
-                return info.exists() && !info.isDir();
-            });
-            if (!names.isEmpty()) {
-                for (const QString& name : names)
-                    chosen << QDir::cleanPath(folder.absoluteFilePath(name));
-                QDialog::accept();
-                return;
-            }
+        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (box && !m_rewired) {
+            m_rewired = disconnect(box, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
+            if (m_rewired)
+                connect(box, &QLineEdit::textEdited, this, &OpenFilesDialog::typed);
         }
-        QFileDialog::accept();
+        QFileDialog::showEvent(event);
     }
+
+private:
+    // A typed name that is a file of the folder is that file, quotes and blanks included; other
+    // text is read as the toolkit reads it ("a" "b" for several, the start of a name).
+    void typed(const QString& text)
+    {
+        const QFileInfo info(directory(), text);
+        auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* files = qobject_cast<QFileSystemModel*>(view ? view->model() : nullptr);
+        const QModelIndex at = files && !text.isEmpty() && info.isFile() ? files->index(info.absoluteFilePath()) : QModelIndex();
+        if (at.isValid())
+            view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
+    }
+
+    bool m_rewired = false;
 };
 
-// A save over a symbolic link to a file replaces the file it leads to (the link stays): the
-// question before it names that file, where the toolkit's own names only the link.
+// The program asks its own question about a chosen name, before the dialog closes on it: No
+// keeps the dialog up for another name, as the toolkit's question does.
 class SaveFileDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    SaveFileDialog(QWidget* parent, const FileDialogRequest& request)
+        : QFileDialog(parent, request.title, startFolder(request.initialFolder), request.filter)
+        , m_mayTake(request.confirmOverwrite ? request.mayTake : nullptr)
+    {
+        setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite || m_mayTake);
+    }
     void accept() override
     {
         const QStringList files = selectedFiles();
-        const QFileInfo info(files.isEmpty() ? QString() : files.constFirst());
-        if (testOption(QFileDialog::DontConfirmOverwrite) || !info.isSymLink() || !info.isFile()) {
-            QFileDialog::accept();
+        if (m_mayTake && !files.isEmpty() && !m_mayTake(files.constFirst(), this))
             return;
-        }
-        if (MsgBox(info.fileName() + QStringLiteral(" already exists: it is a link to the file ") + info.canonicalFilePath() +
-                       QStringLiteral(", which will be replaced.\nDo you want to replace it?"),
-                   vbYesNo | vbExclamation, windowTitle(), this) != vbYes)
-            return;
-        // Asked: the toolkit's question would ask again, about the link.
-        setOption(QFileDialog::DontConfirmOverwrite, true);
         QFileDialog::accept();
-        setOption(QFileDialog::DontConfirmOverwrite, false);
     }
+
+private:
+    std::function<bool(const QString&, QWidget*)> m_mayTake;
 };
 
 class QtFileDialogs final : public FileDialogService {
@@ -82,39 +88,24 @@ public:
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        if (!dialog.chosen.isEmpty())
-            return dialog.chosen;
-        if (dialog.selectedFiles().isEmpty())
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles();
     }
 
     std::optional<QString> saveFile(const FileDialogRequest& request, QWidget* parent) override
     {
-        SaveFileDialog dialog(parent, request.title, startFolder(request.initialFolder), request.filter);
+        SaveFileDialog dialog(parent, request);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
         if (!request.defaultSuffix.isEmpty())
             dialog.setDefaultSuffix(request.defaultSuffix);
         if (!request.defaultName.isEmpty())
             dialog.selectFile(request.defaultName);
-        for (;;) {
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-                return std::nullopt;
-            const QString chosen = dialog.selectedFiles().constFirst();
-            // The dialog asks only about names that lead to a file; a symbolic link that leads
-            // nowhere is replaced all the same, so it is asked about as a file is.
-            const QFileInfo info(chosen);
-            if (!request.confirmOverwrite || !info.isSymLink() || info.exists())
-                return chosen;
-            if (MsgBox(info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"),
-                       vbYesNo | vbExclamation, request.title, &dialog) == vbYes)
-                return chosen;
-        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().constFirst();
     }
 
     std::optional<QString> browseFolder(const FileDialogRequest& request, QWidget* parent) override
@@ -150,66 +141,6 @@ QtFileDialogs g_real;
 FileDialogService* g_current = nullptr;
 
 }  // namespace
-
-QStringList SplitChosenFileNames(const QString& text, const std::function<bool(const QString&)>& isFile)
-{
-    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
-        return {};
-    const QString inner = text.mid(1, text.size() - 2);
-    static const QString separator = QStringLiteral("\" \"");
-    // Where a name may end: before each separator, and at the end.
-    QList<qsizetype> ends;
-    for (qsizetype at = inner.indexOf(separator); at >= 0; at = inner.indexOf(separator, at + 1))
-        ends << at;
-    ends << inner.size();
-    // A name is taken at the first end where it is a file; where the rest then cannot be read,
-    // the next end is tried. Starts that lead nowhere are remembered, so each is tried once.
-    struct Step {
-        qsizetype start;
-        qsizetype nextEnd;  // index into `ends`
-    };
-    QList<Step> steps{{0, 0}};
-    QSet<qsizetype> deadStarts;
-    QStringList names;
-    while (!steps.isEmpty()) {
-        const qsizetype start = steps.last().start;
-        bool advanced = false;
-        while (steps.last().nextEnd < ends.size()) {
-            const qsizetype end = ends.at(steps.last().nextEnd++);
-            if (end <= start)
-                continue;
-            // No file's name is longer than the system takes (in any encoding, at least one byte
-            // a character): neither this stretch nor a longer one is a name. Without this bound a
-            // box whose names are not all files (one removed since it was chosen, a link that
-            // leads nowhere) is read again from every name before it, for seconds on end.
-            if (end - start > NAME_MAX) {
-                steps.last().nextEnd = ends.size();
-                break;
-            }
-            const QString name = inner.mid(start, end - start);
-            if (!isFile(name))
-                continue;
-            if (end == inner.size()) {
-                names << name;
-                return names;
-            }
-            const qsizetype next = end + separator.size();
-            if (deadStarts.contains(next))
-                continue;
-            names << name;
-            steps.append({next, steps.last().nextEnd});
-            advanced = true;
-            break;
-        }
-        if (advanced)
-            continue;
-        deadStarts.insert(start);
-        steps.removeLast();
-        if (!steps.isEmpty())
-            names.removeLast();
-    }
-    return {};
-}
 
 FileDialogService& fileDialogs()
 {

@@ -26,6 +26,10 @@ struct FileDialogRequest {
     QString defaultSuffix;  // save: added when the typed name has no extension
     bool multiSelect = false;
     bool confirmOverwrite = true;  // save: ask before replacing an existing file
+    // save, confirmOverwrite: the program's question about the chosen name, asked before the
+    // dialog closes on it (`dialog` its owner; null where no dialog is up); false keeps the dialog
+    // up for another name. Where it is given, the dialog asks nothing of its own.
+    std::function<bool(const QString& path, QWidget* dialog)> mayTake;
     bool includeFiles = false;     // folder: also list files
     bool centreOverOwner = true;
 };
@@ -51,12 +55,6 @@ public:
     // The chosen colour; `request.customColours` holds the custom colours as the user left them.
     virtual std::optional<QColor> chooseColor(ColorDialogRequest& request, QWidget* parent) = 0;
 };
-
-// The files named in an open dialog's name box after several were chosen: `"a" "b" "c"`, each
-// name whole between quotes, one blank between them. A name may itself hold quotes and blanks,
-// so the box is read as the names that `isFile` knows, not cut at every quote. Empty when the
-// text is not of that form or names something `isFile` does not know.
-QStringList SplitChosenFileNames(const QString& text, const std::function<bool(const QString&)>& isFile);
 
 FileDialogService& fileDialogs();
 // nullptr puts the real service back. The caller keeps ownership.

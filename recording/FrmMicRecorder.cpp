@@ -357,13 +357,16 @@ void FrmMicRecorder::cmdRecord_Click()
         return;
     // A file the user did not choose through "..." is not replaced without asking.
     // Nor a file or link put at the chosen name since it was chosen.
-    const NameStanding standing = NameStandingAt(path);
-    if (NameInUse(path) && (path != m_confirmedPath || standing != m_confirmedStanding)) {
-        if (platform::MsgBox(QStringLiteral("The file ") + path + QStringLiteral(" is already exists, overwrite it?"),
-                             platform::vbYesNo | platform::vbInformation, QString(), this) != platform::vbYes)
+    if (NameInUse(path) && (path != m_confirmedPath || NameStandingAt(path) != m_confirmedStanding)) {
+        NameStanding asked;
+        const auto question = [](const QString& name) -> QString {
+            return QStringLiteral("The file ") + name + QStringLiteral(" is already exists, overwrite it?");
+        };
+        if (AskBeforeReplacing(path, question, platform::vbYesNo | platform::vbInformation, QString(), this, &asked) !=
+            platform::vbYes)
             return;
         m_confirmedPath = path;
-        m_confirmedStanding = standing;
+        m_confirmedStanding = asked;
     }
     // The format chosen now, not the one of the window's opening.
     m_WaveFormat = RecorderWaveFormat(cboBitPerSample->currentText(), cboSamplesPerSec->currentText(),
@@ -489,14 +492,11 @@ void FrmMicRecorder::cmdPath_Click()
     const FileDialogResult r = ShowSave(this, QString(), true);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
+    // The save dialog has asked about what stands at the name: that is what is confirmed.
     const QString name = r.fileNames.at(1);
-    if (NameInUse(name) &&
-        platform::MsgBox(QStringLiteral("The file ") + name + QStringLiteral(" is already exists, overwrite it?"),
-                         platform::vbYesNo | platform::vbInformation, QString(), this) == platform::vbNo)
-        return;
     txtAudioFile->setText(name);
     m_confirmedPath = name;
-    m_confirmedStanding = NameStandingAt(name);
+    m_confirmedStanding = r.replaced;
 }
 
 void FrmMicRecorder::cmdAdd_Click()

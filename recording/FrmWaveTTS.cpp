@@ -298,11 +298,15 @@ void FrmWaveTTS::SpeakToFile(const QString& path)
     cWaveTTS1->SpeakToFile(txtSpeak->toPlainText(), path);
 }
 
-void FrmWaveTTS::ConvertRendering(const QString& destination)
+void FrmWaveTTS::ConvertRendering(const QString& destination, const NameStanding* asked)
 {
     // A rendering that fails must not leave an earlier one behind to be converted in its place.
     QFile::remove(tmpTtsPath());
     SpeakToFile(tmpTtsPath());
+    // The rendering takes a while: a file or link put at the chosen name since the user was
+    // asked is asked about before the conversion replaces it.
+    if (asked && NameStandingAt(destination) != *asked && !MaySaveOver(destination, g_FileDialog.lpstrTitle, this))
+        return;
     Hourglass hourglass(this);
     FrmAudioEditorProc* proc = g_frmAudioEditorProc.get();
     FrmAudioEditorProc::g_sConvertToTarget = cboTargetFormatList->currentText();
@@ -342,7 +346,7 @@ void FrmWaveTTS::cmdSaveAs_Click()
     const FileDialogResult r = ShowSave(this, QString(), true);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
-    ConvertRendering(r.fileNames.at(1));
+    ConvertRendering(r.fileNames.at(1), &r.replaced);
 }
 
 void FrmWaveTTS::cmdEditTargetFormat_Click()

@@ -4,6 +4,7 @@
 #include "commands/ToolWindows.h"
 #include "components/cWaveTTS.h"
 #include "foundation/FormRef.h"
+#include "foundation/mdlFileSystem.h"
 
 #include <QWidget>
 
@@ -89,7 +90,9 @@ private:
     void FillVoices();
     void FillAudioOutputs();
     void SpeakToFile(const QString& path);
-    void ConvertRendering(const QString& destination);
+    // Renders the text and converts it to `destination`; where the user was asked about what
+    // stood there (`asked`), anything else there by then is asked about first.
+    void ConvertRendering(const QString& destination, const NameStanding* asked = nullptr);
     bool m_unloading = false;
 };
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -75,7 +76,10 @@ QString libburnMessages()
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, text, &osErrno, severity) > 0) {
-        const QString t = QString::fromLocal8Bit(text).trimmed();
+        QString t = QString::fromLocal8Bit(text).trimmed();
+        // The system's reason, which libburn keeps beside its words (a full disk, a size limit).
+        if (osErrno != 0 && !t.isEmpty())
+            t += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(osErrno)));
         if (!t.isEmpty() && !texts.contains(t))
             texts << t;
     }
@@ -233,8 +237,11 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
     }
     if (f.blank) {
         f.blankSectors = int64_t(burn_disc_available_space(g.drive(), nullptr)) / kDataSectorBytes;
-        if (kind == BurnKind::Audio && !f.isCd)
+        // Not a CD, it takes no audio: its room (a plain file's is its file system's) holds none.
+        if (kind == BurnKind::Audio && !f.isCd) {
             f.state = QStringLiteral("The disc is not a CD for audio.");
+            f.blankSectors = 0;
+        }
     }
     burn_speed_descriptor* list = nullptr;
     if (burn_drive_get_speedlist(g.drive(), &list) > 0) {
@@ -259,7 +266,9 @@ public:
     bool ok() const { return m_ok; }
     // Why it could not be made.
     const QString& error() const { return m_error; }
-    const QString& path() const { return m_target.partFile(); }
+    // The part file as this process holds it: every open of it goes through this path, so that a
+    // signal that removed its name never sees the name made again in the moment before the
+    // process ends.
     const QString heldPath() const { return m_target.heldPartFile(); }
     // Puts the part file in place only where no file of that name is: one that appeared while
     // the burn ran is never replaced. False with the system's reason.
@@ -275,7 +284,7 @@ private:
 // `why` the system's reason (the part file may have vanished meanwhile).
 QString notPutInPlace(const QString& target, const QString& why)
 {
-    return QStringLiteral("The disc image cannot be put in place: ") + target +
+    return QStringLiteral("The disc image cannot be put in place: ") + ShownControls(target) +
            (AnythingAt(target) ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
 }
 
@@ -296,12 +305,30 @@ bool writeAll(QFile& out, const char* data, qint64 size)
     return true;
 }
 
-// Why a decoded track could not be written to the temporary folder, with the system's reason
-// (the folder's file system, not the drive, is what ran out).
+// Why `what` could not be written in `folder`, with the system's reason: it names the place
+// whose file system ran out, which is not the drive's.
+QString cannotWriteIn(const QString& what, const QString& folder, const QString& why)
+{
+    return QStringLiteral("%1 cannot be written to %2: %3").arg(what, ShownControls(folder), why);
+}
+
+// Why a decoded track could not be written to the temporary folder.
 QString cannotCache(const QFile& out)
 {
-    return QStringLiteral("The decoded tracks cannot be written to %1: %2")
-        .arg(QFileInfo(out.fileName()).absolutePath(), out.errorString());
+    return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
+}
+
+// Why the image's data file could not be written beside its cue sheet.
+QString cannotWriteImage(const Drive& drive, const QString& why)
+{
+    return cannotWriteIn(QStringLiteral("The disc image"), QFileInfo(drive.path).absolutePath(), why);
+}
+
+// A reader's sentence about `file` with the file named as every refusal names a path, its
+// control characters written out.
+QString shownIn(QString sentence, const QString& file)
+{
+    return sentence.replace(file, ShownControls(file));
 }
 
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
@@ -312,9 +339,13 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
                     QString* error)
 {
     *wasStopped = false;
+    const auto unreadable = [&] {
+        *error = shownIn(*error, file);
+        return int64_t(-1);
+    };
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
     if (!reader || !reader->setOutputFormat(kCdFormat, error))
-        return -1;
+        return unreadable();
     std::vector<uint8_t> buffer(size_t(kFramesPerSector) * 64 * 4);
     int64_t frames = 0;
     int lastPercent = -1;
@@ -325,7 +356,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
         }
         const int64_t n = reader->read(buffer.data(), kFramesPerSector * 64, error);
         if (n < 0)
-            return -1;
+            return unreadable();
         if (n == 0)
             break;
         if (out && !writeAll(*out, reinterpret_cast<const char*>(buffer.data()), n * 4)) {
@@ -342,7 +373,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     const QString shortfall = engine::shortDecodeError(file, reader->info(), kCdFormat.sampleRate, 0, -1, frames);
     if (!shortfall.isEmpty()) {
         *error = shortfall;
-        return -1;
+        return unreadable();
     }
     const int64_t pad = (kFramesPerSector - frames % kFramesPerSector) % kFramesPerSector;
     if (pad > 0 && out) {
@@ -379,7 +410,7 @@ public:
     {
         if (m_dir.isValid())
             return true;
-        *error = QStringLiteral("No room for the decoded tracks: ") + m_dir.errorString();
+        *error = cannotWriteIn(QStringLiteral("The decoded tracks"), QDir::tempPath(), m_dir.errorString());
         return false;
     }
     // Decodes every file in turn, telling of each as it is cached. A failure names the file.
@@ -395,7 +426,7 @@ public:
             auto out = std::make_unique<QFile>(m_dir.filePath(QStringLiteral("track%1.pcm").arg(i + 1)));
             // Unbuffered: a write that fails says why (a full disk, a size limit) at once.
             if (!out->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                return failed(errCannotWrite, QStringLiteral("No room for the decoded tracks: ") + out->errorString());
+                return failed(errCannotWrite, cannotCache(*out));
             outs.push_back(std::move(out));
         }
         for (int i = 0; i < files.size(); ++i) {
@@ -416,10 +447,11 @@ public:
                 stop, &wasStopped, &error);
             if (wasStopped)
                 return stopped();
+            // A write to the folder that failed is no fault of the source's.
             if (sectors < 0)
-                return failed(errInputUnreadable, error);
+                return failed(out.error() == QFileDevice::NoError ? errInputUnreadable : errCannotWrite, error);
             if (sectors == 0)
-                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(files.at(i)));
+                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(files.at(i))));
             if (!out.flush())
                 return failed(errCannotWrite, cannotCache(out));
             out.close();
@@ -445,15 +477,15 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
 {
     const QString binTarget = ImageDataFile(drive);
     PartFile bin(binTarget);
-    QFile out(bin.path());
+    QFile out(bin.heldPath());
     if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QStringLiteral(": ") +
+        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") +
                                           (bin.ok() ? out.errorString() : bin.error()));
     // The cue sheet's part file is made now, while nothing stands at the sheet's name, so that
     // what appears there during the burn is seen as a file of someone else's.
     PartFile sheet(drive.path);
     if (!sheet.ok())
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QStringLiteral(": ") +
+        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") +
                                           sheet.error());
 
     const QStringList& raws = cache.raws();
@@ -479,7 +511,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
             if (n == 0)
                 break;
             if (!writeAll(out, buffer.data(), n))
-                return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + out.errorString());
+                return failed(errCannotWrite, cannotWriteImage(drive, out.errorString()));
             copied += n;
             const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
             if (percent != lastPercent) {
@@ -498,7 +530,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
     if (cb.closingSession)
         cb.closingSession();
     if (!out.flush() || ::fsync(out.handle()) != 0) {
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + out.errorString());
+        return failed(errCannotWrite, cannotWriteImage(drive, out.errorString()));
     }
     out.close();
 
@@ -508,12 +540,11 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
         cue += QStringLiteral("    INDEX 01 %1\n").arg(MsfText(firsts.at(i)));
     }
     {
-        QFile text(sheet.path());
+        QFile text(sheet.heldPath());
         const QByteArray bytes = cue.toUtf8();
         if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(bytes) != bytes.size() || !text.flush() ||
             ::fsync(text.handle()) != 0)
-            return failed(errCannotWrite, QStringLiteral("The disc image cannot be written: ") + drive.path + QStringLiteral(": ") +
-                                              text.errorString());
+            return failed(errCannotWrite, cannotWriteImage(drive, text.errorString()));
     }
     if (stop.load())
         return stopped();
@@ -541,7 +572,7 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
     if (!same) {
         QFile::remove(drive.path);
         QFile::remove(binTarget);
-        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(drive.path, why));
+        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));
     }
     return written();
 }
@@ -688,6 +719,16 @@ BurnResult writeSession(const Drive& drive, burn_drive* d, Session& s, bool clos
         return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" was not written: ") + why);
     }
     return written();
+}
+
+// The sectors of audio a blank disc in the drive holds, as far as they are known before a burn.
+int64_t audioRoom(const Drive& drive)
+{
+    if (drive.kind == Drive::AudioImage)
+        return kBlankCdSectors;
+    const DiscFacts facts = deviceFacts(drive, BurnKind::Audio);
+    // Without a blank CD the burn says so itself, once it has the drive.
+    return facts.blank && facts.blankSectors > 0 ? facts.blankSectors : std::numeric_limits<int64_t>::max();
 }
 
 // The refusal of the writer's own check, if any.
@@ -1237,6 +1278,10 @@ WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
     case FileDrive::DanglingLink: return {errNoWriter, why, false};
     case FileDrive::Blank: break;
     }
+    // libburn writes no audio to a plain file, whatever it holds: said before a track is decoded.
+    if (kind == BurnKind::Audio)
+        if (const QString plain = PlainFileAudioRefusal(drive); !plain.isEmpty())
+            return {errCannotWrite, plain, false};
     return {};
 }
 
@@ -1331,8 +1376,10 @@ void SetMasteringLibrariesStartForTests(int answer) { g_librariesForTests.store(
 int64_t AudioTrackSectors(const QString& file, QString* error, bool* estimated)
 {
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
-    if (!reader)
+    if (!reader) {
+        *error = shownIn(*error, file);
         return -1;
+    }
     const engine::SourceInfo& i = reader->info();
     if (estimated)
         *estimated = !i.lengthExact && i.vouchesForLength();
@@ -1377,11 +1424,11 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         }
         // A track of no sectors would share its start with the next one; no disc has such.
         if (sectors == 0)
-            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(f));
+            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(f)));
         estimates << sectors;
         total += sectors;
     }
-    if (image && total > kBlankCdSectors)
+    if (total > audioRoom(drive))
         return doesNotFit();
 
     // Every track is decoded whole before the first sector is written: a source damaged further
@@ -1497,10 +1544,8 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     if (drive.kind == Drive::DataImage) {
         part = std::make_unique<PartFile>(drive.path);
         if (!part->ok())
-            return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + drive.path + QLatin1Char('.'));
-        // libburn opens the file again itself, creating it where the name is gone: through the
-        // descriptor this process holds, a signal that removes the part file also keeps libburn
-        // from making it again in the moment before the process ends.
+            return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QLatin1Char('.'));
+        // libburn opens the file again itself, creating it where the name is gone.
         address = QByteArrayLiteral("stdio:") + QFile::encodeName(part->heldPath());
     } else {
         address = libburnAddress(drive.path);
@@ -1527,7 +1572,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
         // What took the drive's name during the burn stays as it is; the disc written is not there.
         if (!held->stillAtItsName())
             return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) +
-                                              QStringLiteral(" was not written: its file %1 was replaced during the burn.").arg(drive.path));
+                                              QStringLiteral(" was not written: its file %1 was replaced during the burn.").arg(ShownControls(drive.path)));
         held->keep();
     }
     if (cb.notice)

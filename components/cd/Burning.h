@@ -69,8 +69,9 @@ struct WriterCheck {
 WriterCheck CheckWriter(const Drive& drive, BurnKind kind);
 
 // libburn's refusal of audio on a drive it writes as a plain file (a path that is no device
-// node), which no disc put in changes: the very sentence an audio burn there ends with, once
-// it has read its tracks. "" for a device, an image, or what CheckWriter refuses already.
+// node), which no disc put in changes: the very sentence libburn would end such a burn with.
+// "" for a device, an image, or what CheckWriter refuses already; CheckWriter says it of every
+// audio burn, before a track is decoded.
 QString PlainFileAudioRefusal(const Drive& drive);
 
 // Where a drive's contents can be shown: the mount point of the device's disc, the folder of

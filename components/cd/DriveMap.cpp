@@ -161,7 +161,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
         if (why)
             *why = QStringLiteral("The drive '%1' cannot be used: its path '%2' is not valid UTF-8, which the program cannot "
                                   "name; rename it.")
-                       .arg(drive.name, ShownPath(drive.path));
+                       .arg(drive.name, ShownControls(ShownPath(drive.path)));
         return ImageSlot::Blocked;
     }
     if (drive.kind == Drive::Device)
@@ -178,7 +178,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     }
     QString what;
     if (::stat(local.constData(), &st) != 0)
-        what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(QFile::symLinkTarget(drive.path));
+        what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(ShownControls(QFile::symLinkTarget(drive.path)));
     else if (S_ISREG(st.st_mode))
         return ImageSlot::Disc;
     else if (S_ISDIR(st.st_mode))
@@ -186,7 +186,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     else
         what = QStringLiteral("is not a regular file");
     if (why)
-        *why = QStringLiteral("The drive '%1' holds no disc image: '%2' %3.").arg(drive.name, drive.path, what);
+        *why = QStringLiteral("The drive '%1' holds no disc image: '%2' %3.").arg(drive.name, ShownControls(drive.path), what);
     return ImageSlot::Blocked;
 }
 
@@ -206,7 +206,7 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
             return FileDrive::Blank;
         if (why)
             *why = QStringLiteral("The drive '%1' cannot be used: '%2' is a symbolic link to '%3', %4.")
-                       .arg(drive.name, drive.path, QFile::symLinkTarget(drive.path),
+                       .arg(drive.name, ShownControls(drive.path), ShownControls(QFile::symLinkTarget(drive.path)),
                             loop ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
         return FileDrive::DanglingLink;
     }
@@ -231,25 +231,6 @@ QList<ImageFile> ListedImageFiles()
     for (const engine::DiscImageFile& f : engine::ListedDiscImageFiles())
         files << ImageFile{f.path, f.driveName};
     return files;
-}
-
-QString ShownControls(const QString& text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            shown += c;
-        else if (c == QLatin1Char('\n'))
-            shown += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            shown += QLatin1String("\\r");
-        else if (c == QLatin1Char('\t'))
-            shown += QLatin1String("\\t");
-        else
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    }
-    return shown;
 }
 
 QString KindText(Drive::Kind kind)

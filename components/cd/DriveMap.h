@@ -8,6 +8,8 @@
 // ".iso" a data disc image, anything else a device path. Read again on every call, so a changed
 // variable or a new device shows at the next listing.
 
+#include "foundation/ShownControls.h"
+
 #include <QList>
 #include <QString>
 
@@ -32,9 +34,8 @@ bool FindDrive(const QString& letter, Drive* drive);
 // "device", "audio image" or "data image".
 QString KindText(Drive::Kind kind);
 
-// The text with every control character written out ("\n", "\r", "\t", else "\x" and two hex
-// digits), so that a name holding a line break shows on one line. A drive's name is made so.
-QString ShownControls(const QString& text);
+// A drive's name, and every path a refusal shows, has its control characters written out.
+using ::ShownControls;
 
 // What stands where an image drive keeps its disc file. A symbolic link counts as what it
 // leads to, and one that leads nowhere is no empty place: a burn would write through it into

@@ -93,6 +93,10 @@ public:
     // For plain PCM WAV sources: the reader's open file, whose sample bytes at
     // info().pcmDataOffset can be copied as they are (positioned reads only); -1 for others.
     virtual int plainPcmDescriptor() const { return -1; }
+    // Empty while the file is the one opened, with the size it had then; otherwise the refusal,
+    // naming the file. The readers open() gives answer read() with it where their decode ends or
+    // fails, whatever the format; a caller that copies through plainPcmDescriptor asks itself.
+    virtual QString sourceChangeError() const { return {}; }
 };
 
 // What AudioReader::open would report for the file (format, length, tags), found without

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,6 +113,60 @@ std::unique_ptr<AudioReader> discTrack(const QString& path, QString* error)
     return nullptr;
 }
 
+// Any reader, held to the file it was opened on: where the decode ends or fails, a file that
+// was cut, extended or replaced meanwhile is refused, since what was read of it is no file's audio.
+class WatchedReader final : public AudioReader {
+public:
+    WatchedReader(std::unique_ptr<AudioReader> reader, std::unique_ptr<SourceWatch> watch)
+        : m_reader(std::move(reader)), m_watch(std::move(watch))
+    {
+    }
+    const SourceInfo& info() const override { return m_reader->info(); }
+    bool setOutputFormat(const PcmFormat& format, QString* error) override
+    {
+        return m_reader->setOutputFormat(format, error);
+    }
+    bool seekToFrame(int64_t frame, QString* error) override { return m_reader->seekToFrame(frame, error); }
+    int64_t read(uint8_t* buffer, int64_t maxFrames, QString* error) override
+    {
+        const int64_t got = m_reader->read(buffer, maxFrames, error);
+        if (got > 0 || maxFrames <= 0)
+            return got;
+        const QString changed = m_watch->changeError();
+        if (changed.isEmpty())
+            return got;
+        if (error)
+            *error = changed;
+        return -1;
+    }
+    int plainPcmDescriptor() const override { return m_reader->plainPcmDescriptor(); }
+    QString sourceChangeError() const override { return m_watch->changeError(); }
+
+private:
+    std::unique_ptr<AudioReader> m_reader;
+    std::unique_ptr<SourceWatch> m_watch;
+};
+
+std::unique_ptr<AudioReader> openWatched(const QString& path, PositionedFile& file, const WavLayout& layout,
+                                         Opened opened, QString* error)
+{
+    const FileIdentity identity = file.identity();
+    std::unique_ptr<AudioReader> reader;
+    int watched = -1;
+    if (opened == Opened::PcmWav) {
+        // The reader goes on with the descriptor the chunk list came from; the watch has its own.
+        watched = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+        reader = openPcmWavReader(path, layout, file.release(), error);
+    } else {
+        watched = file.release();
+        reader = openFfmpegReader(path, error);
+    }
+    auto watch = std::make_unique<SourceWatch>(path, watched, identity);
+    if (!reader)
+        return nullptr;
+    return std::make_unique<WatchedReader>(std::move(reader), std::move(watch));
+}
+
 }  // namespace
 
 std::unique_ptr<AudioReader> AudioReader::open(const QString& path, QString* error)
@@ -119,17 +175,10 @@ std::unique_ptr<AudioReader> AudioReader::open(const QString& path, QString* err
         return discTrack(path, error);
     PositionedFile file;
     WavLayout layout;
-    switch (openAndParse(path, file, layout, error)) {
-    case Opened::Failed:
+    const Opened opened = openAndParse(path, file, layout, error);
+    if (opened == Opened::Failed)
         return nullptr;
-    case Opened::PcmWav:
-        // The reader goes on with the descriptor the chunk list came from.
-        return openPcmWavReader(path, layout, file.release(), error);
-    case Opened::Other:
-        break;
-    }
-    file.close();
-    return openFfmpegReader(path, error);
+    return openWatched(path, file, layout, opened, error);
 }
 
 bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)

@@ -393,7 +393,9 @@ public:
     // file claims no audio; otherwise the refusal, naming the file. The reader is spent after it.
     QString firstAudioError()
     {
-        if (m_info.totalFrames <= 0 && m_info.durationMs <= 0)
+        // Only a file whose structure says it holds nothing (an empty data chunk) is taken as
+        // silence without a look; one whose length is not known must give a sample.
+        if (m_info.totalFrames <= 0 && m_info.lengthExact)
             return {};
         m_packetBudget = kFirstAudioPackets;
         m_input.limitReads(kFirstAudioBytes);
@@ -524,6 +526,10 @@ private:
         m_eofSent = false;
         m_decoderDrained = false;
         m_badPackets = 0;
+        m_blocks.clear();
+        m_blockPos = 0;
+        m_lostBlockFrames = 0;
+        m_soundBlocks = false;
         return true;
     }
 
@@ -585,6 +591,10 @@ private:
             frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
             if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
                 m_exactLength = compressedWavLengthIsCounted();
+            // A FLAC stream's STREAMINFO counts its samples (the demuxer's duration is that count):
+            // a file that decodes to less was cut short, however much of it is left.
+            else if (qstrcmp(m_fmt->iformat->name, "flac") == 0)
+                m_exactLength = true;
             m_info.estimateSlackPercent = m_exactLength ? 0
                                           : qstrcmp(m_fmt->iformat->name, "wav") == 0 ? kWavEstimateSlackPercent
                                                                                       : kContainerEstimateSlackPercent;
@@ -594,6 +604,7 @@ private:
         }
         // A count in a header is only a claim: a WAV's never passes what its data can hold.
         if (qstrcmp(m_fmt->iformat->name, "wav") == 0) {
+            takeBlockLayout();
             const int64_t capacity = wavCapacity();
             frames = std::min(frames, capacity);
             // A data chunk of 0 bytes with chunks after it holds nothing to decode, whatever the
@@ -737,6 +748,9 @@ private:
             if (m_decoderDrained) {
                 if (m_flushed)
                     return 0;
+                // Damaged blocks at the end of a file that held sound are its silence.
+                if (m_soundBlocks && !takeLostBlocks(&detail))
+                    return decodeFailure(error, detail);
                 m_flushed = true;
                 if (!m_converter.flush(m_pending, &detail))
                     return decodeFailure(error, detail);
@@ -756,10 +770,20 @@ private:
                 m_decoderDrained = true;
                 continue;
             }
+            if (rc != AVERROR(EAGAIN) && m_blockBytes > 0 && !m_eofSent) {
+                if (!loseBlock(&detail))
+                    return decodeFailure(error, detail);
+                continue;
+            }
             if (rc != AVERROR(EAGAIN))
                 return decodeFailure(error, avErrorText(rc));
             if (m_eofSent)
                 return decodeFailure(error, avErrorText(rc));
+            if (m_blockPos < m_blocks.size()) {
+                if (!sendNextBlock(&detail))
+                    return decodeFailure(error, detail);
+                continue;
+            }
             if (m_packetBudget == 0)
                 return 0;
             rc = av_read_frame(m_fmt, m_pkt);
@@ -776,6 +800,12 @@ private:
             }
             if (m_packetBudget > 0)
                 --m_packetBudget;
+            if (m_blockBytes > 0) {
+                m_blocks.assign(m_pkt->data, m_pkt->data + m_pkt->size);
+                m_blockPos = 0;
+                av_packet_unref(m_pkt);
+                continue;
+            }
             rc = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             // A damaged packet costs its samples, not the file, unless damage is all there is.
@@ -786,6 +816,101 @@ private:
                 m_badPackets = 0;
             }
         }
+    }
+
+    // A WAV of a block codec is decoded one block at a time. A damaged block (a header out of
+    // range: a step index or predictor no coder writes; or one the decoder refuses) gives a
+    // block of silence: damage costs that block's samples, never the blocks after it in the
+    // packet or the file, and the length stays what the blocks state. The silence waits for
+    // the next sound block, so a file in which damage is all there is gives nothing.
+    void takeBlockLayout()
+    {
+        PositionedFile file;
+        WavLayout layout;
+        m_blockBytes = 0;
+        if (file.open(m_path) && parseWav(file, &layout) == WavParse::Ok && !layout.bigEndian &&
+            (m_blockSamples = wavSamplesPerBlock(layout)) > 0)
+            m_blockBytes = layout.blockAlign;
+    }
+
+    bool blockHeaderInRange(const uint8_t* block, int bytes) const
+    {
+        const int channels = m_dec->ch_layout.nb_channels;
+        if (m_dec->codec_id == AV_CODEC_ID_ADPCM_IMA_WAV) {
+            // Per channel: the first sample (2 bytes), the step index (0 to 88), a reserved 0.
+            for (int c = 0; c < channels && 4 * c + 3 < bytes; ++c)
+                if (block[4 * c + 2] > 88 || block[4 * c + 3] != 0)
+                    return false;
+        } else if (m_dec->codec_id == AV_CODEC_ID_ADPCM_MS) {
+            // First each channel's predictor (0 to 6).
+            for (int c = 0; c < channels && c < bytes; ++c)
+                if (block[c] > 6)
+                    return false;
+        }
+        return true;
+    }
+
+    bool sendNextBlock(QString* detail)
+    {
+        const int bytes = int(std::min<size_t>(size_t(m_blockBytes), m_blocks.size() - m_blockPos));
+        const uint8_t* block = m_blocks.data() + m_blockPos;
+        m_blockPos += size_t(bytes);
+        if (!blockHeaderInRange(block, bytes))
+            return loseBlock(detail);
+        if (!takeLostBlocks(detail))
+            return false;
+        if (const int rc = av_new_packet(m_pkt, bytes); rc < 0) {
+            *detail = avErrorText(rc);
+            return false;
+        }
+        memcpy(m_pkt->data, block, size_t(bytes));
+        m_pkt->stream_index = m_stream;
+        const int rc = avcodec_send_packet(m_dec, m_pkt);
+        av_packet_unref(m_pkt);
+        if (rc >= 0 || rc == AVERROR(EAGAIN)) {
+            m_badPackets = 0;
+            m_soundBlocks = true;
+            return true;
+        }
+        if (loseBlock(detail))
+            return true;
+        if (detail->isEmpty())
+            *detail = avErrorText(rc);
+        return false;
+    }
+
+    // A damaged block, counted for the silence it gives; false when damage is all there is so
+    // far. Once a block decoded, any run of damage after it is that many blocks of silence.
+    bool loseBlock(QString* detail)
+    {
+        m_lostBlockFrames += m_blockSamples;
+        if (m_soundBlocks || ++m_badPackets <= kMaxBadPackets)
+            return true;
+        *detail = QStringLiteral("none of its blocks decodes");
+        return false;
+    }
+
+    // The silence of the damaged blocks so far, once a sound block came before or after them.
+    bool takeLostBlocks(QString* detail)
+    {
+        if (m_lostBlockFrames == 0)
+            return true;
+        const int64_t frames = m_lostBlockFrames;
+        m_lostBlockFrames = 0;
+        av_frame_unref(m_frame);
+        m_frame->format = m_convFormat;
+        m_frame->sample_rate = m_convRate;
+        av_channel_layout_default(&m_frame->ch_layout, m_convChannels);
+        m_frame->nb_samples = int(frames);
+        if (av_frame_get_buffer(m_frame, 0) < 0) {
+            *detail = QStringLiteral("out of memory");
+            return false;
+        }
+        av_samples_set_silence(m_frame->extended_data, 0, m_frame->nb_samples, m_convChannels,
+                               AVSampleFormat(m_convFormat));
+        const bool ok = takeFrame(detail);
+        av_frame_unref(m_frame);
+        return ok;
     }
 
     bool takeFrame(QString* detail)
@@ -849,6 +974,12 @@ private:
     int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
     QString m_decodeDetail;      // the decoder's words for the last failure
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
+    int m_blockBytes = 0;        // a block codec's block; 0: packets go to the decoder whole
+    int64_t m_blockSamples = 0;  // the samples of one of its blocks
+    std::vector<uint8_t> m_blocks;  // the packet whose blocks are being sent, one at a time
+    size_t m_blockPos = 0;
+    int64_t m_lostBlockFrames = 0;  // the silence of damaged blocks not yet delivered
+    bool m_soundBlocks = false;     // a block decoded since the decode began
     std::vector<uint8_t> m_pending;
     size_t m_pendingPos = 0;
 };

@@ -221,11 +221,16 @@ public:
                 return false;
             done += n;
         }
+        m_frames += frames;
         return true;
     }
 
     bool finish(QString* error) override
     {
+        // Of no audio the encoder makes an info frame counting nothing, which some decoders take
+        // for a damaged file: no MP3 is left that a decoder cannot read.
+        if (m_frames == 0)
+            return failure(error, QStringLiteral("the sources give no audio, and an MP3 cannot hold none."));
         m_out.resize(7200 * 2);
         const int got = lame_encode_flush(m_lame, m_out.data(), int(m_out.size()));
         if (got < 0)
@@ -316,6 +321,7 @@ private:
     int64_t m_audioStart = 0;
     OwnInfoFrame m_ownInfo;
     int64_t m_audioBytes = 0;  // encoded frames written so far (the info frame left out)
+    int64_t m_frames = 0;      // sample frames given to the encoder
     uint16_t m_musicCrc = 0;
     QByteArray m_id3v1;
     std::vector<unsigned char> m_out;

@@ -25,6 +25,7 @@ bool PositionedFile::open(const QString& path)
     m_fd = opened.fd;
     m_folder = opened.kind == FileKind::Folder;
     m_size = opened.size;
+    m_identity = opened.identity;
     return true;
 }
 

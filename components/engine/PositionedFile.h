@@ -33,6 +33,8 @@ public:
     FileKind kind() const { return m_kind; }
     bool isFolder() const { return m_folder; }
     int64_t size() const { return m_size; }
+    // The open file's device, inode and size.
+    const FileIdentity& identity() const { return m_identity; }
 
     // Reads the first `bytes` (at most kMaxHead) of the file once; later reads inside them
     // cost no system call.
@@ -42,6 +44,8 @@ public:
     int64_t readAt(int64_t pos, void* buffer, int64_t n) const;
     QByteArray readAt(int64_t pos, int64_t n) const;
 
+    // The open descriptor, still the file's own; -1 when closed.
+    int fd() const { return m_fd; }
     // Hands the descriptor over to the caller, who closes it.
     int release();
 
@@ -51,6 +55,7 @@ private:
     FileKind m_kind = FileKind::Regular;
     bool m_folder = false;
     int64_t m_size = 0;
+    FileIdentity m_identity;
     // In the object, not on the heap: a probe allocates nothing for the bytes it looks at.
     int64_t m_headSize = 0;
     char m_head[kMaxHead];

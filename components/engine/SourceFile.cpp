@@ -14,6 +14,11 @@ namespace {
 
 QString shown(const QString& path) { return ShownPath(path); }
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size)};
+}
+
 }  // namespace
 
 FileKind fileKindOf(unsigned mode)
@@ -103,6 +108,7 @@ SourceOpen openSourceFile(const QString& path, bool allowFolder)
     }
     result.fd = fd;
     result.size = result.kind == FileKind::Regular ? int64_t(st.st_size) : 0;
+    result.identity = identityOf(st);
     return result;
 }
 
@@ -115,6 +121,39 @@ QString sourceOpenErrorText(const QString& path, const SourceOpen& opened)
     if (path.isEmpty() || opened.error == ENOENT)
         return QStringLiteral("The file '%1' does not exist.").arg(shown(path));
     return QStringLiteral("Cannot open the file '%1': %2").arg(shown(path), QString::fromLocal8Bit(strerror(opened.error)));
+}
+
+SourceWatch::SourceWatch(const QString& path, int fd, const FileIdentity& opened)
+    : m_path(path), m_fd(fd), m_opened(opened)
+{
+}
+
+SourceWatch::~SourceWatch()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString SourceWatch::changeError() const
+{
+    struct stat now {};
+    if (m_fd < 0 || ::fstat(m_fd, &now) != 0)
+        return {};
+    const FileIdentity held = identityOf(now);
+    if (held.size != m_opened.size)
+        return QStringLiteral("The file '%1' changed while it was read: it held %2 bytes when it was opened and "
+                              "holds %3 now. Read it again once it is complete.")
+            .arg(shown(m_path))
+            .arg(m_opened.size)
+            .arg(held.size);
+    QByteArray native;
+    struct stat named {};
+    if (!NativePathOf(m_path, &native) || ::stat(native.constData(), &named) != 0 ||
+        identityOf(named).device != m_opened.device || identityOf(named).inode != m_opened.inode)
+        return QStringLiteral("The file '%1' was replaced or removed while it was read. Read it again once it is "
+                              "complete.")
+            .arg(shown(m_path));
+    return {};
 }
 
 bool holdsBytesDespiteSizeZero(int fd)

@@ -27,11 +27,19 @@ QString notRegularFileText(const QString& path, FileKind kind);
 // A source opened for reading. fd >= 0 on success (a regular file, or a folder when allowed;
 // the caller closes it). On failure fd is -1 and either `error` holds the system's errno, or
 // `kind` says what the path names instead of a regular file.
+// Which file a descriptor or a name leads to, and how large it is.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+};
+
 struct SourceOpen {
     int fd = -1;
     int error = 0;
     FileKind kind = FileKind::Regular;
     int64_t size = 0;
+    FileIdentity identity;  // of the open file
 };
 // Never blocks: the file is opened with O_NONBLOCK and looked at through the open descriptor
 // (so a FIFO swapped in after any earlier look is still caught), and the flag is cleared again
@@ -43,6 +51,27 @@ QString sourceOpenErrorText(const QString& path, const SourceOpen& opened);
 
 // A regular file whose size reads 0 but that gives bytes when read (the kernel's own status
 // files): true when the open descriptor delivers at least one byte at offset 0.
+// A source read while another process cuts, extends or replaces it (a download still arriving,
+// a file being rewritten) yields a mix of what was and what is there; what was read cannot be
+// trusted. A watch takes the file's identity when it is opened; at the end of a decode (or where
+// one fails), `changeError` says whether the file is still the one opened, with the size it had
+// then, whatever the format. It holds its own descriptor, never the reader's.
+class SourceWatch {
+public:
+    SourceWatch(const QString& path, int fd, const FileIdentity& opened);
+    ~SourceWatch();
+    SourceWatch(const SourceWatch&) = delete;
+    SourceWatch& operator=(const SourceWatch&) = delete;
+    // Empty while the file and its name are as they were opened; otherwise the refusal, naming
+    // the file.
+    QString changeError() const;
+
+private:
+    QString m_path;
+    int m_fd;
+    FileIdentity m_opened;
+};
+
 bool holdsBytesDespiteSizeZero(int fd);
 QString sizeZeroWithBytesText(const QString& path);
 

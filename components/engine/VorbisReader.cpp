@@ -108,6 +108,54 @@ bool audioStartLost(const QString& path, const std::vector<int64_t>& hidden)
     return lost;
 }
 
+// Whether the page that ends the stream's three header packets also carries audio packets or
+// a granule position (as libVorbis 1.1.1 wrote some files). The library drops those packets and
+// decodes from the next page on, but counts the length from that page's position as though
+// they were there: such a stream claims more than any decoder gives.
+bool headerPageCarriesAudio(int fd)
+{
+    ogg_sync_state sync;
+    ogg_stream_state stream;
+    ogg_sync_init(&sync);
+    bool streamStarted = false;
+    bool carries = false;
+    int headers = 0;
+    constexpr long kChunk = 65536;
+    constexpr int64_t kHeaderLimit = 64 << 20;
+    for (int64_t offset = 0; offset < kHeaderLimit && headers < 3;) {
+        ogg_page page;
+        const long got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) {
+            char* buffer = ogg_sync_buffer(&sync, kChunk);
+            const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
+            if (n <= 0)
+                break;
+            ogg_sync_wrote(&sync, long(n));
+            offset += n;
+            continue;
+        }
+        if (got < 0)
+            continue;
+        if (!streamStarted) {
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            streamStarted = true;
+        }
+        if (ogg_stream_pagein(&stream, &page) != 0)
+            continue;
+        ogg_packet packet;
+        int packets = 0;
+        while (ogg_stream_packetout(&stream, &packet) > 0)
+            ++packets;
+        headers += packets;
+        if (headers >= 3)
+            carries = headers > 3 || ogg_page_granulepos(&page) > 0;
+    }
+    if (streamStarted)
+        ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return carries;
+}
+
 // The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
 constexpr int64_t kMaxOggPage = 27 + 255 + 255 * 255;
 
@@ -118,8 +166,11 @@ constexpr int64_t kMaxOggPage = 27 + 255 + 255 * 255;
 // at most one page's bytes, so only the last two pages' worth of the file is looked at; the walk
 // trusts a capture pattern only once it has found a whole page (its checksum verified) before
 // it, so that no pattern inside a page's own data is ever hidden.
-std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size)
+// *cutShort: the file ends inside its last page (a download still arriving, a file cut by
+// another process), which the library would pass over as though the stream ended before it.
+std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size, bool* cutShort)
 {
+    *cutShort = false;
     std::vector<int64_t> stuck;
     const int64_t from = std::max<int64_t>(0, size - 2 * kMaxOggPage);
     QByteArray tail(qsizetype(size - from), Qt::Uninitialized);
@@ -129,6 +180,7 @@ std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size)
     ogg_sync_init(&sync);
     bool aligned = from == 0;
     int64_t lastWholePage = -1;
+    int64_t lastWholeEnd = -1;
     int64_t at = from;
     auto feed = [&](int64_t offset) {
         ogg_sync_reset(&sync);
@@ -147,6 +199,7 @@ std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size)
             aligned = true;
             lastWholePage = at;
             at += got;
+            lastWholeEnd = at;
         } else if (got < 0) {
             at -= got;
         } else {
@@ -157,6 +210,20 @@ std::vector<int64_t> pagesClaimingPastEnd(int fd, int64_t size)
         }
     }
     ogg_sync_clear(&sync);
+    // The bytes after the last whole page, when they start as a page does (or as much of
+    // "OggS" as there is) and its header or its lacing values claim more than is left: a page
+    // the file ends inside of. (A page held whole that fails its checksum is damage, not a cut.)
+    if (lastWholeEnd >= 0 && lastWholeEnd < size) {
+        const QByteArray rest = tail.mid(qsizetype(lastWholeEnd - from));
+        int64_t claimed = 27;
+        if (rest.size() >= 27) {
+            const int segments = uint8_t(rest[26]);
+            claimed += segments;
+            for (int i = 0; i < segments && 27 + i < rest.size(); ++i)
+                claimed += uint8_t(rest[27 + i]);
+        }
+        *cutShort = QByteArrayLiteral("OggS").startsWith(rest.left(4)) && claimed > rest.size();
+    }
     // A page cut off by the end of the file is no damage of this kind: nothing follows it.
     std::erase_if(stuck, [&](int64_t offset) { return offset > lastWholePage; });
     return stuck;
@@ -230,7 +297,9 @@ public:
             ::close(opened.fd);
             return 0;
         }
-        m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size);
+        bool cutShort = false;
+        m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size, &cutShort);
+        const bool audioOnHeaderPage = headerPageCarriesAudio(opened.fd);
         auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
         const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
         // The library owns the source once it opened it, not before.
@@ -239,6 +308,8 @@ public:
             return 0;
         }
         m_open = true;
+        if (cutShort)
+            return failure(error, QStringLiteral("The file '%1' is truncated: it ends inside an Ogg page."));
         const vorbis_info* vi = ov_info(&m_vf, -1);
         if (!vi || vi->channels < 1 || vi->rate <= 0)
             return failure(error, QStringLiteral("The file '%1' holds no audio."));
@@ -268,6 +339,8 @@ public:
         // position counts from its first sample. What the pages left hold then falls short of it.
         if (ov_streams(&m_vf) == 1 && audioStartLost(m_path, m_hidden))
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
+        else if (audioOnHeaderPage && total > 0)
+            total = decodedLength(total);
         m_info.totalFrames = total > 0 ? total : 0;
         m_info.lengthExact = total > 0;  // the last page's position
         m_info.durationMs = int64_t((__int128)m_info.totalFrames * 1000 / vi->rate);
@@ -328,6 +401,30 @@ public:
     }
 
 private:
+    // What decoding a stream whose header page carries audio yields: counted by decoding it once.
+    ogg_int64_t decodedLength(ogg_int64_t claimed)
+    {
+        ogg_int64_t decoded = 0;
+        float** pcm = nullptr;
+        int link = 0;
+        for (int holes = 0; holes <= kMaxHoles;) {
+            const long n = ov_read_float(&m_vf, &pcm, kBlockFrames, &link);
+            if (n == 0)
+                break;
+            if (n == OV_HOLE)
+                ++holes;
+            else if (n < 0)
+                return claimed;  // damaged: the decode says so later
+            else
+                decoded += n;
+        }
+        // Positioned by sample, the library counts from the first sample it decodes (a raw
+        // position of 0 would have it decode the header page's packets too).
+        if (ov_pcm_seek(&m_vf, 0) != 0 || decoded <= 0 || decoded > claimed)
+            return claimed;
+        return decoded;
+    }
+
     // 1 when something was produced or more may come, 0 at the end, -1 on error.
     int decodeMore(QString* error)
     {

@@ -5,6 +5,8 @@
 #include "components/engine/PcmConverter.h"
 #include "components/engine/SampleConverter.h"
 
+#include "foundation/Id3v2Header.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -41,6 +43,14 @@ uint16_t le16(const char* p)
     return uint16_t(u[0] | u[1] << 8);
 }
 uint64_t le64(const char* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+
+// The numbers of a chunk list: little-endian in RIFF and RF64, big-endian in RIFX (what
+// big-endian machines wrote, and sox -B still writes).
+struct ChunkNumbers {
+    bool bigEndian = false;
+    uint32_t u32(const char* p) const { return bigEndian ? id3v2::ReadBigEndian(p, 4) : le32(p); }
+    uint16_t u16(const char* p) const { return bigEndian ? uint16_t(id3v2::ReadBigEndian(p, 2)) : le16(p); }
+};
 
 void put32(char* p, uint32_t v)
 {
@@ -83,13 +93,13 @@ const InfoId kInfoIds[] = {
     {"ITRK", &AudioTags::track},
 };
 
-void parseInfo(const QByteArray& list, AudioTags* tags)
+void parseInfo(const QByteArray& list, const ChunkNumbers& numbers, AudioTags* tags)
 {
     // list holds "INFO" followed by sub-chunks.
     int pos = 4;
     while (pos + 8 <= list.size()) {
         const QByteArray id = list.mid(pos, 4);
-        const uint32_t size = le32(list.constData() + pos + 4);
+        const uint32_t size = numbers.u32(list.constData() + pos + 4);
         if (size > uint32_t(list.size() - pos - 8))
             break;
         const QByteArray value = list.mid(pos + 8, int(size));
@@ -113,12 +123,12 @@ bool isChunkId(const char* id)
 
 // Whether a chunk starts at pos: an id of four printable characters and a size that ends inside
 // the file (a last chunk may lack its pad byte).
-bool chunkStartsAt(const PositionedFile& file, int64_t pos, int64_t fileSize)
+bool chunkStartsAt(const PositionedFile& file, const ChunkNumbers& numbers, int64_t pos, int64_t fileSize)
 {
     char hdr[8];
     if (pos < 0 || pos + 8 > fileSize || file.readAt(pos, hdr, 8) != 8 || !isChunkId(hdr))
         return false;
-    return uint64_t(le32(hdr + 4)) <= uint64_t(fileSize - pos - 8);
+    return uint64_t(numbers.u32(hdr + 4)) <= uint64_t(fileSize - pos - 8);
 }
 
 // Whether the chunks from pos on follow one another up to `end` (the end the RIFF size states)
@@ -126,7 +136,7 @@ bool chunkStartsAt(const PositionedFile& file, int64_t pos, int64_t fileSize)
 // may lack its pad byte. What follows an empty data chunk in a finished file is such a list;
 // the first bytes of samples may look like one chunk header, but not like a list of them that
 // ends where the file does.
-bool chunksRunTo(const PositionedFile& file, int64_t pos, int64_t end, int64_t fileSize)
+bool chunksRunTo(const PositionedFile& file, const ChunkNumbers& numbers, int64_t pos, int64_t end, int64_t fileSize)
 {
     // Beyond this many the bytes are chunks whatever they hold: samples never chain that far.
     constexpr int kEnough = 1024;
@@ -134,12 +144,12 @@ bool chunksRunTo(const PositionedFile& file, int64_t pos, int64_t end, int64_t f
     for (int n = 0; n < kEnough; ++n) {
         if (pos == end || pos == end + 1 || pos == fileSize || pos == fileSize + 1)
             return n > 0;
-        if (!chunkStartsAt(file, pos, fileSize))
+        if (!chunkStartsAt(file, numbers, pos, fileSize))
             return false;
         char size[4];
         if (file.readAt(pos + 4, size, 4) != 4)
             return false;
-        pos += 8 + int64_t(le32(size)) + int64_t(le32(size) & 1);
+        pos += 8 + int64_t(numbers.u32(size)) + int64_t(numbers.u32(size) & 1);
     }
     return true;
 }
@@ -179,28 +189,38 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
 {
     // Headers, tags and all sit in the first few kilobytes of nearly every WAV file.
     file.readHead(4096);
+    // A tagger may have put an ID3v2 tag before the RIFF header: the file starts after it.
+    int64_t start = 0;
+    char tag[10];
+    if (file.readAt(0, tag, 10) == 10)
+        if (const std::optional<id3v2::TagHeader> id3 = id3v2::ReadTagHeader(tag); id3 && id3->isReadable())
+            start = id3->length();
     char head[12];
-    if (file.readAt(0, head, 12) != 12)
+    if (file.readAt(start, head, 12) != 12)
         return WavParse::NotWav;
     const bool riff = memcmp(head, "RIFF", 4) == 0;
+    const bool rifx = memcmp(head, "RIFX", 4) == 0;
     const bool rf64 = memcmp(head, "RF64", 4) == 0 || memcmp(head, "BW64", 4) == 0;
-    if ((!riff && !rf64) || memcmp(head + 8, "WAVE", 4) != 0)
+    if ((!riff && !rifx && !rf64) || memcmp(head + 8, "WAVE", 4) != 0)
         return WavParse::NotWav;
 
     *layout = WavLayout();
     layout->rf64 = rf64;
+    layout->bigEndian = rifx;
+    layout->start = start;
+    const ChunkNumbers numbers{rifx};
     const int64_t fileSize = file.size();
-    const uint32_t riffSize = le32(head + 4);
+    const uint32_t riffSize = numbers.u32(head + 4);
     uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0, factSamples = 0;
     bool haveFmt = false, haveData = false;
-    int64_t pos = 12;
+    int64_t pos = start + 12;
     QByteArray lastChunk;
     bool noChunk = false;  // the walk met bytes that are no chunk header
     while (pos + 8 <= fileSize) {
         char hdr[8];
         if (file.readAt(pos, hdr, 8) != 8)
             break;
-        uint64_t size = le32(hdr + 4);
+        uint64_t size = numbers.u32(hdr + 4);
         const int64_t body = pos + 8;
         // Bytes that are no chunk header where one should start, before the samples were found
         // (raw MP3 frames after a WAV header, say): whatever they are, they are not this file's
@@ -222,7 +242,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         } else if (memcmp(hdr, "fact", 4) == 0 && size >= 4) {
             char count[4];
             if (file.readAt(body, count, 4) == 4)
-                factSamples = le32(count);
+                factSamples = numbers.u32(count);
         } else if (memcmp(hdr, "fmt ", 4) == 0 && !haveFmt) {
             // A second format chunk is ignored, as other readers of WAV files do: the first
             // one describes the samples.
@@ -232,19 +252,19 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             const int64_t fmtSize = file.readAt(body, fmt, int64_t(std::min<uint64_t>(size, 64)));
             if (fmtSize < 16)
                 return WavParse::Truncated;
-            int tag = le16(fmt);
-            const int channels = le16(fmt + 2);
-            layout->fmtRate = le32(fmt + 4);
+            int tag = numbers.u16(fmt);
+            const int channels = numbers.u16(fmt + 2);
+            layout->fmtRate = numbers.u32(fmt + 4);
             if (layout->fmtRate < uint32_t(kMinSampleRate) || layout->fmtRate > uint32_t(kMaxSampleRate))
                 return WavParse::UnsupportedRate;
             const int rate = int(layout->fmtRate);
             layout->fmtChannels = channels;
             if (!isReadableChannelCount(channels))
                 return WavParse::UnsupportedChannels;
-            layout->blockAlign = le16(fmt + 12);
-            const int bits = le16(fmt + 14);
+            layout->blockAlign = numbers.u16(fmt + 12);
+            const int bits = numbers.u16(fmt + 14);
             if (tag == kTagExtensible && fmtSize >= 40)
-                tag = le16(fmt + 24);  // first two bytes of the sub-format GUID
+                tag = numbers.u16(fmt + 24);  // first two bytes of the sub-format GUID
             layout->formatTag = tag;
             layout->pcm = PcmFormat{rate, channels, bits};
             layout->integerPcm = tag == kTagPcm && channels >= 1 && rate > 0 &&
@@ -275,15 +295,15 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
             const uint64_t statedRiff = rf64 ? ds64Riff : riffSize;
             const bool riffFilledIn = statedRiff != 0 && statedRiff != 0xFFFFFFFFu && statedRiff != ~uint64_t(0);
             const int64_t riffEnd =
-                riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8)) + 8 : fileSize;
+                riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8 - start)) + 8 + start : fileSize;
             const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0) || size == ~uint64_t(0);
             const bool emptyReally = unknownSize && riffEnd > body && size <= uint64_t(available) &&
-                                     chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
+                                     chunksRunTo(file, numbers, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
             const bool unset =
                 (unknownSize && !emptyReally) ||
-                (!rf64 && isSoxUnknownLength(riffSize, pos, size, layout->blockAlign) &&
+                (!rf64 && isSoxUnknownLength(riffSize, pos - start, size, layout->blockAlign) &&
                  (size > uint64_t(available) ||
-                  !chunksRunTo(file, body + int64_t(size) + int64_t(size & 1), fileSize, fileSize)));
+                  !chunksRunTo(file, numbers, body + int64_t(size) + int64_t(size & 1), fileSize, fileSize)));
             if (unset) {
                 size = uint64_t(available);
                 layout->dataSizeUnsetInDs64 = sizeInDs64;
@@ -295,7 +315,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         } else if (memcmp(hdr, "LIST", 4) == 0 && size >= 4 && size < (1u << 20)) {
             const QByteArray list = file.readAt(body, int64_t(size));
             if (list.startsWith("INFO"))
-                parseInfo(list, &layout->tags);
+                parseInfo(list, numbers, &layout->tags);
         }
         const int64_t next = body + int64_t(size) + int64_t(size & 1);
         // A writer that left out the pad byte after an odd-sized chunk puts the next chunk one
@@ -320,7 +340,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         // than the file holds, is a file cut short before its samples; a chunk list that ends
         // whole without them, or runs into bytes that are no chunk, is a file that has none.
         const bool cutShort = pos > fileSize || (haveFmt && !rf64 && riffSize != 0xFFFFFFFFu && riffSize != 0 &&
-                                                 int64_t(riffSize) + 8 > fileSize);
+                                                 start + int64_t(riffSize) + 8 > fileSize);
         if (!noChunk && cutShort)
             return WavParse::Truncated;
         layout->missingFmt = !haveFmt;
@@ -385,6 +405,14 @@ void floatToPcm(const uint8_t* in, int bits, uint8_t* out, int outBits, int64_t 
     }
 }
 
+// Big-endian samples of `width` bytes each in place as little-endian ones.
+void swapSamples(uint8_t* samples, int64_t bytes, int width)
+{
+    if (width > 1)
+        for (int64_t at = 0; at + width <= bytes; at += width)
+            std::reverse(samples + at, samples + at + width);
+}
+
 }  // namespace
 
 SourceInfo pcmWavInfo(const WavLayout& layout)
@@ -395,12 +423,13 @@ SourceInfo pcmWavInfo(const WavLayout& layout)
     info.lengthExact = true;
     const int rate = layout.pcm.sampleRate;
     info.durationMs = info.totalFrames / rate * 1000 + info.totalFrames % rate * 1000 / rate;
-    info.codecName = layout.floatPcm ? QStringLiteral("pcm_f%1le").arg(layout.pcm.bitsPerSample)
+    const QString order = layout.bigEndian ? QStringLiteral("be") : QStringLiteral("le");
+    info.codecName = layout.floatPcm ? QStringLiteral("pcm_f%1%2").arg(layout.pcm.bitsPerSample).arg(order)
                      : layout.pcm.bitsPerSample == 8 ? QStringLiteral("pcm_u8")
-                                                     : QStringLiteral("pcm_s%1le").arg(layout.pcm.bitsPerSample);
+                                                     : QStringLiteral("pcm_s%1%2").arg(layout.pcm.bitsPerSample).arg(order);
     info.bitrate = int(std::min<int64_t>(int64_t(layout.pcm.sampleRate) * layout.pcm.bytesPerFrame() * 8, INT32_MAX));
     // Float samples are no integer PCM a join could copy as they are.
-    info.isPlainPcmWav = layout.integerPcm;
+    info.isPlainPcmWav = layout.copyable();
     if (layout.floatPcm)
         info.storedBits = layout.pcm.bitsPerSample;
     info.pcmDataOffset = layout.dataOffset;
@@ -563,11 +592,18 @@ private:
     bool readSource(uint8_t* out, int64_t frames)
     {
         const int64_t bytes = frames * m_layout.pcm.bytesPerFrame();
-        if (!m_layout.floatPcm)
-            return m_file.read(reinterpret_cast<char*>(out), bytes) == bytes;
+        if (!m_layout.floatPcm) {
+            if (m_file.read(reinterpret_cast<char*>(out), bytes) != bytes)
+                return false;
+            if (m_layout.bigEndian)
+                swapSamples(out, bytes, m_layout.pcm.bitsPerSample / 8);
+            return true;
+        }
         m_stored.resize(size_t(bytes));
         if (m_file.read(reinterpret_cast<char*>(m_stored.data()), bytes) != bytes)
             return false;
+        if (m_layout.bigEndian)
+            swapSamples(m_stored.data(), bytes, m_layout.pcm.bitsPerSample / 8);
         floatToPcm(m_stored.data(), m_layout.pcm.bitsPerSample, out, m_decoded.bitsPerSample, frames * m_layout.pcm.channels);
         return true;
     }

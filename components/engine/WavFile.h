@@ -15,6 +15,8 @@ namespace engine {
 
 struct WavLayout {
     bool rf64 = false;
+    bool bigEndian = false;       // RIFX: every number and sample is stored big-endian
+    int64_t start = 0;            // where the RIFF header starts (after an ID3v2 tag a tagger put first)
     int formatTag = 0;            // from fmt (the sub-format's tag for WAVE_FORMAT_EXTENSIBLE)
     bool integerPcm = false;      // 8/16/24/32-bit integer PCM we read ourselves
     bool floatPcm = false;        // 32/64-bit IEEE float samples, also read here (as 32-bit integers)
@@ -38,6 +40,8 @@ struct WavLayout {
     // MPEG audio (layers 1 and 2, or 3): a stream of frames, whose block align is no block of
     // the data (writers put a frame's size or its samples there).
     bool isMpeg() const { return formatTag == 0x50 || formatTag == 0x55; }
+    // Samples a join can copy into a WAV as they stand.
+    bool copyable() const { return integerPcm && (!bigEndian || pcm.bitsPerSample == 8); }
 };
 
 // UnsupportedRate: the fmt chunk names a sample rate outside kMinSampleRate..kMaxSampleRate
@@ -49,7 +53,8 @@ struct WavLayout {
 // not cut short of one.
 enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, UnsupportedChannels, MissingPad, MissingChunk };
 
-// Reads the chunk list of an open file. NotWav when it does not start as RIFF/RF64 WAVE.
+// Reads the chunk list of an open file. NotWav when it does not start as RIFF/RIFX/RF64 WAVE,
+// after an ID3v2 tag where one comes first.
 WavParse parseWav(PositionedFile& file, WavLayout* layout);
 // What a reader of a layout with readHere() reports, without opening one. Float samples are
 // delivered as 32-bit integers; their own width is in SourceInfo::storedBits.

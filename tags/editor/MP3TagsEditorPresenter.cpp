@@ -162,13 +162,16 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
     // the ID3v1 record, which has only codes, gets "no genre".
     if (f.genreIndex != 0 || f.genreText.trimmed().isEmpty())
         f.genreText = m_genres[static_cast<size_t>(f.genreIndex)].name;
-    const uint8_t code = m_genres[static_cast<size_t>(f.genreIndex)].code;
+    uint8_t code = m_genres[static_cast<size_t>(f.genreIndex)].code;
     // A genre box that still shows what the ID3v2 tag holds keeps its text: the entry it
     // resolves to ("Electronic" for "Electro") is not what the file holds, and a box showing it
-    // would write it at the next Apply.
+    // would write it at the next Apply. The ID3v1 record then holds that text too, as far as
+    // its codes can: the genre of exactly that name, else none.
     if (m_bWriteV2 && !writesV2(genreBox, shownGenre(v2()), m_read.genreText, true)) {
         f.genreText = genreBox;
         f.genreIndex = -1;
+        const GenreEntry& named = m_genres[static_cast<size_t>(ResolveGenre(genreBox, m_genres))];
+        code = named.name == genreBox ? named.code : uint8_t(255);
     }
     if (!m_bWriteV1 && !m_bWriteV2)
         return std::nullopt;
@@ -199,25 +202,35 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
             // compares the boxes with.
             cMP3ID3v2 t = v2();
             const MP3TagFields& r = m_read;
+            // A value the tag holds in frames the window cannot show (encrypted, or compressed
+            // past what a box shows) is no gap for the ID3v1 record's value to fill: the box
+            // then writes only what was typed into it.
+            auto shown = [&t](const QString& held, std::initializer_list<const char*> ids) {
+                const auto inTag = [&t](const char* id) { return t.TagsInFrame(QLatin1String(id)) > 0; };
+                return !held.isEmpty() || std::none_of(ids.begin(), ids.end(), inTag);
+            };
             auto text = [&](const QString& box, const QString& held, const QString& read, bool valid,
                             void (cMP3ID3v2::*set)(const QString&)) {
                 if (writesV2(box, held, read, valid))
                     (t.*set)(box);
             };
-            text(f.txtArtist, t.Artist(), r.txtArtist, isCleanText(f.txtArtist), &cMP3ID3v2::Artist);
-            text(f.txtTitle, t.Title(), r.txtTitle, isCleanText(f.txtTitle), &cMP3ID3v2::Title);
-            text(f.txtAlbum, t.Album(), r.txtAlbum, isCleanText(f.txtAlbum), &cMP3ID3v2::Album);
+            text(f.txtArtist, t.Artist(), r.txtArtist, isCleanText(f.txtArtist) && shown(t.Artist(), {"TPE1"}),
+                 &cMP3ID3v2::Artist);
+            text(f.txtTitle, t.Title(), r.txtTitle, isCleanText(f.txtTitle) && shown(t.Title(), {"TIT2"}),
+                 &cMP3ID3v2::Title);
+            text(f.txtAlbum, t.Album(), r.txtAlbum, isCleanText(f.txtAlbum) && shown(t.Album(), {"TALB"}),
+                 &cMP3ID3v2::Album);
             // A year as it is still goes through the setter where a 2.3 tag holds a 2.4 recording
             // time, which the year set becomes.
-            if (writesV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear)) ||
+            if (writesV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear) && shown(t.Year(), {"TYER", "TDRC"})) ||
                 (f.txtYear == t.Year() && t.TagsInFrame(QStringLiteral("TDRC")) > 0))
                 t.Year(f.txtYear);
             text(f.txtDescription, t.Comment(), r.txtDescription, isCleanText(f.txtDescription), &cMP3ID3v2::Comment);
-            if (writesV2(genreBox, shownGenre(t), r.genreText, true)) {
+            if (writesV2(genreBox, shownGenre(t), r.genreText, shown(shownGenre(t), {"TCON"}))) {
                 t.Genre(code);
                 t.OtherGenreName(f.genreText);
             }
-            text(f.txtTrackNum, t.Track(), r.txtTrackNum, true, &cMP3ID3v2::Track);
+            text(f.txtTrackNum, t.Track(), r.txtTrackNum, shown(t.Track(), {"TRCK"}), &cMP3ID3v2::Track);
             text(f.txtOriginalArtist, t.OriginalArtist(), r.txtOriginalArtist, true, &cMP3ID3v2::OriginalArtist);
             text(f.txtCopyright, t.Copyright(), r.txtCopyright, true, &cMP3ID3v2::Copyright);
             text(f.txtEncodedBy, t.EncodedBy(), r.txtEncodedBy, true, &cMP3ID3v2::EncodedBy);

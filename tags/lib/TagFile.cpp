@@ -49,6 +49,12 @@ NumberedError RuntimeError(long number, const QString& source)
     }
 }
 
+void RefuseEmptyFile(const TagFile& file, const QString& path, const QString& source)
+{
+    if (file.size() == 0)
+        throw NumberedError(kErrNotMp3, path + QStringLiteral(" is not a valid MP3 file."), source);
+}
+
 QString TagErrorSource(const char* className)
 {
     QString base;

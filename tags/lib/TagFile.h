@@ -50,3 +50,8 @@ inline constexpr long kErrInvalidCall = 5;         // "Invalid procedure call or
 inline constexpr long kErrSubscriptOutOfRange = 9; // "Subscript out of range"
 inline constexpr long kErrInvalidFileFormat = 321;  // "Invalid file format"
 NumberedError RuntimeError(long number, const QString& source = {});
+
+// The error a write into a file that holds no MP3 raises: 0x80041001 as a signed 32-bit number.
+inline constexpr long kErrNotMp3 = -2147217407;
+// Raises kErrNotMp3 for an empty file, which no tag is written into: both tag classes ask it.
+void RefuseEmptyFile(const TagFile& file, const QString& path, const QString& source);

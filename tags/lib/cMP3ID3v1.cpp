@@ -39,7 +39,12 @@ QString cMP3ID3v1::GenreName(uint8_t genre) const
 
 QString cMP3ID3v1::CleanField(const QString& text)
 {
+    // Writers pad the fields with zeros, blanks or 0xFF bytes; none of them is part of the value.
+    // 0xFF is also a letter of Latin-1 (y with diaeresis), so only a run of it that fills the
+    // field to its end is padding: one before zeros or blanks, or at the start, is the text's.
     QString s = text;
+    while (!s.isEmpty() && s.back() == QChar(0xFF))
+        s.chop(1);
     s.remove(QChar(0));
     qsizetype begin = 0;
     qsizetype end = s.size();
@@ -82,6 +87,12 @@ void cMP3ID3v1::ReadTag()
     m_comment = text(97, 28);
     m_track = static_cast<uint8_t>(rec.at(126));
     m_genre = static_cast<uint8_t>(rec.at(127));
+    // A record of nothing but padding says nothing, its genre byte included: 0 there is the
+    // zero a blank record was filled with, not a choice of the first genre.
+    const bool empty = m_title.isEmpty() && m_artist.isEmpty() && m_album.isEmpty() && m_year.isEmpty() &&
+                       m_comment.isEmpty() && m_track == 0;
+    if (empty && m_genre == 0)
+        m_genre = 255;
 }
 
 void cMP3ID3v1::WriteTag()
@@ -93,11 +104,8 @@ void cMP3ID3v1::WriteTag()
         throw WithSource(e, source());
     }
     try {
+        RefuseEmptyFile(file, m_mp3File, source());
         const int64_t length = file.size();
-        if (length == 0) {
-            file.close();
-            throw NumberedError(kErrNotMp3, m_mp3File + QStringLiteral(" is not a valid MP3 file."), source());
-        }
         if (length <= kRecordSize)
             return;
 

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "tags/lib/TagFile.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -36,8 +38,8 @@ public:
     // "" for 123, 148..255 (255 is "no genre").
     QString GenreName(uint8_t genre) const;
 
-    // The error Update raises for an empty file: 0x80041001 as a signed 32-bit number.
-    static constexpr long kErrNotMp3 = -2147217407;
+    // The error Update raises for an empty file.
+    static constexpr long kErrNotMp3 = ::kErrNotMp3;
 
 private:
     void ReadTag();

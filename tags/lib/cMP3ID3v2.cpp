@@ -1,10 +1,12 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/cMP3ID3v2.h"
 
+#include "components/OutputTarget.h"
 #include "tags/lib/GenreTable.h"
 #include "tags/lib/Id3v2Format.h"
 #include "tags/lib/TagFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 using namespace id3v2;
@@ -140,60 +143,104 @@ QByteArray textBodyTo23(const QString& id, const QByteArray& p)
     return body;
 }
 
-// The content of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after
-// the header) inflated, with the group byte dropped and unsynchronisation undone, as the frame
-// holds it uncompressed. Nothing for an encrypted frame, for one without a data length
-// indicator, and for data that does not inflate to that length: the length bounds what is
-// allocated, and zlib gives at most 1032 bytes for each byte it reads.
-std::optional<QByteArray> inflatedContent24(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+// The most a box shows of a value: a compressed frame holding more is not inflated for one.
+constexpr int64_t kShownContentLimit = 1 << 20;
+
+// Inflates the zlib stream `data` a block at a time: the length it inflates to, or nothing when
+// it is no whole stream or gives more than `limit` bytes. What it gives goes to `out` when one
+// is given; otherwise it is only counted, so that measuring holds one block, whatever the length.
+// `inflated` gets how much it inflated, whole stream or not.
+std::optional<int64_t> inflateStream(const QByteArray& data, int64_t limit, QByteArray* out, int64_t* inflated = nullptr)
 {
-    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
-        return std::nullopt;
-    const qsizetype lengthAt = (flags & 0x0040) ? 1 : 0;
-    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
-        return std::nullopt;
-    const qsizetype length = ReadSyncsafe(payload.constData() + lengthAt);
-    QByteArray data = payload.mid(lengthAt + 4);
-    if ((flags & 0x0002) || tagUnsync)
-        data = RemoveUnsynchronisation(data);
-    if (data.isEmpty() || length == 0 || length / 1032 > data.size())
-        return std::nullopt;
-    QByteArray out(length, Qt::Uninitialized);
     z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    if (data.isEmpty() || inflateInit(&z) != Z_OK)
         return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(data.data());
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&z, Z_FINISH);
-    const bool whole = result == Z_STREAM_END && z.avail_out == 0;
+    std::vector<Bytef> block(64 * 1024);
+    int64_t total = 0;
+    int result = Z_OK;
+    while (result == Z_OK && total <= limit) {
+        z.next_out = block.data();
+        z.avail_out = static_cast<uInt>(block.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        const int64_t produced = int64_t(block.size()) - z.avail_out;
+        if (out && total + produced <= limit)
+            out->append(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(produced));
+        total += produced;
+    }
     inflateEnd(&z);
-    if (!whole)
+    if (inflated)
+        *inflated = total;
+    if (result != Z_STREAM_END || total > limit)
         return std::nullopt;
-    return out;
+    return total;
 }
 
-// The body of a compressed version 2.4 frame (`flags` its flags, `payload` its bytes after the
-// header) as version 2.3 holds it: the decompressed size the data length indicator gives, the
-// group byte if any, then the compressed data with unsynchronisation undone. Nothing for an
-// encrypted frame and for one without a data length indicator.
-std::optional<QByteArray> compressedFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync)
+// A version 2.4 frame that is compressed or encrypted, as version 2.3 holds it: its data as it
+// stands (unsynchronisation undone) behind what the flags add, in the order 2.3 gives it
+// (decompressed size, encryption method, group).
+struct KeptFrame {
+    QByteArray body;      // the 2.3 frame's bytes
+    uint16_t flags = 0;   // the 2.3 frame's flags
+    QByteArray data;      // the data, still compressed or encrypted
+    int64_t length = -1;  // the decompressed size of a compressed frame
+};
+
+// Nothing when 2.3 cannot hold the frame: a compressed one whose decompressed size is not known
+// (encrypted behind no data length indicator, or data that does not inflate behind no usable
+// one, or inflates to more than `measureLeft`, what the read has left to measure). The size is
+// the data length indicator when it is syncsafe; otherwise what the data inflates to, counted
+// without being held, and taken from `measureLeft`.
+std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync, int64_t& measureLeft)
 {
-    if (!(flags & 0x0008) || (flags & 0x0004) || !(flags & 0x0001))
+    const bool grouped = flags & 0x0040, compressed = flags & 0x0008, encrypted = flags & 0x0004;
+    const bool hasLength = flags & 0x0001;
+    const qsizetype dataAt = (grouped ? 1 : 0) + (encrypted ? 1 : 0) + (hasLength ? 4 : 0);
+    // Unsynchronisation covers the whole frame, the bytes in front of the data too (a group or
+    // method of 0xFF is followed by a zero it inserted): it is undone before they are read.
+    const QByteArray plain = ((flags & 0x0002) || tagUnsync) ? RemoveUnsynchronisation(payload) : payload;
+    if (plain.size() < dataAt)
         return std::nullopt;
-    const bool grouped = flags & 0x0040;
-    const qsizetype lengthAt = grouped ? 1 : 0;
-    if (payload.size() < lengthAt + 4 || !IsSyncsafe(payload.constData() + lengthAt))
-        return std::nullopt;
-    QByteArray data = payload.mid(lengthAt + 4);
-    if ((flags & 0x0002) || tagUnsync)
-        data = RemoveUnsynchronisation(data);
-    QByteArray body(4, '\0');
-    PutBigEndianLong(body, 0, ReadSyncsafe(payload.constData() + lengthAt));
+    KeptFrame kept;
+    kept.data = plain.mid(dataAt);
+    QByteArray head;
+    if (compressed) {
+        const char* lengthBytes = plain.constData() + dataAt - 4;
+        if (hasLength && IsSyncsafe(lengthBytes))
+            kept.length = ReadSyncsafe(lengthBytes);
+        else if (!encrypted) {
+            int64_t inflated = 0;
+            kept.length =
+                inflateStream(kept.data, std::min<int64_t>(measureLeft, 0xFFFFFFFF), nullptr, &inflated).value_or(-1);
+            measureLeft -= inflated;
+        }
+        if (kept.length < 0)
+            return std::nullopt;
+        head = QByteArray(4, '\0');
+        PutBigEndianLong(head, 0, static_cast<uint32_t>(kept.length));
+    }
+    if (encrypted)
+        head += plain[grouped ? 1 : 0];
     if (grouped)
-        body += payload[0];
-    return body + data;
+        head += plain[0];
+    kept.body = head + kept.data;
+    kept.flags = static_cast<uint16_t>(((flags & 0x7000) << 1) | (compressed ? 0x0080 : 0) | (encrypted ? 0x0040 : 0) |
+                                       (grouped ? 0x0020 : 0));
+    return kept;
+}
+
+// What a compressed frame holds, inflated for a box that shows it: nothing for more than a box
+// shows, and for data that does not inflate to the decompressed size the frame gives.
+std::optional<QByteArray> shownContent(const KeptFrame& kept)
+{
+    if (!(kept.flags & 0x0080) || (kept.flags & 0x0040) || kept.length > kShownContentLimit)
+        return std::nullopt;
+    QByteArray content;
+    const std::optional<int64_t> length = inflateStream(kept.data, kept.length, &content);
+    if (!length || *length != kept.length)
+        return std::nullopt;
+    return content;
 }
 
 // The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
@@ -306,6 +353,23 @@ QByteArray encodeValue(const QString& id, const QString& v, bool& skip)
 }
 
 }  // namespace
+
+const QHash<QString, cMP3ID3v2::Prop>& cMP3ID3v2::DirectProperties()
+{
+    static const QHash<QString, Prop> direct = {
+        {"PCNT", P_PlayCounter}, {"TRCK", P_Track},   {"TENC", P_EncodedBy}, {"TCOP", P_Copyright},
+        {"TOPE", P_OriginalArtist}, {"TCOM", P_Composer}, {"TYER", P_Year}, {"TIT2", P_Title},
+        {"TPE1", P_Artist},      {"TALB", P_Album},   {"WOAF", P_AudioURL},  {"WOAR", P_ArtistURL},
+        {"WCOM", P_BuyURL},
+    };
+    return direct;
+}
+
+bool cMP3ID3v2::IsPropertyFrame(const QString& id)
+{
+    static const QStringList others = {"TDRC", "TCON", "COMM", "USLT", "WXXX"};
+    return DirectProperties().contains(id) || others.contains(id);
+}
 
 QString cMP3ID3v2::GenreName(uint8_t genre) const
 {
@@ -427,22 +491,16 @@ void cMP3ID3v2::Year(const QString& v)
     }
     // Some taggers put the recording time of version 2.4 into 2.3 tags too, and other readers
     // show it before the year: the year set here is the only one the tag keeps. When it is the
-    // year of that recording time, the day, month, hour and minute stay, in the frames 2.3 has
-    // for them, as a 2.4 tag's recording time does.
+    // year of that recording time, the time stays, every value and byte of it (readers that take
+    // it from a 2.3 tag keep its seconds), and its day, month, hour and minute go into the
+    // frames 2.3 has for them, as a 2.4 tag's recording time does.
     if (const int at = findFrame(QStringLiteral("TDRC")); at >= 0) {
         const std::vector<Value>& stamps = m_frames[static_cast<size_t>(at)].values;
         const Timestamp23 when = stamps.empty() ? Timestamp23() : SplitTimestamp(stamps.front().text);
-        m_frames.erase(m_frames.begin() + at);
-        if (!v.isEmpty() && when.year == v) {
-            for (const auto& [frameId, text] : {std::pair{QStringLiteral("TDAT"), when.dayMonth},
-                                                std::pair{QStringLiteral("TIME"), when.hourMinute}}) {
-                if (text.isEmpty() || findFrame(frameId) >= 0)
-                    continue;
-                Value part;
-                part.text = text;
-                addValue(frameId, std::move(part));
-            }
-        }
+        if (!v.isEmpty() && when.year == v)
+            StoreDerivedFrames({{QStringLiteral("TDAT"), when.dayMonth}, {QStringLiteral("TIME"), when.hourMinute}});
+        else
+            m_frames.erase(m_frames.begin() + at);
     }
     // The year as it was keeps its frame as read, every value and byte of it.
     if (!changed && findFrame(QStringLiteral("TYER")) >= 0)
@@ -539,6 +597,8 @@ void cMP3ID3v2::ReadTag()
     m_frames.clear();
     m_hasTag = false;
     m_tagIncomplete = false;
+    m_framesNotKept.clear();
+    m_measureLeft = kMeasuredContentLimit;
     m_commentRead = false;
     m_audioAt = -1;
     m_version = 0;
@@ -592,6 +652,7 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
     qsizetype framesEnd = *first;
     if (!ReadFrames(body, framesEnd))
         return false;
+    StoreReleaseDate23();
     NoteAudioInTag(file, body, framesEnd);
     return true;
 }
@@ -678,18 +739,8 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
     } else {
         id = QString::fromLatin1(idBytes);
         std::optional<QByteArray> content = FrameContent24(payload, frameFlags, tagUnsync);
-        if (!content)
-            content = inflatedContent24(payload, frameFlags, tagUnsync);  // read and written plain
         if (!content) {
-            // A compressed frame whose data does not inflate to the length it gives goes on
-            // compressed, in the 2.3 way; encrypted frames, and compressed ones of unknown
-            // length, 2.3 cannot carry.
-            if (std::optional<QByteArray> compressed = compressedFrameAs23(payload, frameFlags, tagUnsync)) {
-                value.raw = std::move(*compressed);
-                value.hasRaw = true;
-                value.flags = static_cast<uint16_t>(((frameFlags & 0x7000) << 1) | 0x0080 | (frameFlags & 0x0040 ? 0x0020 : 0));
-                StoreFrame(id, std::move(value));
-            }
+            ReadKeptFrame24(id, frameFlags, payload, tagUnsync);
             return;
         }
         payload = std::move(*content);
@@ -700,21 +751,49 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
     StoreReadValue(id, payload, std::move(value));
 }
 
+void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync)
+{
+    const std::optional<KeptFrame> kept = keptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
+    if (!kept) {
+        m_framesNotKept << id;
+        return;
+    }
+    Value value;
+    // A value a box shows is inflated for the box, and read and written as a plain frame,
+    // which every reader knows; a box holds no more than it shows.
+    if (IsPropertyFrame(id.toUpper())) {
+        if (const std::optional<QByteArray> content = shownContent(*kept)) {
+            value.flags = kept->flags & 0xE000;
+            StoreReadValue(id, *content, std::move(value));
+            return;
+        }
+    }
+    // Any other frame keeps its own bytes, compressed as it is.
+    value.raw = kept->body;
+    value.hasRaw = true;
+    value.rawFits23 = true;
+    value.flags = kept->flags;
+    StoreFrame(id, std::move(value));
+}
+
 void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value value)
 {
     // Ids are matched as the frame list matches them, without regard to letter case, so that a
     // frame is read as the same frame that the setters replace.
     const QString kind = id.toUpper();
     value.text = decodeValue(kind, payload);
+    // The dates of 2.4 go into the frames 2.3 has for them, as far as those can hold them; the
+    // 2.4 frames stay beside them for the readers that take them from a 2.3 tag too (seconds,
+    // the day of an original release).
     if (m_version == 4 && kind == QLatin1String("TDRC")) {
-        StoreRecordingTime(std::move(value));
-        return;
+        const Timestamp23 when = SplitTimestamp(value.text);
+        StoreDerivedFrames({{QStringLiteral("TYER"), when.year},
+                            {QStringLiteral("TDAT"), when.dayMonth},
+                            {QStringLiteral("TIME"), when.hourMinute}});
+    } else if (m_version == 4 && kind == QLatin1String("TDOR")) {
+        StoreDerivedFrames({{QStringLiteral("TORY"), value.text.left(4)}});
     }
-    if (m_version == 4 && kind == QLatin1String("TDOR")) {
-        // Version 2.3 keeps only the year of the original release.
-        id = QStringLiteral("TORY");
-        value.text = value.text.left(4);
-    } else if (const int code = kind == QLatin1String("TCON") ? bareGenreNumber(value.text) : -1; code >= 0) {
+    if (const int code = kind == QLatin1String("TCON") ? bareGenreNumber(value.text) : -1; code >= 0) {
         // Version 2.4 refers to a genre of the list by its bare number, 2.3 by "(number)".
         value.text = genreText(static_cast<uint8_t>(code), Id3GenreName(code));
     } else {
@@ -726,19 +805,33 @@ void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value valu
     StoreFrame(id, std::move(value));
 }
 
-void cMP3ID3v2::StoreRecordingTime(Value value)
+void cMP3ID3v2::StoreDerivedFrames(const std::vector<std::pair<QString, QString>>& frames)
 {
-    // The recording time goes into the three frames 2.3 has for it, as far as given.
-    const Timestamp23 when = SplitTimestamp(value.text);
-    value.text = when.year;
-    StoreFrame(QStringLiteral("TYER"), std::move(value));
-    for (const auto& [frameId, text] : {std::pair{QStringLiteral("TDAT"), when.dayMonth},
-                                        std::pair{QStringLiteral("TIME"), when.hourMinute}}) {
+    for (const auto& [frameId, text] : frames) {
         if (text.isEmpty() || findFrame(frameId) >= 0)
             continue;
         Value part;
         part.text = text;
         StoreFrame(frameId, std::move(part));
+    }
+}
+
+void cMP3ID3v2::StoreReleaseDate23()
+{
+    // 2.3 holds the year of the original release ("TORY") and no release date. Readers of 2.3
+    // that know more take a full date from "XDOR", before "TORY": the original release's where
+    // the tag gives more than its year; the release's where the tag has no original release.
+    if (m_version != 4)
+        return;
+    for (const QString& id : {QStringLiteral("TDOR"), QStringLiteral("TDRL")}) {
+        const int at = findFrame(id);
+        if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty())
+            continue;
+        const QString date = m_frames[static_cast<size_t>(at)].values.front().text.section(QLatin1Char('/'), 0, 0);
+        if (id == QLatin1String("TDOR") && date.size() <= 4)
+            return;  // "TORY" says it all, and "XDOR" would stand for it
+        StoreDerivedFrames({{QStringLiteral("XDOR"), date}});
+        return;
     }
 }
 
@@ -794,13 +887,7 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
     const QString text = value.text;
     addValue(frameId, std::move(value));
     const QString id = frameId.toUpper();
-
-    static const QHash<QString, Prop> direct = {
-        {"PCNT", P_PlayCounter}, {"TRCK", P_Track},   {"TENC", P_EncodedBy}, {"TCOP", P_Copyright},
-        {"TOPE", P_OriginalArtist}, {"TCOM", P_Composer}, {"TYER", P_Year}, {"TIT2", P_Title},
-        {"TPE1", P_Artist},      {"TALB", P_Album},   {"WOAF", P_AudioURL},  {"WOAR", P_ArtistURL},
-        {"WCOM", P_BuyURL},
-    };
+    const QHash<QString, Prop>& direct = DirectProperties();
     if (const auto it = direct.find(id); it != direct.end()) {
         m_props[*it] = text;
     } else if (id == QLatin1String("TDRC")) {
@@ -880,20 +967,23 @@ namespace {
 constexpr int64_t kMaxTagBody = 0x0FFFFFFF;  // what a syncsafe size can hold
 constexpr int64_t kCopyBlock = 64 * 1024;
 
-// Writes `head`, then the content of `file` from `from` to its end, into a new file beside
-// `target`, and renames it over `target` once it is complete and on disk. On any failure the
-// new file is removed and `target` is untouched.
+// Writes `head`, then the content of `file` from `from` to its end, into a part file beside
+// `target`, and renames it over `target` once it is complete and on disk. On any failure, or a
+// signal that ends the process, the part file is removed and `target` is untouched.
 void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, int64_t from)
 {
-    const QString canonical = QFileInfo(target).canonicalFilePath();
-    const QString path = canonical.isEmpty() ? QFileInfo(target).absoluteFilePath() : canonical;
-    QByteArray tmpl = (QFileInfo(path).absolutePath() + QStringLiteral("/.qm-tag-XXXXXX")).toLocal8Bit();
-    const int fd = ::mkstemp(tmpl.data());
+    components::OutputTarget output;
+    QString why;
+    errno = 0;
+    if (!output.resolve(target, &why) || !output.createPartFile(&why))
+        throw TagFileError(errno);
+    // Through the descriptor the part file is held by: a signal that removed its name leaves
+    // nothing to make it again.
+    const int fd = ::open(QFile::encodeName(output.heldPartFile()).constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         throw TagFileError(errno);
     auto fail = [&](int e) {
         ::close(fd);
-        ::unlink(tmpl.constData());
         return TagFileError(e);
     };
     auto writeAll = [&](const QByteArray& data) {
@@ -915,7 +1005,6 @@ void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, i
             block = file.readAt(at, kCopyBlock);
         } catch (const NumberedError&) {
             ::close(fd);
-            ::unlink(tmpl.constData());
             throw;
         }
         if (block.isEmpty())
@@ -934,16 +1023,11 @@ void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, i
     }
     if (::fsync(fd) != 0)
         throw fail(errno);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        throw TagFileError(e);
-    }
-    if (::rename(tmpl.constData(), path.toLocal8Bit().constData()) != 0) {
-        const int e = errno;
-        ::unlink(tmpl.constData());
-        throw TagFileError(e);
-    }
+    if (::close(fd) != 0)
+        throw TagFileError(errno);
+    if (!output.commit(&why))
+        throw TagFileError(errno);
+    const QString path = output.file();
     const int dir = ::open(QFileInfo(path).absolutePath().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -965,6 +1049,7 @@ void cMP3ID3v2::WriteTag()
         throw WithSource(e, source());
     }
     try {
+        RefuseEmptyFile(file, m_mp3File, source());
         const int64_t fileLength = file.size();
         // Only a tag at the very start is replaced, from its start to where the audio starts
         // (the end of its size, or where MPEG frames start inside it). An "ID3" found further
@@ -976,6 +1061,12 @@ void cMP3ID3v2::WriteTag()
             if (old && old->version >= 2 && old->version <= 4) {
                 cMP3ID3v2 probe;
                 const bool whole = probe.ParseTag(file, 0) && !m_tagIncomplete;
+                // A frame the new tag cannot hold would be lost with the old one.
+                if (!probe.m_framesNotKept.isEmpty() && (old->trusted || whole))
+                    throw NumberedError(kErrInvalidFileFormat,
+                                        m_mp3File + QStringLiteral(" holds the frame %1, which a version 2.3 tag "
+                                                                   "cannot hold; it was left unchanged.")
+                                                        .arg(probe.m_framesNotKept.first()));
                 if (old->trusted) {
                     // A tag that could not be read through would be replaced by one holding
                     // less: every frame that was not read would be lost. It is left as it is.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -97,6 +98,10 @@ private:
         P_PlayCounter, P_EncodedBy, P_Title, P_Artist, P_Album, P_Year, P_Comment, P_Lyrics,
         P_OtherGenreName, P_Track, P_Count
     };
+    // The frames whose value is a property as it stands.
+    static const QHash<QString, Prop>& DirectProperties();
+    // Whether a frame's value is shown through a property: those are the values a box may show.
+    static bool IsPropertyFrame(const QString& id);
     struct Value {
         QString text;
         QByteArray raw;       // the frame's bytes as read, for frames written back unchanged
@@ -131,8 +136,13 @@ private:
     bool ReadFrames(const TagBody& body, qsizetype& pos);
     // One frame as 2.3 holds it, under the id 2.3 gives it; left out when 2.3 cannot hold it.
     void ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync);
+    // A compressed or encrypted 2.4 frame, kept as 2.3 holds it; noted in m_framesNotKept when
+    // 2.3 cannot hold it.
+    void ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync);
     void StoreReadValue(QString id, const QByteArray& payload, Value value);
-    void StoreRecordingTime(Value value);
+    // Frames (id, text) that say in 2.3 what a 2.4 frame says, each where the tag has none.
+    void StoreDerivedFrames(const std::vector<std::pair<QString, QString>>& frames);
+    void StoreReleaseDate23();
     void NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype framesEnd);
     void StoreFrame(const QString& id, Value value);
     void WriteTag();
@@ -141,6 +151,14 @@ private:
     bool m_hasTag = false;
     // The last read found a tag but did not get through all of it (see ParseTag).
     bool m_tagIncomplete = false;
+    // Frames of the last read that a 2.3 tag cannot hold; a write would lose them.
+    QStringList m_framesNotKept;
+    // The most a read inflates, in all its frames, to measure the compressed frames that give
+    // no decompressed size: zlib gives up to 1032 bytes for each byte, so a few megabytes of tag
+    // would otherwise keep the reader (and the window) inflating for minutes.
+    static constexpr int64_t kMeasuredContentLimit = int64_t(512) << 20;
+    // What the read may still inflate to measure them.
+    int64_t m_measureLeft = kMeasuredContentLimit;
     bool m_commentRead = false;  // the read has met the plain comment
     // Where the last read found the tag's own bytes to end before the end its size declares
     // (audio the size runs into), as a file offset; -1 when they end there.

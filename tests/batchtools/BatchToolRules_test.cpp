@@ -105,7 +105,7 @@ TEST(BatchToolRules, EndActionOrderAndGating)
         EXPECT_EQ(EndActions(c.sound, c.folder, c.notice, c.turnOff, c.error), c.expected);
 }
 
-TEST(BatchToolRules, ExistingOutputIncludesHiddenFilesAndEveryLinkButNotFolders)
+TEST(BatchToolRules, ExistingOutputIncludesHiddenFilesAndLinksToFilesButNotFolders)
 {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("a.wav"));
@@ -118,8 +118,10 @@ TEST(BatchToolRules, ExistingOutputIncludesHiddenFilesAndEveryLinkButNotFolders)
     QFile::link(dir.filePath(QStringLiteral("b.wav")), dir.filePath(QStringLiteral("to-folder.wav")));
     EXPECT_TRUE(OutputFileExists(plain));
     EXPECT_TRUE(OutputFileExists(hidden));
-    for (const char* link : {"dangling.wav", "to-file.wav", "to-folder.wav"})
-        EXPECT_TRUE(OutputFileExists(dir.filePath(QLatin1String(link)))) << link;
+    EXPECT_TRUE(OutputFileExists(dir.filePath(QStringLiteral("to-file.wav"))));
+    // The job refuses these with its own error; there is nothing to ask about.
+    for (const char* link : {"dangling.wav", "to-folder.wav"})
+        EXPECT_FALSE(OutputFileExists(dir.filePath(QLatin1String(link)))) << link;
     EXPECT_FALSE(OutputFileExists(dir.filePath(QStringLiteral("b.wav"))));
     EXPECT_FALSE(OutputFileExists(dir.filePath(QStringLiteral("c.wav"))));
 }
@@ -199,8 +201,8 @@ TEST(BatchToolRules, DestinationHandOverByFormatText)
 }  // namespace
 
 // The file the overwrite question names is the very file the job replaces, through chains of
-// links, relative links and linked folders; where the question names none, the job writes
-// nothing where a link points.
+// links, relative links and linked folders; where the question names none, the job refuses the
+// link.
 TEST(BatchToolRules, TheQuestionNamesTheFileTheJobReplaces)
 {
     QTemporaryDir dir;
@@ -228,9 +230,11 @@ TEST(BatchToolRules, TheQuestionNamesTheFileTheJobReplaces)
         const QString path = d.filePath(QLatin1String(c.name));
         components::OutputTarget target;
         QString error;
-        ASSERT_TRUE(target.resolve(path, &error)) << c.name << " " << error.toStdString();
+        EXPECT_EQ(target.resolve(path, &error), c.toFile) << c.name << " " << error.toStdString();
         EXPECT_EQ(LinkedFileReplaced(path), c.toFile ? mine : QString()) << c.name;
-        EXPECT_EQ(target.file(), c.toFile ? mine : QFileInfo(path).absoluteFilePath()) << c.name;
+        if (c.toFile) {
+            EXPECT_EQ(target.file(), mine) << c.name;
+        }
         EXPECT_EQ(OverwriteQuestion(path).contains(mine), c.toFile) << c.name;
     }
 }

@@ -338,7 +338,9 @@ TEST_F(ConverterEngineTest, AHangUpMidRowLeavesNoPartFile)
     EXPECT_EQ(fixtures::folderEntries(out), QStringList());
 }
 
-TEST_F(ConverterEngineTest, AnOutputNameTakenByALinkThatLeadsNowhereIsAskedAboutAndTheLinkItselfReplaced)
+// A link that leads nowhere is no file to replace or ask about: the row fails naming what the
+// link leads to, the link stays, and nothing is made where it points.
+TEST_F(ConverterEngineTest, AnOutputNameTakenByALinkThatLeadsNowhereIsRefusedAndTheLinkLeft)
 {
     const Pcm cd{44100, 2, 16};
     const QString in = writeSource(QStringLiteral("a.wav"), cd, 44100);
@@ -351,23 +353,16 @@ TEST_F(ConverterEngineTest, AnOutputNameTakenByALinkThatLeadsNowhereIsAskedAbout
     const QString outside = QDir(sourceFolder).filePath(QStringLiteral("outside"));
     ASSERT_TRUE(QDir().mkpath(outside));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/a.wav"), out));
-    const QString question = QStringLiteral("The file: '") + out + QStringLiteral("' already exists.\r\n\r\nOverwrite it?");
 
-    box.answer(platform::vbNo);
     ASSERT_TRUE(runTask(w));
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_EQ(box.shown[0].prompt, question);
+    EXPECT_EQ(box.shown.size(), 0);
+    const QStringList failed = errors(w);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("'") + out + QStringLiteral("' is a symbolic link to '") + outside +
+                                        QStringLiteral("/a.wav', which does not exist")))
+        << failed.first().toStdString();
     EXPECT_TRUE(QFileInfo(out).isSymLink());
-
-    box.answer(platform::vbYes);
-    ASSERT_TRUE(runTask(w));
-    ASSERT_EQ(box.shown.size(), 2);
-    EXPECT_EQ(box.shown[1].prompt, question);
-    EXPECT_EQ(errors(w), QStringList());
-    EXPECT_FALSE(QFileInfo(out).isSymLink());
-    const auto written = fixtures::parseWavFile(out);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->data.size(), 44100 * 4);
+    EXPECT_EQ(QFile::symLinkTarget(out), outside + QStringLiteral("/a.wav"));
     EXPECT_EQ(fixtures::folderEntries(outside), QStringList());
 }
 

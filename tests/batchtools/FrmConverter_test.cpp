@@ -7,6 +7,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "platform/EndSound.h"
 #include "platform/PowerOff.h"
+#include "settings/FrmAudioProp.h"
 #include "settings/FrmOptions.h"
 #include "settings/controls/LinkLabel.h"
 #include "settings/controls/cTabControl.h"
@@ -150,6 +151,49 @@ TEST_F(ConverterTest, FileNameTemplatesFromTheFileAndTheStoredDefault)
     EXPECT_TRUE(w->lblSetAsDefaultFileName->isEnabled());
     w->cboFileName->setCurrentIndex(3);
     EXPECT_FALSE(w->lblSetAsDefaultFileName->isEnabled());
+}
+
+// A stored default format this edition does not offer, or none, leaves the options window's list
+// without a selection: the converter shows the first format it offers instead, converts to it and
+// names the output by it, and offers to make it the default. "Edit" selects the default again
+// once the format window closes and stores it: closed without OK, that is the same format, never
+// an empty box and an empty default.
+TEST_F(ConverterTest, ADefaultFormatNotOfferedFallsBackToOneTheWindowShowsAndUses)
+{
+    const QString wav = QStringLiteral("WAV - Waveform Audio Format (*.wav)");
+    for (const bool editFirst : {false, true})
+        for (const QString& stored : {QStringLiteral("APE - Monkey 's Audio (*.ape)"), QString()}) {
+            SCOPED_TRACE(stored.toStdString() + (editFirst ? ", after Edit closed without OK" : ""));
+            reg.Subkey(QStringLiteral("General"));
+            ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("cboTargetFormat"), stored, platform::REG_SZ));
+            frmOptions->cboTargetFormat->setCurrentIndex(-1);
+            ProgramOptions.cboTargetFormat.clear();
+            frmOptions->GetOptions();
+            ASSERT_EQ(frmOptions->cboTargetFormat->currentIndex(), -1);
+
+            FrmConverter* w = openConverter(1);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->cboTargetFormat->currentText(), wav);
+            EXPECT_TRUE(w->lblSetAsDefaultFormat->isEnabled());
+            if (editFirst) {
+                QTimer::singleShot(0, [] { g_frmAudioProp->cmdExit_Click(); });
+                w->cmdEditTargetFormat->click();
+                EXPECT_EQ(w->cboTargetFormat->currentText(), wav);
+                reg.Subkey(QStringLiteral("General"));
+                EXPECT_EQ(reg.GetRegistryValue(QStringLiteral("cboTargetFormat")).toString(), wav);
+            }
+            FakeConverter* conv = fake(w);
+            w->cboFileName->setCurrentIndex(w->cboFileName->findText(QStringLiteral("[file_name].[dest_extension]")));
+            ASSERT_GE(w->cboFileName->currentIndex(), 0);
+            conv->script = {FakeConverter::done()};
+            w->cmdConvert_Click();
+            drain();
+            EXPECT_EQ(conv->calls.value(0), QStringLiteral("OutputFormat 1"));
+            ASSERT_EQ(conv->started.size(), 1);
+            EXPECT_EQ(conv->started[0].output, outFolder + QStringLiteral("/src1.wav"));
+            EXPECT_EQ(logLines(w).value(1), QStringLiteral("Destination format: WAV"));
+            forms::unloadAll();
+        }
 }
 
 TEST_F(ConverterTest, ATaskFromStartToDoneAndASecondOne)

@@ -10,6 +10,7 @@
 #include "platform/PowerOff.h"
 #include "settings/controls/LinkLabel.h"
 #include "settings/controls/cTabControl.h"
+#include "tests/itemsgrid/CreatedCells.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/FakePower.h"
 
@@ -89,6 +90,37 @@ TEST_F(JoinerTest, LoadsTheTemplateWithTheHandOver)
     EXPECT_FALSE(j->TabLog->isVisibleTo(j));
 }
 
+// The joiner's "Created" column holds every date and time of the desktop's formats whole, as the
+// items grid's does, in the bold of a marked row too, whatever the desktop's language.
+TEST_F(JoinerTest, TheCreatedColumnHoldsEveryDateAndTimeOfTheDesktopsFormats)
+{
+    for (const char* name : createdcells::kLanguages) {
+        SCOPED_TRACE(name);
+        const auto clock = createdcells::desktopClock(name);
+        FrmJoiner* j = openJoiner(1);
+        ASSERT_NE(j, nullptr);
+        cGrid* g = j->cGrid1;
+        const long created = g->ColumnIndex(ItemRow::COL_CREATED);
+        EXPECT_GE(g->columnWidth(int(created - 1)), 140);
+        long row = 0;
+        for (const QDateTime& at : createdcells::sampleTimes())
+            g->SetCell(++row, created, QVariant(at));
+        QFont bold = g->model().DefaultFont();
+        bold.setBold(true);
+        g->Cell(row, created).Font(bold);
+        for (long r = 1; r <= row; ++r)
+            EXPECT_EQ(createdcells::cutOff(*g, r, created), 0) << g->model().Text(r, created).toStdString();
+        // QM_SCREENSHOT_CREATED names a folder for a picture of the joiner in each language.
+        if (const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_CREATED"); !pictures.isEmpty()) {
+            j->show();
+            g->scrollToBottom();
+            QTest::qWait(100);
+            j->grab().save(QDir(pictures).filePath(QStringLiteral("joiner-") + QLatin1String(name) + QStringLiteral(".png")));
+        }
+        forms::unloadAll();
+    }
+}
+
 TEST_F(JoinerTest, EmptyHistoryStartsInTheListsFolder)
 {
     QFile::remove(PathHistoryFile());
@@ -97,12 +129,13 @@ TEST_F(JoinerTest, EmptyHistoryStartsInTheListsFolder)
     EXPECT_TRUE(j->lblSetAsDefaultDestination->isEnabled());
 }
 
-TEST_F(JoinerTest, TheDefaultFormatIsSelectedAndWithoutOneTheBoxStaysEmpty)
+TEST_F(JoinerTest, TheDefaultFormatIsSelectedAndWithoutOneTheFirstFormatIsShown)
 {
     frmOptions->cboTargetFormat->setCurrentIndex(-1);
     ProgramOptions.cboTargetFormat.clear();
     FrmJoiner* j = g_frmJoiner.get();
-    EXPECT_EQ(j->cboTargetFormat->currentIndex(), -1);
+    EXPECT_EQ(j->cboTargetFormat->currentIndex(), 0);
+    EXPECT_EQ(j->cboTargetFormat->currentText(), QStringLiteral("WAV - Waveform Audio Format (*.wav)"));
     EXPECT_TRUE(j->lblSetAsDefaultFormat->isEnabled());
     auto* join = fake(j);
     j->txtJoinedFileName->setText(QStringLiteral("x.[dest_extension]"));
@@ -247,6 +280,9 @@ TEST_F(JoinerTest, RowsShownNotValidAreRefusedBeforeAnythingIsJoined)
         {"x", "", true, "is not valid (start x, length )"},
         {"-1", "1", true, "is not valid (start -1, length 1)"},
         {"1", "1", true, "starts past its end (start 1, length 1; the file lasts 00:00:01)"},
+        // Written into a list file by hand: no length, or one that rounds to none.
+        {"0", "0", true, "is not valid (start 0, length 0)"},
+        {"0.2", "0.2", true, "is not valid (start 0.2, length 0.2)"},
         {"0", "1", false, ""},
     };
     FrmJoiner* j = openJoiner(3);

@@ -246,7 +246,9 @@ TEST_F(SplitterEngineTest, AFolderInThePathOfPartThreeFailsOnlyThatPart)
     EXPECT_EQ(fixtures::folderEntries(outFolder).size(), 6);
 }
 
-TEST_F(SplitterEngineTest, APartsNameTakenByALinkIsAskedAboutThenALinkToAFileIsWrittenThroughAndAnyOtherReplaced)
+// A part's name taken by a link: a link to a file is asked about naming that file and written
+// through; a link to nothing or to a pipe is refused naming what it leads to, and stays.
+TEST_F(SplitterEngineTest, APartsNameTakenByALinkToAFileIsWrittenThroughAndAnyOtherLinkRefused)
 {
     const QString source = makeSource(QStringLiteral("song.wav"), int64_t(kRate) * 6);
     FrmSplitter* s = splitterOn(source);
@@ -260,24 +262,32 @@ TEST_F(SplitterEngineTest, APartsNameTakenByALinkIsAskedAboutThenALinkToAFileIsW
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/nowhere.wav"), part(2, QStringLiteral("song"), "WAV")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/kept.wav"), part(3, QStringLiteral("song"), "WAV")));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/pipe"), part(4, QStringLiteral("song"), "WAV")));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         box.answer(platform::vbYes);
     ASSERT_TRUE(runSplit(s));
-    EXPECT_EQ(s->lblCurrentTrack->text(), QStringLiteral("Done.")) << s->txtLog->toPlainText().toStdString();
+    EXPECT_EQ(s->lblCurrentTrack->text(), QStringLiteral("2 of 6 failed. The log has the reasons."));
     QStringList questions;
     for (const platform::MessageBoxRequest& r : box.shown)
         questions << r.prompt;
     // The link to a file is asked about with the file it leads to, which is what is replaced.
     const QString kept = QFileInfo(outside + QStringLiteral("/kept.wav")).canonicalFilePath();
     QStringList expected;
-    for (int n : {2, 3, 4})
+    for (int n : {3, 4})
         expected << QStringLiteral("The file: '") + part(n, QStringLiteral("song"), "WAV") +
                         (n == 3 ? QStringLiteral("' already exists: it is a link to the file '") + kept +
                                       QStringLiteral("', which will be replaced.")
                                 : QStringLiteral("' already exists.")) +
                         QStringLiteral("\r\n\r\nOverwrite it?");
-    EXPECT_EQ(questions, expected);
-    for (int n = 1; n <= 6; ++n) {
+    EXPECT_EQ(questions.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+    const QString log = s->txtLog->toPlainText();
+    for (const auto& [n, why] : {std::pair{2, ", which does not exist"}, std::pair{4, ", a named pipe"}}) {
+        const QString link = part(n, QStringLiteral("song"), "WAV");
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << n;
+        EXPECT_TRUE(log.contains(QStringLiteral("'") + link + QStringLiteral("' is a symbolic link to '") +
+                                 QFile::symLinkTarget(link) + QLatin1Char('\'') + QLatin1String(why)))
+            << log.toStdString();
+    }
+    for (int n : {1, 3, 5, 6}) {
         const QFileInfo info(part(n, QStringLiteral("song"), "WAV"));
         EXPECT_EQ(info.isSymLink(), n == 3) << n;
         const auto p = fixtures::parseWavFile(n == 3 ? outside + QStringLiteral("/kept.wav") : info.filePath());

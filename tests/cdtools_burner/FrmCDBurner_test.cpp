@@ -3,9 +3,12 @@
 #include "cdtools/BurnerDrivePanel.h"
 #include "cdtools/FrmCDBurner.h"
 #include "commands/ToolWindows.h"
+#include "components/cd/Disc.h"
 #include "foundation/AppSettings.h"
 #include "foundation/FrmTurnOff.h"
 #include "foundation/Twips.h"
+#include "foundation/mdlModes.h"
+#include "itemsgrid/ItemRow.h"
 #include "mainwindow/cStatusBar.h"
 #include "mainwindow/cSysTray.h"
 #include "platform/EndSound.h"
@@ -285,6 +288,109 @@ TEST_F(FrmCDBurnerTest, AbortAnsweredYesStopsTheComponentAndGivesTheButtonBackAt
     w->close();
     EXPECT_EQ(b->calls.mid(b->calls.size() - 2), (QStringList{QStringLiteral("ClearTracks"), QStringLiteral("Shutdown")}));
     EXPECT_EQ(GetSetting(g_sAppName, QStringLiteral("General"), QStringLiteral("chkOpenCDdrive")), QStringLiteral("1"));
+}
+
+// Silence of `minutes` as a CD-quality WAV whose samples the file system never stores: long
+// items for the cost of a header.
+QString silentWav(const QString& folder, const QString& name, int minutes)
+{
+    const QString path = QDir(folder).filePath(name);
+    const uint32_t dataBytes = uint32_t(minutes) * 60 * 44100 * 4;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(fixtures::wavBytes(fixtures::Pcm{44100, 2, 16}, {}, dataBytes)) > 0);
+    EXPECT_TRUE(file.resize(44 + qint64(dataBytes)));
+    return path;
+}
+
+// The Audio CD Maker's minutes through the command, with the first item ranged: the burner
+// burns whole files, so the window counts them whole, the disc read back holds those minutes,
+// and a list that does not fit is refused before a track is decoded.
+TEST_F(FrmCDBurnerTest, TheMakerCountsWholeFilesAsTheDiscHoldsThemAndRefusesWhatDoesNotFitBeforeDecoding)
+{
+    g_lAppIncAudioBurner = 1;
+    const QString cue = QDir(sourceFolder).filePath(QStringLiteral("disc.cue"));
+    qputenv("QUILLMERE_DRIVES", cue.toUtf8());
+    const char* over = "Data is to big (more then 80 min). Please remove some tracks.";
+    // The 70- and 4-minute items are ranged 1:00 - 6:00 and 1:00 - 2:00.
+    const QStringList files{silentWav(sourceFolder, QStringLiteral("long.wav"), 70), silentWav(sourceFolder, QStringLiteral("nine.wav"), 9),
+                            silentWav(sourceFolder, QStringLiteral("twenty.wav"), 20), silentWav(sourceFolder, QStringLiteral("four.wav"), 4),
+                            silentWav(sourceFolder, QStringLiteral("one.wav"), 1)};
+    makeListOf(QStringLiteral("Songs"), files);
+    FrmMain* f = openMain();
+    ASSERT_EQ(f->cGrid1->Rows(), files.size());
+    cGrid& grid = *f->cGrid1;
+    for (const auto& [row, seconds] : {std::pair{1, 300}, std::pair{4, 60}}) {
+        grid.Cell(row, grid.ColumnIndex(COL_RANGE_ALL)).Text(QStringLiteral("0"));
+        grid.Cell(row, grid.ColumnIndex(COL_RANGE_START_TIME)).Text(QStringLiteral("60"));
+        grid.Cell(row, grid.ColumnIndex(COL_RANGE_LENGTH_TIME)).Text(QString::number(seconds));
+    }
+    const struct {
+        const char* what;
+        QList<long> rows;
+        int shown;
+        const char* dataSize;
+        bool burn;
+    } cases[] = {
+        {"fits", {4, 5}, 5, "Data Size: 2 files, 5 Min / 80 Min.", true},
+        {"fits just", {1, 2}, 79, "Data Size: 2 files, 79 Min / 80 Min.", false},
+        {"too long", {1, 2, 3}, 99, over, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (long r = 1; r <= grid.Rows(); ++r)
+            grid.Cell(r, grid.ColumnIndex(ItemRow::COL_INC)).Icon(c.rows.contains(r) ? ItemRow::kMarked : ItemRow::kUnmarked);
+        const QString minutes = QString::number(c.shown);
+        QStringList log;
+        QString status;
+        int caching = 0;
+        // The command shows the window modal: it is looked at once it is up.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!g_frmCDBurner.isLoaded() || !g_frmCDBurner->isVisible())
+                return;
+            poll.stop();
+            FrmCDBurner* w = g_frmCDBurner.get();
+            EXPECT_EQ(w->lblFilesToConvert->text(), QString::number(c.rows.size()) + QStringLiteral(" items to burn (") + minutes +
+                                                         QStringLiteral(" minutes)."));
+            EXPECT_EQ(w->cStatusBar1->StatusPanelText(QStringLiteral("Total Size")), minutes + QStringLiteral(" Min / 80 Min."));
+            EXPECT_EQ(w->prgSize->Value(), c.shown);
+            EXPECT_EQ(w->lblDataSize->text(), QLatin1String(c.dataSize));
+            if (c.burn) {
+                QObject::connect(w->cAudioBurner1.get(), &cAudioBurner::CachingTrack, w, [&] { ++caching; });
+                w->cmdConvert->click();
+                EXPECT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }, 120000));
+                log = logLines(w);
+                status = w->lblCurrentTrack->text();
+            }
+            w->close();
+        });
+        poll.start();
+        f->RunCommand(QStringLiteral("Audio CD Maker"));
+        EXPECT_FALSE(poll.isActive());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!c.burn)
+            continue;
+        if (c.dataSize == over) {
+            EXPECT_EQ(status, QStringLiteral("Error:The tracks do not fit on the disc in the drive 'D: disc.cue'.(7)"));
+            EXPECT_EQ(caching, 0) << log.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(cue));
+            continue;
+        }
+        ASSERT_EQ(status, QStringLiteral("Finished.")) << log.join(QLatin1Char('\n')).toStdString();
+        cd::Drive drive;
+        ASSERT_TRUE(cd::FindDrive(QStringLiteral("D:"), &drive));
+        QString error;
+        const std::unique_ptr<cd::Disc> disc = cd::Disc::open(drive, &error);
+        ASSERT_TRUE(disc) << error.toStdString();
+        int64_t sectors = 0;
+        for (const cd::TrackInfo& t : disc->tracks())
+            sectors += t.sectors;
+        EXPECT_EQ(sectors, int64_t(c.shown) * 60 * 75);
+        QFile::remove(cue);
+        QFile::remove(QDir(sourceFolder).filePath(QStringLiteral("disc.bin")));
+    }
+    g_lAppIncAudioBurner = 0;
 }
 
 TEST_F(FrmCDBurnerTest, ThreeSourcesBurnedToACueDriveRipBackSampleForSample)

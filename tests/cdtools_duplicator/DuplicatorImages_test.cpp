@@ -552,6 +552,11 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
 
         FrmAudioCDDuplicator* w = open();
         chooseWriter(w, QStringLiteral("E:"));
+        // A plain file takes no audio: no room for it, not its file system's free space.
+        if (c.path == empty || c.path == notThere) {
+            EXPECT_EQ(w->lblDiskSize->text(), QStringLiteral("0"));
+            EXPECT_EQ(w->lblDiskCapacity->text(), QStringLiteral("0 Min"));
+        }
         int reads = 0;
         QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Progress, w, [&] { ++reads; });
         QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Done, w, [&] { ++reads; });

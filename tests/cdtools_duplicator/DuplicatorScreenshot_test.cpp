@@ -136,3 +136,71 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
 }
 
 }  // namespace
+
+namespace {
+
+// A drive whose folder does not exist, its path 403 characters long, as the source: its refusal
+// wraps under the source drive with its whole text as the tip, the status shows it whole and
+// the log holds it once. A writer chosen after a run that refused another leaves no word of that
+// refusal in the status or the caption. QM_SCREENSHOT_DUPLICATOR_SOURCE names the picture.
+TEST_F(DuplicatorPicture, ALongSourceRefusalIsReadableWholeAndAnotherWriterClearsTheLastOne)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("concert"), {{true, 30}});
+    QString folder = dir.filePath(QStringLiteral("Recordings of the spring concert season"));
+    while (folder.size() < 403 - 10)
+        folder += QStringLiteral("/Takes kept for the disc of the season");
+    const QString missing = QString(folder + QStringLiteral("/copy.cue")).left(403 - 9) + QStringLiteral("/copy.cue");
+    ASSERT_EQ(missing.size(), 403);
+    setDrives({missing, source, dir.filePath(QStringLiteral("blank.cue"))});
+    FrmAudioCDDuplicator* w = open();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->cboDevices->setCurrentIndex(0);
+    w->cboDevices_Click();
+    w->tmrState_Timer();  // the check again, as every few seconds
+    QTest::qWait(200);
+    const QString out = qEnvironmentVariable("QM_SCREENSHOT_DUPLICATOR_SOURCE");
+    if (!out.isEmpty())
+        w->grab().toImage().save(out);
+    const QString refusal = w->lblCDStatus->text();
+    ASSERT_TRUE(refusal.startsWith(QStringLiteral("The drive 'D: copy.cue' holds no disc and cannot be written: its folder '")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("' does not exist."))) << refusal.toStdString();
+    // Under the source drive: whole, or its lines cut with the whole text as the tip; every
+    // other control of the page whole.
+    const QStringList cut = clipped(w->TabSettings);
+    if (!shownwhole::whyNotWhole(w->lblCDStatus).isEmpty()) {
+        EXPECT_EQ(w->lblCDStatus->toolTip(), refusal);
+        EXPECT_EQ(cut, QStringList{refusal});
+    } else {
+        EXPECT_EQ(cut, QStringList());
+    }
+    EXPECT_TRUE(w->lblCDStatus->wordWrap());
+    EXPECT_EQ(w->lblCurrentTrack->text(), refusal);
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_EQ(logLines(w).count(refusal), 1) << logLines(w).join(QLatin1Char('\n')).toStdString();
+
+    // A source that can be read: the status is ready again.
+    w->cboDevices->setCurrentIndex(1);
+    w->cboDevices_Click();
+    EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
+    EXPECT_TRUE(w->lblCDStatus->toolTip().isEmpty());
+
+    // The missing folder as the writer: the run ends with its refusal ...
+    chooseWriter(w, QStringLiteral("D:"));
+    w->cmdConvert->click();
+    ASSERT_TRUE(waitFor([w] { return idle(w); }));
+    EXPECT_EQ(w->lblCurrentTrack->text(), refusal);
+    EXPECT_EQ(w->windowTitle(), refusal);
+    // ... which goes once the user picks another writer.
+    const int other = w->cboDrv->findText(QStringLiteral("F: blank.cue"));
+    ASSERT_GE(other, 0);
+    w->cboDrv->setCurrentIndex(other);
+    Q_EMIT w->cboDrv->activated(other);
+    EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Audio CD Duplicator"));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -23,6 +24,17 @@ protected:
         for (const ItemsListRecord& r : ParseItemsListText(ReadItemsListFile(list).text))
             files << r[fldFile];
         return files;
+    }
+    // The main window showing a list of one WAV, its row current: `bytes` are what "Save As" copies.
+    FrmMain* openOneSong(QByteArray* bytes)
+    {
+        const QStringList files = makeWavs(1);
+        const QString list = makeList(QStringLiteral("Songs"), files);
+        FrmMain* f = openMain();
+        openList(f, list);
+        f->cGrid1->CurrentRow(1);
+        *bytes = fixtures::readFile(files[0]);
+        return f;
     }
     QTreeWidgetItem* addDrive(FrmMain* f, const QString& caption)
     {
@@ -175,15 +187,8 @@ TEST_F(ItemCommandsTest, SaveAsCopiesTheRowsOwnFile)
 
 TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyOtherLinkItself)
 {
-    const QStringList files = makeWavs(1);
-    const QString list = makeList(QStringLiteral("Songs"), files);
-    FrmMain* f = openMain();
-    openList(f, list);
-    f->cGrid1->CurrentRow(1);
-    const QByteArray copy = [&] {
-        QFile a(files[0]);
-        return a.open(QIODevice::ReadOnly) ? a.readAll() : QByteArray();
-    }();
+    QByteArray copy;
+    FrmMain* f = openOneSong(&copy);
     ASSERT_FALSE(copy.isEmpty());
     const QString elsewhere = QDir(media).filePath(QStringLiteral("elsewhere"));
     ASSERT_NO_FATAL_FAILURE(specialfiles::makeLinkTargets(elsewhere, "old"));
@@ -193,6 +198,7 @@ TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyO
         const QString target = elsewhere + QLatin1Char('/') + QLatin1String(c.leadsTo);
         ASSERT_TRUE(QFile::link(target, link));
         dialogs.saveAs(link);
+        box.answer(platform::vbYes);  // the save's question about the link there
         f->RunCommand(QStringLiteral("Save As"));
         EXPECT_EQ(QFileInfo(link).isSymLink(), c.through);
         QFile written(c.through ? target : link);
@@ -208,6 +214,69 @@ TEST_F(ItemCommandsTest, SaveAsOntoALinkWritesThroughALinkToAFileAndReplacesAnyO
               QStringList({QStringLiteral("file.wav"), QStringLiteral("pipe")}));
     const QStringList left = QDir(media).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.filter(QStringLiteral(".link-")), QStringList());
+}
+
+// The copy starts a moment after the dialog closes and takes a while: a file or link another
+// program puts at the chosen name meanwhile is not what the user let it replace, and stays.
+TEST_F(ItemCommandsTest, SaveAsReplacesOnlyWhatTheSaveQuestionNamed)
+{
+    QByteArray copy;
+    FrmMain* f = openOneSong(&copy);
+    ASSERT_FALSE(copy.isEmpty());
+    const QString chosen = QDir(media).filePath(QStringLiteral("copy.wav"));
+    const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
+    struct Case {
+        const char* what;
+        bool stood;       // a file stood at the name when it was chosen (Yes to the question)
+        int meanwhile;    // 0 nothing, 1 a file put at the name, 2 the name turned into a link to `other`
+        bool copied;
+    } cases[] = {
+        {"a file there, left as it was", true, 0, true},
+        {"nothing there, a file put there meanwhile", false, 1, false},
+        {"a file there, turned into a link to another file meanwhile", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(chosen);
+        ASSERT_TRUE(fixtures::writeFile(other, QByteArray("other!")));
+        if (c.stood) {
+            ASSERT_TRUE(fixtures::writeFile(chosen, QByteArray("asked about")));
+            box.answer(platform::vbYes);
+        }
+        dialogs.saveAs(chosen);
+        QTimer::singleShot(10, [&] {
+            if (c.meanwhile == 0)
+                return;
+            QFile::remove(chosen);
+            if (c.meanwhile == 1)
+                fixtures::writeFile(chosen, QByteArray("put there meanwhile"));
+            else
+                QFile::link(other, chosen);
+        });
+        // A copy that fails keeps its window up with "Failed".
+        QString state;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!g_frmFileCopy.isLoaded())
+                return;
+            state = g_frmFileCopy.get()->lblState->text();
+            g_frmFileCopy.get()->cmdExit_Click();
+        });
+        closer.start(1500);
+        f->RunCommand(QStringLiteral("Save As"));
+        closer.stop();
+        EXPECT_EQ(box.shown.size(), c.stood ? 1 : 0);
+        box.shown.clear();
+        EXPECT_EQ(fixtures::readFile(other), QByteArray("other!"));
+        if (c.copied) {
+            EXPECT_EQ(fixtures::readFile(chosen), copy);
+        } else {
+            EXPECT_EQ(state, QStringLiteral("Failed"));
+            EXPECT_EQ(QFileInfo(chosen).isSymLink(), c.meanwhile == 2);
+            EXPECT_EQ(fixtures::readFile(chosen), c.meanwhile == 1 ? QByteArray("put there meanwhile") : QByteArray("other!"));
+        }
+    }
 }
 
 TEST_F(ItemCommandsTest, ClearTheListOnADriveAsksWithItsCaptionAndWritesNoFile)

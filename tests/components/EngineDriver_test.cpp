@@ -877,6 +877,69 @@ TEST_F(EngineDriver, ChannelCountsTheConverterCannotFoldAreRefusedWhenTheFileIsR
     }
 }
 
+// A range of no length holds no audio: converting or joining it is refused naming the file and
+// the range, and no output is left (not an MP3 of no frames that no decoder reads).
+TEST_F(EngineDriver, ARangeOfNoLengthIsRefused)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString a = path(QStringLiteral("a.wav"));
+    ASSERT_TRUE(fixtures::writeFile(a, fixtures::wavBytes(pcm, fixtures::pattern(pcm, 44100 * 2, 1))));
+    const QString out = path(QStringLiteral("out"));
+    const struct {
+        QStringList args;
+        const char* range;
+    } cases[] = {
+        {{QStringLiteral("convert"), a, out, QStringLiteral("wav:44100:2:16"), QStringLiteral("0"), QStringLiteral("0")},
+         "start 0 s, length 0 s"},
+        {{QStringLiteral("convert"), a, out, QStringLiteral("mp3:128"), QStringLiteral("1"), QStringLiteral("0")}, "start 1 s, length 0 s"},
+        {{QStringLiteral("convert"), a, out, QStringLiteral("ogg:q:5"), QStringLiteral("-1"), QStringLiteral("0")},
+         "from the start, length 0 s"},
+        {{QStringLiteral("join"), out, QStringLiteral("mp3:128"), a, a + QStringLiteral("@0+0")}, "start 0 s, length 0 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const DriverRun r = driver(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The range (") + QLatin1String(c.range) + QStringLiteral(") of the file '") + a +
+                                   QStringLiteral("' is not valid: it holds no audio.")))
+            << r.err.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("a.wav")});
+    }
+}
+
+// A source whose structure says it holds no audio gives none; an MP3 of no frames is a file
+// some decoders refuse, so that job fails and leaves nothing, while a WAV of none is written.
+TEST_F(EngineDriver, SourcesOfNoAudioLeaveNoMp3)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QString empty = path(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(fixtures::writeFile(empty, fixtures::wavBytes(pcm, QByteArray())));
+    const QString out = path(QStringLiteral("out"));
+    const struct {
+        QStringList args;
+        bool written;
+    } cases[] = {
+        {{QStringLiteral("convert"), empty, out, QStringLiteral("mp3:128")}, false},
+        {{QStringLiteral("join"), out, QStringLiteral("mp3:128"), empty, empty}, false},
+        {{QStringLiteral("convert"), empty, out, QStringLiteral("wav:44100:2:16")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const DriverRun r = driver(c.args);
+        EXPECT_EQ(r.status, c.written ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(out), c.written);
+        if (!c.written) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write the file '") + out +
+                                       QStringLiteral("': the sources give no audio, and an MP3 cannot hold none.")))
+                << r.err.toStdString();
+        }
+        QFile::remove(out);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("empty.wav")});
+    }
+}
+
 TEST_F(EngineDriver, RangesBeyondWhatSixtyFourBitsCountAreRefused)
 {
     const Pcm pcm{44100, 2, 16};
@@ -918,31 +981,59 @@ QStringList neededLibraries()
 
 }  // namespace
 
-TEST_F(EngineDriver, ConvertWritesThroughALinkToAFileAndReplacesAnyOtherLinkItself)
+// A link at the output name is followed: a link to a file is written through; one to a folder,
+// a pipe, nothing or itself is refused naming what it leads to, and everything stays as it was.
+TEST_F(EngineDriver, ConvertWritesThroughALinkToAFileAndRefusesAnyOtherLink)
 {
     const Pcm pcm{8000, 1, 16};
     const QByteArray audio = fixtures::pattern(pcm, 4000, 4);
     ASSERT_TRUE(fixtures::writeFile(path(QStringLiteral("in.wav")), fixtures::wavBytes(pcm, audio)));
     const QString elsewhere = path(QStringLiteral("elsewhere"));
     ASSERT_NO_FATAL_FAILURE(specialfiles::makeLinkTargets(elsewhere, "old"));
-    for (const specialfiles::LinkCase& c : specialfiles::kLinkCases) {
+    ASSERT_TRUE(QDir(elsewhere).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop.wav")), path(QStringLiteral("loop.wav"))));
+    const struct {
+        const char* link;
+        QString leadsTo;
+        const char* why;  // "" where the output is written through
+    } cases[] = {
+        {"to-file.wav", elsewhere + QStringLiteral("/file.wav"), ""},
+        {"to-folder.wav", elsewhere + QStringLiteral("/folder"), ", a folder: it is not replaced."},
+        {"to-pipe.wav", elsewhere + QStringLiteral("/pipe"), ", a named pipe: it is not replaced."},
+        {"dangling.wav", elsewhere + QStringLiteral("/never.wav"), ", which does not exist: it is not replaced."},
+        {"loop.wav", path(QStringLiteral("loop.wav")), ", which leads round in a loop: it is not replaced."},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        const QString link = path(QLatin1String(c.link)), target = elsewhere + QLatin1Char('/') + QLatin1String(c.leadsTo);
-        ASSERT_TRUE(QFile::link(target, link));
+        const QString link = path(QLatin1String(c.link));
+        if (!QFileInfo(link).isSymLink()) {
+            ASSERT_TRUE(QFile::link(c.leadsTo, link));
+        }
         const DriverRun r = driver({QStringLiteral("convert"), path(QStringLiteral("in.wav")), link, QStringLiteral("wav:8000:1:16")});
-        ASSERT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_EQ(QFileInfo(link).isSymLink(), c.through);
-        const auto written = fixtures::parseWavFile(c.through ? target : link);
-        ASSERT_TRUE(written);
-        EXPECT_TRUE(written->data == audio);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(link), c.leadsTo);
+        if (QLatin1String(c.why).isEmpty()) {
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            const auto written = fixtures::parseWavFile(c.leadsTo);
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(written->data == audio);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("The output file '") + link + QStringLiteral("' is a symbolic link to '") +
+                                       c.leadsTo + QLatin1Char('\'') + QLatin1String(c.why)))
+                << r.err.toStdString();
+        }
     }
-    // Nothing was made where the dangling link pointed, and the pipe is still a pipe.
-    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/never.wav")));
+    // Nothing was made where the dangling link pointed, the pipe is still a pipe, and no part
+    // file is left anywhere.
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(elsewhere + QStringLiteral("/pipe")).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({QStringLiteral("file.wav"), QStringLiteral("pipe")}));
+              QStringList({QStringLiteral("file.wav"), QStringLiteral("folder"), QStringLiteral("pipe")}));
+    EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/folder")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(dir.path()).entryList(QStringList{QStringLiteral(".*part*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList());
 }
 
 TEST_F(EngineDriver, ConvertNeverReplacesAFileOfAListedImageDrive)

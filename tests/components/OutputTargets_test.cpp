@@ -123,7 +123,9 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(OutputTargets, ReplacesFilesWritesThroughLinksToFilesReplacesOtherLinksAndRefusesTheRest)
+// What stands at the output name: a file is replaced, a link to a file written through; anything
+// else, a link to anything else or to nothing included, is refused naming it and left as it is.
+TEST_F(OutputTargets, ReplacesFilesWritesThroughLinksToFilesAndRefusesTheRest)
 {
     const Pcm pcm{8000, 1, 16};
     const QString in = makeWav(QStringLiteral("in.wav"), pcm, 800);
@@ -134,7 +136,7 @@ TEST_F(OutputTargets, ReplacesFilesWritesThroughLinksToFilesReplacesOtherLinksAn
     struct Case {
         const char* name;
         std::function<QString()> make;  // makes what stands at the output path; returns that path
-        bool replaced;                  // written (a regular file, a link's file or a link itself), else refused
+        bool replaced;                  // written (a regular file or a link's file), else refused
         const char* kind;               // word the refusal names
         bool through = false;           // a link to a file: the file it leads to gets the output
     };
@@ -196,14 +198,29 @@ TEST_F(OutputTargets, ReplacesFilesWritesThroughLinksToFilesReplacesOtherLinksAn
              QFile::link(fifo, link);
              return link;
          },
-         true, ""},
+         false, "a named pipe"},
+        {"symbolic link to a folder",
+         [&] {
+             const QString link = path(QStringLiteral("to-folder.wav"));
+             QFile::link(QStringLiteral("elsewhere"), link);
+             return link;
+         },
+         false, "a folder"},
         {"symbolic link that leads nowhere",
          [&] {
              const QString link = path(QStringLiteral("dangling.wav"));
              QFile::link(QDir(elsewhere).filePath(QStringLiteral("never.wav")), link);
              return link;
          },
-         true, ""},
+         false, "which does not exist"},
+        {"symbolic link in a loop",
+         [&] {
+             const QString link = path(QStringLiteral("loop-a.wav"));
+             QFile::link(QStringLiteral("loop-b.wav"), link);
+             QFile::link(QStringLiteral("loop-a.wav"), path(QStringLiteral("loop-b.wav")));
+             return link;
+         },
+         false, "which leads round in a loop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,6 +262,9 @@ TEST_F(OutputTargets, ReplacesFilesWritesThroughLinksToFilesReplacesOtherLinksAn
             EXPECT_EQ(o.code, 3);
             EXPECT_TRUE(o.text.contains(out)) << o.text.toStdString();
             EXPECT_TRUE(o.text.contains(QLatin1String(c.kind))) << o.text.toStdString();
+            if (link) {
+                EXPECT_TRUE(o.text.contains(linkTarget)) << "names what the link leads to: " << o.text.toStdString();
+            }
             EXPECT_TRUE(sameNode(before, after));
         }
         if (c.through) {
@@ -738,7 +758,7 @@ TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
 {
     const struct {
         const char* what;
-        const char* before;  // what stands at the name when the job begins: "", "file", "dangling link"
+        const char* before;  // what stands at the name when the job begins: "" or "file"
         bool appears;        // a file of that name appears before the output is put in place
         bool placed;
     } cases[] = {
@@ -747,7 +767,6 @@ TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
         {"a file there at the start", "file", false, true},
         // Another job's output, which nobody was asked about, now stands there.
         {"a file there at the start, replaced meanwhile", "file", true, false},
-        {"a link that leads nowhere", "dangling link", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -755,8 +774,6 @@ TEST_F(OutputTargets, OnlyWhatStoodAtTheNameWhenTheJobBeganIsReplaced)
         const QString out = here.filePath(QStringLiteral("joined.wav"));
         if (QLatin1String(c.before) == QLatin1String("file")) {
             ASSERT_TRUE(fixtures::writeFile(out, "asked about"));
-        } else if (QLatin1String(c.before) == QLatin1String("dangling link")) {
-            ASSERT_TRUE(QFile::link(here.filePath(QStringLiteral("gone")), out));
         }
         components::OutputTarget target;
         QString error;

@@ -1,6 +1,10 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "components/cd/DriveMap.h"
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/support/CompressedWavs.h"
+#include "tests/support/DiscImages.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/HeldThreads.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 
 namespace {
@@ -44,6 +49,22 @@ protected:
                 QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError())};
     }
     QString path(const QString& name) const { return dir.filePath(name); }
+    // Starts `cd-driver burn-audio` of a minute of sound (a.wav) `copies` times to the image drive
+    // D: (disc.cue), the tracks decoded into `temp`: a burn to kill.
+    void startAudioBurn(QProcess& p, int copies, const QTemporaryDir& temp)
+    {
+        const Pcm cd{44100, 2, 16};
+        if (!QFile::exists(path(QStringLiteral("a.wav"))))
+            fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
+        QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
+        for (int i = 0; i < copies; ++i)
+            args << path(QStringLiteral("a.wav"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    }
 
     QTemporaryDir dir;
 };
@@ -558,11 +579,6 @@ TEST_F(BurnDriverTest, DataDiscLogsSayTheNamesTheDiscHoldsWithEitherEngine)
 // (or a closed terminal) must take it with it, as the converter's jobs do.
 TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
 {
-    const Pcm cd{44100, 2, 16};
-    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100 * 60, 3)));
-    QStringList args{QStringLiteral("burn-audio"), QStringLiteral("D:")};
-    for (int i = 0; i < 40; ++i)
-        args << path(QStringLiteral("a.wav"));
     auto others = [&] {
         QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         names.removeAll(QStringLiteral("a.wav"));
@@ -571,13 +587,9 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.cue")));
         // The tracks decoded before the write are the burn's own too.
         QTemporaryDir temp;
-        env.insert(QStringLiteral("TMPDIR"), temp.path());
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+        startAudioBurn(p, 40, temp);
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
@@ -599,6 +611,48 @@ TEST_F(BurnDriverTest, AKilledBurnLeavesNoPartFile)
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(others(), QStringList());
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// The moment that left the cue sheet's part file: the signal's handler has removed the part
+// files and is about to end the process while the burn, closing its session, opens the cue
+// sheet's part file. Held there (the burn's thread stepped past that open, the handler's thread
+// at its last call), the process ends with nothing of the burn in the folder.
+TEST_F(BurnDriverTest, ASignalWhileTheSessionClosesLeavesNothing)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        QProcess p;
+        QTemporaryDir temp;
+        startAudioBurn(p, 8, temp);
+        ASSERT_TRUE(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        // The burn's thread, from the moment it runs.
+        pid_t worker = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!worker && t.elapsed() < 30000 && p.state() == QProcess::Running)
+            worker = heldthreads::ThreadNamed(pid, "WorkerRunner");
+        heldthreads::Held burn(worker);
+        ASSERT_TRUE(burn.ok()) << "the burn's thread was not found";
+        // The data file written whole and going to the disk; the cue sheet comes next.
+        ASSERT_TRUE(burn.runTo([&](const heldthreads::Call& c) {
+            if (c.op != PTRACE_SYSCALL_INFO_ENTRY || c.entry.nr != SYS_fsync)
+                return false;
+            const QString name = heldthreads::FileOf(pid, long(c.entry.args[0]));
+            return name.startsWith(QLatin1String(".disc.part-")) && name.endsWith(QLatin1String(".bin"));
+        })) << "the burn ended before it closed its session";
+        heldthreads::Held handler(pid);
+        ASSERT_TRUE(handler.ok());
+        ASSERT_EQ(::syscall(SYS_tgkill, pid, pid, sig), 0);
+        ASSERT_TRUE(handler.runToEntryOf(SYS_tgkill)) << "the handler did not end the process";
+        ASSERT_TRUE(burn.runPast(SYS_openat));
+        handler.letGo();
+        burn.reap();
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("a.wav")});
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 }
@@ -654,8 +708,9 @@ TEST_F(BurnDriverTest, BurnDataNamesWhyAFileCannotBeAdded)
 namespace {
 
 // Track 2 holds less audio than its header claims, the damage well inside it: every track is
-// decoded before the first sector, so the burn stops there, naming the file, and the drive (an
-// image, or a plain file on libburn's road) holds nothing. No decoded track is left behind.
+// decoded before the first sector, so the burn stops there, naming the file, and the image holds
+// nothing. No decoded track is left behind. (A plain file takes no audio: its burn is refused
+// before a track is decoded, AnAudioBurnToAPlainFileIsRefusedBeforeATrackIsDecoded.)
 TEST_F(BurnDriverTest, ADamagedLaterTrackStopsTheBurnBeforeTheFirstSector)
 {
     const Pcm cd{44100, 2, 16};
@@ -667,15 +722,12 @@ TEST_F(BurnDriverTest, ADamagedLaterTrackStopsTheBurnBeforeTheFirstSector)
     fixtures::writeFile(damaged, compressedwavs::zeroSecondHalf(mp3));
     const QString whole = path(QStringLiteral("whole.mp3"));
     fixtures::writeFile(whole, mp3);
-    const QString plain = path(QStringLiteral("writer.img"));
-    fixtures::writeFile(plain, QByteArray());
     QTemporaryDir temp;
     const QByteArray oldTemp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     const QStringList before = folderNames(dir.path());
-    for (const QString& drive : {path(QStringLiteral("disc.cue")), plain}) {
-        SCOPED_TRACE(drive.toStdString());
-        const burnfixtures::Tool r = driver({drive}, {QStringLiteral("burn-audio"), QStringLiteral("D"), base, damaged});
+    {
+        const burnfixtures::Tool r = driver({path(QStringLiteral("disc.cue"))}, {QStringLiteral("burn-audio"), QStringLiteral("D"), base, damaged});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.out.contains(QStringLiteral("The file '") + damaged + QStringLiteral("' holds less audio than it claims")))
             << r.out.toStdString();
@@ -684,7 +736,6 @@ TEST_F(BurnDriverTest, ADamagedLaterTrackStopsTheBurnBeforeTheFirstSector)
         EXPECT_TRUE(r.out.contains(QStringLiteral("Progress 1 100\nCachingTrack\n"))) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QStringLiteral("WritingTrack"))) << r.out.toStdString();
         EXPECT_EQ(folderNames(dir.path()), before);
-        EXPECT_EQ(QFileInfo(plain).size(), 0);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 
@@ -788,6 +839,10 @@ TEST_F(BurnDriverTest, EveryToolSaysOneSentenceForWhatStandsInADevicesPlace)
         r = burnfixtures::cdDriver(drives, {QStringLiteral("toc"), QStringLiteral("D")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
+        // The duplicator's source says it too.
+        r = burnfixtures::cdDriver({c.drive, path(QStringLiteral("copy.cue"))}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
         for (const QStringList& burn : {QStringList{QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))},
                                         QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("song.mp3"))},
                                         QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), path(QStringLiteral("song.mp3"))}}) {
@@ -831,7 +886,7 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
         QString says;
     } cases[] = {
         {"the temporary folder", {second, threeSeconds}, QStringLiteral("The decoded tracks cannot be written to %1/").arg(temp.path())},
-        {"the image's folder", {oneAndAHalf, oneAndAHalf}, QStringLiteral("The disc image cannot be written: ")},
+        {"the image's folder", {oneAndAHalf, oneAndAHalf}, QStringLiteral("The disc image cannot be written to %1: ").arg(dir.path())},
     };
     const QStringList before = folderNames(dir.path());
     for (const auto& c : cases) {
@@ -853,9 +908,174 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(err.startsWith(c.says)) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
+        // The sources read well: it is a write that failed.
+        EXPECT_TRUE(err.endsWith(QStringLiteral(" (3)\n"))) << err.toStdString();
         EXPECT_EQ(folderNames(dir.path()), before);
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A path holding a tab or a line break is shown with them written out in every refusal of
+// every tool, so that each sentence stays one line.
+TEST_F(BurnDriverTest, EveryToolShowsControlCharactersOfAPathWrittenOut)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
+    const QString folder = path(QStringLiteral("ctl\tdir/f.cue"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString broken = path(QStringLiteral("line\nbreak"));
+    ASSERT_TRUE(QDir().mkpath(broken));
+    const QString dangling = broken + QStringLiteral("/dangling");
+    ASSERT_TRUE(QFile::link(broken + QStringLiteral("/gone"), dangling));
+    const QString shownDir = cd::ShownControls(dir.path());
+    const struct {
+        const char* what;
+        QString drive;
+        QString said;
+    } cases[] = {
+        {"a folder under a tab", folder,
+         QStringLiteral("The drive 'D: f.cue' holds no disc image: '%1/ctl\\tdir/f.cue' is a folder.").arg(shownDir)},
+        {"a dangling link under a line break", dangling,
+         QStringLiteral("The drive 'D: %1/line\\nbreak/dangling' cannot be used: '%1/line\\nbreak/dangling' is a symbolic link to "
+                        "'%1/line\\nbreak/gone', which does not exist.")
+             .arg(shownDir)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        burnfixtures::DriverRun r = burnfixtures::cdDriver({c.drive, source}, {QStringLiteral("drives")});
+        EXPECT_TRUE(r.out.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1Char('\t') + c.said)) << r.out.toStdString();
+        r = burnfixtures::cdDriver({c.drive}, {QStringLiteral("toc"), QStringLiteral("D")});
+        EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
+        r = burnfixtures::cdDriver({c.drive}, {QStringLiteral("rip"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("out.wav")),
+                                               QStringLiteral("wav:44100:2:16")});
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        r = burnfixtures::cdDriver({c.drive}, {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.startsWith(c.said + QStringLiteral(" ("))) << r.err.toStdString();
+        // The duplicator's writer, and its source.
+        r = burnfixtures::cdDriver({source, c.drive}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.endsWith(QString(c.said).replace(QStringLiteral("'D: "), QStringLiteral("'E: ")) + QLatin1Char('\n')))
+            << r.out.toStdString();
+        r = burnfixtures::cdDriver({c.drive, source}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.said + QLatin1Char('\n'));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("out.wav"))));
+}
+
+// A file given to a burn or a rip whose path holds a tab or a line break is named with them
+// written out, whatever the tool finds wrong with it: each refusal stays one line.
+TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOut)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
+    fixtures::writeFile(path(QStringLiteral("junk\nfile.wav")), QByteArray("not audio at all"));
+    fixtures::writeFile(path(QStringLiteral("dam\taged.mp3")), compressedwavs::zeroSecondHalf(compressedwavs::mp3Tone(44100 * 4)));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("fo\nlder"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("go\tne")), path(QStringLiteral("li\tnk"))));
+    const QString shownDir = cd::ShownControls(dir.path());
+    const struct {
+        const char* what;
+        QStringList args;
+        QString said;
+    } cases[] = {
+        {"audio: missing", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("miss\ting.wav"))},
+         QStringLiteral("Cannot add %1/miss\\ting.wav: The file '%1/miss\\ting.wav' does not exist.")},
+        {"audio: not audio", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("junk\nfile.wav"))},
+         QStringLiteral("Cannot add %1/junk\\nfile.wav: The file '%1/junk\\nfile.wav' ")},
+        {"audio: damaged inside", {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("dam\taged.mp3"))},
+         QStringLiteral("The file '%1/dam\\taged.mp3' holds less audio than it claims")},
+        {"data: missing", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("miss\ting.mp3"))},
+         QStringLiteral("Couldn't add the file %1/miss\\ting.mp3: it does not exist.")},
+        {"data: a folder", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("fo\nlder"))},
+         QStringLiteral("Couldn't add the file %1/fo\\nlder: it is a folder.")},
+        {"data: a dangling link", {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("li\tnk"))},
+         QStringLiteral("Couldn't add the file %1/li\\tnk: it is a symbolic link to '%1/go\\tne', which does not exist.")},
+        {"rip: into a missing folder", {QStringLiteral("rip"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("no\tdir/out.wav")),
+                                        QStringLiteral("wav:44100:2:16")},
+         QStringLiteral("Cannot write the file '%1/no\\tdir/out.wav': ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString& verb = c.args.first();
+        const QString drive = verb == QLatin1String("rip")          ? source
+                              : verb == QLatin1String("burn-audio") ? path(QStringLiteral("disc.cue"))
+                                                                    : path(QStringLiteral("disc.iso"));
+        const burnfixtures::DriverRun r = burnfixtures::cdDriver({drive}, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.startsWith(c.said.arg(shownDir))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1Char('\t'))) << r.err.toStdString();
+        EXPECT_EQ(QFileInfo::exists(drive), drive == source);
+    }
+}
+
+// libburn takes no audio to a plain file: the burn says so before it decodes a track, as the
+// duplicator does before it rips one.
+TEST_F(BurnDriverTest, AnAudioBurnToAPlainFileIsRefusedBeforeATrackIsDecoded)
+{
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 44100, 3)));
+    fixtures::writeFile(path(QStringLiteral("empty.img")), QByteArray());
+    for (const char* name : {"empty.img", "new.img"}) {
+        SCOPED_TRACE(name);
+        const burnfixtures::Tool r = driver({path(QLatin1String(name))}, {QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.out.contains(QStringLiteral("refuses the burn: audio track prohibited"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("CachingTrack"))) << r.out.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("empty.img"))).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new.img"))));
+}
+
+// A file system with no room left: the refusal names the folder that ran out, the image's or the
+// temporary one where the decoded tracks wait.
+TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
+{
+    const Pcm cd{44100, 2, 16};
+    const QString wav = path(QStringLiteral("a.wav"));
+    fixtures::writeFile(wav, fixtures::wavBytes(cd, fixtures::pattern(cd, 44100, 3)));
+    smalldisk::SmallDisk images(path(QStringLiteral("images")), "256k");
+    smalldisk::SmallDisk temp(path(QStringLiteral("temp")), "256k");
+    if (!images.mounted() || !temp.mounted())
+        GTEST_SKIP() << images.refusal() << temp.refusal();
+    smalldisk::SmallDisk::fill(path(QStringLiteral("images/filler")));
+    const QString drive = path(QStringLiteral("images/disc.cue"));
+    const auto burn = [&](const QString& tmpdir) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), drive);
+        env.insert(QStringLiteral("TMPDIR"), tmpdir);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), {QStringLiteral("burn-audio"), QStringLiteral("D"), wav});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        return QString::fromUtf8(p.readAllStandardError());
+    };
+    QTemporaryDir roomy;
+    const QString full = burn(roomy.path());
+    EXPECT_TRUE(full.startsWith(QStringLiteral("The disc image cannot be written to %1: %2").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+        << full.toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("filler")});
+    // A data image there: libburn's words carry the system's reason.
+    const burnfixtures::DriverRun data =
+        burnfixtures::cdDriver({path(QStringLiteral("images/disc.iso"))}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), wav});
+    EXPECT_EQ(data.status, 1);
+    EXPECT_TRUE(data.err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << data.err.toStdString();
+    EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("filler")});
+    // No folder for the decoded tracks can be made at all.
+    ASSERT_TRUE(temp.makeReadOnly());
+    const QString noFolder = burn(path(QStringLiteral("temp")));
+    EXPECT_TRUE(noFolder.startsWith(QStringLiteral("The decoded tracks cannot be written to %1: ").arg(path(QStringLiteral("temp")))))
+        << noFolder.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(drive));
 }
 
 }  // namespace

@@ -62,6 +62,22 @@ protected:
     // frameGeometry() keeps a frame it measured earlier until the window next moves.)
     static QRect framed() { return frmMain->windowHandle()->frameGeometry(); }
 
+    // The program started as the user starts it, once the desktop has framed its window.
+    static void startFramed(int run)
+    {
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+        ASSERT_TRUE(QTest::qWaitFor(framedAndSettled, 10000)) << "run " << run;
+    }
+    // Closes the window as the user does; the outer size the exit stored, "width x height" in twips.
+    static void exitStoring(QStringList& sizes)
+    {
+        frmMain->close();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+        sizes << stored(QStringLiteral("lWidth")) + QLatin1Char('x') + stored(QStringLiteral("lHeight"));
+        forms::unloadAll();
+    }
+
     FakeMessageBox box;
 };
 
@@ -70,15 +86,10 @@ TEST_F(OnDesktop, TenStartsAndExitsKeepTheWindowsSizeAndPlace)
     QStringList outers;  // "x,y wxh" of the framed window
     QStringList sizes;
     for (int run = 0; run < 10; ++run) {
-        MainStartupWindows windows;
-        ASSERT_TRUE(Main(windows, {}));
-        ASSERT_TRUE(QTest::qWaitFor(framedAndSettled, 10000)) << "run " << run;
+        ASSERT_NO_FATAL_FAILURE(startFramed(run));
         const QRect r = framed();
         outers << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-        frmMain->close();
-        ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
-        sizes << stored(QStringLiteral("lWidth")) + QLatin1Char('x') + stored(QStringLiteral("lHeight"));
-        forms::unloadAll();
+        ASSERT_NO_FATAL_FAILURE(exitStoring(sizes));
     }
     // The first start has no stored size: the defaults, 13140 x 7440 twips, are the outer size.
     EXPECT_TRUE(outers.first().endsWith(QStringLiteral(" 876x496"))) << outers.first().toStdString();
@@ -86,6 +97,41 @@ TEST_F(OnDesktop, TenStartsAndExitsKeepTheWindowsSizeAndPlace)
     for (int run = 1; run < 10; ++run) {
         EXPECT_EQ(outers[run].toStdString(), outers.first().toStdString()) << "run " << run;
         EXPECT_EQ(sizes[run].toStdString(), sizes.first().toStdString()) << "run " << run;
+    }
+}
+
+// The size kept at exit is the window's normal size, whatever state it exits in: a maximised
+// window has a thinner frame, a minimised one none on the screen, and neither may be taken for
+// the normal frame. Several starts and exits in each state leave the size as it was.
+TEST_F(OnDesktop, AnExitMaximisedOrMinimisedKeepsTheNormalSizeThroughRestarts)
+{
+    const struct {
+        const char* what;
+        Qt::WindowState state;
+    } cases[] = {{"maximised", Qt::WindowMaximized}, {"minimised", Qt::WindowMinimized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        QStringList outers;
+        QStringList sizes;
+        for (int run = 0; run < 4; ++run) {
+            ASSERT_NO_FATAL_FAILURE(startFramed(run));
+            const QRect normal = framed();
+            outers << QStringLiteral("%1x%2").arg(normal.width()).arg(normal.height());
+            frmMain->setWindowState(c.state);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain->windowState() & c.state; }, 5000)) << "run " << run;
+            if (c.state == Qt::WindowMaximized) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return framed().size() != normal.size(); }, 5000)) << "run " << run;
+            }
+            QTest::qWait(300);  // the desktop's frame of the new state
+            ASSERT_NO_FATAL_FAILURE(exitStoring(sizes));
+        }
+        EXPECT_EQ(outers.first().toStdString(), "876x496");
+        EXPECT_EQ(sizes.first().toStdString(), "13140x7440");
+        for (int run = 1; run < outers.size(); ++run) {
+            EXPECT_EQ(outers[run].toStdString(), outers.first().toStdString()) << "run " << run;
+            EXPECT_EQ(sizes[run].toStdString(), sizes.first().toStdString()) << "run " << run;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -597,20 +598,13 @@ TEST_F(AddFiles, AFileShowsTheSameSecondsAfterAddingAsAfterARestartLoadsTheList)
 
 namespace {
 
-// Add File(s) through the real file dialog, several files chosen in its list as a user clicks
-// them (the first, then the others with Ctrl), and Open clicked. The dialog writes the names into
-// its name box between quotes; a name holding a quote, a blank, or the two together as the
-// dialog's own separator, is added like any other.
-TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
+// Add File(s) through the real file dialog, as a user chooses in its list once the folder's
+// `listed` files show: `click` clicked (the first, then the others with Ctrl), or every file
+// taken with Ctrl+A when `click` is empty, then Open clicked. Gives the name box as the dialog
+// filled it before Open.
+QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QStringList& listed, const QStringList& click)
 {
-    const QStringList names{QStringLiteral("plain.wav"), QStringLiteral("say \"hi\".wav"), QStringLiteral("two words.wav"),
-                            QStringLiteral("both\" \"kinds.wav"), QStringLiteral("\"quoted\".wav")};
-    for (const QString& name : names)
-        makeWav(name, 0.2);
-    const QString list = makeListOf(QStringLiteral("Chosen"), {});
-    FrmMain* f = openMain();
     platform::setFileDialogService(nullptr);  // the real dialog
-
     QString nameBox;
     bool clicked = false;
     QElapsedTimer waited;
@@ -623,31 +617,35 @@ TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
             return;
         if (waited.elapsed() > 15000) {
             clicked = true;
+            ADD_FAILURE() << "the dialog did not list every file";
             d->reject();
             return;
         }
-        if (QDir(d->directory()).absolutePath() != QDir(media).absolutePath()) {
-            d->setDirectory(media);
+        if (QDir(d->directory()).absolutePath() != QDir(folder).absolutePath()) {
+            d->setDirectory(folder);
             return;
         }
         auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
         auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ASSERT_TRUE(view && box && buttons);
-        QList<QModelIndex> rows;
-        for (const QString& name : names) {
+        QHash<QString, QModelIndex> rows;
+        for (const QString& name : listed) {
             const QModelIndexList found =
                 view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly);
             if (found.isEmpty())
                 return;  // the folder is still being read
-            rows << found.first();
+            rows.insert(name, found.first());
         }
         clicked = true;
         // The click into the list takes the focus from the name box, which the dialog then fills.
         box->clearFocus();
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        const QStringList first = click.isEmpty() ? listed.mid(0, 1) : click;
+        for (qsizetype i = 0; i < first.size(); ++i)
             QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                              view->visualRect(rows.at(i)).center());
+                              view->visualRect(rows.value(first.at(i))).center());
+        if (click.isEmpty())
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         nameBox = box->text();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         if (d->isVisible()) {
@@ -658,7 +656,22 @@ TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
     user.start();
     f->RunCommand(QStringLiteral("Add Files"));
     user.stop();
-    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(clicked) << "the dialog never came up";
+    return nameBox;
+}
+
+// Several files chosen in the real dialog's list: the dialog writes the names into its name box
+// between quotes; a name holding a quote, a blank, or the two together as the dialog's own
+// separator, is added like any other.
+TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
+{
+    const QStringList names{QStringLiteral("plain.wav"), QStringLiteral("say \"hi\".wav"), QStringLiteral("two words.wav"),
+                            QStringLiteral("both\" \"kinds.wav"), QStringLiteral("\"quoted\".wav")};
+    for (const QString& name : names)
+        makeWav(name, 0.2);
+    const QString list = makeListOf(QStringLiteral("Chosen"), {});
+    FrmMain* f = openMain();
+    const QString nameBox = addThroughTheRealDialog(f, media, names, names);
     EXPECT_TRUE(nameBox.startsWith(QLatin1Char('"')) && nameBox.contains(QStringLiteral("\"say \"hi\".wav\"")))
         << "the dialog did not write the chosen names as the user sees them: " << qPrintable(nameBox);
     QStringList expected;
@@ -669,6 +682,43 @@ TEST_F(AddFiles, SeveralChosenFilesWithQuotesAndBlanksInTheirNamesAreAdded)
     expected.sort();
     EXPECT_EQ(added, expected);
     EXPECT_EQ(f->cGrid1->Rows(), names.size());
+    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
+}
+
+// What the dialog's name box says is no list of files where a file is named like several of
+// them: exactly the files chosen in its list are added, each once, whatever their names hold.
+TEST_F(AddFiles, ExactlyTheFilesChosenInTheDialogAreAddedWhateverTheirNamesHold)
+{
+    const QString pair = QStringLiteral("a.wav\" \"b.wav");
+    const QStringList names{QStringLiteral("a.wav"),        QStringLiteral("b.wav"),         QStringLiteral("c.wav"),
+                            pair,                           QStringLiteral("c.wav\" \"a.wav"), QStringLiteral("\"a\" \"b\".wav"),
+                            QStringLiteral("say \"hi\".wav"), QStringLiteral("two words.wav"), QStringLiteral(" lead.wav"),
+                            QStringLiteral("x \"\" y.wav"),  QStringLiteral("\"\".wav"),      QStringLiteral("end\".wav")};
+    for (const QString& name : names)
+        makeWav(name, 0.2);
+    const QString list = makeListOf(QStringLiteral("Chosen"), {});
+    FrmMain* f = openMain();
+    const struct {
+        const char* what;
+        QStringList click;  // empty: Ctrl+A over all of them
+        QStringList added;
+    } cases[] = {
+        {"a file named like two others, and a third", {pair, QStringLiteral("c.wav")}, {pair, QStringLiteral("c.wav")}},
+        {"every file of the folder", {}, names},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = listFiles(list).size();
+        addThroughTheRealDialog(f, media, names, c.click);
+        QStringList expected;
+        for (const QString& name : c.added)
+            expected << path(name);
+        QStringList added = listFiles(list).mid(before);
+        added.sort();
+        expected.sort();
+        EXPECT_EQ(added.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(f->cGrid1->Rows(), before + c.added.size());
+    }
     EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
 }
 

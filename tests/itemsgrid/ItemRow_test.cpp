@@ -3,15 +3,12 @@
 #include "components/cImageList.h"
 #include "itemsgrid/GridColumns.h"
 #include "itemsgrid/ItemRow.h"
-#include "tests/support/FakeClock.h"
+#include "tests/itemsgrid/CreatedCells.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
-#include <QLocale>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -74,49 +71,27 @@ TEST(ItemRow, InformationGrid)
     EXPECT_FALSE(g.HotTrack());
 }
 
-// How many pixels of a cell's text the grid cuts off with "...": its text place (as the style
-// lays out an item view's cell) less the margins the style draws the text within.
-int cutOff(const cGrid& g, long row, long col)
-{
-    const QModelIndex index = g.model().index(int(row - 1), int(col - 1));
-    QStyleOptionViewItem option;
-    option.initFrom(&g);
-    option.rect = g.visualRect(index);
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = g.model().data(index, Qt::DisplayRole).toString();
-    option.font = g.model().data(index, Qt::FontRole).value<QFont>();
-    option.fontMetrics = QFontMetrics(option.font);
-    const QRect textPlace = g.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &g);
-    const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
-    return std::max(0, option.fontMetrics.horizontalAdvance(option.text) - (textPlace.width() - 2 * margin));
-}
-
 // At its default width the "Created" column shows every date and time whole in the desktop's
 // short formats, plain and in the bold of the row that plays, whatever the desktop's language;
 // a width that already holds them is left as designed.
 TEST(ItemRow, TheCreatedColumnHoldsEveryDateAndTimeOfTheDesktopsFormats)
 {
-    for (const char* name : {"en_US", "ar_EG", "ja_JP", "de_DE", "ko_KR", "fa_IR"}) {
+    for (const char* name : createdcells::kLanguages) {
         SCOPED_TRACE(name);
-        const QLocale locale{QLatin1String(name)};
-        QString time = locale.timeFormat(QLocale::LongFormat);
-        time.remove(QLatin1Char('t'));  // the time zone, which no cell shows
-        const FakeClock clock(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), locale.dateFormat(QLocale::ShortFormat),
-                              time.simplified());
+        const auto clock = createdcells::desktopClock(name);
         cGrid g;
         SetItemGridColumns(g, nullptr);
         const long created = g.ColumnIndex(ItemRow::COL_CREATED);
         g.setColumnHidden(int(created - 1), false);
         EXPECT_GE(g.columnWidth(int(created - 1)), 140);
         long row = 0;
-        for (int month = 1; month <= 12; ++month)
-            for (const QTime at : {QTime(0, 0, 0), QTime(11, 59, 59), QTime(12, 0, 0), QTime(23, 59, 59)})
-                g.SetCell(++row, created, QVariant(QDateTime(QDate(2026, month, 20 + month % 9), at)));
+        for (const QDateTime& at : createdcells::sampleTimes())
+            g.SetCell(++row, created, QVariant(at));
         QFont bold = g.model().DefaultFont();
         bold.setBold(true);
         g.Cell(row, created).Font(bold);
         for (long r = 1; r <= row; ++r)
-            EXPECT_EQ(cutOff(g, r, created), 0) << g.model().Text(r, created).toStdString();
+            EXPECT_EQ(createdcells::cutOff(g, r, created), 0) << g.model().Text(r, created).toStdString();
         // QM_SCREENSHOT_CREATED names a folder for a picture of the column in each language.
         const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_CREATED");
         if (!pictures.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "components/cDateTimePick.h"
 #include "itemsgrid/FrmItem.h"
 #include "settings/controls/cTabControl.h"
+#include "tests/itemsgrid/CreatedCells.h"
 #include "tests/itemsgrid/ItemWindowFixture.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,35 @@ TEST_F(ItemWindowPicture, EveryPageShowsItsTextsWhole)
     }
     EXPECT_EQ(clippedTexts(w), QStringList());
     EXPECT_FALSE(w->lblRangeNote->text().isEmpty());
+}
+
+// The information grid shows an item's creation time whole in the desktop's formats of every
+// language, the latest times of every month included, in the window as it opens.
+TEST_F(ItemWindowPicture, TheCreationTimeOfTheInformationGridShowsWholeInEveryLanguage)
+{
+    for (const char* name : createdcells::kLanguages) {
+        SCOPED_TRACE(name);
+        const auto clock = createdcells::desktopClock(name);
+        makeListOf(QStringLiteral("Evening"), {makeWav(QStringLiteral("01 - Night.wav"), {44100, 2, 16}, 1)});
+        FrmMain* f = openMain();
+        ASSERT_EQ(f->cGrid1->Rows(), 1);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        cGrid* info = f->cGridInfo;
+        const long created = f->cGrid1->ColumnIndex(ItemRow::COL_CREATED);
+        for (const QDateTime& at : createdcells::sampleTimes()) {
+            f->cGrid1->SetCell(1, created, QVariant(at));
+            f->cGrid1->CurrentRow(1);
+            f->GetFileInfoToGridInfo();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(info->Cell(4, 1).Text(), QStringLiteral("Created"));
+            EXPECT_EQ(createdcells::cutOff(*info, 4, 2), 0) << info->Cell(4, 2).Text().toStdString();
+        }
+        const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-created-") + QLatin1String(name) + QStringLiteral(".png")));
+        forms::unloadAll();
+    }
 }
 
 // A creation time in long desktop formats widens the information grid's values beyond its pane.

@@ -122,6 +122,29 @@ TEST_F(ItemsListLoaderTest, TheTagOptionTakesTagsFromTheSourceInsteadOfTheFile)
     EXPECT_EQ(cell(*grid, 1, COL_TAG_YEAR), QStringLiteral("1999"));
 }
 
+// A source that holds no tag, or only some, takes nothing from the list that it does not hold: the
+// values typed into the list stay where the file has none, and the next save writes them back.
+TEST_F(ItemsListLoaderTest, TheTagOptionKeepsTheListsTagsWhereTheSourceHoldsNone)
+{
+    FakeProbe::Source some;
+    some.title = QStringLiteral("Src title");
+    some.year = QStringLiteral("2001");
+    const QString none = source(QStringLiteral("none.wav"), 10, 1000);
+    const QString partly = source(QStringLiteral("partly.mp3"), 10, 1000, some);
+    const ItemsListRecord typed = sampleRecord(none, QStringLiteral("none"));
+    const ItemsListRecord typedToo = sampleRecord(partly, QStringLiteral("partly"));
+    ASSERT_TRUE(listfixtures::writeList(list, {typed, typedToo}));
+
+    load(true);
+    ASSERT_EQ(grid->Rows(), 2);
+    const QList<ItemsListRecord> saved = RecordsFromGrid(*grid);
+    EXPECT_EQ(saved.at(0), typed);
+    ItemsListRecord merged = typedToo;
+    merged[fldTagTitle] = some.title;
+    merged[fldTagYear] = some.year;
+    EXPECT_EQ(saved.at(1), merged);
+}
+
 TEST_F(ItemsListLoaderTest, TypeWordsGiveTheirIcons)
 {
     const QString a = source(QStringLiteral("a.wav"), 10, 1000);

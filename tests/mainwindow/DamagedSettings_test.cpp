@@ -5,11 +5,9 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SpecialFiles.h"
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,28 +166,14 @@ TEST(SettingsThatCannotBeRead, StopTheStartNamingTheFileAndTheReason)
         c.make();
         // Should the start wait on the pipe after all, its writing end sets it free and the
         // case fails instead of hanging the suite.
-        std::atomic<bool> done{false}, freed{false};
-        std::thread watchdog([&] {
-            for (int i = 0; i < 100 && !done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            while (!done) {
-                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    freed = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
+        specialfiles::PipeWatchdog watchdog(file);
         FakeMessageBox box;
         bool started = true;
         {
             MainStartupWindows windows;
             started = Main(windows, {});
         }
-        done = true;
-        watchdog.join();
-        EXPECT_FALSE(freed) << "the start waited on the pipe";
+        EXPECT_FALSE(watchdog.stop()) << "the start waited on the pipe";
         EXPECT_FALSE(started);
         EXPECT_FALSE(frmMain.isLoaded());
         ASSERT_EQ(box.shown.size(), 1);

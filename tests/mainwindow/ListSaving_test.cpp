@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <cerrno>
 #include <cstring>
@@ -491,36 +492,90 @@ TEST_F(ListSaving, AListWithAValueOfManyMegabytesOpensAndSavesWhole)
             << ItemsListFieldKeys()[field].toStdString() << ": " << saved[0].fields[field].left(40).toStdString();
 }
 
+// Under the default options the tags of the sources are copied into the list as it opens; a
+// source that holds none (a WAV) or only some (an MP3 with a title and a year) keeps the values
+// typed into the list, and the first save writes them back rather than blanks.
+TEST_F(ListSaving, TagsTypedIntoAListOutliveItsFirstSaveWhereTheSourcesHoldNone)
+{
+    ASSERT_TRUE(ProgramOptions.chkCopyID3FromSource);
+    const QStringList sources = wavs(5);
+    const QString tagged = makeMp3(QStringLiteral("tagged.mp3"), 0.5,
+                                   {QStringLiteral("--id3v2-only"), QStringLiteral("--tt"), QStringLiteral("Own title"),
+                                    QStringLiteral("--ty"), QStringLiteral("2001")});
+    QList<ItemsListRecord> records;
+    for (int i = 0; i < 50; ++i) {
+        const QString source = i == 7 ? tagged : sources.at(i % sources.size());
+        ItemsListRecord r = listfixtures::plainRecord(source, QStringLiteral("Item %1").arg(i));
+        const QString n = QString::number(i);
+        r[fldTagAlbum] = QStringLiteral("Album ") + n;
+        r[fldTagArtist] = QStringLiteral("Artist ") + n;
+        r[fldTagComment] = QStringLiteral("Comment ") + n;
+        r[fldTagGenre] = QStringLiteral("Genre ") + n;
+        r[fldTagYear] = QString::number(1900 + i);
+        r[fldTagTitle] = QStringLiteral("Title ") + n;
+        r[fldTagTrack] = QString::number(i + 1);
+        records << r;
+    }
+    list = QDir(listsFolder).filePath(QStringLiteral("Typed.flst"));
+    ASSERT_TRUE(listfixtures::writeList(list, records));
+
+    FrmMain* f = openMain();
+    ASSERT_EQ(f->cGrid1->Rows(), 50);
+    removeRow(f, 50);
+    const QList<ItemsListRecord> saved = listRecords(list);
+    ASSERT_EQ(saved.size(), 49);
+    QList<ItemsListRecord> expected = records.mid(0, 49);
+    expected[7][fldTagTitle] = QStringLiteral("Own title");
+    expected[7][fldTagYear] = QStringLiteral("2001");
+    for (int i = 0; i < 49; ++i)
+        for (int field = fldTagAlbum; field <= fldTagTrack; ++field)
+            EXPECT_EQ(saved[i].fields[field], expected[i].fields[field])
+                << "item " << i << ", " << ItemsListFieldKeys()[field].toStdString();
+}
+
 TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
 {
     struct Case {
         const char* what;
-        int present;     // of three, the first ones; then the unreadable ones, then missing ones
+        // In this order in the list: the items shown, then the ones of each kind not shown.
+        int present;
         int unreadable;  // there, but of mode 000 to a user
+        int notSound;    // there, but not sound
+        int missing;
         QString panel;
         QString heading, text;  // over the empty grid
     };
     const Case cases[] = {
-        {"one of three missing", 2, 0, QStringLiteral("1 item not shown: file missing."), QString(), QString()},
-        {"every file missing", 0, 0, QStringLiteral("3 items not shown: files missing."),
+        {"one of three missing", 2, 0, 0, 1, QStringLiteral("1 item not shown: file missing."), QString(), QString()},
+        {"every file missing", 0, 0, 0, 3, QStringLiteral("3 items not shown: files missing."),
          QStringLiteral("No item of this list can be shown."),
          QStringLiteral("3 items of this list are not shown: their audio files are missing or cannot be read. They stay in "
                         "the list file.")},
         // The file is there: "missing" would send the user looking for it.
-        {"one of three unreadable", 2, 1, QStringLiteral("1 item not shown: Permission denied."),
+        {"one of three unreadable", 2, 1, 0, 0, QStringLiteral("1 item not shown: Permission denied."),
          QString(), QString()},
-        {"two unreadable", 1, 2, QStringLiteral("2 items not shown: Permission denied."), QString(),
+        {"two unreadable", 1, 2, 0, 0, QStringLiteral("2 items not shown: Permission denied."), QString(),
          QString()},
-        {"one unreadable, one missing", 1, 1,
+        {"one unreadable, one missing", 1, 1, 0, 1,
          QStringLiteral("2 items not shown: 1 missing, 1 Permission denied."), QString(), QString()},
+        // Each reason with its own count, not the first one's for all.
+        {"two unreadable, one not sound, one missing", 1, 2, 1, 1,
+         QStringLiteral("4 items not shown: 1 missing, 2 Permission denied, 1 not readable as sound."), QString(), QString()},
+        {"one not sound, two unreadable", 0, 2, 1, 0,
+         QStringLiteral("3 items not shown: 2 Permission denied, 1 not readable as sound."),
+         QStringLiteral("No item of this list can be shown."),
+         QStringLiteral("3 items of this list are not shown: their audio files are missing or cannot be read. They stay in "
+                        "the list file.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QStringList sources = wavs(c.present + c.unreadable);
         for (int i = c.present; i < sources.size(); ++i)
             ASSERT_TRUE(QFile::setPermissions(sources.at(i), {}));
-        while (sources.size() < 3)
-            sources << path(QStringLiteral("unplugged/%1.wav").arg(sources.size()));
+        for (int i = 0; i < c.notSound; ++i)
+            sources << makeFile(QStringLiteral("not sound %1.wav").arg(i), QByteArray(4096, 'x'));
+        for (int i = 0; i < c.missing; ++i)
+            sources << path(QStringLiteral("unplugged/%1.wav").arg(i));
         list = makeListOf(QStringLiteral("Drive"), sources);
         const QByteArray before = readBytes(list);
         {
@@ -529,6 +584,13 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
             FrmMain* f = openMain();
             EXPECT_EQ(f->cGrid1->Rows(), c.present);
             EXPECT_EQ(mainPanel(f), c.panel);
+            // At the window's first size the count is read whole, and takes no panel's text.
+            f->show();
+            QTest::qWait(50);
+            for (QToolButton* b : f->cStatusBar1->findChildren<QToolButton*>())
+                if (b->isVisible() && !b->text().isEmpty())
+                    EXPECT_TRUE(b->width() >= b->sizeHint().width() || b->toolTip() == b->text())
+                        << b->text().toStdString() << ": " << b->width() << " of " << b->sizeHint().width();
             if (!c.heading.isEmpty()) {
                 EXPECT_FALSE(f->picEmptyMsg->isHidden());
                 EXPECT_EQ(f->lblEmptylist->text(), c.heading);

@@ -9,15 +9,13 @@
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
 #include "tests/support/PlainUserPermissions.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,39 +32,6 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-};
-
-// Frees anything that waits on the pipe at `path` after a few seconds, and says whether it had to.
-class PipeWatchdog {
-public:
-    explicit PipeWatchdog(QString path) : m_path(QFile::encodeName(path))
-    {
-        m_thread = std::thread([this] {
-            for (int i = 0; i < 100 && !m_done; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            while (!m_done) {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0) {
-                    m_freed = true;
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-    }
-    ~PipeWatchdog() { stop(); }
-    bool stop()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_freed;
-    }
-
-private:
-    QByteArray m_path;
-    std::atomic<bool> m_done{false}, m_freed{false};
-    std::thread m_thread;
 };
 
 }  // namespace
@@ -90,7 +55,7 @@ TEST_F(NotesFileProblems, TextTypedOverANotesFileThatCannotBeOpenedIsKept)
         SCOPED_TRACE(c.what);
         QFile::remove(notes);
         c.make();
-        PipeWatchdog watchdog(notes);
+        specialfiles::PipeWatchdog watchdog(notes);
         box.shown.clear();
         {
             MainStartupWindows windows;

@@ -10,6 +10,7 @@
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/PlainUserPermissions.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +134,16 @@ protected:
         QTest::qWait(20);
     }
 
+    // The list "Mix" of fifty records, the five `sources` over and over.
+    QString makeFiftyRecordMix(QStringList& sources, QStringList& fifty)
+    {
+        for (int i = 1; i <= 5; ++i)
+            sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
+        for (int i = 0; i < 50; ++i)
+            fifty << sources.at(i % sources.size());
+        return makeListOf(QStringLiteral("Mix"), fifty);
+    }
+
     FakeFileDialogs dialogs;
 };
 
@@ -231,13 +244,8 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
 {
     // Fifty records the user cannot read: shown as an empty list, they would be lost to the
     // first save, and what is added to that empty list would be lost at exit.
-    QStringList sources;
-    for (int i = 1; i <= 5; ++i)
-        sources << makeWav(QStringLiteral("%1.wav").arg(i), 0.05);
-    QStringList fifty;
-    for (int i = 0; i < 50; ++i)
-        fifty << sources.at(i % sources.size());
-    const QString mix = makeListOf(QStringLiteral("Mix"), fifty);
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
     const QByteArray mixBytes = ReadItemsListData(mix).data;
     ASSERT_TRUE(QFile::setPermissions(mix, {}));
     const QString chosen = QDir(media).filePath(QStringLiteral("Rescued.flst"));
@@ -287,6 +295,105 @@ TEST_F(UnsavedWork, AListThatCannotBeReadIsToldAtStartAndWhatIsAddedIsAskedAbout
     ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
     EXPECT_EQ(QDir(listsFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Mix.flst")});
+}
+
+// A pipe or a folder at a list's name is a list in the tree like any other, and opening it is
+// told as for a list that cannot be read, at once: nothing waits on the pipe, and neither it nor
+// the folder is written or removed.
+TEST_F(UnsavedWork, APipeOrAFolderAtAListsNameIsInTheTreeAndToldAsItOpens)
+{
+    const QString a = QDir(listsFolder).filePath(QStringLiteral("A.flst"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString reason;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(a).constData(), 0600), 0); }, QStringLiteral("it is not a regular file")},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(a)); }, QStringLiteral("it is a folder, not a file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString b = makeListOf(QStringLiteral("B"), {makeWav(QStringLiteral("b.wav"), 0.05)});
+        const QByteArray bBytes = ReadItemsListData(b).data;
+        c.make();
+        useListsFolderAtStart();
+        specialfiles::PipeWatchdog watchdog(a);
+        FrmMain* f = nullptr;
+        startMain(f);
+        if (f) {
+            waitIdle(f);
+            QTreeWidgetItem* node = f->m_lists->NodeByKey(a);
+            EXPECT_NE(node, nullptr) << "left out of the tree";
+            if (node && selectedKey(f) != a) {
+                clickNode(f, node);
+                waitIdle(f);
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+            EXPECT_EQ(selectedKey(f), a);
+            const QString told = box.shown.value(0).prompt;
+            EXPECT_TRUE(told.startsWith(QStringLiteral("The items list 'A' could not be read: ") + c.reason + QLatin1Char('.')))
+                << told.toStdString();
+            EXPECT_EQ(f->lblEmptylist->text(), QStringLiteral("This items list could not be read."));
+            exitAnsweringNo();
+        }
+        EXPECT_FALSE(watchdog.stop()) << "the window waited on the pipe";
+        EXPECT_EQ(ReadItemsListData(b).data, bBytes);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(a).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISDIR(st.st_mode));
+
+        forms::unloadAll();
+        box.shown.clear();
+        QFile::remove(a);
+        QDir(a).removeRecursively();
+    }
+}
+
+TEST_F(UnsavedWork, AListPutAtTheNameOfARemovedListWhileTheExitAsksIsNotWrittenOver)
+{
+    // Fifty records open; another program removes the list's file, and the change made next is
+    // kept as not saved. The exit's Yes writes the list to its name again, where no file stands:
+    // a list another program puts there while the question is open is left as it is, and a file
+    // of the user's choice takes the rows instead.
+    QStringList sources, fifty;
+    const QString mix = makeFiftyRecordMix(sources, fifty);
+    const QString chosen = QDir(media).filePath(QStringLiteral("Mix kept.flst"));
+    useListsFolderAtStart();
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startMain(f));
+    waitIdle(f);
+    ASSERT_EQ(selectedKey(f), mix);
+    ASSERT_EQ(f->cGrid1->Rows(), 50);
+    ASSERT_TRUE(QFile::remove(mix));
+    box.answer(platform::vbNo);  // not written to its name again for now
+    removeRow(f, 50);
+    ASSERT_TRUE(f->m_lists->IsUnsaved());
+
+    QByteArray theirs;
+    box.shown.clear();
+    box.whileShown = [&](const platform::MessageBoxRequest& asked) {
+        if (!asked.prompt.contains(QStringLiteral("Yes: save the list of this window to that file again, then exit.")))
+            return;
+        const QString put = listfixtures::writeListOf(media, QStringLiteral("Theirs"), sources.mid(0, 3));
+        ASSERT_TRUE(QFile::rename(put, mix));
+        theirs = ReadItemsListData(mix).data;
+    };
+    box.answer(platform::vbYes);  // save it to that file again
+    box.answer(platform::vbYes);  // that was refused: choose a file
+    dialogs.saveAs(chosen);
+    closeAsTheDesktopDoes();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000)) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_FALSE(theirs.isEmpty()) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(box.shown.size(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    const QString refused = box.shown.at(1).prompt;
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("The items list 'Mix' was not saved: another program put a file at that name "
+                                                  "after the list's file was removed; that file is left as it is.")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Yes: save the list of this window as an items list file that you choose, then exit.")))
+        << refused.toStdString();
+    EXPECT_EQ(ReadItemsListData(mix).data, theirs);
+    EXPECT_EQ(listFiles(mix), sources.mid(0, 3));
+    EXPECT_EQ(listFiles(chosen), fifty.mid(0, 49));
 }
 
 TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "platform/FileDialogs.h"
 
+#include "foundation/mdlCommDialog.h"
 #include "tests/support/FakeMessageBox.h"
 
 #include <QApplication>
@@ -10,9 +11,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
-#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -20,70 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The dialog's name box after several files were chosen, read against the folder's files: a
-// name holding quotes, blanks or the separator itself comes back whole; text that is not of that
-// form, or names a file that is not there, reads as nothing (the dialog's own reading then goes on).
-TEST(ChosenFileNames, NamesWithQuotesAndBlanksComeBackWhole)
-{
-    const QStringList files{QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav"),
-                            QStringLiteral("e\" \"f.wav"), QStringLiteral("e"), QStringLiteral("\"x\".wav"),
-                            QStringLiteral("g\" \"h.wav"), QStringLiteral("h.wav")};
-    const auto isFile = [&files](const QString& name) { return files.contains(name); };
-    struct Case {
-        const char* what;
-        QString text;
-        QStringList names;
-    } cases[] = {
-        {"plain names", QStringLiteral("\"a.wav\" \"c d.wav\""), {QStringLiteral("a.wav"), QStringLiteral("c d.wav")}},
-        {"a quote in a name", QStringLiteral("\"a.wav\" \"b\"q.wav\" \"c d.wav\""),
-         {QStringLiteral("a.wav"), QStringLiteral("b\"q.wav"), QStringLiteral("c d.wav")}},
-        {"the separator in a name, and a file named as its first part", QStringLiteral("\"e\" \"f.wav\" \"a.wav\""),
-         {QStringLiteral("e\" \"f.wav"), QStringLiteral("a.wav")}},
-        {"quotes around a name", QStringLiteral("\"\"x\".wav\" \"a.wav\""), {QStringLiteral("\"x\".wav"), QStringLiteral("a.wav")}},
-        {"a first part that leads nowhere", QStringLiteral("\"g\" \"h.wav\" \"a.wav\""),
-         {QStringLiteral("g\" \"h.wav"), QStringLiteral("a.wav")}},
-        {"a name that is not there", QStringLiteral("\"a.wav\" \"gone.wav\""), {}},
-        {"one name without quotes", QStringLiteral("b\"q.wav"), {}},
-        {"unbalanced", QStringLiteral("\"a.wav"), {}},
-        {"nothing", QString(), {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::SplitChosenFileNames(c.text, isFile), c.names) << c.what;
-
-    // A box of thousands of names reads in one pass.
-    QStringList many;
-    for (int i = 0; i < 5000; ++i)
-        many << QStringLiteral("take %1 \"%2\".wav").arg(i).arg(i % 7);
-    const QSet<QString> known(many.cbegin(), many.cend());
-    int looks = 0;
-    const QStringList read = platform::SplitChosenFileNames(
-        QLatin1Char('"') + many.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
-            ++looks;
-            return known.contains(name);
-        });
-    EXPECT_EQ(read, many);
-    EXPECT_EQ(looks, 5000);
-
-    // A name that is no file (a link that leads nowhere, a file removed since it was chosen):
-    // the box is given up on in a few looks a name, as a name spans only so many separators.
-    for (const qsizetype at : {qsizetype(0), many.size() / 2, many.size() - 1}) {
-        SCOPED_TRACE(at);
-        QStringList withGone = many;
-        withGone.insert(at, QStringLiteral("gone.wav"));
-        looks = 0;
-        QElapsedTimer took;
-        took.start();
-        const QStringList none = platform::SplitChosenFileNames(
-            QLatin1Char('"') + withGone.join(QStringLiteral("\" \"")) + QLatin1Char('"'), [&](const QString& name) {
-                ++looks;
-                return known.contains(name);
-            });
-        EXPECT_TRUE(none.isEmpty());
-        EXPECT_LE(looks, 20 * withGone.size());
-        EXPECT_LT(took.elapsed(), 2000);
-    }
-}
 
 // Acts on the next modal dialog once it is up, as the user would, and again while that same
 // dialog stays up (an accept that comes before the dialog is ready is ignored). A dialog still up
@@ -142,6 +80,13 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
     }
+    void TearDown() override { ResetDialogRecords(); }
+    // The program's save (its question included) over the real dialog, starting in `dir`.
+    void useSaveRecord()
+    {
+        g_FileDialog.lpstrTitle = QStringLiteral("Save as WAV file");
+        g_FileDialog.lpstrInitialDir = dir.path();
+    }
     QTemporaryDir dir;
 };
 
@@ -168,6 +113,73 @@ TEST_F(RealDialogsTest, OpenReturnsTheAcceptedFilesAndNothingOnCancel)
     EXPECT_FALSE(platform::fileDialogs().openFiles(request, nullptr).has_value());
 }
 
+// The list's selection is what the dialog gives, but a name the user then types in its box,
+// key by key, takes its place, as the toolkit's own dialog does.
+TEST_F(RealDialogsTest, OpenGivesANameTypedOverAFileChosenInTheList)
+{
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("Wave (*.wav)");
+    request.initialFolder = dir.path();
+    request.multiSelect = true;
+    bool chosen = false;
+    whenShown<QFileDialog>([&chosen](QFileDialog* d) {
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(view && box);
+        if (!chosen) {
+            const QModelIndexList a = view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                                           QStringLiteral("a.wav"), 1, Qt::MatchExactly);
+            if (a.isEmpty())
+                return;  // the folder is still being read
+            // The click into the list takes the focus from the name box, which the dialog then fills.
+            box->clearFocus();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(a.first()).center());
+            ASSERT_EQ(box->text(), QStringLiteral("a.wav"));
+            chosen = true;
+        }
+        // The user types into the box once it has the focus.
+        d->activateWindow();
+        box->setFocus();
+        if (!box->hasFocus())
+            return;
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("b.wav"));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(QStringLiteral("b.wav"))});
+}
+
+// A name typed key by key that is a file of the folder is that file, whatever quotes and blanks
+// it holds (the toolkit would cut it at its quotes and find nothing, or other files).
+TEST_F(RealDialogsTest, OpenGivesATypedNameThatHoldsQuotesWhole)
+{
+    const QStringList names{QStringLiteral("b\"q.wav"), QStringLiteral("a.wav\" \"b.wav"), QStringLiteral("\"c\".wav"),
+                            QStringLiteral("  two  blanks .wav")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("Wave (*.wav)");
+    request.initialFolder = dir.path();
+    request.multiSelect = true;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        whenShown<QFileDialog>([&name](QFileDialog* d) {
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(box);
+            d->activateWindow();
+            box->setFocus();
+            if (!box->hasFocus())
+                return;
+            box->selectAll();
+            QTest::keyClicks(box, name);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(name)});
+    }
+}
+
 TEST_F(RealDialogsTest, SaveAsksBeforeOverwritingAndAddsTheSuffix)
 {
     platform::FileDialogRequest request;
@@ -191,19 +203,16 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
     FakeMessageBox boxes;
     boxes.answer(platform::vbNo);
     boxes.answer(platform::vbYes);
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogRequest::Save;
-    request.title = QStringLiteral("Save as WAV file");
-    request.initialFolder = dir.path();
+    useSaveRecord();
     int shown = 0;
     whenShown<QFileDialog>([&](QFileDialog* d) {
         ++shown;
         typeName(d, QStringLiteral("gone.wav"));
         static_cast<QDialog*>(d)->accept();
     });
-    const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, nullptr);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("gone.wav")));
+    const FileDialogResult chosen = ShowSave(nullptr, QString());
+    ASSERT_FALSE(chosen.cancelled);
+    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("gone.wav")));
     // No keeps the dialog up for another name; Yes takes the link's name.
     EXPECT_EQ(shown, 2);
     ASSERT_EQ(boxes.shown.size(), 2);
@@ -212,7 +221,8 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
 }
 
 // A link to a file is asked about naming the file it leads to, which a save replaces; No keeps
-// the dialog up, Yes takes the link's name without a second question.
+// the dialog up, Yes takes the link's name without a second question (the toolkit's own, about
+// the link, is never asked).
 TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
@@ -221,10 +231,7 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
     FakeMessageBox boxes;
     boxes.answer(platform::vbNo);
     boxes.answer(platform::vbYes);
-    platform::FileDialogRequest request;
-    request.kind = platform::FileDialogRequest::Save;
-    request.title = QStringLiteral("Save as WAV file");
-    request.initialFolder = dir.path();
+    useSaveRecord();
     int shown = 0;
     whenShown<QFileDialog>([&](QFileDialog* d) {
         ++shown;
@@ -236,9 +243,9 @@ TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
             static_cast<QDialog*>(d)->accept();
         }
     });
-    const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, nullptr);
-    ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("take.wav")));
+    const FileDialogResult chosen = ShowSave(nullptr, QString());
+    ASSERT_FALSE(chosen.cancelled);
+    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("take.wav")));
     ASSERT_EQ(boxes.shown.size(), 2);
     const QString question = QStringLiteral("take.wav already exists: it is a link to the file ") +
                              QFileInfo(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).canonicalFilePath() +

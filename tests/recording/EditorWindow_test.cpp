@@ -10,6 +10,7 @@
 #include "recording/RecordingWindows.h"
 #include "tests/commands/CommandsFixture.h"
 #include "tests/sound/SoundFixtures.h"
+#include "tests/support/SaveRace.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/WavBytes.h"
 
@@ -251,9 +252,13 @@ TEST_F(EditorWindow, SaveAsOverTheFileShownShowsItAnewAndNeverSavesLessThanSelec
     ASSERT_TRUE(changed.wait(2000));
     QSignalSpy info(e->cAudioEditor1, &cAudioEditor::FileInfo);
     dialogs.saveAs(shown);
+    box.answer(platform::vbYes);
     clickTool(e, "Save Selection");
-    ASSERT_TRUE(info.wait(3000));
-    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
+    ASSERT_TRUE(info.wait(3000)) << qPrintable(box.shown.value(box.shown.size() - 1).prompt);
+    // The save's question, and nothing else.
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt, saverace::question(QStringLiteral("ten.wav")));
+    box.shown.clear();
     const QByteArray kept = data.mid(66150 * block, 110250 * block);
     EXPECT_EQ(dataChunk(shown), kept);
     // The facts, the whole-file selection and the items list's row are the 2.5 s file's.
@@ -295,6 +300,50 @@ TEST_F(EditorWindow, SaveAsOverTheFileShownShowsItAnewAndNeverSavesLessThanSelec
     EXPECT_TRUE(e->cmdAddSelection->isEnabled());
     EXPECT_TRUE(e->tlbrList->ButtonEnabled(QStringLiteral("Save Selection")));
     e->cmdExit_Click();
+}
+
+// The save's question names what stands at the chosen name. Another program that points the
+// name at another file while it is open (a link turned, a file replaced by a link) has that
+// file asked about anew: No leaves every file as it was, Yes replaces the file then named.
+TEST_F(EditorWindow, AYesToTheSaveQuestionCountsOnlyForTheFileItNamed)
+{
+    QByteArray data;
+    const QString source = writeWav(QStringLiteral("source.wav"), 44100, 2, 16, 1.0, &data);
+    struct Case {
+        const char* what;
+        bool linkAtFirst;  // else a plain file stands at the name
+        int secondAnswer;
+    } cases[] = {{"a link turned to another file", true, platform::vbNo},
+                 {"a file replaced by a link", false, platform::vbYes}};
+    for (const Case& c : cases) {
+        const QString target = out(QStringLiteral("target.wav")), mine = out(QStringLiteral("mine.wav")),
+                      other = out(QStringLiteral("other.wav"));
+        ASSERT_TRUE(saverace::standAt(target, mine, other, c.linkAtFirst)) << c.what;
+        FrmAudioEditor* e = openEditor(source);
+        box.shown.clear();
+        saverace::retargetWhileAsked(box, target, other);
+        box.answer(platform::vbYes);
+        box.answer(c.secondAnswer);
+        dialogs.saveAs(target);
+        QSignalSpy done(e->cAudioEditor1, &cAudioEditor::Done);
+        clickTool(e, "Save Selection");
+        if (c.secondAnswer == platform::vbYes)
+            ASSERT_TRUE(done.wait(3000)) << c.what;
+        box.whileShown = nullptr;
+        ASSERT_EQ(box.shown.size(), 2) << c.what;
+        EXPECT_EQ(box.shown.at(0).prompt, c.linkAtFirst ? saverace::question(QStringLiteral("target.wav"), mine)
+                                                        : saverace::question(QStringLiteral("target.wav")))
+            << c.what;
+        EXPECT_EQ(box.shown.at(1).prompt, saverace::question(QStringLiteral("target.wav"), other)) << c.what;
+        EXPECT_EQ(saverace::bytesOf(mine), QByteArray("mine: kept")) << c.what;
+        if (c.secondAnswer == platform::vbYes)
+            EXPECT_EQ(dataChunk(other), data) << c.what;
+        else
+            EXPECT_EQ(saverace::bytesOf(other), QByteArray("other!")) << c.what;
+        EXPECT_TRUE(QFileInfo(target).isSymLink()) << c.what;
+        EXPECT_TRUE(e->tlbrList->ButtonEnabled(QStringLiteral("Save Selection"))) << c.what;
+        e->cmdExit_Click();
+    }
 }
 
 // A program that writes the file shown in place, as long as it was, and then puts its
@@ -361,6 +410,7 @@ TEST_F(EditorWindow, AddSelectionAddsNothingWhenItsSaveFailsOverAnOlderFile)
 
     FrmAudioEditor* e = openEditor(source);
     dialogs.saveAs(target);
+    box.answer(platform::vbYes);  // replace cut.wav
     QSignalSpy failed(e->cAudioEditor1, &cAudioEditor::Error);
     e->cmdAddSelection->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failed.isEmpty() || !g_frmAudioEditor.isLoaded(); }, 3000));
@@ -369,8 +419,9 @@ TEST_F(EditorWindow, AddSelectionAddsNothingWhenItsSaveFailsOverAnOlderFile)
     EXPECT_NE(cell(f->cGrid1, f->cGrid1->Rows(), COL_FILE).toStdString(), target.toStdString());
     ASSERT_TRUE(g_frmAudioEditor.isLoaded());
     ASSERT_EQ(failed.size(), 1);
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_TRUE(box.shown.first().prompt.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << qPrintable(box.shown.first().prompt);
+    ASSERT_EQ(box.shown.size(), 2);
+    EXPECT_EQ(box.shown.first().prompt, saverace::question(QStringLiteral("cut.wav")));
+    EXPECT_TRUE(box.shown.last().prompt.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << qPrintable(box.shown.last().prompt);
     EXPECT_TRUE(e->cmdAddSelection->isEnabled());
     QFile kept(target);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -465,13 +516,19 @@ TEST_F(EditorWindow, AClickSelectsNothingAndNothingIsSavedOrAdded)
         const qint64 from = e->lblSamplesStart->text().toLongLong(), to = e->lblSamplesEnd->text().toLongLong();
         ASSERT_LT(from, to) << c.name;
         QSignalSpy done(e->cAudioEditor1, &cAudioEditor::Done);
+        const bool stands = QFileInfo::exists(target);
+        if (stands)
+            box.answer(platform::vbYes);  // the save's question about the file there
         press();
         if (c.addSelection)
             ASSERT_TRUE(QTest::qWaitFor([] { return !g_frmAudioEditor.isLoaded(); }, 3000)) << c.name;
         else
             ASSERT_TRUE(done.wait(3000)) << c.name;
         EXPECT_EQ(dialogs.requests.size(), asked + 1) << c.name;
-        EXPECT_TRUE(box.shown.isEmpty()) << c.name << qPrintable(box.shown.value(0).prompt);
+        // Nothing but the save's question, where a file stood at the name.
+        ASSERT_EQ(box.shown.size(), stands ? 1 : 0) << c.name << qPrintable(box.shown.value(0).prompt);
+        if (stands)
+            EXPECT_EQ(box.shown.first().prompt, saverace::question(QFileInfo(target).fileName())) << c.name;
         EXPECT_EQ(dataChunk(target), data.mid(from * block, (to - from) * block)) << c.name;
         if (c.addSelection) {
             ASSERT_EQ(f->cGrid1->Rows(), rows + 1) << c.name;

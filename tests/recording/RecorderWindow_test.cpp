@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "recording/RecordingWindows.h"
 #include "tests/commands/CommandsFixture.h"
+#include "tests/support/SaveRace.h"
 #include "tests/recording/FakeWave.h"
 #include "tests/support/FakeClock.h"
 
@@ -154,7 +155,10 @@ TEST_F(RecorderWindow, StartOntoAFileNotConfirmedAsksFirst)
         w->cmdRecord_Click();
         ASSERT_EQ(box.shown.size(), c.questions) << c.what;
         if (c.questions > 0) {
-            EXPECT_EQ(box.shown.first().prompt, question) << c.what;
+            // Through "...", the save dialog's own question is the one asked.
+            EXPECT_EQ(box.shown.first().prompt,
+                      c.chooseThroughDialog ? saverace::question(QFileInfo(existing).fileName()) : question)
+                << c.what;
             EXPECT_EQ(box.shown.first().style & 0xf, platform::vbYesNo) << c.what;
         }
         EXPECT_EQ(fake->calls.filter(QStringLiteral("RecordStart")).size(), c.started ? 1 : 0) << c.what;
@@ -228,6 +232,37 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
         }
         w->cmdExit_Click();
         ASSERT_FALSE(g_frmMicRecorder.isLoaded()) << c.what;
+    }
+}
+
+// A Yes to Record's question counts only for what it named: a typed name turned into a link to
+// another file while the question is open is asked about anew, and No then records nothing there.
+TEST_F(RecorderWindow, ANameTurnedToALinkWhileRecordAsksIsAskedAboutAnew)
+{
+    const QString typed = QDir(media).filePath(QStringLiteral("typed.wav"));
+    const QString mine = QDir(media).filePath(QStringLiteral("mine.wav"));
+    const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
+    const QString question = QStringLiteral("The file ") + typed + QStringLiteral(" is already exists, overwrite it?");
+    for (const bool link : {false, true}) {
+        const char* what = link ? "a link to a file there" : "a file there";
+        ASSERT_TRUE(saverace::standAt(typed, mine, other, link)) << what;
+        box.shown.clear();
+        saverace::retargetWhileAsked(box, typed, other);
+        box.answer(platform::vbYes);
+        box.answer(platform::vbNo);
+        FrmMicRecorder* w = recorder(typed);
+        fake->calls.clear();
+        w->cmdRecord_Click();
+        ASSERT_EQ(box.shown.size(), 2) << what;
+        EXPECT_EQ(box.shown.at(0).prompt, question) << what;
+        EXPECT_EQ(box.shown.at(1).prompt, question) << what;
+        EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty()) << what;
+        QTest::qWait(20);
+        EXPECT_EQ(saverace::bytesOf(other), QByteArray("other!")) << what;
+        EXPECT_EQ(saverace::bytesOf(mine), QByteArray("mine: kept")) << what;
+        box.whileShown = nullptr;
+        w->cmdExit_Click();
+        ASSERT_FALSE(g_frmMicRecorder.isLoaded()) << what;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/commands/CommandsFixture.h"
 #include "tests/recording/FakeConverter.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SaveRace.h"
 
 #include <QComboBox>
 #include <QIcon>
@@ -372,6 +373,36 @@ TEST_F(SpeechAdd, FailedRenderingLeavesNoEarlierFileToConvert)
     ASSERT_FALSE(dialogs.requests.isEmpty());
     EXPECT_EQ(dialogs.requests.last().title, QStringLiteral("Save As"));
     EXPECT_TRUE(dialogs.requests.last().filter.contains(QStringLiteral("*.mp3")));
+}
+
+// Save As over a link names the file the link leads to. Another program that turns the link
+// to another file while the question is open has that file asked about anew; No converts
+// nothing, and both files stay as they were.
+TEST_F(SpeechAdd, SaveAsReplacesOnlyTheFileItsQuestionNamed)
+{
+    const QString target = QDir(media).filePath(QStringLiteral("target.mp3")), mine = QDir(media).filePath(QStringLiteral("mine.mp3")),
+                  other = QDir(media).filePath(QStringLiteral("other.mp3"));
+    ASSERT_TRUE(saverace::standAt(target, mine, other, true));
+    watch([] {
+        if (FrmAudioEditorProc* p = g_frmAudioEditorProc.loaded(); p && p->isVisible() &&
+                                                                  p->lblCurrentTrack->text() != QStringLiteral("Preparing..."))
+            p->close();
+    });
+    FrmWaveTTS* w = speechWindow();
+    saverace::retargetWhileAsked(box, target, other);
+    box.answer(platform::vbYes);
+    box.answer(platform::vbNo);
+    dialogs.saveAs(target);
+    w->cmdSaveAs_Click();
+    box.whileShown = nullptr;
+    ASSERT_EQ(box.shown.size(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_EQ(box.shown.at(0).prompt, saverace::question(QStringLiteral("target.mp3"), mine));
+    EXPECT_EQ(box.shown.at(1).prompt, saverace::question(QStringLiteral("target.mp3"), other));
+    EXPECT_EQ(box.shown.at(1).title, QStringLiteral("Save As"));
+    EXPECT_EQ(saverace::bytesOf(mine), QByteArray("mine: kept"));
+    EXPECT_EQ(saverace::bytesOf(other), QByteArray("other!"));
+    EXPECT_FALSE(g_frmAudioEditorProc.isLoaded());
+    EXPECT_TRUE(g_frmWaveTTS.isLoaded());
 }
 
 TEST(SpeechNames, ListNameTakesTheTargetLettersAndNeverReplacesAFile)

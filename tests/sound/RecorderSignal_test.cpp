@@ -78,8 +78,13 @@ TEST(RecorderSignal, TermOrIntWhileRecordingLeavesTheTake)
         ASSERT_TRUE(server->waitFed(20000));
         QTest::qWait(300);
 
+        QElapsedTimer ending;
+        ending.start();
         ASSERT_EQ(::kill(pid_t(child.processId()), sig), 0);
         ASSERT_TRUE(child.waitForFinished(10000));
+        // The take is whole within milliseconds; nothing holds the process after it (a log-out
+        // waits for it). Generous against a loaded machine, far below the drain's own limit.
+        EXPECT_LT(ending.elapsed(), 1000) << "the program ended only after " << ending.elapsed() << " ms";
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
 
         EXPECT_TRUE(takes::holdsCountedFrames(take, frames));

@@ -20,7 +20,13 @@ std::optional<QString> FakeFileDialogs::saveFile(const platform::FileDialogReque
 {
     requests << request;
     parents << parent;
-    return m_save.isEmpty() ? std::nullopt : m_save.dequeue();
+    // As the real dialog: a name the program's question turns down keeps it up for the next one.
+    while (!m_save.isEmpty()) {
+        const std::optional<QString> chosen = m_save.dequeue();
+        if (!chosen || !request.confirmOverwrite || !request.mayTake || request.mayTake(*chosen, nullptr))
+            return chosen;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> FakeFileDialogs::browseFolder(const platform::FileDialogRequest& request, QWidget* parent)

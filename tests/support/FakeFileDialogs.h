@@ -24,6 +24,8 @@ public:
     // Full paths, in the order the dialog would list them.
     void chooseFiles(const QStringList& paths) { m_open.enqueue(paths); }
     void cancelOpen() { m_open.enqueue(std::nullopt); }
+    // A name the program's question (FileDialogRequest::mayTake) turns down is followed by the
+    // next one scripted, as the user gives another; with none left the dialog is cancelled.
     void saveAs(const QString& path) { m_save.enqueue(path); }
     void cancelSave() { m_save.enqueue(std::nullopt); }
     void chooseFolder(const QString& folder) { m_folder.enqueue(folder); }

@@ -106,6 +106,45 @@ inline bool finishesInTime(const std::function<void()>& call, const QString& fif
     return inTime;
 }
 
+// For a call that must run on the window's own thread: should it wait on the FIFO after all,
+// the watchdog opens the FIFO's writing end after `seconds`, and again until it is stopped,
+// which sets the wait free, so that the test fails (stop() is true) instead of hanging the suite.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(const QString& fifo, int seconds = 5)
+        : m_thread([this, native = QFile::encodeName(fifo), seconds] {
+              for (int i = 0; i < seconds * 20 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              while (!m_done) {
+                  const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      m_freed = true;
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
+    {
+    }
+    ~PipeWatchdog() { stop(); }
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+
+    // True when the FIFO had to be set free: something waited on it.
+    bool stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_freed;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_freed{false};
+    std::thread m_thread;
+};
+
 // The links a writer meets at its output's name: one to a regular file (written through, the
 // link stays) and two that lead elsewhere (nowhere, a FIFO), where nothing may be made or written.
 struct LinkCase {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,67 @@ TEST_F(TagsEditorWindowTest, CloseUnloadsAndTheNextOpeningStartsFresh)
     w->cmdClose_Click();
     EXPECT_FALSE(g_frmMP3TagsEditor.isLoaded());
     EXPECT_TRUE(g_frmMP3TagsEditor->txtTitle->text().isEmpty());
+}
+
+// An empty file is no MP3, whichever tags the window writes: each version that writes tags
+// refuses it with the same error, and the file stays empty.
+TEST_F(TagsEditorWindowTest, AnEmptyFileIsRefusedWhicheverTagsAreWritten)
+{
+    for (int version : {0, 1, 2}) {
+        writeAll(path(), {});
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(version);
+        w->cboID3_Click();
+        SCOPED_TRACE(w->cboID3->currentText().toStdString());
+        dialogs.chooseFiles({path()});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        QTest::keyClicks(w->txtTitle, QStringLiteral("Title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, path() + QStringLiteral(" is not a valid MP3 file.(-2147217407)\r\n\r\nThe file '") +
+                                             path() + QStringLiteral("' was not changed."));
+        EXPECT_EQ(QFileInfo(path()).size(), 0);
+        g_frmMP3TagsEditor.unload();
+    }
+}
+
+// "ID3 v1+v2" fills the boxes the ID3v2 tag leaves empty from the ID3v1 record. A frame the
+// ID3v2 tag holds but the window cannot show (encrypted) is no such gap: an album-only Apply
+// keeps it as it is, and writes the ID3v1 record's title or year over it only when typed.
+TEST_F(TagsEditorWindowTest, TheId3v1RecordFillsNoFrameTheWindowCannotShow)
+{
+    const QByteArray sealed("\x90\x11\x22\x33\x44\x55", 6);  // the method, then the data
+    for (const char* id : {"TIT2", "TPE1", "TDRC", "TRCK", "TCON"}) {
+        SCOPED_TRACE(id);
+        const QByteArray v1 = "TAG" + QByteArray("V1 Song").leftJustified(30, '\0') +
+                              QByteArray("V1 Artist").leftJustified(30, '\0') + QByteArray("Album").leftJustified(30, '\0') +
+                              "2001" + QByteArray(28, '\0') + QByteArray("\0\x01\x11", 3);
+        writeAll(path(), buildTag(4, {{"TALB", latin1Text("Album")}, {id, sealed, 0x0004}}, 32) + fakeAudio(3000) + v1);
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        w->cboID3->setCurrentIndex(2);
+        w->cboID3_Click();
+        dialogs.chooseFiles({path()});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        w->txtAlbum->selectAll();
+        QTest::keyClicks(w->txtAlbum, QStringLiteral("New album"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown.size(), 1);
+        EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("Done."));
+        const QByteArray after = readAll(path());
+        const QByteArray kept = QByteArray(id) + be32(uint32_t(sealed.size())) + QByteArray("\0\x40", 2) + sealed;
+        EXPECT_TRUE(after.contains(kept))
+            << after.left(120).toHex().constData();
+        cMP3ID3v2 back;
+        back.MP3File(path());
+        EXPECT_EQ(back.Album(), QStringLiteral("New album"));
+        g_frmMP3TagsEditor.unload();
+    }
 }
 
 }  // namespace

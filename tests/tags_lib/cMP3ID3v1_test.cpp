@@ -130,6 +130,35 @@ TEST_F(ID3v1Test, ReadsAndCleansFields)
     EXPECT_EQ(tag.GenreName(tag.Genre()), QStringLiteral("Rock 'n'Roll"));
 }
 
+// 0xFF bytes are padding only where they fill a field to its end; a text that ends in "\u00ff"
+// before zero padding, or starts with it, keeps it.
+TEST_F(ID3v1Test, FieldPaddingIsOnlyWhatFillsTheFieldToItsEnd)
+{
+    auto field = [](const QByteArray& text, char pad) -> QByteArray { return text + QByteArray(30 - text.size(), pad); };
+    struct Case {
+        const char* name;
+        QByteArray title;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"0xFF padding", field("Song", '\xFF'), QStringLiteral("Song")},
+        {"a blank, then 0xFF padding", field("Song ", '\xFF'), QStringLiteral("Song")},
+        {"a zero, then 0xFF padding", field(QByteArray("Song\0", 5), '\xFF'), QStringLiteral("Song")},
+        {"all 0xFF", field("", '\xFF'), QString()},
+        {"a text ending in \u00ff before zeros", field("Zo\xFF", '\0'), QString::fromUtf8("Zo\u00ff")},
+        {"a text ending in \u00ff before blanks", field("Zo\xFF", ' '), QString::fromUtf8("Zo\u00ff")},
+        {"a text starting with \u00ff", field("\xFFtre", '\0'), QString::fromUtf8("\u00fftre")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path(), QByteArray(1, 'x') + "TAG" + c.title + field("Artist", '\0') + QByteArray(65, '\0'));
+        cMP3ID3v1 tag;
+        tag.MP3File(path());
+        EXPECT_EQ(tag.Title(), c.expected);
+        EXPECT_EQ(tag.Artist(), QStringLiteral("Artist"));
+    }
+}
+
 TEST_F(ID3v1Test, Id3v10CommentReadsAsElevenAndIsWrittenBackAsElevenLayout)
 {
     const QByteArray comment30 = "123456789012345678901234567XY";  // 29 characters + 'Z' below

@@ -171,7 +171,7 @@ TEST_F(ID3v2ReadTest, Version24RecordingTimeGivesTheYear)
 {
     const cMP3ID3v2 tag = read(buildTag(4, {{"TDRC", utf8Text(QStringLiteral("2021-04-05"))}}) + fakeAudio(50));
     EXPECT_EQ(tag.Year(), QStringLiteral("2021"));
-    EXPECT_EQ(frames(tag), QStringList({"TYER", "TDAT"}));
+    EXPECT_EQ(frames(tag), QStringList({"TYER", "TDAT", "TDRC"}));
 }
 
 TEST_F(ID3v2ReadTest, Version23RecordingTimeGivesTheYearUnlessTheTagHasAYear)

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +407,47 @@ TEST_F(ID3v2WriteTest, CommentEditReplacesTheCommentThatIsRead)
     }
 }
 
+// Compressed and encrypted 2.4 frames keep their bytes in 2.3 framing, whatever bytes stand
+// before their data: a group or encryption method of 0xFF, which unsynchronisation follows with
+// an inserted zero in the 2.4 frame, is the byte the 2.3 frame gives, and the data follows it.
+TEST_F(ID3v2WriteTest, CompressedAndEncryptedFramesKeepTheirBytesBehindAGroupOf0xFF)
+{
+    // Unsynchronisation as a 2.4 frame applies it: a zero after each 0xFF that a zero or a
+    // byte of 0xE0 and above follows.
+    auto unsync = [](const QByteArray& data) {
+        QByteArray out;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            out += data[i];
+            if (uchar(data[i]) == 0xFF && (i + 1 == data.size() || uchar(data[i + 1]) == 0 || uchar(data[i + 1]) >= 0xE0))
+                out += '\0';
+        }
+        return out;
+    };
+    const QByteArray text = latin1Text("A subtitle kept compressed");
+    const QByteArray packed = qCompress(text).mid(4);
+    const QByteArray sealed("\x11\x22\x33\x44", 4);
+    struct Case {
+        const char* name;
+        QByteArray data;  // the 2.4 frame's data, before unsynchronisation
+        uint16_t flags;   // the 2.4 frame's flags
+        QByteArray kept;  // the 2.3 frame's data
+        uint16_t keptFlags;
+    };
+    const std::vector<Case> cases = {
+        {"grouped and compressed", "\xFF" + syncsafe(uint32_t(text.size())) + packed, 0x004B,
+         be32(uint32_t(text.size())) + "\xFF" + packed, 0x00A0},
+        {"encrypted with a group", QByteArray("\x90\xFF", 2) + sealed, 0x0046, QByteArray("\xFF\x90", 2) + sealed, 0x0060},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMP3ID3v2 tag = open(buildTag(4, {{"TIT2", latin1Text("t")}, {"TIT3", unsync(c.data), c.flags}}) + fakeAudio(200));
+        tag.Title(QStringLiteral("new"));
+        tag.Update();
+        const QByteArray expected = "TIT3" + be32(uint32_t(c.kept.size())) + char(c.keptFlags >> 8) + char(c.keptFlags) + c.kept;
+        EXPECT_TRUE(readAll(path()).contains(expected)) << readAll(path()).left(80).toHex().constData();
+    }
+}
+
 TEST_F(ID3v2WriteTest, LyricsKeepTheirLanguageAndDescription)
 {
     const QByteArray zho = QByteArray("\0zho", 4) + "verse" + QByteArray(1, '\0') + "words";
@@ -631,6 +676,52 @@ TEST_F(ID3v2WriteTest, FailedRebuildLeavesTheFileAndNoLeftovers)
     EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("a.mp3")});
 }
 
+// A log-out or Ctrl+C while the file is copied behind its new tag: the file stays as it was and
+// nothing of the copy is left beside it, while the user's files with names like a part file's stay.
+TEST_F(ID3v2WriteTest, ASignalWhileTheFileIsRebuiltLeavesTheFileAndNothingElse)
+{
+    const QByteArray content = buildTag(3, {{"TIT2", latin1Text("old")}}, 20) + QByteArray(64 << 20, '\x55');
+    writeAll(path(), content);
+    const QStringList users = {QStringLiteral(".a.part-0123456789abcdef.mp3"), QStringLiteral(".qm-tag-AbCdEf")};
+    for (const QString& name : users)
+        writeAll(path(name), "the user's");
+    QStringList before = filesInFolder();
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        // One the process was started ignoring (Ctrl+C in a background job) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)
+            continue;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            cMP3ID3v2 tag;
+            tag.MP3File(path());
+            tag.Lyrics(QString(5000, QLatin1Char('l')));
+            try {
+                tag.Update();
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        bool seen = false;
+        for (int i = 0; i < 200000 && !seen; ++i) {
+            seen = filesInFolder().size() > before.size();
+            if (!seen)
+                ::usleep(50);
+        }
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(seen) << "the copy was never seen";
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before the signal";
+        EXPECT_EQ(filesInFolder(), before) << filesInFolder().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(readAll(path()), content);
+        for (const QString& name : users)
+            EXPECT_EQ(readAll(path(name)), "the user's");
+    }
+}
+
 TEST_F(ID3v2WriteTest, RebuildKeepsPermissionsAndWritesThroughSymbolicLinks)
 {
     const QByteArray audio = fakeAudio(3000);
@@ -695,11 +786,13 @@ TEST_F(ID3v2WriteTest, Version24RecordingTimeKeepsWhat23CanHold)
         QByteArray expected = QByteArray("ID3\x03\0\0\0\0\0\0", 10) + frame("TIT2", QByteArray("\0t", 2));
         for (const auto& [id, text] : c.frames)
             expected += frame(id, '\0' + text);
+        // The recording time itself stays behind them, for the readers that take it (its
+        // seconds too) from a 2.3 tag.
+        expected += frame("TDRC", '\0' + QByteArray(c.stamp));
         EXPECT_EQ(tag.BuildTagBuffer(), expected + QByteArray(4, '\0'));
         tag.Update();
         const QByteArray after = readAll(path());
         EXPECT_EQ(after.mid(tagLength(after)), audio);
-        EXPECT_FALSE(after.contains("TDRC"));
     }
 }
 
@@ -765,7 +858,9 @@ TEST_F(ID3v2WriteTest, AnUnchangedYearKeepsTheFullDateOfARecordingTime)
         cMP3ID3v2 back;
         back.MP3File(path());
         EXPECT_EQ(back.Year(), QLatin1String(c.year));
-        EXPECT_EQ(back.TagsInFrame(QStringLiteral("TDRC")), 0);
+        // The recording time stays where it is of the year set.
+        const auto stamp = std::find_if(c.frames.begin(), c.frames.end(), [](const RawFrame& f) { return f.id == "TDRC"; });
+        EXPECT_EQ(back.TagsInFrame(QStringLiteral("TDRC")), QString::fromLatin1(stamp->body).remove(QChar(0)).contains(QLatin1String(c.year)) ? 1 : 0);
         for (const char* id : {"TYER", "TDAT", "TIME"}) {
             const auto it = std::find_if(c.dates.begin(), c.dates.end(), [&](const auto& d) { return d.first == id; });
             EXPECT_EQ(back.TagsInFrame(QLatin1String(id)), it == c.dates.end() ? 0 : 1) << id;
@@ -792,7 +887,8 @@ TEST_F(ID3v2WriteTest, AChangedYearTakesTheDayAndTimeWithIt)
     const QByteArray dayAndTime = frame("TDAT", latin1Text("0605")) + frame("TIME", latin1Text("0708"));
     const std::vector<Case> cases = {
         {"2.4 recording time, year changed", v24, "1987", frame("TYER", latin1Text("1987"))},
-        {"2.4 recording time, year kept", v24, "2001", frame("TYER", latin1Text("2001")) + dayAndTime},
+        {"2.4 recording time, year kept", v24, "2001",
+         frame("TYER", latin1Text("2001")) + dayAndTime + frame("TDRC", latin1Text("2001-05-06T07:08"))},
         {"2.3 year, day and time, year changed", v23, "1987", frame("TYER", latin1Text("1987"))},
         {"2.3 year, day and time, year kept", v23, "2001", frame("TYER", utf16Text(QStringLiteral("2001"))) + dayAndTime},
     };
@@ -891,9 +987,25 @@ TEST_F(ID3v2WriteTest, BothTagsTogetherKeepEachOther)
     EXPECT_EQ(after.mid(tagLength(after), audio.size()), audio);
 }
 
+// An empty file is no MP3: the ID3v2 writer refuses it as the ID3v1 writer does.
+TEST_F(ID3v2WriteTest, AnEmptyFileIsRefused)
+{
+    cMP3ID3v2 tag = open(QByteArray());
+    tag.Title(QStringLiteral("tiny"));
+    try {
+        tag.Update();
+        ADD_FAILURE() << "no error";
+    } catch (const NumberedError& e) {
+        EXPECT_EQ(e.number(), -2147217407);
+        EXPECT_EQ(e.description(), path() + QStringLiteral(" is not a valid MP3 file."));
+        EXPECT_TRUE(e.source().endsWith(QStringLiteral(".cMP3ID3v2"))) << e.source().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+}
+
 TEST_F(ID3v2WriteTest, TinyFilesKeepTheirBytesBehindTheNewTag)
 {
-    for (int size : {0, 1, 128}) {
+    for (int size : {1, 128}) {
         SCOPED_TRACE(size);
         const QByteArray content = size == 128 ? "TAG" + QByteArray(125, 'x') : QByteArray(size, 'a');
         cMP3ID3v2 tag = open(content);

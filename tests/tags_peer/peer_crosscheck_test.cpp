@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,7 +24,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -529,11 +534,11 @@ TEST_F(PeerTest, OtherTaggersReadTheDatesTheEditorWrites)
         const char* expected;  // mutagen's recording time afterwards, in its own form
     };
     const std::vector<Case> cases = {
-        {"2.4 time stamp kept as far as 2.3 holds it", 4, "TDRC", "2003-05-12T14:30:07", "", "2003-05-12 14:30:00"},
+        {"2.4 time stamp to the second", 4, "TDRC", "2003-05-12T14:30:07", "", "2003-05-12 14:30:07"},
         {"2.4 date", 4, "TDRC", "2003-05-12", "", "2003-05-12"},
         {"2.3 tag with a 2.4 time stamp, year changed", 3, "TDRC", "2003-05-12", "2011", "2011"},
         {"2.3 tag with a 2.4 time stamp, year kept", 3, "TDRC", "2003-05-12", "", "2003-05-12"},
-        {"2.3 tag with a 2.4 time stamp to the minute, year kept", 3, "TDRC", "2003-05-12T14:30", "", "2003-05-12 14:30:00"},
+        {"2.3 tag with a 2.4 time stamp to the minute, year kept", 3, "TDRC", "2003-05-12T14:30", "", "2003-05-12 14:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,7 +557,8 @@ TEST_F(PeerTest, OtherTaggersReadTheDatesTheEditorWrites)
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QJsonObject m = QJsonDocument::fromJson(r.out).object();
         EXPECT_EQ(m[QStringLiteral("TDRC")].toArray(), QJsonArray({QLatin1String(c.expected)})) << r.out.toStdString();
-        EXPECT_FALSE(m[QStringLiteral("frames")].toArray().contains(QStringLiteral("TDRC"))) << r.out.toStdString();
+        // The recording time stays beside the 2.3 frames while it is of the year the tag holds.
+        EXPECT_EQ(m[QStringLiteral("frames")].toArray().contains(QStringLiteral("TDRC")), !*c.year) << r.out.toStdString();
 
         // The others list one year, the one the file holds.
         const QString year = QString::fromLatin1(c.expected).left(4);
@@ -789,8 +795,8 @@ TEST_F(PeerTest, EditorWindowYearChangeTakesTheOldDayAndTimeWithIt)
                                         {"TDAT", latin1Text("0605")}, {"TIME", latin1Text("0708")}}, 20);
     const std::vector<Case> cases = {
         {"2.4 recording time, year changed", v24, "1987", "1987", {QStringLiteral("TYER")}},
-        {"2.4 recording time, year kept", v24, "", "2001-05-06 07:08:00",
-         {QStringLiteral("TDAT"), QStringLiteral("TIME"), QStringLiteral("TYER")}},
+        {"2.4 recording time, year kept", v24, "", "2001-05-06 07:08",
+         {QStringLiteral("TDAT"), QStringLiteral("TDRC"), QStringLiteral("TIME"), QStringLiteral("TYER")}},
         {"2.3 year, day and time, year changed", v23, "1987", "1987", {QStringLiteral("TYER")}},
         {"2.3 year, day and time, year kept", v23, "", "2001-05-06 07:08:00",
          {QStringLiteral("TDAT"), QStringLiteral("TIME"), QStringLiteral("TYER")}},
@@ -1131,6 +1137,18 @@ TEST_F(PeerTest, EditorWindowApplyKeepsTheMpegStreamRightAfterTheTag)
     }
 }
 
+// Every frame mutagen read before a title-only Apply reads the same after it, the title aside.
+void expectOnlyTheTitleChanged(const QString& file, const ToolRun& before)
+{
+    const ToolRun after = run(kPython, {QStringLiteral("-c"), QString::fromUtf8(kMutagenFrames), file});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    QJsonObject was = QJsonDocument::fromJson(before.out).object();
+    QJsonObject is = QJsonDocument::fromJson(after.out).object();
+    EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
+    was.remove(QStringLiteral("TIT2"));
+    EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+}
+
 // A 2.4 tag whose artist frame is compressed, as some writers store long values, alone and with
 // its compressed bytes unsynchronised: the window shows the artist, and a title-only Apply keeps
 // it, which mutagen reads the same before and after and id3lib, which reads no 2.4 tag, then
@@ -1180,13 +1198,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        ToolRun after;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        QJsonObject is = QJsonDocument::fromJson(after.out).object();
-        EXPECT_EQ(is.take(QStringLiteral("TIT2")).toArray(), QJsonArray({QStringLiteral("New title")}));
-        was.remove(QStringLiteral("TIT2"));
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
         const QByteArray bytes = readAll(file);
         EXPECT_TRUE(bytes.mid(tagLength(bytes), mpegAudio(30).size()) == mpegAudio(30));
         if (!c.inflated)
@@ -1195,6 +1207,285 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
         ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
         EXPECT_TRUE(listed.out.contains(QByteArray(QByteArray("TPE1 (Lead performer(s)/Soloist(s)): ") + artist.mid(1).trimmed())))
             << listed.out.toStdString();
+    }
+}
+
+// A zlib stream of `length` zero bytes, deflated a block at a time so that the test holds only
+// what it gives (about a thousandth).
+QByteArray deflatedZeros(int64_t length)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char block[1 << 16];
+    for (int64_t left = length;;) {
+        const int64_t n = std::min<int64_t>(left, zeros.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        z.avail_in = static_cast<uInt>(n);
+        left -= n;
+        int result = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(block);
+            z.avail_out = sizeof block;
+            result = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(block, static_cast<qsizetype>(sizeof block - z.avail_out));
+        } while (z.avail_out == 0 || (left == 0 && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+// The largest resident size the process has had, in kilobytes.
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray frame24(const QByteArray& id, const QByteArray& body, uint16_t flags)
+{
+    return id + syncsafe(uint32_t(body.size())) + char(flags >> 8) + char(flags & 0xFF) + body;
+}
+
+// Compressed 2.4 frames through a title-only Apply in the editor window: a private frame that
+// inflates to 266,000,001 bytes, and text frames whose decompressed size is not given as the
+// format asks (a plain number where a syncsafe one belongs, no data length at all). Each is
+// carried over with its compressed bytes, in 2.3 framing: mutagen reads the same frames after as
+// before, the file keeps its size, and memory stays far below what the frame inflates to. A
+// frame that 2.3 cannot carry (no data length, and data that does not inflate) stops the Apply,
+// which names it and leaves the file as it was.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
+{
+    const QByteArray bomb = deflatedZeros(266000001);
+    ASSERT_LT(bomb.size(), 300000);
+    // Frames that give no size are measured by inflating them, which a tag bounds in all: two
+    // of 400 MiB are more than it measures, and the second stops the Apply.
+    const QByteArray large = deflatedZeros(int64_t(400) << 20);
+    const QByteArray subtitle = QByteArray(1, '\0') + QByteArray("A subtitle that is long enough ").repeated(4) + "!!!!!!!!!!!!";
+    ASSERT_EQ(subtitle.size(), 137);  // 0x89: not syncsafe as a plain number
+    const QByteArray packed = qCompress(subtitle).mid(4);
+    struct Case {
+        const char* name;
+        QByteArray frame;
+        bool mutagen;       // mutagen reads the frame (it would inflate the large one; it skips grouped ones)
+        bool refused;       // the Apply is refused naming the frame
+        qsizetype packedSize;  // the compressed data at the frame's end
+    };
+    const std::vector<Case> cases = {
+        {"a private frame inflating to 266,000,001 bytes",
+         frame24("PRIV", syncsafe(266000001) + bomb, 0x0009), false, false, bomb.size()},
+        {"a subtitle whose data length is a plain number", frame24("TIT3", be32(uint32_t(subtitle.size())) + packed, 0x0009),
+         true, false, packed.size()},
+        {"a subtitle without a data length", frame24("TIT3", packed, 0x0008), true, false, packed.size()},
+        {"a grouped subtitle without a data length", frame24("TIT3", QByteArray(1, '\x07') + packed, 0x0048), false, false,
+         packed.size()},
+        {"a subtitle without a data length whose data is cut short", frame24("TIT3", packed.left(packed.size() - 6), 0x0008),
+         false, true, 0},
+        {"a private frame and a subtitle without a data length, inflating to more than a tag measures",
+         frame24("PRIV", large, 0x0008) + frame24("TIT3", large, 0x0008), false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + c.frame + frame24("TALB", latin1Text("Album"), 0);
+        const QString file = path();
+        const QByteArray original = tagHeader(4, 0, uint32_t(frames.size() + 100)) + frames + QByteArray(100, '\0') + mpegAudio(30);
+        writeAll(file, original);
+        ToolRun before;
+        if (c.mutagen) {
+            ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, before));
+            ASSERT_TRUE(QJsonDocument::fromJson(before.out).object().contains(QStringLiteral("TIT3"))) << before.out.toStdString();
+        }
+
+        const long peakBefore = peakKilobytes();
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(1);
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
+        EXPECT_EQ(w->txtAlbum->text(), QStringLiteral("Album"));
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << "kB more at the peak";
+        if (c.refused) {
+            ASSERT_EQ(boxes.shown.size(), 1);
+            EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("TIT3"))) << boxes.shown[0].prompt.toStdString();
+            EXPECT_TRUE(boxes.shown[0].prompt.endsWith(QStringLiteral(" was not changed."))) << boxes.shown[0].prompt.toStdString();
+            g_frmMP3TagsEditor.unload();
+            EXPECT_TRUE(readAll(file) == original);
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        // The tag fits where the old one was: the file keeps its size, and the frame its
+        // compressed bytes.
+        const QByteArray after = readAll(file);
+        EXPECT_EQ(after.size(), original.size());
+        EXPECT_TRUE(after.contains(c.frame.right(c.packedSize))) << "the compressed data is not in the file";
+        EXPECT_TRUE(after.endsWith(mpegAudio(30)));
+        if (!c.mutagen)
+            continue;
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
+    }
+}
+
+// What eyeD3 lists of a file's dates, line by line.
+QMap<QString, QString> eyeD3Dates(const QString& file)
+{
+    const ToolRun r = run(QStringLiteral("/usr/bin/eyeD3"), {QStringLiteral("--no-color"), file});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QMap<QString, QString> dates;
+    for (const QString& line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon > 0 && line.left(colon).endsWith(QLatin1String(" date")))
+            dates[line.left(colon)] = line.mid(colon + 2).trimmed();
+    }
+    return dates;
+}
+
+// The dates of a 2.4 tag through a title-only Apply, which writes 2.3: a recording time to the
+// second, a release date and an original release date. mutagen reads every frame as before;
+// eyeD3, which reads the recording time of a 2.3 tag to the minute only, lists the same dates
+// (that time to its minute).
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
+{
+    struct Case {
+        const char* name;
+        const char* frames;  // mutagen's frames besides the title
+        // eyeD3's lines after, where they differ from before ("" for the same).
+        const char* recording;
+    };
+    const std::vector<Case> cases = {
+        {"recording time to the second and a release date",
+         "TDRC(encoding=3, text='2019-05-17T13:45:10'), TDRL(encoding=3, text='2020-01-02')", "2019-05-17T13:45"},
+        {"recording date and release date", "TDRC(encoding=3, text='2019-05-17'), TDRL(encoding=1, text='2020-01')", ""},
+        {"release date alone", "TDRL(encoding=3, text='2020-01-02T10:00')", ""},
+        {"original release date to the day", "TDRC(encoding=3, text='2019'), TDOR(encoding=3, text='2001-02-03')", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        QFile::remove(file);
+        const QByteArray script = QByteArray("import sys\nfrom mutagen.id3 import ID3, TIT2, TDRC, TDRL, TDOR\nt = ID3()\nt.add(TIT2(encoding=3, text='Song'))\n"
+                                             "for f in [") + c.frames + "]:\n    t.add(f)\nt.save(sys.argv[1], v2_version=int(sys.argv[2]))";
+        ToolRun before;
+        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script.constData(), 4, before));
+        const QMap<QString, QString> eyeBefore = eyeD3Dates(file);
+        ASSERT_FALSE(eyeBefore.isEmpty());
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
+
+        QMap<QString, QString> expected = eyeBefore;
+        if (*c.recording)
+            expected[QStringLiteral("recording date")] = QLatin1String(c.recording);
+        QMap<QString, QString> eyeAfter = eyeD3Dates(file);
+        // eyeD3 reads the one date of a release that 2.3 holds as both.
+        if (!eyeBefore.contains(QStringLiteral("original release date")))
+            eyeAfter.remove(QStringLiteral("original release date"));
+        if (!eyeBefore.contains(QStringLiteral("release date")))
+            eyeAfter.remove(QStringLiteral("release date"));
+        EXPECT_EQ(eyeAfter, expected);
+    }
+}
+
+// ID3v1 records whose fields are padded with 0xFF bytes, or that hold nothing but zeros, under
+// "ID3 v1+v2": the padding is no value, so the ID3v2 tag a title-only Apply writes gets the
+// text before it and nothing for an empty field or an empty record.
+TEST_F(PeerTest, EditorWindowTakesNoPaddingOfAnId3v1RecordIntoTheId3v2Tag)
+{
+    auto field = [](const QByteArray& text, int width, char pad) -> QByteArray { return text + QByteArray(width - text.size(), pad); };
+    const QByteArray ffPadded = "TAG" + field("Song", 30, '\xFF') + field("Good Artist", 30, '\xFF') + field("", 30, '\xFF') +
+                                field("", 4, '\xFF') + field("", 28, '\xFF') + QByteArray(2, '\xFF') + '\xFF';
+    const QByteArray zeros = "TAG" + QByteArray(125, '\0');
+    struct Case {
+        const char* name;
+        QByteArray record;
+        const char* title;   // shown
+        const char* artist;  // shown, and the artist frame's value; "" for no frame
+    };
+    const std::vector<Case> cases = {
+        {"fields padded with 0xFF", ffPadded, "Song", "Good Artist"},
+        {"a record of zeros", zeros, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        writeAll(file, mpegAudio(30) + c.record);
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        EXPECT_EQ(w->txtTitle->text(), QLatin1String(c.title));
+        EXPECT_EQ(w->txtArtist->text(), QLatin1String(c.artist));
+        EXPECT_EQ(w->txtAlbum->text(), QString());
+        EXPECT_EQ(w->cboGenre->currentText(), QString());
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        ToolRun r;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, r));
+        QJsonObject expected{{QStringLiteral("TIT2"), QJsonArray({QStringLiteral("New title")})}};
+        if (*c.artist)
+            expected[QStringLiteral("TPE1")] = QJsonArray({QLatin1String(c.artist)});
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).object(), expected) << r.out.toStdString();
+    }
+}
+
+// A genre text of another tagger under "ID3 v1+v2": both tags hold the genre the window shows,
+// the ID3v1 record as far as its codes can (the genre of that name, else none).
+TEST_F(PeerTest, EditorWindowWritesTheGenreItShowsIntoBothTags)
+{
+    struct Case {
+        const char* genre;  // mutagen's genre text, and what the window shows
+        int version;
+        int v1Genre;
+    };
+    const std::vector<Case> cases = {
+        {"Electro", 4, 255},
+        {"Electro", 3, 255},
+        {"Rock", 4, 17},
+        {"Bigbeat", 3, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.genre) + " " + std::to_string(c.version));
+        const QString file = path();
+        QFile::remove(file);
+        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, TCON\nt = ID3()\n"
+                             "t.add(TIT2(encoding=1, text='Song'))\nt.add(TCON(encoding=1, text=sys.argv[3]))\n"
+                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
+        writeAll(file, mpegAudio(30));
+        const ToolRun w0 = python(script, {file, QString::number(c.version), QLatin1String(c.genre)});
+        ASSERT_EQ(w0.exitCode, 0) << w0.err.toStdString();
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        EXPECT_EQ(w->cboGenre->currentText(), QLatin1String(c.genre));
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        EXPECT_EQ(w->cboGenre->currentText(), QLatin1String(c.genre));
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        ToolRun r;
+        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, r));
+        EXPECT_EQ(QJsonDocument::fromJson(r.out).object()[QStringLiteral("TCON")].toArray(), QJsonArray({QLatin1String(c.genre)}))
+            << r.out.toStdString();
+        const QByteArray bytes = readAll(file);
+        ASSERT_EQ(bytes.right(128).left(3), QByteArray("TAG"));
+        EXPECT_EQ(uint8_t(bytes.back()), c.v1Genre);
     }
 }
 

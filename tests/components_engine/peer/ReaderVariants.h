@@ -34,8 +34,11 @@ struct Variant {
     int channels = 0;
     int bits = 0;       // the width samples are compared at (32 for float)
     unsigned references = 0;
-    enum Coding { Pcm, Float, Mpeg } coding = Pcm;  // how the samples are stored
+    enum Coding { Pcm, Float, Mpeg, Adpcm } coding = Pcm;  // how the samples are stored
     QString plain;      // a variant of the same audio without the oddity; empty where none is
+    // Frames a damaged block gave, [from, to): what a decoder makes of them is its own guess, so
+    // they are left out of every comparison (the length still counts them).
+    int64_t guessedFrom = 0, guessedTo = 0;
 };
 
 inline bool runTool(const QString& program, const QStringList& args, QString* error)
@@ -215,7 +218,7 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeDamagedMp3() || !makeWav())
+        if (!makeMp3() || !makeDamagedMp3() || !makeWav() || !makeStructureShapes())
             return {};
         return m_variants;
     }
@@ -719,6 +722,70 @@ for job in sys.argv[1:]:
                addBytes(s24, QStringLiteral("wav-named.ogg"), QStringLiteral("a 24-bit WAV named .ogg"),
                         bytesOf(QStringLiteral("sox-s24.wav"))) &&
                addBytes(f32, QStringLiteral("rf64-named.mp3"), QStringLiteral("a float RF64 named .mp3"), rf64f32);
+    }
+
+    // Structures a reader must follow rather than take for silence: big-endian WAV (RIFX, as
+    // sox -B writes it), a WAV behind an ID3v2 tag, and compressed WAVs with one block
+    // overwritten by random bytes, first or in the middle.
+    bool makeStructureShapes()
+    {
+        if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(QStringLiteral("sox-s16.wav")), QStringLiteral("-B"),
+                                                  path(QStringLiteral("rifx-s16.wav"))}) ||
+            !tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(QStringLiteral("sox-s24.wav")), QStringLiteral("-B"),
+                                                  path(QStringLiteral("rifx-s24.wav"))}))
+            return false;
+        const Variant s16{{}, {}, QStringLiteral("wav"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm,
+                          QStringLiteral("sox-s16.wav")};
+        const Variant s24{{}, {}, QStringLiteral("wav"), 48000, 2, 24, kFfmpeg | kSox, Variant::Pcm,
+                          QStringLiteral("sox-s24.wav")};
+        add(s16, QStringLiteral("rifx-s16.wav"), QStringLiteral("big-endian 16-bit WAV, RIFX (sox -B)"));
+        add(s24, QStringLiteral("rifx-s24.wav"), QStringLiteral("big-endian 24-bit WAV, RIFX (sox -B)"));
+        if (!addBytes(s16, QStringLiteral("id3v2-before-wav.wav"), QStringLiteral("an ID3v2.3 tag before the RIFF header"),
+                      id3Tag(3, titleFrames(3), 64) + bytesOf(QStringLiteral("sox-s16.wav"))) ||
+            !addBytes(s24, QStringLiteral("id3v2-before-rifx.wav"), QStringLiteral("an ID3v2.4 tag before a RIFX header"),
+                      id3Tag(4, titleFrames(4), 0) + bytesOf(QStringLiteral("rifx-s24.wav"))))
+            return false;
+
+        if (!soxTone(QStringLiteral("tone-8k.wav"), 8000, 1, 16, false, 2.0))
+            return false;
+        struct Coded {
+            const char* name;
+            const char* encoding;
+            Variant::Coding coding;
+            int64_t samplesPerBlock;  // at sox's block of 256 bytes (GSM: 65)
+        };
+        const Coded codecs[] = {{"ima", "ima-adpcm", Variant::Adpcm, 505},
+                                {"ms", "ms-adpcm", Variant::Adpcm, 500},
+                                {"gsm", "gsm-full-rate", Variant::Pcm, 320}};
+        for (const Coded& c : codecs) {
+            const QString whole = QStringLiteral("%1-whole.wav").arg(QLatin1String(c.name));
+            if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(QStringLiteral("tone-8k.wav")),
+                                                      QStringLiteral("-e"), QLatin1String(c.encoding), path(whole)}))
+                return false;
+            const Variant base{{}, {}, QStringLiteral("wav"), 8000, 1, 16, kFfmpeg | kSox, c.coding, whole};
+            add(base, whole, QStringLiteral("%1 WAV (sox)").arg(QLatin1String(c.encoding)));
+            const QByteArray bytes = bytesOf(whole);
+            const qsizetype data = bytes.indexOf("data") + 8;
+            const int blockAlign = uint8_t(bytes[32]) | uint8_t(bytes[33]) << 8;
+            for (const int block : {0, 5}) {
+                QByteArray damaged = bytes;
+                uint32_t seed = uint32_t(block) + 11;
+                for (int i = 0; i < blockAlign; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    damaged[data + qsizetype(block) * blockAlign + i] = char(seed >> 24);
+                }
+                Variant v = base;
+                v.guessedFrom = block * c.samplesPerBlock;
+                v.guessedTo = v.guessedFrom + c.samplesPerBlock;
+                if (!addBytes(v, QStringLiteral("%1-damaged-block-%2.wav").arg(QLatin1String(c.name)).arg(block),
+                              QStringLiteral("%1 WAV, block %2 overwritten with random bytes")
+                                  .arg(QLatin1String(c.encoding))
+                                  .arg(block),
+                              damaged))
+                    return false;
+            }
+        }
+        return true;
     }
 
     QDir m_dir;

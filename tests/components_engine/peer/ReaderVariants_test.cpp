@@ -99,6 +99,26 @@ const Documented kDocumented[] = {
     {"end-to-end.mp3", kFfmpeg, Holds::Nothing, 0,
      "where two tagged files meet, ffmpeg reads the second file's tag, Info frame and delay "
      "otherwise than lame --decode does (83 frames more in all)"},
+    {"rifx-*.wav", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg reads the samples of a big-endian (RIFX) WAV as little-endian ones; sox reads them right"},
+    {"id3v2-before-wav.wav", kSox, Holds::Plain, 0,
+     "sox refuses a WAV behind an ID3v2 tag; ffmpeg passes over the tag and reads it right"},
+    {"id3v2-before-rifx.wav", kSox, Holds::Plain, 0,
+     "sox refuses a WAV behind an ID3v2 tag (it reads the same RIFX file without the tag)"},
+    {"id3v2-before-rifx.wav", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg reads the samples of a big-endian (RIFX) WAV as little-endian ones"},
+    {"[im]*-damaged-*.wav", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg drops the packet holding a damaged ADPCM block (the blocks with it too), so the file "
+     "ends early; sox keeps every block and is right"},
+    {"ima-*.wav", kSox, Holds::Within, 0,
+     "sox decodes the last IMA ADPCM block whole, padding and all, past the count the fact chunk "
+     "states; the engine stops at that count, which is right"},
+    {"ima-*.wav", kFfmpeg, Holds::Within, 0,
+     "ffmpeg decodes the last IMA ADPCM block whole, padding and all, past the count the fact chunk "
+     "states; the engine stops at that count, which is right"},
+    {"gsm-damaged-*.wav", kSox, Holds::Nothing, 0,
+     "sox's GSM decoder makes other samples of a damaged frame and of the frames its filter state "
+     "reaches; ffmpeg decodes them as the engine does, the length is the same"},
     {"mp3-in-wav-encoded.wav", kFfmpeg, Holds::Within, 0,
      "ffmpeg's WAV reader leaves out the fact chunk of MPEG audio and gives the encoder's padding "
      "after the last sample as audio, up to the end of the last frame"},
@@ -134,6 +154,9 @@ int64_t tolerance(const Variant& v, Reference r)
     case Variant::Pcm: return 0;
     case Variant::Float: return 0;
     case Variant::Mpeg: return r == kMpg123 ? 0 : 2;
+    // sox's ADPCM decoders round their steps otherwise than the library's (up to 50 steps on
+    // undamaged MS ADPCM, 14 on IMA); ffmpeg's are the engine's.
+    case Variant::Adpcm: return r == kSox ? 64 : 0;
     }
     return 0;
 }
@@ -185,19 +208,26 @@ QString describe(const Reading& r)
                   : QStringLiteral("refused (%1)").arg(r.message.left(300));
 }
 
-// Empty where the two readings agree within `allowed` steps.
-QString disagreement(const Reading& ours, const Reading& theirs, int64_t allowed)
+// Empty where the two readings agree within `allowed` steps, outside the frames [guessedFrom,
+// guessedTo) a damaged block gave.
+QString disagreement(const Reading& ours, const Reading& theirs, int64_t allowed, int64_t guessedFrom = 0,
+                     int64_t guessedTo = 0)
 {
     if (ours.read != theirs.read || ours.samples.frames() != theirs.samples.frames() ||
         (ours.read && ours.samples.channels != theirs.samples.channels))
         return QStringLiteral("engine %1, reference %2").arg(describe(ours), describe(theirs));
     const auto& a = ours.samples.values;
     const auto& b = theirs.samples.values;
+    const int channels = std::max(1, ours.samples.channels);
     for (size_t i = 0; i < a.size(); ++i) {
+        const int64_t frame = int64_t(i) / channels;
+        if (frame >= guessedFrom && frame < guessedTo)
+            continue;
         if (std::abs(int64_t(a[i]) - b[i]) > allowed) {
             int64_t largest = 0;
             for (size_t k = i; k < a.size(); ++k)
-                largest = std::max(largest, std::abs(int64_t(a[k]) - b[k]));
+                if (int64_t(k) / channels < guessedFrom || int64_t(k) / channels >= guessedTo)
+                    largest = std::max(largest, std::abs(int64_t(a[k]) - b[k]));
             return QStringLiteral("both %1 frames, but samples differ from frame %2 on (by up to %3, allowed %4)")
                 .arg(ours.samples.frames())
                 .arg(int64_t(i) / ours.samples.channels)
@@ -339,7 +369,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                                               : QStringLiteral("sox");
             const Reading theirs = reading(v, by);
             const int64_t allowed = tolerance(v, r);
-            const QString why = disagreement(ours, theirs, allowed);
+            const QString why = disagreement(ours, theirs, allowed, v.guessedFrom, v.guessedTo);
             const Documented* excuse = documented(v.file, r);
             if (!excuse) {
                 if (!why.isEmpty()) {
@@ -360,7 +390,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                 if (plain == byName.end() || !(plain->second->references & r))
                     instead = QStringLiteral("no plain form read by this reference to hold it to");
                 else
-                    instead = disagreement(ours, reading(*plain->second, by), allowed);
+                    instead = disagreement(ours, reading(*plain->second, by), allowed, v.guessedFrom, v.guessedTo);
                 if (!instead.isEmpty())
                     instead = QStringLiteral("against its reading of ") + v.plain + QStringLiteral(": ") + instead;
             } else if (excuse->holds == Holds::Within) {
@@ -370,7 +400,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                     const auto first = theirs.samples.values.begin() + excuse->from * theirs.samples.channels;
                     part.samples.values.assign(first, first + frames * theirs.samples.channels);
                 }
-                instead = disagreement(ours, part, allowed);
+                instead = disagreement(ours, part, allowed, v.guessedFrom, v.guessedTo);
                 if (!instead.isEmpty())
                     instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
             }
