@@ -172,8 +172,8 @@ public:
         m_input.close();
     }
 
-    // NotMpeg when no stream is found in the bytes.
-    MpegOpen open(const QString& path, const MpegRange& range, QString* error)
+    // NotMpeg when no stream is found in the bytes. Without `gapless` the library cuts nothing.
+    MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true)
     {
         initLibrary();
         close();
@@ -189,7 +189,9 @@ public:
         // A WAV's frames are all audio, as its fact chunk counts them: a frame with an encoder's
         // info is decoded as the frame it is.
         mpg123_param(m_h, MPG123_FLAGS,
-                     MPG123_QUIET | MPG123_SKIP_ID3V2 | (range.wav ? MPG123_IGNORE_INFOFRAME : MPG123_GAPLESS), 0);
+                     MPG123_QUIET | MPG123_SKIP_ID3V2 |
+                         (range.wav ? MPG123_IGNORE_INFOFRAME : gapless ? MPG123_GAPLESS : 0),
+                     0);
         mpg123_param(m_h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
         // Damage (a block a copy zeroed or lost, the zeros after a cut frame) is passed over to
         // where frames follow each other again.
@@ -271,6 +273,9 @@ struct MpegFacts {
     int channels = 0;
     int64_t samples = 0;
     int startSkip = 0;
+    // The decode takes the stream uncut: the library's cuts are the first stream's alone, and
+    // its end cut would fall inside streams joined end to end.
+    bool uncut = false;
     int bitrate = 0;
     // A WAV without a fact chunk whose frames all have one bitrate claims what its data's size
     // holds at that rate: a walk that ends short of that (damage, zeros) leaves that claim, and
@@ -371,8 +376,10 @@ QString describeStream(const QString& path, const MpegRange& range, MpegHandle& 
         // never reached.
         facts->samples = std::max<int64_t>(0, frames * spf - encoderDelay - kDecoderDelay);
     } else if (frames > infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
-        // Streams joined end to end, each with its info frame: the library cuts the first
-        // one's delay and the last one's padding.
+        // Streams joined end to end, each with its info frame: the first one's delay and the
+        // last one's padding go, as the LAME decoder cuts them; the padding between stays.
+        facts->uncut = true;
+        facts->startSkip = int(encoderDelay) + kDecoderDelay;
         facts->samples = std::max<int64_t>(0, frames * spf - encoderDelay - encoderPadding);
     } else {
         facts->samples = std::max<int64_t>(0, infoLength);
@@ -427,7 +434,7 @@ public:
 
     bool open(QString* error)
     {
-        if (m_handle.open(m_path, m_range, error) != MpegOpen::Opened) {
+        if (m_handle.open(m_path, m_range, error, !m_facts.uncut) != MpegOpen::Opened) {
             if (error && error->isEmpty())
                 *error = QStringLiteral("The file '%1' is not an audio file that can be read.").arg(fileText(m_path));
             return false;
@@ -473,7 +480,7 @@ public:
         // Otherwise from the start with a new decoder: the library's own seeks give other
         // samples than a straight decode after damage, and in the half-size frames of MPEG-2
         // and 2.5, and its decoder keeps its state over a seek back to the start.
-        if (m_decoded && m_handle.open(m_path, m_range, error) != MpegOpen::Opened)
+        if (m_decoded && m_handle.open(m_path, m_range, error, !m_facts.uncut) != MpegOpen::Opened)
             return false;
         m_decoded = false;
         m_pending.clear();

@@ -30,10 +30,12 @@ namespace {
 //   oddity);
 // - Within: to the reference's reading from frame `from` on, for as many frames as the engine
 //   reads (the reference gives frames the writer did not mean at one end);
+// - Near: to the reference's reading, within `from` steps (its decoder rounds otherwise in
+//   one place);
 // - Nothing: to the other references only.
 // Names may hold wildcards. Every entry must still apply: the test fails for one whose
 // reference now reads the variant as the engine does.
-enum class Holds { Plain, Within, Nothing };
+enum class Holds { Plain, Within, Near, Nothing };
 struct Documented {
     const char* files;
     Reference reference;
@@ -93,9 +95,13 @@ const Documented kDocumented[] = {
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
      "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
-    {"end-to-end.mp3", kLame, Holds::Nothing, 0,
+    {"end-to-end.mp3", kLame, Holds::Near, 96,
      "where two tagged files meet, lame --decode decodes the second file's first frame otherwise "
-     "than mpg123 (the same length, other samples there); mpg123 is held to"},
+     "than libmpg123 (the same length and place, samples up to 85 apart there)"},
+    {"end-to-end.mp3", kMpg123, Holds::Nothing, 0,
+     "mpg123 cuts the first file's padding where its Info frame's count ends, inside the joined "
+     "stream, and its Info frame then cuts too little at the end (the same length, the second file "
+     "227 samples early); lame --decode is right: the padding between the files is in the stream"},
     {"end-to-end.mp3", kFfmpeg, Holds::Nothing, 0,
      "where two tagged files meet, ffmpeg reads the second file's tag, Info frame and delay "
      "otherwise than lame --decode does (83 frames more in all)"},
@@ -403,6 +409,8 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                 instead = disagreement(ours, part, allowed, v.guessedFrom, v.guessedTo);
                 if (!instead.isEmpty())
                     instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
+            } else if (excuse->holds == Holds::Near) {
+                instead = disagreement(ours, theirs, excuse->from, v.guessedFrom, v.guessedTo);
             }
             if (!instead.isEmpty()) {
                 ++failures;
