@@ -26,9 +26,11 @@ protected:
     QByteArray encode(const QString& name, const QStringList& options, int rate = 44100)
     {
         const QString tone = path(QStringLiteral("tone-%1.wav").arg(rate));
+        // sox dithers its 16-bit output with noise seeded from the clock unless told to repeat
+        // it (-R): the same tone, frames and damage on every run.
         if (!QFile::exists(tone))
             EXPECT_TRUE(refaudio::run(QStringLiteral("/usr/bin/sox"),
-                                      {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+                                      {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
                                        QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("3.332"),
                                        QStringLiteral("sine"), QStringLiteral("300-3000"), QStringLiteral("vol"),
@@ -51,13 +53,17 @@ protected:
     QTemporaryDir m_dir;
 };
 
-// Where the stream's frame number `n` starts (the frames of these CBR files are found from
-// their sync bytes; the info frame is frame 0 where there is one).
+// Where the stream's frame number `n` starts (the info frame is frame 0 where there is one):
+// each frame's length is taken from its header, as sync bytes also turn up inside frames.
+// The files are MPEG-1 layer III at 44.1 kHz.
 qsizetype frameAt(const QByteArray& mp3, int n)
 {
-    qsizetype at = -1;
-    for (int i = 0; i <= n; ++i)
-        at = mp3.indexOf(QByteArray("\xff\xfb", 2), at + 1);
+    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    qsizetype at = mp3.indexOf(QByteArray("\xff\xfb", 2));
+    for (int i = 0; i < n && at >= 0 && at + 2 < mp3.size(); ++i) {
+        const uint8_t b2 = uint8_t(mp3[at + 2]);
+        at += 144 * 1000 * kBitrates[b2 >> 4] / 44100 + ((b2 >> 1) & 1);
+    }
     return at;
 }
 
