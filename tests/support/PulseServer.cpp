@@ -26,6 +26,14 @@ void endServer()
     delete g_server;
     g_server = nullptr;
 }
+
+int maxPipeSize()
+{
+    QFile f(QStringLiteral("/proc/sys/fs/pipe-max-size"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().toInt();
+}
 }  // namespace
 
 PulseServer* PulseServer::Shared(QString* error)
@@ -76,6 +84,11 @@ bool PulseServer::start(QString* error)
         *error = QStringLiteral("cannot open the capture FIFO");
         return false;
     }
+    // The pipe sink keeps time by the clock and drops what a full FIFO will not take, so a
+    // reader held back by a busy machine would lose frames; the largest pipe the system allows
+    // rides out seconds of that.
+    if (const int most = maxPipeSize(); most > 0)
+        ::fcntl(fd, F_SETPIPE_SZ, most);
     m_reader = std::thread([this, fd] {
         char buf[65536];
         while (!m_stop.load()) {
