@@ -232,10 +232,15 @@ QString shortDecodeError(const QString& path, const SourceInfo& info, int rate, 
         required = first + wanted;
     if (first >= required || first + decoded >= required)
         return {};
+    return lessAudioText(path, first + decoded, total, rate);
+}
+
+QString lessAudioText(const QString& path, int64_t decoded, int64_t claimed, int rate)
+{
     return QStringLiteral("The file '%1' holds less audio than it claims: %2 ms of its %3 ms could be decoded.")
         .arg(fileText(path))
-        .arg(int64_t((__int128)(first + decoded) * 1000 / rate))
-        .arg(int64_t((__int128)total * 1000 / rate));
+        .arg(int64_t((__int128)decoded * 1000 / rate))
+        .arg(int64_t((__int128)claimed * 1000 / rate));
 }
 
 }  // namespace engine

@@ -240,6 +240,85 @@ private:
     int m_channels = 0;
 };
 
+// Whether the library can decode the frame it has just read (mpg123_framedata). It gives up on
+// a layer III frame whose side information no encoder writes, a long block marked as switched
+// or Huffman data longer than the frame and its bit reservoir hold, and leaves that frame silent,
+// saying so only in the messages MPG123_QUIET keeps quiet: these are its own two checks. Frame
+// headers over random bytes pass the library's sync checks and fail these nearly every time.
+bool frameDecodes(mpg123_handle* h)
+{
+    unsigned long header = 0;
+    unsigned char* body = nullptr;
+    size_t bodyBytes = 0;
+    if (mpg123_framedata(h, &header, &body, &bodyBytes) != MPG123_OK || ((header >> 17) & 3) != 1)
+        return true;  // no frame waiting, or not layer III: no side information to look at
+    const bool mpeg1 = ((header >> 19) & 3) == 3;
+    const int channels = ((header >> 6) & 3) == 3 ? 1 : 2;
+    const size_t crc = (header >> 16) & 1 ? 0 : 2;
+    const size_t sideBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    if (bodyBytes < crc + sideBytes)
+        return false;
+    const unsigned char* side = body + crc;
+    size_t bit = 0;
+    auto bits = [&](int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++bit)
+            value = value << 1 | ((side[bit / 8] >> (7 - bit % 8)) & 1);
+        return value;
+    };
+    const int64_t reservoir = bits(mpeg1 ? 9 : 8);
+    bits(mpeg1 ? (channels == 1 ? 5 : 3) : channels);  // private bits
+    if (mpeg1)
+        bits(4 * channels);  // scale factor selection
+    int64_t huffmanBits = 0;
+    for (int granule = 0; granule < (mpeg1 ? 2 : 1); ++granule)
+        for (int channel = 0; channel < channels; ++channel) {
+            huffmanBits += bits(12);               // part2_3_length
+            bits(9 + 8 + (mpeg1 ? 4 : 9));         // big values, global gain, scale factor compression
+            if (bits(1)) {                         // window switching
+                if (bits(2) == 0)                  // block type
+                    return false;
+                bits(1 + 2 * 5 + 3 * 3);
+            } else {
+                bits(3 * 5 + 4 + 3);
+            }
+            bits(mpeg1 ? 3 : 2);
+        }
+    return huffmanBits <= (reservoir + int64_t(bodyBytes - crc - sideBytes)) * 8;
+}
+
+// Frames read that the library can decode, and ones it cannot. A few undecodable ones are damage
+// (or frames a tagger left before the stream) and decode silent, as in every decoder; a stream in
+// which they outnumber the others is not audio, however sound its frame headers.
+class DecodableFrames {
+public:
+    // False as soon as the undecodable frames outnumber the others by more than damage does.
+    bool take(mpg123_handle* h)
+    {
+        const int64_t samples = mpg123_spf(h);
+        (frameDecodes(h) ? m_decoded : m_undecodable) += samples;
+        return m_undecodable - m_decoded <= kDamageRun * samples;
+    }
+
+    // Whether all the frames taken are audio: no more of them undecodable than decodable, or
+    // no more than a few.
+    bool isAudio(int spf) const { return m_undecodable <= m_decoded || m_undecodable <= kTolerated * spf; }
+
+    QString refusal(const QString& path, int rate) const
+    {
+        return QStringLiteral("The file '%1' holds less audio than it claims: %2 ms of its first %3 ms cannot be decoded.")
+            .arg(fileText(path))
+            .arg(m_undecodable * 1000 / rate)
+            .arg((m_decoded + m_undecodable) * 1000 / rate);
+    }
+
+private:
+    static constexpr int64_t kTolerated = 2;  // frames
+    static constexpr int64_t kDamageRun = 8;  // frames
+    int64_t m_decoded = 0;
+    int64_t m_undecodable = 0;
+};
+
 // The info frame's byte count (what its encoder wrote of the stream, counted from the info
 // frame's header), found in the bytes before the first frame of audio; -1 when it gives none.
 // A stream shorter than that is a file cut short.
@@ -315,11 +394,17 @@ QString describeStream(const QString& path, const MpegRange& range, MpegHandle& 
     }
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
-    int rc;
     int64_t foreignSamples = 0, foreignRun = 0;
     long firstBitrate = -1;
     bool constantRate = true;
+    // The first frame was read when the stream was opened; the others as the walk reads them.
+    DecodableFrames decodable;
+    if (!decodable.take(h))
+        return decodable.refusal(path, handle.rate());
+    int rc;
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
+        if (!decodable.take(h))
+            return decodable.refusal(path, handle.rate());
         if (range.wav) {
             mpg123_frameinfo2 frame{};
             mpg123_info2(h, &frame);
@@ -332,6 +417,8 @@ QString describeStream(const QString& path, const MpegRange& range, MpegHandle& 
         if (foreignRun > kStrayFrames)
             return QStringLiteral("The file '%1' changes its sample rate or channels midway.").arg(fileText(path));
     }
+    if (!decodable.isAudio(spf))
+        return decodable.refusal(path, handle.rate());
     if (rc != MPG123_DONE && !endsFramesOfWav(range, h))
         return QStringLiteral("Cannot read the file '%1': %2").arg(fileText(path), QString::fromUtf8(mpg123_strerror(h)));
     const int64_t frames = mpg123_tellframe(h);
@@ -366,15 +453,13 @@ QString describeStream(const QString& path, const MpegRange& range, MpegHandle& 
         facts->startSkip = kDecoderDelay + (vbri ? spf : 0);
         facts->samples = std::max<int64_t>(0, frames * spf - facts->startSkip);
     } else if (frames < infoFrames) {
+        // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
         const int64_t end = infoFrameEnd(handle, firstAudioFrame);
-        if (end < 0 || end > handle.input().size())
-            return QStringLiteral("The file '%1' is truncated: its info frame counts %2 frames and the file holds %3.")
-                .arg(fileText(path))
-                .arg(infoFrames)
-                .arg(frames);
-        // Frames lost to damage: the library's cut at the start holds, its cut at the end is
-        // never reached.
-        facts->samples = std::max<int64_t>(0, frames * spf - encoderDelay - kDecoderDelay);
+        const bool truncated = end < 0 || end > handle.input().size();
+        return QStringLiteral("The file '%1' %2: its info frame counts %3 frames and the file holds %4.")
+            .arg(fileText(path), truncated ? QStringLiteral("is truncated") : QStringLiteral("holds less audio than it claims"))
+            .arg(infoFrames)
+            .arg(frames);
     } else if (frames > infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
         // Streams joined end to end, each with its info frame: the first one's delay and the
         // last one's padding go, as the LAME decoder cuts them; the padding between stays.
@@ -483,6 +568,7 @@ public:
         if (m_decoded && m_handle.open(m_path, m_range, error, !m_facts.uncut) != MpegOpen::Opened)
             return false;
         m_decoded = false;
+        m_frames = {};
         m_pending.clear();
         m_pendingPos = 0;
         m_flushed = false;
@@ -525,12 +611,22 @@ private:
         for (;;) {
             if (m_flushed)
                 return 0;
-            unsigned char* audio = nullptr;
-            size_t bytes = 0;
-            off_t frameNumber = 0;
-            const int rc = mpg123_decode_frame(m_handle.get(), &frameNumber, &audio, &bytes);
+            // Frame by frame, so that each frame is looked at before it is decoded; the first
+            // one was read when the stream was opened.
+            mpg123_handle* h = m_handle.get();
             m_decoded = true;
-            if (rc == MPG123_DONE || (rc == MPG123_ERR && endsFramesOfWav(m_range, m_handle.get()))) {
+            int rc = mpg123_framedata(h, nullptr, nullptr, nullptr) == MPG123_OK ? MPG123_OK : mpg123_framebyframe_next(h);
+            if (rc == MPG123_DONE || (rc == MPG123_ERR && endsFramesOfWav(m_range, h))) {
+                if (!m_frames.isAudio(mpg123_spf(h)))
+                    return refusal(error);
+                // An exact length is what the decode gives, to the sample: a stream that ends
+                // short of it (a frame an Info frame counts is gone) holds less than it claims.
+                if (m_info.lengthExact && m_srcPos < m_info.totalFrames) {
+                    if (error)
+                        *error = lessAudioText(m_path, std::max<int64_t>(0, m_srcPos), m_info.totalFrames,
+                                               m_info.format.sampleRate);
+                    return -1;
+                }
                 m_flushed = true;
                 if (!m_converter.flush(m_pending, &detail))
                     return failure(error, detail);
@@ -539,7 +635,14 @@ private:
             if (rc == MPG123_NEW_FORMAT)
                 continue;
             if (rc != MPG123_OK)
-                return failure(error, QString::fromUtf8(mpg123_strerror(m_handle.get())));
+                return failure(error, QString::fromUtf8(mpg123_strerror(h)));
+            if (!m_frames.take(h))
+                return refusal(error);
+            unsigned char* audio = nullptr;
+            size_t bytes = 0;
+            off_t frameNumber = 0;
+            if (mpg123_framebyframe_decode(h, &frameNumber, &audio, &bytes) != MPG123_OK)
+                return failure(error, QString::fromUtf8(mpg123_strerror(h)));
             // A stray frame of another rate or channels in damage: its samples are dropped.
             if (!m_handle.hasItsFormat())
                 continue;
@@ -562,6 +665,13 @@ private:
         }
     }
 
+    int refusal(QString* error) const
+    {
+        if (error)
+            *error = m_frames.refusal(m_path, m_info.format.sampleRate);
+        return -1;
+    }
+
     int failure(QString* error, const QString& detail)
     {
         if (error)
@@ -576,6 +686,7 @@ private:
     PcmFormat m_out;
     MpegHandle m_handle;
     SampleConverter m_converter;
+    DecodableFrames m_frames;
     int64_t m_srcPos = 0;  // position of the next decoded frame (negative inside the decoder's delay)
     int64_t m_outPos = 0;  // position of the next delivered frame, at the output's rate
     int64_t m_skip = 0;    // source frames still to drop to reach a seek target

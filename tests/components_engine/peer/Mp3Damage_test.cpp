@@ -159,19 +159,44 @@ TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
     }
 }
 
+// Each frame's body (after its 4-byte header) from frame `first` on overwritten with random bytes:
+// sound headers, and an Info frame where the stream has one, over noise.
+QByteArray noiseBodies(QByteArray mp3, int first)
+{
+    for (int n = first;; ++n) {
+        const qsizetype at = frameAt(mp3, n), next = frameAt(mp3, n + 1);
+        if (at < 0 || next > mp3.size() || next <= at)
+            return mp3;
+        mp3.replace(at + 4, next - at - 4, randomBytes(int(next - at - 4), unsigned(n)));
+    }
+}
+
 TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
 {
+    const QByteArray plain = encode(QStringLiteral("plain.mp3"), {QStringLiteral("-t")});
     const QByteArray tagged = encode(QStringLiteral("info.mp3"), {});
     const QByteArray low = encode(QStringLiteral("low.mp3"), {}, 22050);
+    const qsizetype frame10 = frameAt(tagged, 10);
+    const QByteArray overwritten =
+        tagged.left(frame10) + randomBytes(int(frameAt(tagged, 11) - frame10), 10) + tagged.mid(frameAt(tagged, 11));
     const struct {
         const char* name;
         QByteArray bytes;
         const char* reason;
+        // Its Info frame's count of the frames and bytes that are all there is what adding
+        // shows: the decode is the first to find the frames short of it.
+        bool decodeFinds = false;
     } cases[] = {
         // Its info frame counts the whole file's frames and bytes.
         {"truncated.mp3", tagged.left(tagged.size() / 2 + 7), "is truncated"},
         // 44.1 kHz, then 22.05 kHz joined with cat.
         {"rates.mp3", tagged + low, "changes its sample rate or channels midway"},
+        // A frame overwritten in place: the file keeps its size, the frame is gone.
+        {"overwritten.mp3", overwritten, "holds less audio than it claims", true},
+        {"overwritten-and-tagged.mp3", overwritten + "TAG" + QByteArray(125, ' ') + "junk", "holds less audio than it claims"},
+        // Sound frame headers over noise: the library decodes hardly any of those frames.
+        {"noise.mp3", noiseBodies(plain, 0), "holds less audio than it claims"},
+        {"noise-info.mp3", noiseBodies(tagged, 1), "holds less audio than it claims", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +204,20 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
         const QString file = path(QLatin1String(c.name));
         const QString named = QStringLiteral("'%1' ").arg(QDir::toNativeSeparators(file));
         QString error;
-        EXPECT_FALSE(AudioReader::open(file, &error));
-        EXPECT_TRUE(error.contains(named + QLatin1String(c.reason))) << error.toStdString();
         SourceInfo probed;
-        error.clear();
-        EXPECT_FALSE(probeAudioSource(file, &probed, &error));
+        auto reader = AudioReader::open(file, &error);
+        EXPECT_EQ(probeAudioSource(file, &probed, &error), c.decodeFinds);
+        if (c.decodeFinds) {
+            ASSERT_TRUE(reader) << error.toStdString();
+            EXPECT_EQ(reader->info().totalFrames, probed.totalFrames);
+            ASSERT_TRUE(reader->setOutputFormat(PcmFormat{44100, 2, 16}, &error));
+            std::vector<uint8_t> buffer(4 * 4096);
+            int64_t n = 0;
+            while ((n = reader->read(buffer.data(), 4096, &error)) > 0) {
+            }
+            EXPECT_EQ(n, -1);
+        }
+        EXPECT_EQ(reader == nullptr, !c.decodeFinds);
         EXPECT_TRUE(error.contains(named + QLatin1String(c.reason))) << error.toStdString();
     }
 }

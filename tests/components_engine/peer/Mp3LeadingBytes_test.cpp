@@ -111,7 +111,7 @@ protected:
             bool vbr;
             const char* title;
             bool lameReadsIt;
-            bool mpg123Reads;
+            bool mpg123Reads = false;
         } made[] = {
             {"zeros after its tag", "zeros-after-tag.mp3", id3TitleTag("Zeros after the tag") + QByteArray(700, '\0'),
              false, "Zeros after the tag", true},
@@ -162,8 +162,9 @@ TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
         const refaudio::Samples reference = shape.mpg123Reads ? mpg123DecodeWithoutDelay(shape.file)
                                             : shape.lameReadsIt ? lameDecode(shape.file)
                                                                 : bareReference;
-        if (!shape.mpg123Reads)
+        if (!shape.mpg123Reads) {
             ASSERT_EQ(reference.frames(), bareReference.frames()) << "lame reads the bytes before the stream as audio";
+        }
         ASSERT_GT(reference.frames(), 44100 * 2);
 
         SourceInfo probed;
@@ -180,8 +181,9 @@ TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
         // Sample for sample what the bare stream gives, and within the two decoders' rounding of
         // lame's: a frame decoded from the info frame would shift everything by 1,152 frames.
         const std::vector<uint8_t> ours = fixtures::decodeAll(shape.file, out);
-        if (!shape.mpg123Reads)
+        if (!shape.mpg123Reads) {
             EXPECT_TRUE(ours == fixtures::decodeAll(shape.bare, out)) << "not the bare stream's samples";
+        }
         const refaudio::Samples decoded =
             refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
         ASSERT_EQ(decoded.frames(), reference.frames()) << "decode";

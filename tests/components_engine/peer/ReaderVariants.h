@@ -518,8 +518,8 @@ for job in sys.argv[1:]:
         }
         const Variant lameToo = [&] { Variant v = stereo; v.references = kMpg123 | kLame; return v; }();
         const Variant all = [&] { Variant v = stereo; v.references = kMpg123 | kLame | kFfmpeg; return v; }();
-        // (A frame overwritten in a file with an Info frame keeps the file's size: its length is
-        // taken from the Info frame without a walk, and the decode comes out a frame shorter.)
+        // (A frame overwritten in a file with an Info frame is gone from what that frame counts:
+        // such a file is refused, which the MP3 damage test holds, and no reference compares.)
         if (!addBytes(stereo, QStringLiteral("no-info-frame-damaged-frame-overwritten.mp3"),
                       QStringLiteral("no Info frame, frame 10 overwritten"), overwrite(noInfo, 10)) ||
             !addBytes(lameToo, QStringLiteral("no-info-frame-cut-mid-frame.mp3"),
