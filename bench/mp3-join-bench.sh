@@ -4,6 +4,7 @@
 # Times a join of 300 ten-second MP3s (44.1 kHz stereo, half CBR 128 kbit/s with an Info frame,
 # half without one) into one WAV: engine-driver against ffmpeg's concat demuxer, in the same run,
 # as CPU seconds (user + system) of each whole process. Prints both and their ratio.
+# BASE_DRIVER=PATH also times another build's engine-driver (the one before a change) in the same run.
 # Usage: bench/mp3-join-bench.sh [BUILD_DIR]   (default: build); RUNS=n repeats (best kept);
 #        FILES=n joins n files.
 # Needs: sox, lame, ffmpeg.
@@ -54,3 +55,7 @@ cpu() {
 ours=$(cpu engine-driver "$driver" join "$work/out-ours.wav" wav:44100:2:16 "${list[@]}")
 theirs=$(cpu ffmpeg ffmpeg -nostdin -v error -f concat -safe 0 -i "$work/concat.txt" -c:a pcm_s16le -y "$work/out-ffmpeg.wav")
 awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "engine-driver / ffmpeg: %.2f\n", a / b }'
+if [[ -n ${BASE_DRIVER:-} ]]; then
+  base=$(cpu base "$BASE_DRIVER" join "$work/out-base.wav" wav:44100:2:16 "${list[@]}")
+  awk -v a="$base" -v b="$theirs" 'BEGIN { printf "base engine-driver / ffmpeg: %.2f\n", a / b }'
+fi
