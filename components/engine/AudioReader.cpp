@@ -3,6 +3,7 @@
 #include "components/engine/DiscTrackHook.h"
 
 #include "components/engine/FfmpegReader.h"
+#include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
@@ -201,6 +202,17 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
         break;
     }
     file.close();
+    // An untagged MPEG audio stream whose Info frame gives its length is looked at here, with
+    // libmpg123: loading the codec module costs about 100 ms and slows every other thread of the
+    // program meanwhile. Tags, and lengths that take a walk over the frames, are the module's.
+    const MpegSource mpeg = mpegSourceOf(path);
+    if (!mpeg.tagged) {
+        const MpegOpen state = probeMpegStream(path, mpeg.range, info, error, false);
+        if (state == MpegOpen::Opened || state == MpegOpen::Refused) {
+            info->tags = mpeg.wavTags;
+            return state == MpegOpen::Opened;
+        }
+    }
     return probeFfmpegSource(path, info, error);
 }
 

@@ -2,7 +2,7 @@
 #include "components/engine/FfmpegReader.h"
 #include "components/engine/Id3Comment.h"
 
-#include "components/engine/MpegReader.h"
+#include "components/engine/MpegStream.h"
 #include "components/engine/PendingFrames.h"
 #include "components/engine/SampleConverter.h"
 #include "components/engine/SourceFile.h"
@@ -118,81 +118,6 @@ Container containerOf(const QString& path, BytePatch* patch)
         return Container::Wav;
     }
     return Container::Other;
-}
-
-// Where an APEv2 tag at the end of a file starts (before an ID3v1 record, if one follows it); -1
-// without one. Its items (a cover's bytes) are no audio, whatever frame headers they hold.
-int64_t apeTagStart(const PositionedFile& file)
-{
-    constexpr int64_t kFooter = 32;
-    const int64_t size = file.size();
-    for (const int64_t end : {size, size - 128}) {
-        char footer[kFooter] = {};
-        if (end < kFooter || file.readAt(end - kFooter, footer, kFooter) < kFooter || memcmp(footer, "APETAGEX", 8) != 0)
-            continue;
-        auto le32 = [&](int at) {
-            return uint32_t(uint8_t(footer[at])) | uint32_t(uint8_t(footer[at + 1])) << 8 |
-                   uint32_t(uint8_t(footer[at + 2])) << 16 | uint32_t(uint8_t(footer[at + 3])) << 24;
-        };
-        const int64_t start = end - int64_t(le32(12)) - ((le32(20) & 0x80000000u) ? kFooter : 0);
-        return start >= 0 ? start : -1;
-    }
-    return -1;
-}
-
-// Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
-// tag): only then are the demuxer's tags of an MP3 file asked for.
-bool hasMpegTags(const PositionedFile& file)
-{
-    char head[3] = {};
-    char tail[128] = {};
-    const int64_t size = file.size();
-    return (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
-           (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
-            (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
-           apeTagStart(file) >= 0;
-}
-
-// Where libmpg123 is to look for an MPEG audio stream, and where its tags are.
-struct MpegSource {
-    MpegRange range;
-    AudioTags wavTags;  // a WAV's own tags
-    bool tagged = false;
-};
-
-// A WAV's data chunk when its format is MPEG audio, else the whole file up to an APEv2 tag at its
-// end, unless it is a WAV of another codec or starts as another container whose bytes may happen
-// to hold frame headers: range {0, 0} for no look at all. One open of the file.
-MpegSource mpegSourceOf(const QString& path)
-{
-    MpegSource source;
-    source.range = {0, 0};
-    PositionedFile file;
-    if (!file.open(path) || file.isFolder())
-        return source;
-    WavLayout layout;
-    if (const WavParse parsed = parseWav(file, &layout); parsed != WavParse::NotWav) {
-        if (parsed == WavParse::Ok && layout.isMpeg()) {
-            source.range = MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
-            source.wavTags = layout.tags;
-        }
-        return source;
-    }
-    char head[12] = {};
-    if (file.readAt(0, head, 12) < 12) {
-        source.range = {};
-        return source;
-    }
-    for (const char* magic : {"OggS", "fLaC", "RIFF", "RF64", "BW64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", ".snd",
-                              "#!AM", "MThd", "caff", "\x30\x26\xb2\x75", "\x1a\x45\xdf\xa3", "\x00\x00\x01\xba",
-                              "FLV\x01"})
-        if (memcmp(head, magic, 4) == 0)
-            return source;
-    if (memcmp(head + 4, "ftyp", 4) == 0)
-        return source;
-    source.range = MpegRange{0, apeTagStart(file)};
-    source.tagged = hasMpegTags(file);
-    return source;
 }
 
 // The demuxer reads through a descriptor opened here rather than opening the path itself: its
