@@ -269,11 +269,8 @@ public:
 
     bool setOutputFormat(const PcmFormat& format, QString* error) override
     {
-        if (!isDeliverable(format)) {
-            if (error)
-                *error = notDeliverableText(m_path, format);
+        if (!deliverableOrRefused(m_path, format, error))
             return false;
-        }
         m_out = format;
         QString detail;
         if (!configureConverter(m_convFormat, m_convChannels, m_convRate, &detail)) {

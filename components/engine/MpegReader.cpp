@@ -48,11 +48,8 @@ public:
 
     bool setOutputFormat(const PcmFormat& format, QString* error) override
     {
-        if (!isDeliverable(format)) {
-            if (error)
-                *error = notDeliverableText(m_path, format);
+        if (!deliverableOrRefused(m_path, format, error))
             return false;
-        }
         m_out = format;
         return configure(error) && seekToFrame(0, error);
     }
