@@ -294,9 +294,7 @@ public:
         // An exact length is a promise about the output too: frames of another rate inside the
         // stream, resampled to the stream's own, must not carry a decode past it.
         if (m_exactLength) {
-            const int64_t end = ((__int128)m_info.totalFrames * m_out.sampleRate + m_info.format.sampleRate - 1) /
-                                m_info.format.sampleRate;
-            maxFrames = std::min(maxFrames, std::max<int64_t>(0, end - m_outPos));
+            maxFrames = framesWithin(m_info.totalFrames, m_info.format.sampleRate, m_out.sampleRate, m_outPos, maxFrames);
             if (maxFrames == 0)
                 return 0;
         }

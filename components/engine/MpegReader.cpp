@@ -95,9 +95,7 @@ public:
     int64_t read(uint8_t* buffer, int64_t maxFrames, QString* error) override
     {
         // The length is exact: nothing past it is delivered, at the output's rate either.
-        const int64_t end = ((__int128)m_info.totalFrames * m_out.sampleRate + m_info.format.sampleRate - 1) /
-                            m_info.format.sampleRate;
-        maxFrames = std::min(maxFrames, std::max<int64_t>(0, end - m_outPos));
+        maxFrames = framesWithin(m_info.totalFrames, m_info.format.sampleRate, m_out.sampleRate, m_outPos, maxFrames);
         if (maxFrames == 0)
             return 0;
         const int64_t n = readPendingFrames(m_pending, m_pendingPos, buffer, maxFrames, m_out.bytesPerFrame(),
