@@ -10,6 +10,9 @@
 # of 1 to 40 s), 1,000 CBR and 1,000 VBR MP3 made by lame; copies are hard links of a few
 # distinct files. Prints the times, the ratios against each peer and the longest gap of the
 # program's event loop during the pass.
+# NO_INFO_FRAME=1 makes the 2,000 MP3s without an Info frame (lame -t), whose exact length needs
+# their frames counted.
+# BASE_DRIVER=PATH also times another build's add-files (the one before a change) in the same run.
 # Usage: bench/add-bench.sh [BUILD_DIR]   (default: build); RUNS=n repeats each timing (best kept).
 # Needs: soxi (sox, libsox-fmt-mp3), lame, python3 with mutagen.
 set -euo pipefail
@@ -57,8 +60,8 @@ for fi, (bits, ch, rate) in enumerate(formats):
             f.write(hdr + b"data" + struct.pack("<I", len(data)) + data)
 PYEOF
 for i in 0 1 2 3; do
-  lame --quiet -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
-  lame --quiet -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
 done
 # Hard links: 10,000 names for the few distinct files.
 "$py" - "$work" <<'PYEOF'
@@ -106,6 +109,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "== reading the length of every file (best of $runs)"
 best_of quillmere env XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config" QT_QPA_PLATFORM=offscreen \
   "$driver" "$work/list"
+if [[ -n ${BASE_DRIVER:-} ]]; then
+  best_of base env XDG_DATA_HOME="$work/xdg/data" XDG_CONFIG_HOME="$work/xdg/config" QT_QPA_PLATFORM=offscreen \
+    "$BASE_DRIVER" "$work/list"
+fi
 mapfile -t files < "$work/list"
 best_of soxi soxi -D "${files[@]}"
 best_of mutagen "$py" "$work/lengths.py" "$work/list"
@@ -115,6 +122,8 @@ echo "  quillmere: $(cat "$work/best.quillmere")"
 echo "  soxi:      files $(wc -l < "$work/best.soxi") seconds $(awk '{ s += $1 } END { printf "%.1f", s }' "$work/best.soxi")"
 echo "  mutagen:   $(cat "$work/best.mutagen")"
 gap=$(sed -n 's/.*gap_ms \([0-9.]*\).*/\1/p' "$work/best.quillmere")
+[[ -z ${BASE_DRIVER:-} ]] || echo "  base:      $(cat "$work/best.base")"
 echo "  soxi / quillmere:    $(ratio "${best[soxi]}" "${best[quillmere]}")"
+[[ -z ${BASE_DRIVER:-} ]] || echo "  soxi / base:         $(ratio "${best[soxi]}" "${best[base]}")"
 echo "  mutagen / quillmere: $(ratio "${best[mutagen]}" "${best[quillmere]}")"
 echo "  longest event-loop gap during the pass: $gap ms"

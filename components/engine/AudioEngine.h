@@ -116,6 +116,8 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error);
 // checks its sources through this one test.
 QString shortDecodeError(const QString& path, const SourceInfo& info, int rate, int64_t first, int64_t wanted,
                          int64_t decoded);
+// Its refusal: `decoded` of the `claimed` frames at `rate` came out of the file.
+QString lessAudioText(const QString& path, int64_t decoded, int64_t claimed, int rate);
 
 // Destination-type codes.
 enum DestinationFormat : int { dfWAV = 1, dfACM = 2, dfMP3 = 3, dfWMA = 4, dfOGG = 5, dfAPE = 6 };

@@ -3,7 +3,7 @@
 #include "components/engine/DiscTrackHook.h"
 
 #include "components/engine/FfmpegReader.h"
-#include "components/engine/Mp3Info.h"
+#include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
@@ -201,13 +201,18 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     case Opened::Other:
         break;
     }
-    // An untagged MP3 whose info frame gives its length needs nothing of the codec module:
-    // loading it costs about 100 ms and slows every other thread of the program meanwhile.
-    // Tags, and lengths that take a walk over the frames, are left to the module's probe.
-    Mp3Stream mp3;
-    if (readMp3Stream(file, &mp3) && !mp3.hasTags && !mp3.framesWalked && mp3SourceInfo(file, mp3, info))
-        return true;
     file.close();
+    // An untagged MPEG audio stream whose Info frame gives its length is looked at here, with
+    // libmpg123: loading the codec module costs about 100 ms and slows every other thread of the
+    // program meanwhile. Tags, and lengths that take a walk over the frames, are the module's.
+    const MpegSource mpeg = mpegSourceOf(path);
+    if (!mpeg.tagged) {
+        const MpegOpen state = probeMpegStream(path, mpeg.range, info, error, false);
+        if (state == MpegOpen::Opened || state == MpegOpen::Refused) {
+            info->tags = mpeg.wavTags;
+            return state == MpegOpen::Opened;
+        }
+    }
     return probeFfmpegSource(path, info, error);
 }
 
@@ -239,10 +244,15 @@ QString shortDecodeError(const QString& path, const SourceInfo& info, int rate, 
         required = first + wanted;
     if (first >= required || first + decoded >= required)
         return {};
+    return lessAudioText(path, first + decoded, total, rate);
+}
+
+QString lessAudioText(const QString& path, int64_t decoded, int64_t claimed, int rate)
+{
     return QStringLiteral("The file '%1' holds less audio than it claims: %2 ms of its %3 ms could be decoded.")
         .arg(fileText(path))
-        .arg(int64_t((__int128)(first + decoded) * 1000 / rate))
-        .arg(int64_t((__int128)total * 1000 / rate));
+        .arg(int64_t((__int128)decoded * 1000 / rate))
+        .arg(int64_t((__int128)claimed * 1000 / rate));
 }
 
 }  // namespace engine

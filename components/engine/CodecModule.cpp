@@ -67,7 +67,7 @@ Loaded loadFrom(const QStringList& paths)
         why = paths.isEmpty() ? QStringLiteral("the program's folder is unknown")
                               : QStringLiteral("it is not installed beside the program (looked in %1)")
                                     .arg(paths.join(QStringLiteral(", ")));
-    result.error = QStringLiteral("the codec module %1 (FFmpeg, LAME and Vorbis) cannot be loaded: %2")
+    result.error = QStringLiteral("the codec module %1 (FFmpeg, LAME, Vorbis and mpg123) cannot be loaded: %2")
                        .arg(codecModuleName(), why);
     return result;
 }

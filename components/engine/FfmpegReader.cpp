@@ -2,7 +2,7 @@
 #include "components/engine/FfmpegReader.h"
 #include "components/engine/Id3Comment.h"
 
-#include "components/engine/Mp3Info.h"
+#include "components/engine/MpegStream.h"
 #include "components/engine/PendingFrames.h"
 #include "components/engine/SampleConverter.h"
 #include "components/engine/SourceFile.h"
@@ -91,9 +91,6 @@ bool flacEndsWithItsMetadata(const QString& path)
 //   bitrate, which a variable-rate stream can miss widely. Only a decode that ends short of half
 //   of it is taken for damage.
 constexpr int kWavEstimateSlackPercent = 12;
-// A constant-rate MP3 stream without a sample count fills its bytes at its bitrate: the frames a
-// decode yields come within one frame of its size over that rate. A few frames more are damage.
-constexpr int kConstantRateSlackFrames = 3;
 constexpr int kContainerEstimateSlackPercent = 50;
 // Consecutive undecodable packets tolerated before the file counts as damaged.
 constexpr int kMaxBadPackets = 64;
@@ -103,12 +100,6 @@ constexpr int kMaxBadPackets = 64;
 // first samples from its first few blocks or frames, far inside both.
 constexpr int kFirstAudioPackets = 256;
 constexpr int64_t kFirstAudioBytes = 1 << 20;
-// Seeks further ahead than this are done by frame offset, not by decoding the way there.
-constexpr int64_t kFarSeekSeconds = 5;
-// Frames decoded ahead of a seek target: enough for the largest bit reservoir at the lowest
-// bitrate plus the filter-bank overlap.
-constexpr int64_t kPrerollFrames = 12;
-
 QString metadata(AVDictionary* a, AVDictionary* b, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys)
@@ -127,12 +118,12 @@ QString droppedMp3Comment(const QString& path)
     return file.open(path) && !file.isFolder() ? id3v2PlainComment(file) : QString();
 }
 
-// What a file's own structure says it is: a WAV by its chunk list, an MP3 by its frame headers
-// (as the probe finds them), anything else for the demuxer to recognise. The demuxer is then
+// What a file's own structure says it is: a WAV by its chunk list, an MPEG audio stream by its
+// frames as libmpg123 finds them, anything else for the demuxer to recognise. The demuxer is then
 // held to that answer, so that the probe, the adding pass and every job take a file for the
-// same thing: a WAV is never taken for another codec, and bytes in which the frame headers
-// find no MP3 stream are never decoded as one.
-enum class Container { Other, Wav, Mp3 };
+// same thing: a WAV is never taken for another codec, and bytes in which the MPEG decoder finds
+// no stream are never decoded as one.
+enum class Container { Other, Wav };
 
 // Bytes the demuxer reads in place of the file's own at `offset`.
 struct BytePatch {
@@ -158,9 +149,6 @@ Container containerOf(const QString& path, BytePatch* patch)
         }
         return Container::Wav;
     }
-    Mp3Stream mp3;
-    if (readMp3Stream(file, &mp3) && isMp3Stream(file, mp3))
-        return Container::Mp3;
     return Container::Other;
 }
 
@@ -297,8 +285,8 @@ public:
         if (!openDemuxer(error))
             return false;
         describe();
-        m_srcPos = -m_startSkip;
-        m_skip = m_startSkip;
+        m_srcPos = 0;
+        m_skip = 0;
         m_out = m_info.format;
         QString detail;
         if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
@@ -313,15 +301,8 @@ public:
 
     bool setOutputFormat(const PcmFormat& format, QString* error) override
     {
-        if (!isDeliverable(format)) {
-            if (error)
-                *error = QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
-                             .arg(fileText(m_path))
-                             .arg(format.sampleRate)
-                             .arg(format.channels)
-                             .arg(format.bitsPerSample);
+        if (!deliverableOrRefused(m_path, format, error))
             return false;
-        }
         m_out = format;
         QString detail;
         if (!configureConverter(m_convFormat, m_convChannels, m_convRate, &detail)) {
@@ -345,9 +326,7 @@ public:
         // An exact length is a promise about the output too: frames of another rate inside the
         // stream, resampled to the stream's own, must not carry a decode past it.
         if (m_exactLength) {
-            const int64_t end = ((__int128)m_info.totalFrames * m_out.sampleRate + m_info.format.sampleRate - 1) /
-                                m_info.format.sampleRate;
-            maxFrames = std::min(maxFrames, std::max<int64_t>(0, end - m_outPos));
+            maxFrames = framesWithin(m_info.totalFrames, m_info.format.sampleRate, m_out.sampleRate, m_outPos, maxFrames);
             if (maxFrames == 0)
                 return 0;
         }
@@ -413,16 +392,13 @@ private:
         m_pendingPos = 0;
         m_flushed = false;
         m_converter.reset();
-        if (m_isMp3 && (target < m_srcPos || target - m_srcPos > kFarSeekSeconds * srcRate) && seekMp3Frame(target))
-            return true;
         // Decoding forward from a known point is what keeps positions exact (timestamps after
         // a demuxer seek are estimates for several formats); going back starts over.
         if (target < m_srcPos) {
             close();
             if (!openDemuxer(error))
                 return false;
-            m_nextFrame = 0;
-            m_srcPos = -m_startSkip;
+            m_srcPos = 0;
             QString detail;
             if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
                 if (error)
@@ -434,31 +410,6 @@ private:
         return true;
     }
 
-    // MP3 frames are found from their headers, so a far seek can start decoding a few frames
-    // before the target frame's own byte offset and still count every sample exactly. The
-    // frames before the target refill the bit reservoir and the filter banks.
-    bool seekMp3Frame(int64_t target)
-    {
-        if (!m_indexed) {
-            m_frameIndex = indexMp3Frames(m_path);
-            m_indexed = true;
-        }
-        const int64_t first = (target + m_startSkip) / m_samplesPerFrame - kPrerollFrames;
-        if (first < 1 || first >= int64_t(m_frameIndex.size()))
-            return false;
-        if (m_ownFrames)
-            m_nextFrame = size_t(first);
-        else if (av_seek_frame(m_fmt, m_stream, m_frameIndex[size_t(first)], AVSEEK_FLAG_BYTE) < 0)
-            return false;
-        avcodec_flush_buffers(m_dec);
-        m_eofSent = false;
-        m_decoderDrained = false;
-        m_badPackets = 0;
-        m_srcPos = first * m_samplesPerFrame - m_startSkip;
-        m_skip = target - m_srcPos;
-        return true;
-    }
-
     bool openDemuxer(QString* error)
     {
         m_fmt = m_input.open(m_path, error, m_patch);
@@ -466,9 +417,7 @@ private:
             close();
             return false;
         }
-        const AVInputFormat* container = m_container == Container::Wav   ? av_find_input_format("wav")
-                                         : m_container == Container::Mp3 ? av_find_input_format("mp3")
-                                                                         : nullptr;
+        const AVInputFormat* container = m_container == Container::Wav ? av_find_input_format("wav") : nullptr;
         const QString notReadable = m_container == Container::Wav
                                         ? QStringLiteral("The file '%1' is a WAV file whose audio cannot be read.")
                                         : QStringLiteral("The file '%1' is not an audio file that can be read.");
@@ -478,42 +427,24 @@ private:
         const AVCodec* codec = nullptr;
         if (rc >= 0)
             m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        // The demuxer refuses some streams the frame headers find (a damaged info frame whose
-        // counts lead past the end): those frames are decoded without it, as the probe found them.
-        if (m_container == Container::Mp3 && (rc < 0 || m_stream < 0 || !codec))
-            return openFromHeaders(error);
         if (rc < 0)
             return fail(error, notReadable);
         if (m_stream < 0 || !codec)
             return fail(error, m_stream == AVERROR_DECODER_NOT_FOUND
                                    ? QStringLiteral("The file '%1' uses an audio codec that cannot be decoded.")
                                    : QStringLiteral("The file '%1' holds no audio."));
-        // A raw MP3 stream is what the frame headers say it is; where they found none, the
-        // demuxer's guess at a few stray headers in other bytes is no audio.
-        if (m_container != Container::Mp3 && codec->id == AV_CODEC_ID_MP3 && qstrcmp(m_fmt->iformat->name, "mp3") == 0)
+        // A raw MPEG audio stream is what libmpg123 finds; where it found none, the demuxer's
+        // guess at a few stray frame headers in other bytes is no audio.
+        if (qstrcmp(m_fmt->iformat->name, "mp3") == 0)
             return fail(error, notReadable);
         for (unsigned i = 0; i < m_fmt->nb_streams; ++i)
             if (int(i) != m_stream)
                 m_fmt->streams[i]->discard = AVDISCARD_ALL;
         AVStream* st = m_fmt->streams[m_stream];
-        // What the frame headers call an MP3 stream is decoded as one, even where the demuxer
-        // settled on stray frames of another layer (its frames are then read from the headers).
-        m_demuxerStrayed = false;
-        if (m_container == Container::Mp3 && codec->id != AV_CODEC_ID_MP3) {
-            codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
-            if (!codec)
-                return fail(error, QStringLiteral("The file '%1' uses an audio codec that cannot be decoded."));
-            st->codecpar->codec_id = AV_CODEC_ID_MP3;
-            m_demuxerStrayed = true;
-        }
         m_dec = avcodec_alloc_context3(codec);
         if (!m_dec || avcodec_parameters_to_context(m_dec, st->codecpar) < 0)
             return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
         m_dec->pkt_timebase = st->time_base;
-        // MP3 delay and padding are cut here, by sample count, rather than by the library from
-        // packet timestamps, which are only estimates after a seek by byte offset.
-        if (codec->id == AV_CODEC_ID_MP3 && qstrcmp(m_fmt->iformat->name, "mp3") == 0)
-            m_dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
         if (avcodec_open2(m_dec, codec, nullptr) < 0)
             return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
         if (m_dec->sample_rate <= 0 || m_dec->ch_layout.nb_channels <= 0)
@@ -554,57 +485,6 @@ private:
         return true;
     }
 
-    // The MP3 decoder alone, for the frames the headers found; no demuxer.
-    bool openFromHeaders(QString* error)
-    {
-        avformat_close_input(&m_fmt);
-        m_input.close();
-        PositionedFile file;
-        Mp3Stream mp3;
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
-        if (!file.open(m_path) || !readMp3Stream(file, &mp3) || !isMp3Stream(file, mp3) || !codec)
-            return fail(error, QStringLiteral("The file '%1' is not an audio file that can be read."));
-        m_dec = avcodec_alloc_context3(codec);
-        if (!m_dec)
-            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
-        m_dec->sample_rate = mp3.sampleRate;
-        av_channel_layout_default(&m_dec->ch_layout, mp3.channels);
-        m_dec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
-        if (avcodec_open2(m_dec, codec, nullptr) < 0)
-            return fail(error, QStringLiteral("The file '%1' cannot be decoded."));
-        m_stream = 0;
-        m_headersOnly = true;
-        m_pkt = av_packet_alloc();
-        m_frame = av_frame_alloc();
-        m_eofSent = false;
-        m_decoderDrained = false;
-        m_badPackets = 0;
-        return true;
-    }
-
-    // What the frame headers say of a stream opened without the demuxer.
-    void describeFromHeaders()
-    {
-        PositionedFile file;
-        Mp3Stream mp3;
-        if (file.open(m_path))
-            readMp3Stream(file, &mp3);
-        m_info.format = PcmFormat{m_dec->sample_rate, m_dec->ch_layout.nb_channels, 16};
-        m_info.codecName = QStringLiteral("mp3");
-        m_info.bitrate = mp3.bitrate * 1000;
-        m_isMp3 = true;
-        m_samplesPerFrame = mp3.samplesPerFrame;
-        m_startSkip = mp3.startSkip;
-        m_exactLength = true;
-        m_info.lengthExact = true;
-        m_info.totalFrames = mp3.samples;
-        m_info.durationMs = int64_t((__int128)mp3.samples * 1000 / m_info.format.sampleRate);
-        m_frameIndex = indexMp3Frames(m_path);
-        m_indexed = true;
-        m_ownFrames = m_frameFile.open(m_path);
-        m_nextFrame = 0;
-    }
-
     bool fail(QString* error, const QString& text)
     {
         if (error)
@@ -624,10 +504,6 @@ private:
 
     void describe()
     {
-        if (m_headersOnly) {
-            describeFromHeaders();
-            return;
-        }
         AVStream* st = m_fmt->streams[m_stream];
         const AVCodecDescriptor* desc = avcodec_descriptor_get(m_dec->codec_id);
         const bool lossy = !desc || (desc->props & AV_CODEC_PROP_LOSSY);
@@ -655,40 +531,7 @@ private:
         const int rate = m_dec->sample_rate;
         int64_t frames = 0;
         m_exactLength = false;
-        m_isMp3 = m_dec->codec_id == AV_CODEC_ID_MP3 && qstrcmp(m_fmt->iformat->name, "mp3") == 0;
-        Mp3Stream mp3;
-        if (m_isMp3) {
-            PositionedFile file;
-            if (file.open(m_path))
-                readMp3Stream(file, &mp3);
-        }
-        // The headers' count is in frames of the first frame's rate; a stream the decoder
-        // reads at another (frames of several rates) has only the library's estimate.
-        const bool headersSettle = m_isMp3 && m_container == Container::Mp3 && mp3.lengthKnown && !mp3.ratesVary;
-        if (headersSettle || (m_isMp3 && mp3.lengthKnown && mp3.sampleRate == rate)) {
-            m_samplesPerFrame = mp3.samplesPerFrame;
-            m_startSkip = mp3.startSkip;
-            frames = mp3.samples;
-            m_exactLength = true;
-            // The frames the headers found are decoded instead of the demuxer's packets where
-            // the two part: files joined end to end with their tags (the demuxer would hand the
-            // decoder each tag with the frame after it, and any bytes in a tag that look like a
-            // frame as one), and streams in which the demuxer settled on other frames than the
-            // headers (stray ones of another rate before or after them). So are streams with bytes
-            // before their first frame (zeros a tagger left after its tag, text, junk): the
-            // demuxer looks for the info frame only where the tags end, and would decode it as
-            // a frame of audio, a frame early. The file then reads as the probe described it,
-            // and nothing else is decoded.
-            if (headersSettle && (mp3.tagsBetweenFrames || m_demuxerStrayed || mp3.sampleRate != rate ||
-                                  mp3.channels != m_dec->ch_layout.nb_channels || mp3.firstFrame != mp3.audioStart)) {
-                m_frameIndex = indexMp3Frames(m_path);
-                m_indexed = true;
-                m_ownFrames = m_frameFile.open(m_path);
-                m_nextFrame = 0;
-                m_info.format = PcmFormat{mp3.sampleRate, mp3.channels, 16};
-                m_info.storedBits = 0;
-            }
-        } else if (m_dec->codec_id == AV_CODEC_ID_VORBIS && qstrcmp(m_fmt->iformat->name, "ogg") == 0 &&
+        if (m_dec->codec_id == AV_CODEC_ID_VORBIS && qstrcmp(m_fmt->iformat->name, "ogg") == 0 &&
                    (frames = lastOggGranule(m_path)) > 0) {
             // The last page's position is the stream's exact length; the decoder does not
             // cut the padding of the last block by itself.
@@ -745,8 +588,6 @@ private:
         t.comment = metadata(a, b, {"comment", "description"});
         t.genre = metadata(a, b, {"genre"});
         t.track = metadata(a, b, {"track", "tracknumber"});
-        if (m_isMp3 && t.comment.isEmpty())
-            t.comment = droppedMp3Comment(m_path);
     }
 
     // The samples the decoder takes from one block of a block codec: its header's samples and
@@ -832,8 +673,7 @@ private:
 
     // The length of a compressed WAV without a sample count ("fact"), where its codec makes it
     // follow from the data: a block codec delivers the same number of samples from every whole
-    // block (exact), a constant-rate MP3 stream one frame's samples from every frame's bytes
-    // (within a few frames). Sets m_exactLength and the allowance; 0 for every other file,
+    // block (exact). Sets m_exactLength and the allowance; 0 for every other file,
     // whose figure is the library's.
     int64_t uncountedWavLength()
     {
@@ -844,19 +684,6 @@ private:
             return 0;
         const int64_t block = layout.blockAlign;
         const int64_t samplesPerBlock = wavSamplesPerBlock(layout);
-        switch (m_dec->codec_id) {
-        case AV_CODEC_ID_MP3: {
-            const Mp3ConstantRate cbr = mp3ConstantRate(file, layout.dataOffset, layout.dataOffset + layout.dataBytes);
-            if (cbr.kbps <= 0 || cbr.sampleRate != m_dec->sample_rate)
-                return 0;
-            m_exactLength = false;
-            m_info.estimateSlackPercent = 0;
-            m_info.estimateSlackFrames = int64_t(kConstantRateSlackFrames) * cbr.samplesPerFrame;
-            return int64_t((__int128)layout.dataBytes * 8 * cbr.sampleRate / (int64_t(cbr.kbps) * 1000));
-        }
-        default:
-            break;
-        }
         if (samplesPerBlock <= 0)
             return 0;
         m_exactLength = true;
@@ -918,9 +745,9 @@ private:
             }
             if (m_packetBudget == 0)
                 return 0;
-            rc = m_ownFrames ? readOwnFrame() : av_read_frame(m_fmt, m_pkt);
+            rc = av_read_frame(m_fmt, m_pkt);
             if (rc < 0) {
-                if (rc != AVERROR_EOF && (m_ownFrames || (m_fmt->pb && m_fmt->pb->error)))
+                if (rc != AVERROR_EOF && m_fmt->pb && m_fmt->pb->error)
                     return decodeFailure(error, avErrorText(rc));
                 avcodec_send_packet(m_dec, nullptr);
                 m_eofSent = true;
@@ -1045,27 +872,6 @@ private:
         return ok;
     }
 
-    // The next frame the headers found, as a packet of the stream; AVERROR_EOF after the last.
-    int readOwnFrame()
-    {
-        if (m_nextFrame >= m_frameIndex.size())
-            return AVERROR_EOF;
-        const int64_t at = m_frameIndex[m_nextFrame++];
-        uint8_t header[4];
-        const int length = m_frameFile.readAt(at, header, 4) == 4 ? mp3FrameLength(header) : 0;
-        if (length <= 0)
-            return AVERROR_INVALIDDATA;
-        const int rc = av_new_packet(m_pkt, length);
-        if (rc < 0)
-            return rc;
-        if (m_frameFile.readAt(at, m_pkt->data, length) != length) {
-            av_packet_unref(m_pkt);
-            return AVERROR(EIO);
-        }
-        m_pkt->stream_index = m_stream;
-        return 0;
-    }
-
     bool takeFrame(QString* detail)
     {
         const int channels = m_frame->ch_layout.nb_channels;
@@ -1117,7 +923,7 @@ private:
     PcmFormat m_out;
     SampleConverter m_converter;
     int m_convFormat = -1, m_convChannels = 0, m_convRate = 0;
-    int64_t m_srcPos = 0;  // position of the next decoded frame (negative inside an MP3's delay)
+    int64_t m_srcPos = 0;  // position of the next decoded frame
     int64_t m_outPos = 0;  // position of the next delivered frame, at the output's rate
     int64_t m_skip = 0;    // source frames still to drop to reach a seek target
     bool m_eofSent = false;
@@ -1127,16 +933,6 @@ private:
     int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
     QString m_decodeDetail;      // the decoder's words for the last failure
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
-    bool m_isMp3 = false;
-    int m_samplesPerFrame = 1152;
-    int m_startSkip = 0;
-    bool m_indexed = false;
-    std::vector<int64_t> m_frameIndex;
-    bool m_ownFrames = false;    // frames are read from m_frameIndex, not through the demuxer
-    bool m_demuxerStrayed = false;  // the demuxer took the MP3 stream for another layer's
-    bool m_headersOnly = false;     // the demuxer refused the MP3 stream: m_fmt stays empty
-    PositionedFile m_frameFile;
-    size_t m_nextFrame = 0;
     int m_blockBytes = 0;        // a block codec's block; 0: packets go to the decoder whole
     int64_t m_blockSamples = 0;  // the samples of one of its blocks
     std::vector<uint8_t> m_blocks;  // the packet whose blocks are being sent, one at a time
@@ -1149,6 +945,10 @@ private:
 
 }  // namespace
 
+namespace {
+AudioTags mpegTags(const QString& path, const MpegSource& source);
+}  // namespace
+
 std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error)
 {
     silenceLibraryLog();
@@ -1156,6 +956,12 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     if (auto vorbis = openVorbisReader(path, error, &isVorbis))
         return vorbis;
     if (isVorbis)
+        return nullptr;
+    MpegOpen mpeg = MpegOpen::NotMpeg;
+    const MpegSource source = mpegSourceOf(path);
+    if (auto reader = openMpegReader(path, source.range, &mpeg, error, [&] { return mpegTags(path, source); }))
+        return reader;
+    if (mpeg == MpegOpen::Refused)
         return nullptr;
     auto reader = std::make_unique<FfmpegReader>(path);
     if (!reader->open(error))
@@ -1195,21 +1001,28 @@ bool readMp3Tags(const QString& path, AudioTags* tags)
     return true;
 }
 
-// An MP3 looked at from its frame headers alone: true with *info when they give the length.
-bool probeMp3(const QString& path, SourceInfo* info)
+// The tags of an MPEG audio stream: a WAV's own, or the demuxer's reading of an MP3 file's ID3
+// and APE tags where it has any.
+AudioTags mpegTags(const QString& path, const MpegSource& source)
 {
-    PositionedFile file;
-    if (!file.open(path) || file.isFolder())
-        return false;
-    Mp3Stream mp3;
+    AudioTags tags = source.wavTags;
+    if (source.tagged)
+        readMp3Tags(path, &tags);
+    return tags;
+}
+
+// An MPEG audio stream looked at from its frames, with the tags the demuxer reads of an MP3
+// file: NotMpeg when the file holds no such stream.
+MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
+{
+    const MpegSource source = mpegSourceOf(path);
     SourceInfo result;
-    if (!readMp3Stream(file, &mp3) || !mp3SourceInfo(file, mp3, &result))
-        return false;
-    file.close();
-    if (mp3.hasTags && !readMp3Tags(path, &result.tags))
-        return false;
+    const MpegOpen state = probeMpegStream(path, source.range, &result, error);
+    if (state != MpegOpen::Opened)
+        return state;
+    result.tags = mpegTags(path, source);
     *info = result;
-    return true;
+    return MpegOpen::Opened;
 }
 
 }  // namespace
@@ -1217,8 +1030,8 @@ bool probeMp3(const QString& path, SourceInfo* info)
 bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)
 {
     silenceLibraryLog();
-    if (probeMp3(path, info))
-        return true;
+    if (const MpegOpen mpeg = probeMpeg(path, info, error); mpeg != MpegOpen::NotMpeg)
+        return mpeg == MpegOpen::Opened;
     bool isVorbis = false;
     if (auto vorbis = openVorbisReader(path, error, &isVorbis)) {
         *info = vorbis->info();

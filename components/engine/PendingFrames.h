@@ -11,6 +11,14 @@
 
 namespace engine {
 
+// Of maxFrames frames asked for at `outRate` from output position `outPos`, those that lie within a
+// source's exact length of `total` frames at `sourceRate`: nothing past it is delivered.
+inline int64_t framesWithin(int64_t total, int sourceRate, int outRate, int64_t outPos, int64_t maxFrames)
+{
+    const int64_t end = int64_t(((__int128)total * outRate + sourceRate - 1) / sourceRate);
+    return std::min(maxFrames, std::max<int64_t>(0, end - outPos));
+}
+
 // Copies up to maxFrames frames into buffer, first from pending (from pendingPos on), then from
 // what decodeMore() puts into pending: 1 when it produced something or more may come, 0 at the
 // end, -1 on an error. Answers the frames delivered, or -1 on an error.

@@ -1,5 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/SampleConverter.h"
+#include "components/engine/WavFile.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -185,6 +186,15 @@ bool SampleConverter::runSwr(const uint8_t* const* planes, int frames, std::vect
         out.resize(oldSize + size_t(got) * swrBytesPerFrame);
     }
     return true;
+}
+
+QString notDeliverableText(const QString& path, const PcmFormat& format)
+{
+    return QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
+        .arg(fileText(path))
+        .arg(format.sampleRate)
+        .arg(format.channels)
+        .arg(format.bitsPerSample);
 }
 
 }  // namespace engine

@@ -64,6 +64,19 @@ inline bool isDeliverable(const PcmFormat& f)
     return bits && f.channels >= 1 && f.channels <= 32 && f.sampleRate >= 1000 && f.sampleRate <= 768000;
 }
 
+// The refusal of a format a reader cannot deliver (isDeliverable), naming the file.
+QString notDeliverableText(const QString& path, const PcmFormat& format);
+
+// Whether a reader of `path` can deliver `format`; if not, *error says so.
+inline bool deliverableOrRefused(const QString& path, const PcmFormat& format, QString* error)
+{
+    if (isDeliverable(format))
+        return true;
+    if (error)
+        *error = notDeliverableText(path, format);
+    return false;
+}
+
 // Packs 32-bit samples to their top three bytes, and the reverse.
 void pack32To24(const uint8_t* in, uint8_t* out, int64_t samples);
 void unpack24To32(const uint8_t* in, uint8_t* out, int64_t samples);

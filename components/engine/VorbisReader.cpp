@@ -372,11 +372,7 @@ public:
         if (!isDeliverable(format) ||
             !m_converter.configure(AV_SAMPLE_FMT_FLTP, m_channels, m_info.format.sampleRate, format, &detail)) {
             if (error)
-                *error = QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
-                             .arg(fileText(m_path))
-                             .arg(format.sampleRate)
-                             .arg(format.channels)
-                             .arg(format.bitsPerSample);
+                *error = notDeliverableText(m_path, format);
             return false;
         }
         m_out = format;

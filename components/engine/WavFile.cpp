@@ -348,7 +348,7 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         layout->noChunkAfterLast = noChunk;
         return WavParse::MissingChunk;
     }
-    if (layout->blockAlign > 0)
+    if (layout->blockAlign > 0 && !layout->isMpeg())
         layout->dataBytes -= layout->dataBytes % layout->blockAlign;
     // An RF64 file keeps a count too large for "fact" in its ds64 chunk, and all ones in "fact".
     layout->sampleCount = int64_t(std::min<uint64_t>(

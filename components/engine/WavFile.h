@@ -37,6 +37,9 @@ struct WavLayout {
     bool dataSizeUnsetInDs64 = false; // that size is 0 or all ones: the data runs to the end
     // Samples the engine reads from the chunk list itself, never through a codec's guess.
     bool readHere() const { return integerPcm || floatPcm; }
+    // MPEG audio (layers 1 and 2, or 3): a stream of frames, whose block align is no block of
+    // the data (writers put a frame's size or its samples there).
+    bool isMpeg() const { return formatTag == 0x50 || formatTag == 0x55; }
     // Samples a join can copy into a WAV as they stand.
     bool copyable() const { return integerPcm && (!bigEndian || pcm.bitsPerSample == 8); }
 };

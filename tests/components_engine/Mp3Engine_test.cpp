@@ -456,45 +456,47 @@ TEST_F(Mp3Engine, DamagedFilesDecodeWhatSurvivesOrFailWithTheirName)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray whole = in.readAll();
 
+    // 5,000 bytes scribbled over a third of the way in: the frames there are gone, and its Info
+    // frame still counts them. The probe and a full open report the same length; the decode
+    // fails naming the file where it ends short of it.
     QByteArray scribbled = whole;
     for (int i = whole.size() / 3; i < whole.size() / 3 + 5000; ++i)
         scribbled[i] = char(i * 7919);
-    struct Case {
-        const char* name;
-        QByteArray content;
-        int64_t minFrames, maxFrames;
-    };
-    const Case cases[] = {
-        {"scribbled.mp3", scribbled, frames / 2, frames + 1152},
-        {"cut.mp3", whole.left(whole.size() / 2), frames / 2 - 3 * 1152, frames / 2 + 1152},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = path(QString::fromLatin1(c.name));
-        ASSERT_TRUE(writeFile(file, c.content));
-        const auto pcm = decodeAll(file, PcmFormat{44100, 2, 16});
-        EXPECT_GE(int64_t(pcm.size()) / 4, c.minFrames);
-        EXPECT_LE(int64_t(pcm.size()) / 4, c.maxFrames);
-        // What the probe reports of a damaged file is what a full open reports.
-        auto full = openOrFail(file);
-        ASSERT_TRUE(full);
-        SourceInfo probe;
-        QString error;
-        ASSERT_TRUE(probeAudioSource(file, &probe, &error)) << error.toStdString();
-        EXPECT_EQ(probe.format, full->info().format);
-        EXPECT_EQ(probe.totalFrames, full->info().totalFrames);
-        EXPECT_EQ(probe.durationMs, full->info().durationMs);
-    }
+    const QString file = path(QStringLiteral("scribbled.mp3"));
+    ASSERT_TRUE(writeFile(file, scribbled));
+    auto full = openOrFail(file);
+    ASSERT_TRUE(full);
+    SourceInfo probe;
+    QString error;
+    ASSERT_TRUE(probeAudioSource(file, &probe, &error)) << error.toStdString();
+    EXPECT_EQ(probe.format, full->info().format);
+    EXPECT_EQ(probe.totalFrames, full->info().totalFrames);
+    EXPECT_EQ(probe.durationMs, full->info().durationMs);
+    ASSERT_TRUE(full->setOutputFormat(PcmFormat{44100, 2, 16}, &error)) << error.toStdString();
+    std::vector<uint8_t> buffer(4 * 4096);
+    int64_t n = 0, decoded = 0;
+    while ((n = full->read(buffer.data(), 4096, &error)) > 0)
+        decoded += n;
+    EXPECT_EQ(n, -1);
+    EXPECT_GE(decoded, frames / 2);
+    EXPECT_TRUE(error.contains(QStringLiteral("'%1' holds less audio than it claims").arg(QDir::toNativeSeparators(file))))
+        << error.toStdString();
+
+    // Cut in half, its info frame still counting the whole: it claims audio it does not hold.
+    const QString cut = path(QStringLiteral("cut.mp3"));
+    ASSERT_TRUE(writeFile(cut, whole.left(whole.size() / 2)));
+    QString cutError;
+    EXPECT_FALSE(AudioReader::open(cut, &cutError));
+    EXPECT_TRUE(cutError.contains(QStringLiteral("'%1' is truncated").arg(QDir::toNativeSeparators(cut))))
+        << cutError.toStdString();
 
     QByteArray noise(100000, '\0');
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 2654435761u) >> 13);
-    const QString file = path(QStringLiteral("noise.mp3"));
-    ASSERT_TRUE(writeFile(file, noise));
-    QString error;
-    EXPECT_FALSE(AudioReader::open(file, &error));
-    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+    const QString noiseFile = path(QStringLiteral("noise.mp3"));
+    ASSERT_TRUE(writeFile(noiseFile, noise));
+    EXPECT_FALSE(AudioReader::open(noiseFile, &error));
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(noiseFile))) << error.toStdString();
     // Noise that happens to hold a frame header or two is no MP3 to the probe either.
-    SourceInfo probe;
-    EXPECT_FALSE(probeAudioSource(file, &probe, &error));
+    EXPECT_FALSE(probeAudioSource(noiseFile, &probe, &error));
 }

@@ -153,6 +153,15 @@ inline Samples lameDecode(const QString& mp3, const QString& file)
     return readWav(file);
 }
 
+// libmpg123's own command line, with its gapless cut (it keeps the decoder's delay of a stream
+// without an info frame, which lame --decode drops).
+inline Samples mpg123Decode(const QString& mp3, const QString& file)
+{
+    EXPECT_TRUE(run(QStringLiteral("/usr/bin/mpg123"), {QStringLiteral("-q"), QStringLiteral("--gapless"),
+                                                        QStringLiteral("-w"), file, mp3}));
+    return readWav(file);
+}
+
 inline Samples oggDecode(const QString& ogg, const QString& file)
 {
     EXPECT_TRUE(run(QStringLiteral("/usr/bin/oggdec"), {QStringLiteral("-Q"), ogg, QStringLiteral("-o"), file}));

@@ -77,6 +77,14 @@ protected:
     {
         return refaudio::lameDecode(mp3, path(QStringLiteral("lame-%1.wav").arg(m_decodes++)));
     }
+    // Without the decoder's delay, which the command line keeps where it finds no info frame
+    // first and lame --decode (and the engine) drop.
+    refaudio::Samples mpg123DecodeWithoutDelay(const QString& mp3)
+    {
+        refaudio::Samples s = refaudio::mpg123Decode(mp3, path(QStringLiteral("mpg123-%1.wav").arg(m_decodes++)));
+        s.values.erase(s.values.begin(), s.values.begin() + 529 * s.channels);
+        return s;
+    }
 
     struct Shape {
         const char* what;
@@ -84,6 +92,8 @@ protected:
         QString bare;            // the stream without the bytes before it
         const char* title;       // the tag's, or nullptr
         bool lameReadsIt = true;  // else lame decodes bytes before the stream: the bare one is the reference
+        // lame decodes bytes before the stream, and so does libmpg123, whose reading is the reference.
+        bool mpg123Reads = false;
     };
 
     // Each way of putting bytes before the first frame, written beside the bare streams.
@@ -101,6 +111,7 @@ protected:
             bool vbr;
             const char* title;
             bool lameReadsIt;
+            bool mpg123Reads = false;
         } made[] = {
             {"zeros after its tag", "zeros-after-tag.mp3", id3TitleTag("Zeros after the tag") + QByteArray(700, '\0'),
              false, "Zeros after the tag", true},
@@ -113,26 +124,26 @@ protected:
             {"a stray frame header before its frames", "stray-header-before.mp3",
              "junk " + QByteArray("\xff\xfb\x90\x64", 4) + text, false, nullptr, false},
             // Two frames of the stream's own kind in a row among the bytes (a picture a tagger
-            // left behind its new, smaller tag), then bytes that are no frame: a stream of two
-            // frames to the structure's first look, which the real one outruns. lame decodes the
-            // two as audio.
+            // left behind its new, smaller tag), then bytes that are no frame. lame decodes the
+            // two as audio, and so does libmpg123 (with the info frame after them).
             {"two frames in a row, then zeros, after its tag", "frame-pair-then-zeros.mp3",
-             id3TitleTag("Old cover") + twoFrames + QByteArray(300, '\0'), false, "Old cover", false},
-            {"text, two frames in a row, text", "frame-pair-in-text.mp3", text + twoFrames + text, false, nullptr, false},
+             id3TitleTag("Old cover") + twoFrames + QByteArray(300, '\0'), false, "Old cover", false, true},
+            {"text, two frames in a row, text", "frame-pair-in-text.mp3", text + twoFrames + text, false, nullptr, false,
+             true},
             {"two frames in a row, then zeros, before a Xing frame", "frame-pair-then-xing.mp3",
-             twoFrames + QByteArray(64, '\0'), true, nullptr, false},
+             twoFrames + QByteArray(64, '\0'), true, nullptr, false, true},
             // The same frames running straight into the stream's info frame, whose byte count is
             // that of the audio from it on.
             {"two frames in a row right before the info frame, after its tag", "frame-pair-into-info.mp3",
-             id3TitleTag("Old cover") + twoFrames, false, "Old cover", false},
+             id3TitleTag("Old cover") + twoFrames, false, "Old cover", false, true},
             {"three frames in a row right before the Xing frame", "frames-into-xing.mp3",
-             twoFrames + twoFrames.left(417), true, nullptr, false},
+             twoFrames + twoFrames.left(417), true, nullptr, false, true},
         };
         std::vector<Shape> shapes;
         for (const auto& m : made) {
             const QString file = path(QString::fromLatin1(m.name));
             EXPECT_TRUE(fixtures::writeFile(file, m.before + (m.vbr ? m_vbr : m_cbr)));
-            shapes.push_back({m.what, file, m.vbr ? vbr : cbr, m.title, m.lameReadsIt});
+            shapes.push_back({m.what, file, m.vbr ? vbr : cbr, m.title, m.lameReadsIt, m.mpg123Reads});
         }
         return shapes;
     }
@@ -148,8 +159,12 @@ TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
     for (const Shape& shape : makeShapes()) {
         SCOPED_TRACE(shape.what);
         const refaudio::Samples bareReference = lameDecode(shape.bare);
-        const refaudio::Samples reference = shape.lameReadsIt ? lameDecode(shape.file) : bareReference;
-        ASSERT_EQ(reference.frames(), bareReference.frames()) << "lame reads the bytes before the stream as audio";
+        const refaudio::Samples reference = shape.mpg123Reads ? mpg123DecodeWithoutDelay(shape.file)
+                                            : shape.lameReadsIt ? lameDecode(shape.file)
+                                                                : bareReference;
+        if (!shape.mpg123Reads) {
+            ASSERT_EQ(reference.frames(), bareReference.frames()) << "lame reads the bytes before the stream as audio";
+        }
         ASSERT_GT(reference.frames(), 44100 * 2);
 
         SourceInfo probed;
@@ -166,7 +181,9 @@ TEST_F(Mp3LeadingBytes, ReadAsTheBareStreamAndAsLameDecodesThem)
         // Sample for sample what the bare stream gives, and within the two decoders' rounding of
         // lame's: a frame decoded from the info frame would shift everything by 1,152 frames.
         const std::vector<uint8_t> ours = fixtures::decodeAll(shape.file, out);
-        EXPECT_TRUE(ours == fixtures::decodeAll(shape.bare, out)) << "not the bare stream's samples";
+        if (!shape.mpg123Reads) {
+            EXPECT_TRUE(ours == fixtures::decodeAll(shape.bare, out)) << "not the bare stream's samples";
+        }
         const refaudio::Samples decoded =
             refaudio::fromPcm16(QByteArray(reinterpret_cast<const char*>(ours.data()), qsizetype(ours.size())), 44100, 2);
         ASSERT_EQ(decoded.frames(), reference.frames()) << "decode";
@@ -193,7 +210,8 @@ TEST_F(Mp3LeadingBytes, AJoinOfThemIsTheirLameDecodesOneAfterAnother)
     int64_t total = 0;
     for (const Shape& shape : shapes) {
         args << shape.file;
-        references.push_back(lameDecode(shape.lameReadsIt ? shape.file : shape.bare));
+        references.push_back(shape.mpg123Reads ? mpg123DecodeWithoutDelay(shape.file)
+                                               : lameDecode(shape.lameReadsIt ? shape.file : shape.bare));
         total += references.back().frames();
     }
     QString output;
@@ -214,8 +232,8 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
 {
     // A block a copy zeroed or filled with junk between two frames of the stream, early (among
     // the first frames, after the info frame) and half way: the frames after it are the
-    // stream's, never the end of the file. After zeros they decode as ffmpeg decodes them,
-    // sample for sample; junk costs the frame it lands on a different way in each decoder.
+    // stream's, never the end of the file. They decode as libmpg123's own command line decodes
+    // them, sample for sample.
     const auto frameAt = [](const QByteArray& mp3, qsizetype from) {
         qsizetype at = mp3.indexOf(QByteArray("\xff\xfb", 2), from);
         while (at >= 0 && (uint8_t(mp3[at + 2]) & 0xf0) == 0)
@@ -231,7 +249,8 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
     const struct {
         const char* name;
         QByteArray content;
-        int64_t slack;  // frames the length may differ from ffmpeg's
+        int64_t slack;  // frames the length may differ from the reference's
+        bool bareIsReference = false;  // the reference decodes the stream without what was added
     } cases[] = {
         {"zeros-after-the-fifth-frame.mp3",
          m_cbr.left(frameAt(m_cbr, 2000)) + QByteArray(300, '\0') + m_cbr.mid(frameAt(m_cbr, 2000)), 0},
@@ -240,7 +259,7 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
          0},
         // Not damage: an APEv2 tag written with its footer alone, whose cover holds two frames
         // of the stream's kind in a row, after the last frame. The stream ends before it.
-        {"apev2-footer-only-with-frames-in-its-cover.mp3", m_cbr + apeFooterOnly, 0},
+        {"apev2-footer-only-with-frames-in-its-cover.mp3", m_cbr + apeFooterOnly, 0, true},
         {"junk-half-way.mp3",
          m_cbr.left(frameAt(m_cbr, 24000)) + randomBytes(500, 3) + m_cbr.mid(frameAt(m_cbr, 24000)), 2 * 1152},
     };
@@ -249,15 +268,11 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
         SCOPED_TRACE(c.name);
         const QString file = path(QLatin1String(c.name));
         ASSERT_TRUE(fixtures::writeFile(file, c.content));
-        const QString decoded = path(QStringLiteral("ffmpeg-%1.wav").arg(QLatin1String(c.name)));
-        QString output;
-        ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/ffmpeg"),
-                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-                                   QStringLiteral("-i"), file, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
-                                   QStringLiteral("-y"), decoded},
-                                  &output))
-            << output.toStdString();
-        const refaudio::Samples reference = refaudio::readWav(decoded);
+        // libmpg123's command line decodes the frames in an APEv2 tag's items as audio.
+        const QString bare = path(QStringLiteral("bare-%1").arg(QLatin1String(c.name)));
+        ASSERT_TRUE(fixtures::writeFile(bare, m_cbr));
+        const refaudio::Samples reference = refaudio::mpg123Decode(
+            c.bareIsReference ? bare : file, path(QStringLiteral("mpg123-%1.wav").arg(QLatin1String(c.name))));
         ASSERT_GT(reference.frames(), 44100 * 2);
 
         SourceInfo probed;

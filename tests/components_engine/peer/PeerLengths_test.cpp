@@ -174,30 +174,25 @@ TEST_F(PeerLengths, DecodedLengthsMatchIndependentDecoders)
     std::vector<Row> rows;
 
     {
-        // Our MP3, cut to a sixth in the middle of a frame: the frames that are there, less
-        // the encoder's delay and the decoder's, with the same samples as the whole file's start.
+        // Our MP3, cut to a sixth in the middle of a frame: its info frame counts the whole
+        // file's frames, so it claims audio it does not hold and is refused, naming the file.
         const QString whole = path(QStringLiteral("whole.mp3"));
         encodeMp3(tone, whole, cbr(128));
         QFile f(whole);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        const QByteArray cut = bytes.left(bytes.size() / 6 + 7);
         const QString cutFile = path(QStringLiteral("cut.mp3"));
         QFile out(cutFile);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(cut);
+        out.write(bytes.left(bytes.size() / 6 + 7));
         out.close();
-        const auto frames = mp3Frames(cut);
-        ASSERT_GT(frames.size(), 2u);
-        ASSERT_LT(frames.back().offset + frames.back().length, cut.size()) << "the cut falls inside a frame";
-        const qsizetype lame = bytes.indexOf("LAME");
-        ASSERT_GT(lame, 0);
-        const int delay = uint8_t(bytes[lame + 21]) << 4 | uint8_t(bytes[lame + 22]) >> 4;
-        ASSERT_TRUE(run(QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("--decode"), whole,
-                                                          path(QStringLiteral("whole-lame.wav"))}));
-        const int64_t audioFrames = int64_t(frames.size()) - 1;  // the first is the info frame
-        rows.push_back({"MP3 cut off", cutFile, [=] { return audioFrames * 1152 - delay - 529; },
-                        readWav16(path(QStringLiteral("whole-lame.wav")))});
+        QString error;
+        EXPECT_FALSE(engine::AudioReader::open(cutFile, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("cut.mp3' is truncated"))) << error.toStdString();
+        engine::SourceInfo probed;
+        error.clear();
+        EXPECT_FALSE(engine::probeAudioSource(cutFile, &probed, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("cut.mp3' is truncated"))) << error.toStdString();
     }
     {
         // Another encoder's MP3 without an info frame, against that encoder's own decoder.
@@ -326,8 +321,11 @@ TEST_F(PeerLengths, JoinsAddUpToTheProbedLengths)
     }
     const QString tone = path(QStringLiteral("tone.wav"));
     writeTone(tone, 44100 * 2);
+    // Cut in the middle of a frame, without an info frame that would count what is gone.
     const QString whole = path(QStringLiteral("whole.mp3"));
-    encodeMp3(tone, whole, cbr(96));
+    ASSERT_TRUE(run(QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("-b"),
+                                                      QStringLiteral("96"), QStringLiteral("--resample"),
+                                                      QStringLiteral("44.1"), tone, whole}));
     {
         QFile f(whole);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

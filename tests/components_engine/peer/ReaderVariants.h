@@ -26,7 +26,7 @@
 namespace readervariants {
 
 // The decoders a variant is checked against.
-enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4 };
+enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8 };
 
 struct Variant {
     QString file;       // its name in the folder: the extension belongs to the variant
@@ -224,7 +224,7 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
+        if (!makeMp3() || !makeDamagedMp3() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
             return {};
         return m_variants;
     }
@@ -366,9 +366,9 @@ for job in sys.argv[1:]:
                          QStringLiteral("--tt"), QStringLiteral("A title"), QStringLiteral("--ta"),
                          QStringLiteral("An artist"), tone, path(QStringLiteral("lame-tags.mp3"))}))
             return false;
-        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame, Variant::Mpeg,
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
                              QStringLiteral("cbr.mp3")};
-        const Variant mono{{}, {}, QStringLiteral("mp3"), 22050, 1, 16, kFfmpeg | kLame, Variant::Mpeg,
+        const Variant mono{{}, {}, QStringLiteral("mp3"), 22050, 1, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
                            QStringLiteral("mpeg2-mono.mp3")};
         const Variant vbr = withPlain(stereo, QStringLiteral("vbr.mp3"));
         const Variant noInfoFrame = withPlain(stereo, QStringLiteral("no-info-frame.mp3"));
@@ -377,7 +377,7 @@ for job in sys.argv[1:]:
         add(noInfoFrame, QStringLiteral("no-info-frame.mp3"), QStringLiteral("no Info frame (lame -t)"));
         add(mono, QStringLiteral("mpeg2-mono.mp3"), QStringLiteral("MPEG-2 mono, 22.05 kHz (lame)"));
         add(withPlain(stereo, {}), QStringLiteral("crc.mp3"), QStringLiteral("a CRC in every frame (lame -p)"));
-        add(Variant{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kLame, Variant::Mpeg, {}},
+        add(Variant{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg, {}},
             QStringLiteral("mpeg25-8k.mp3"), QStringLiteral("MPEG-2.5 mono, 8 kHz, with an Info frame (lame)"));
         add(stereo, QStringLiteral("lame-tags.mp3"), QStringLiteral("ID3v2 and ID3v1 by the encoder (lame)"));
 
@@ -467,6 +467,90 @@ for job in sys.argv[1:]:
                addBytes(stereo, QStringLiteral("mp3-named.wav"), QStringLiteral("an MP3 named .wav"), cbr) &&
                addBytes(stereo, QStringLiteral("tagged-mp3-named.ogg"), QStringLiteral("an MP3 behind ID3v2.3 named .ogg"),
                         tagged);
+    }
+
+    // MP3s that decoders resynchronise in, cut, free-format, or with an Info frame whose delay
+    // is 0 or the largest a LAME tag holds. libmpg123's command line is the reference that reads
+    // them all (the table of the test names where the others go wrong).
+    static QByteArray junk(qsizetype n, unsigned seed)
+    {
+        QByteArray out(n, '\0');
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char((seed = seed * 1103515245u + 12345u) >> 16);
+        return out;
+    }
+
+    bool makeDamagedMp3()
+    {
+        const QByteArray cbr = bytesOf(QStringLiteral("cbr.mp3"));
+        const QByteArray noInfo = bytesOf(QStringLiteral("no-info-frame.mp3"));
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kMpg123, Variant::Mpeg, {}};
+        // Frame n of these 128 kbit/s 44.1 kHz streams, walked by the frames' sizes from the
+        // first header (a sync word among the audio bytes is no frame).
+        auto frameAt = [](const QByteArray& mp3, int n) {
+            qsizetype at = mp3.indexOf(QByteArray("\xff\xfb", 2));
+            for (int i = 0; i < n && at >= 0 && at + 2 < mp3.size(); ++i)
+                at += 144 * 128000 / 44100 + ((uint8_t(mp3[at + 2]) >> 1) & 1);
+            return std::clamp<qsizetype>(at, 0, mp3.size());
+        };
+        auto insert = [&](const QByteArray& mp3, int frame, const QByteArray& bytes) -> QByteArray {
+            return mp3.left(frameAt(mp3, frame)) + bytes + mp3.mid(frameAt(mp3, frame));
+        };
+        auto overwrite = [&](QByteArray mp3, int frame) {
+            const qsizetype at = frameAt(mp3, frame);
+            mp3.replace(at, frameAt(mp3, frame + 1) - at, junk(frameAt(mp3, frame + 1) - at, 7));
+            return mp3;
+        };
+        auto withDelay = [](QByteArray mp3, int delay) {
+            const qsizetype lame = mp3.indexOf("LAME");
+            const int padding = (uint8_t(mp3[lame + 22]) & 0x0f) << 8 | uint8_t(mp3[lame + 23]);
+            mp3[lame + 21] = char(delay >> 4);
+            mp3[lame + 22] = char((delay & 0x0f) << 4 | padding >> 8);
+            return mp3;
+        };
+        for (int frame : {3, 8, 14}) {
+            const QString at = QString::number(frame);
+            if (!addBytes(stereo, QStringLiteral("damaged-junk-at-%1.mp3").arg(at),
+                          QStringLiteral("100 random bytes before frame %1").arg(at), insert(cbr, frame, junk(100, frame))) ||
+                !addBytes(stereo, QStringLiteral("damaged-zeros-at-%1.mp3").arg(at),
+                          QStringLiteral("418 zero bytes before frame %1").arg(at), insert(cbr, frame, QByteArray(418, '\0'))) ||
+                !addBytes(stereo, QStringLiteral("no-info-frame-damaged-junk-at-%1.mp3").arg(at),
+                          QStringLiteral("no Info frame, 100 random bytes before frame %1").arg(at),
+                          insert(noInfo, frame, junk(100, frame))) ||
+                !addBytes(stereo, QStringLiteral("no-info-frame-damaged-zeros-at-%1.mp3").arg(at),
+                          QStringLiteral("no Info frame, 418 zero bytes before frame %1").arg(at),
+                          insert(noInfo, frame, QByteArray(418, '\0'))))
+                return false;
+        }
+        const Variant lameToo = [&] { Variant v = stereo; v.references = kMpg123 | kLame; return v; }();
+        const Variant all = [&] { Variant v = stereo; v.references = kMpg123 | kLame | kFfmpeg; return v; }();
+        // (A frame overwritten in a file with an Info frame is gone from what that frame counts:
+        // such a file is refused, which the MP3 damage test holds, and no reference compares.)
+        if (!addBytes(stereo, QStringLiteral("no-info-frame-damaged-frame-overwritten.mp3"),
+                      QStringLiteral("no Info frame, frame 10 overwritten"), overwrite(noInfo, 10)) ||
+            !addBytes(lameToo, QStringLiteral("no-info-frame-cut-mid-frame.mp3"),
+                      QStringLiteral("no Info frame, cut in the middle of frame 16"), noInfo.left(frameAt(noInfo, 16) + 200)) ||
+            !addBytes(all, QStringLiteral("info-delay-0.mp3"), QStringLiteral("LAME tag patched to an encoder delay of 0"),
+                      withDelay(cbr, 0)) ||
+            !addBytes(all, QStringLiteral("info-delay-4095.mp3"),
+                      QStringLiteral("LAME tag patched to an encoder delay of 4095"), withDelay(cbr, 4095)))
+            return false;
+        const QString tone = path(QStringLiteral("tone-44k.wav"));
+        if (!tool(QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("--freeformat"), QStringLiteral("-b"),
+                                                    QStringLiteral("200"), tone, path(QStringLiteral("free-format.mp3"))}))
+            return false;
+        add(lameToo, QStringLiteral("free-format.mp3"), QStringLiteral("free format at 200 kbit/s (lame --freeformat)"));
+        // Other encoders' Info frames with a delay of 0 or their own, where ffmpeg has the encoder.
+        for (const char* encoder : {"libshine", "libmp3lame"}) {
+            const QString name = QStringLiteral("ffmpeg-%1.mp3").arg(QLatin1String(encoder));
+            QString ignored;
+            if (runTool(QStringLiteral("/usr/bin/ffmpeg"),
+                        {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), tone,
+                         QStringLiteral("-c:a"), QLatin1String(encoder), QStringLiteral("-y"), path(name)},
+                        &ignored))
+                add(all, name, QStringLiteral("Info frame written by ffmpeg's %1").arg(QLatin1String(encoder)));
+        }
+        return true;
     }
 
     bool makeWav()

@@ -33,12 +33,14 @@ namespace {
 //   oddity);
 // - Within: to the reference's reading from frame `from` on, for as many frames as the engine
 //   reads (the reference gives frames the writer did not mean at one end);
+// - Near: to the reference's reading, within `from` steps (its decoder rounds otherwise in
+//   one place);
 // - Nothing: to the other references only;
 // - Refused: to refusing the file, naming it, where the reference reads it and says nothing.
 // Names may hold wildcards. Every entry must still apply: the test fails for one whose
 // reference now reads the variant as the engine does. Each reason says which reading is right,
 // or that none of the references' is.
-enum class Holds { Plain, Within, Nothing, Refused };
+enum class Holds { Plain, Within, Near, Nothing, Refused };
 struct Documented {
     const char* files;
     Reference reference;
@@ -67,22 +69,49 @@ const Documented kDocumented[] = {
     {"data-size-0-then-*.wav", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg takes a data size of 0 as 'to the end' even where a chunk follows it, and reads that "
      "chunk's bytes as samples; sox reads the empty chunk as empty, which is right"},
+    {"no-info-frame-cut-mid-frame.mp3", kMpg123, Holds::Nothing, 0,
+     "mpg123 drops the last frame the end of the file cut off; lame --decode is right: it decodes "
+     "what that frame holds"},
+    {"info-delay-4095.mp3", kLame, Holds::Nothing, 0,
+     "lame --decode takes an encoder delay of 4095 for none and decodes the delay as audio; mpg123 "
+     "and ffmpeg are right: they cut it"},
     {"no-info-frame*.mp3", kFfmpeg, Holds::Within, 529,
      "without an Info frame ffmpeg keeps the decoder's delay of 529 samples at the start, which "
      "lame --decode removes"},
+    {"no-info-frame*.mp3", kMpg123, Holds::Within, 529,
+     "without an Info frame mpg123 keeps the decoder's delay of 529 samples at the start, which "
+     "lame --decode removes"},
+    {"frame-pair-*.mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
+     "behind two frames it decodes it as a frame of audio and removes neither the encoder's "
+     "delay nor its padding"},
+    {"frame-pair-*.mp3", kMpg123, Holds::Within, 529,
+     "mpg123 is right: the two frames are the stream's start and the Info frame after them is "
+     "audio, so there is no gapless information; it keeps the decoder's delay of 529 samples, "
+     "which lame --decode removes from such a stream"},
     {"*before*.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
      "behind other bytes it decodes it as a frame of audio and removes neither the encoder's "
      "delay nor its padding"},
-    {"frame-pair-*.mp3", kLame, Holds::Plain, 0,
+    {"frame-pair-*.mp3", kLame, Holds::Nothing, 0,
      "lame --decode takes two frame headers a frame apart among the bytes before the stream for its "
      "start, and decodes them and the info frame as audio"},
     {"zeros-between-frames.mp3", kLame, Holds::Nothing, 0,
      "lame --decode decodes the frame after the damage from another part of its bit reservoir than "
-     "ffmpeg does: the same length, other samples there"},
+     "mpg123 does: the same length, other samples there"},
+    {"zeros-between-frames.mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg decodes the frame after the damage from another part of its bit reservoir than "
+     "mpg123 does: the same length, other samples there"},
     {"*after-its-size.mp3", kFfmpeg, Holds::Plain, 0,
      "ffmpeg looks for the Info frame only right after the ID3v2 tag: behind other bytes it "
      "decodes it as a frame of audio and removes neither the encoder's delay nor its padding"},
+    {"end-to-end.mp3", kLame, Holds::Near, 96,
+     "where two tagged files meet, lame --decode decodes the second file's first frame otherwise "
+     "than libmpg123 (the same length and place, samples up to 85 apart there)"},
+    {"end-to-end.mp3", kMpg123, Holds::Nothing, 0,
+     "mpg123 cuts the first file's padding where its Info frame's count ends, inside the joined "
+     "stream, and its Info frame then cuts too little at the end (the same length, the second file "
+     "227 samples early); lame --decode is right: the padding between the files is in the stream"},
     {"end-to-end.mp3", kFfmpeg, Holds::Nothing, 0,
      "where two tagged files meet, ffmpeg reads the second file's tag, Info frame and delay "
      "otherwise than lame --decode does (83 frames more in all)"},
@@ -130,6 +159,7 @@ QString referenceName(Reference r)
     case kFfmpeg: return QStringLiteral("ffmpeg");
     case kLame: return QStringLiteral("lame --decode");
     case kSox: return QStringLiteral("sox");
+    case kMpg123: return QStringLiteral("mpg123");
     }
     return {};
 }
@@ -144,15 +174,15 @@ const Documented* documented(const QString& file, Reference r)
 }
 
 // How far two decoders of one stream may lie apart, in steps of the compared width. PCM and
-// float (rounded to 32-bit integers) come out identical; so do MP3s through ffmpeg, whose
-// decoder the engine uses; lame's own decoder differs from it by a step here and there (1 at
-// most on these files). A shift, a lost or an invented frame costs thousands.
+// float (rounded to 32-bit integers) come out identical; so do MP3s through mpg123, whose
+// library the engine decodes them with; ffmpeg's and lame's decoders differ from it by a step
+// here and there (1 at most on these files). A shift, a lost or an invented frame costs thousands.
 int64_t tolerance(const Variant& v, Reference r)
 {
     switch (v.coding) {
     case Variant::Pcm: return 0;
     case Variant::Float: return 0;
-    case Variant::Mpeg: return r == kLame ? 2 : 0;
+    case Variant::Mpeg: return r == kMpg123 ? 0 : 2;
     // sox's ADPCM decoders round their steps otherwise than the library's (up to 50 steps on
     // undamaged MS ADPCM, 14 on IMA); ffmpeg's are the engine's.
     case Variant::Adpcm: return r == kSox ? 64 : 0;
@@ -276,7 +306,7 @@ class ReaderVariants : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/python3"})
+        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/mpg123", "/usr/bin/python3"})
             ASSERT_TRUE(QFile::exists(QLatin1String(tool)))
                 << tool << " is missing: install it (tools/debian-packages.txt lists it)";
         ASSERT_TRUE(QFile::exists(driver())) << "build engine-driver first";
@@ -300,7 +330,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
     auto out = [&](const Variant& v, const QString& by) {
         return m_dir.filePath(QStringLiteral("decoded/") + v.file + QLatin1Char('.') + by + QStringLiteral(".wav"));
     };
-    const Reference references[] = {kFfmpeg, kLame, kSox};
+    const Reference references[] = {kFfmpeg, kLame, kSox, kMpg123};
 
     // Every reason in the table excuses one reference of some variant, and leaves each variant
     // at least one reference it is held to.
@@ -359,6 +389,12 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                             {QStringLiteral("--quiet"), QStringLiteral("--mp3input"), QStringLiteral("--decode"), in(v),
                              out(v, QStringLiteral("lame"))}});
         }
+        if (v.references & kMpg123) {
+            runOf[{v.file, QStringLiteral("mpg123")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/mpg123"),
+                            {QStringLiteral("-q"), QStringLiteral("--gapless"), QStringLiteral("-w"),
+                             out(v, QStringLiteral("mpg123")), in(v)}});
+        }
         if (v.references & kSox) {
             runOf[{v.file, QStringLiteral("sox")}] = runs.size();
             runs.push_back({QStringLiteral("/usr/bin/sox"),
@@ -407,9 +443,10 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
         for (Reference r : references) {
             if (!(v.references & r))
                 continue;
-            const QString by = r == kFfmpeg ? QStringLiteral("ffmpeg")
-                               : r == kLame ? QStringLiteral("lame")
-                                            : QStringLiteral("sox");
+            const QString by = r == kFfmpeg  ? QStringLiteral("ffmpeg")
+                               : r == kLame   ? QStringLiteral("lame")
+                               : r == kMpg123 ? QStringLiteral("mpg123")
+                                              : QStringLiteral("sox");
             const Reading theirs = reading(v, by);
             const int64_t allowed = tolerance(v, r);
             const QString why = disagreement(ours, theirs, allowed, v.guessedFrom, v.guessedTo);
@@ -451,6 +488,8 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                 instead = disagreement(ours, part, allowed, v.guessedFrom, v.guessedTo);
                 if (!instead.isEmpty())
                     instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
+            } else if (excuse->holds == Holds::Near) {
+                instead = disagreement(ours, theirs, excuse->from, v.guessedFrom, v.guessedTo);
             }
             if (!instead.isEmpty()) {
                 ++failures;

@@ -1,0 +1,38 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// MPEG audio streams (MP3 files) through libmpg123, read through the descriptor the engine
+// opened. Private to the engine.
+
+#include "components/engine/AudioEngine.h"
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+// Where the MPEG stream lies in its file.
+struct MpegRange {
+    int64_t offset = 0;
+    int64_t bytes = -1;  // -1: to the end of the file; 0: nothing to look at
+    // A WAV's data chunk: its frames are its samples as stored (no info frame, no encoder's
+    // delay taken off), up to the fact chunk's count where it has one (statedSamples > 0).
+    bool wav = false;
+    int64_t statedSamples = 0;
+};
+
+// NeedsWalk: the stream's length takes a walk over its frames, which the caller left to another.
+enum class MpegOpen { NotMpeg, Opened, Refused, NeedsWalk };
+
+// The reader of the stream in `range` of the file, or *state NotMpeg when the bytes hold no MPEG
+// audio stream (another decoder may try), or Refused with *error naming the file and why. The
+// tags are read by `readTags` once the stream is found.
+std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange& range, MpegOpen* state,
+                                            QString* error, const std::function<AudioTags()>& readTags);
+
+// What openMpegReader's reader reports, tags aside, found from the frame headers without decoding;
+// without `walk`, only where an Info frame gives the length (else NeedsWalk).
+MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
+                         bool walk = true);
+
+}  // namespace engine

@@ -1,0 +1,332 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "components/engine/MpegStream.h"
+
+#include "components/engine/PositionedFile.h"
+#include "components/engine/WavFile.h"
+
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+// The decoder's own delay. The library removes it with an encoder's delay and padding when the
+// info frame gives them; for a stream without them it delivers it, and it is dropped here, as
+// the LAME decoder drops it.
+constexpr int kDecoderDelay = 529;
+// Frames of another rate or channels in a row that are still taken for damage.
+constexpr int64_t kStrayFrames = 2;
+// Where a VBRI info frame keeps its name: after the frame's header and 32 bytes.
+constexpr int64_t kVbriOffset = 4 + 32;
+
+// The info frame's byte count (what its encoder wrote of the stream, counted from the info
+// frame's header), found in the bytes before the first frame of audio; -1 when it gives none.
+// A stream shorter than that is a file cut short.
+int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
+{
+    constexpr int64_t kLargestFrame = 2881 + 4;
+    const int64_t from = std::max<int64_t>(0, firstAudioFrame - kLargestFrame);
+    const QByteArray head = handle.input().bytesAt(from, firstAudioFrame - from);
+    qsizetype tag = std::max(head.lastIndexOf("Xing"), head.lastIndexOf("Info"));
+    if (tag < 0 || tag + 16 > head.size())
+        return -1;
+    auto word = [&](qsizetype at) {
+        return uint32_t(uint8_t(head[at])) << 24 | uint32_t(uint8_t(head[at + 1])) << 16 |
+               uint32_t(uint8_t(head[at + 2])) << 8 | uint32_t(uint8_t(head[at + 3]));
+    };
+    const uint32_t flags = word(tag + 4);
+    if (!(flags & 2))
+        return -1;
+    const qsizetype bytesAt = tag + 8 + ((flags & 1) ? 4 : 0);
+    // The frame's header is the last frame sync before the tag (side information is zeros).
+    qsizetype header = tag - 4;
+    while (header >= 0 && !(uint8_t(head[header]) == 0xFF && (uint8_t(head[header + 1]) & 0xE0) == 0xE0))
+        --header;
+    return header < 0 ? -1 : from + header + int64_t(word(bytesAt));
+}
+// Where an APEv2 tag at the end of a file starts (before an ID3v1 record, if one follows it); -1
+// without one. Its items (a cover's bytes) are no audio, whatever frame headers they hold.
+int64_t apeTagStart(const PositionedFile& file)
+{
+    constexpr int64_t kFooter = 32;
+    const int64_t size = file.size();
+    for (const int64_t end : {size, size - 128}) {
+        char footer[kFooter] = {};
+        if (end < kFooter || file.readAt(end - kFooter, footer, kFooter) < kFooter || memcmp(footer, "APETAGEX", 8) != 0)
+            continue;
+        auto le32 = [&](int at) {
+            return uint32_t(uint8_t(footer[at])) | uint32_t(uint8_t(footer[at + 1])) << 8 |
+                   uint32_t(uint8_t(footer[at + 2])) << 16 | uint32_t(uint8_t(footer[at + 3])) << 24;
+        };
+        const int64_t start = end - int64_t(le32(12)) - ((le32(20) & 0x80000000u) ? kFooter : 0);
+        return start >= 0 ? start : -1;
+    }
+    return -1;
+}
+
+// Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
+// tag): only then are the demuxer's tags of an MP3 file asked for.
+bool hasMpegTags(const PositionedFile& file)
+{
+    char head[3] = {};
+    char tail[128] = {};
+    const int64_t size = file.size();
+    return (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
+           (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
+            (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
+           apeTagStart(file) >= 0;
+}
+
+}  // namespace
+
+// A WAV's data chunk when its format is MPEG audio, else the whole file up to an APEv2 tag at its
+// end, unless it is a WAV of another codec or starts as another container whose bytes may happen
+// to hold frame headers: range {0, 0} for no look at all. One open of the file.
+MpegSource mpegSourceOf(const QString& path)
+{
+    MpegSource source;
+    source.range = {0, 0};
+    PositionedFile file;
+    if (!file.open(path) || file.isFolder())
+        return source;
+    WavLayout layout;
+    if (const WavParse parsed = parseWav(file, &layout); parsed != WavParse::NotWav) {
+        if (parsed == WavParse::Ok && layout.isMpeg()) {
+            source.range = MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
+            source.wavTags = layout.tags;
+        }
+        return source;
+    }
+    char head[12] = {};
+    if (file.readAt(0, head, 12) < 12) {
+        source.range = {};
+        return source;
+    }
+    for (const char* magic : {"OggS", "fLaC", "RIFF", "RF64", "BW64", "FORM", "MAC ", "wvpk", "TTA1", "MPCK", ".snd",
+                              "#!AM", "MThd", "caff", "\x30\x26\xb2\x75", "\x1a\x45\xdf\xa3", "\x00\x00\x01\xba",
+                              "FLV\x01"})
+        if (memcmp(head, magic, 4) == 0)
+            return source;
+    if (memcmp(head + 4, "ftyp", 4) == 0)
+        return source;
+    source.range = MpegRange{0, apeTagStart(file)};
+    source.tagged = hasMpegTags(file);
+    return source;
+}
+
+void initMpegLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+
+// Whether the library can decode the frame it has just read (mpg123_framedata). It gives up on
+// a layer III frame whose side information no encoder writes, a long block marked as switched
+// or Huffman data longer than the frame and its bit reservoir hold, and leaves that frame silent,
+// saying so only in the messages MPG123_QUIET keeps quiet: these are its own two checks. Frame
+// headers over random bytes pass the library's sync checks and fail these nearly every time.
+bool frameDecodes(mpg123_handle* h)
+{
+    unsigned long header = 0;
+    unsigned char* body = nullptr;
+    size_t bodyBytes = 0;
+    if (mpg123_framedata(h, &header, &body, &bodyBytes) != MPG123_OK || ((header >> 17) & 3) != 1)
+        return true;  // no frame waiting, or not layer III: no side information to look at
+    const bool mpeg1 = ((header >> 19) & 3) == 3;
+    const int channels = ((header >> 6) & 3) == 3 ? 1 : 2;
+    const size_t crc = (header >> 16) & 1 ? 0 : 2;
+    const size_t sideBytes = mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    if (bodyBytes < crc + sideBytes)
+        return false;
+    const unsigned char* side = body + crc;
+    size_t bit = 0;
+    auto bits = [&](int count) {
+        uint32_t value = 0;
+        for (int i = 0; i < count; ++i, ++bit)
+            value = value << 1 | ((side[bit / 8] >> (7 - bit % 8)) & 1);
+        return value;
+    };
+    const int64_t reservoir = bits(mpeg1 ? 9 : 8);
+    bits(mpeg1 ? (channels == 1 ? 5 : 3) : channels);  // private bits
+    if (mpeg1)
+        bits(4 * channels);  // scale factor selection
+    int64_t huffmanBits = 0;
+    for (int granule = 0; granule < (mpeg1 ? 2 : 1); ++granule)
+        for (int channel = 0; channel < channels; ++channel) {
+            huffmanBits += bits(12);               // part2_3_length
+            bits(9 + 8 + (mpeg1 ? 4 : 9));         // big values, global gain, scale factor compression
+            if (bits(1)) {                         // window switching
+                if (bits(2) == 0)                  // block type
+                    return false;
+                bits(1 + 2 * 5 + 3 * 3);
+            } else {
+                bits(3 * 5 + 4 + 3);
+            }
+            bits(mpeg1 ? 3 : 2);
+        }
+    return huffmanBits <= (reservoir + int64_t(bodyBytes - crc - sideBytes)) * 8;
+}
+bool endsFramesOfWav(const MpegRange& range, mpg123_handle* h)
+{
+    return range.wav && mpg123_errcode(h) == MPG123_RESYNC_FAIL;
+}
+
+// The refusal of the stream, or empty with its facts. With `walkLeft`, a stream whose length
+// takes a walk over its frames is not walked: *walkLeft says so.
+static QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts,
+                              bool* walkLeft)
+{
+    mpg123_handle* h = handle.get();
+    const long encoderDelay = handle.state(MPG123_ENC_DELAY);
+    const long encoderPadding = std::max(0L, handle.state(MPG123_ENC_PADDING));
+    const int64_t infoFrames = mpg123_framelength(h);
+    const int64_t infoLength = mpg123_length(h);
+    const int64_t firstAudioFrame = mpg123_framepos(h);
+    const int spf = mpg123_spf(h);
+    facts->rate = handle.rate();
+    facts->channels = handle.channels();
+    // An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
+    // frames that are all there: its length stands without a walk over them.
+    // Without the LAME tag's delay and padding, the frames' samples less the decoder's delay.
+    if (!range.wav && infoLength > 0 && infoFrames > 0) {
+        const int64_t end = infoFrameEnd(handle, firstAudioFrame);
+        const int64_t size = handle.input().size();
+        if (end > 0 && (end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG"))) {
+            facts->startSkip = encoderDelay >= 0 ? 0 : kDecoderDelay;
+            facts->samples = encoderDelay >= 0 ? infoLength : std::max<int64_t>(0, infoFrames * spf - kDecoderDelay);
+            facts->bitrate = int(std::min<int64_t>(INT32_MAX, (end - firstAudioFrame) * 8 * handle.rate() /
+                                                                  std::max<int64_t>(1, infoLength)));
+            return {};
+        }
+    }
+    if (walkLeft) {
+        *walkLeft = true;
+        return {};
+    }
+    // A frame of another rate or channels among damage (a sync word and a header in random
+    // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
+    int64_t foreignSamples = 0, foreignRun = 0;
+    long firstBitrate = -1;
+    bool constantRate = true;
+    // The first frame was read when the stream was opened; the others as the walk reads them.
+    DecodableFrames decodable;
+    if (!decodable.take(h))
+        return decodable.refusal(path, handle.rate());
+    int rc;
+    while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
+        if (!decodable.take(h))
+            return decodable.refusal(path, handle.rate());
+        if (range.wav) {
+            mpg123_frameinfo2 frame{};
+            mpg123_info2(h, &frame);
+            firstBitrate = firstBitrate < 0 ? frame.bitrate : firstBitrate;
+            constantRate = constantRate && frame.vbr == MPG123_CBR && frame.bitrate == firstBitrate;
+        }
+        const bool foreign = !handle.hasItsFormat();
+        foreignRun = foreign ? foreignRun + 1 : 0;
+        foreignSamples += foreign ? mpg123_spf(h) : 0;
+        if (foreignRun > kStrayFrames)
+            return QStringLiteral("The file '%1' changes its sample rate or channels midway.").arg(fileText(path));
+    }
+    if (!decodable.isAudio(spf))
+        return decodable.refusal(path, handle.rate());
+    if (rc != MPG123_DONE && !endsFramesOfWav(range, h))
+        return QStringLiteral("Cannot read the file '%1': %2").arg(fileText(path), QString::fromUtf8(mpg123_strerror(h)));
+    const int64_t frames = mpg123_tellframe(h);
+    mpg123_frameinfo2 frameInfo{};
+    mpg123_info2(h, &frameInfo);
+    facts->bitrate = frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
+                                                                      std::max<int64_t>(1, frames * spf)))
+                                : int(frameInfo.bitrate) * 1000;
+    if (range.wav) {
+        // Every frame's samples, the decoder's delay among them, up to the fact chunk's count.
+        const int64_t held = frames * spf - foreignSamples;
+        if (range.statedSamples > held)
+            return QStringLiteral("The file '%1' is truncated: its fact chunk counts %2 samples and its audio holds %3.")
+                .arg(fileText(path))
+                .arg(range.statedSamples)
+                .arg(held);
+        facts->samples = range.statedSamples > 0 ? range.statedSamples : held;
+        constexpr int64_t kConstantRateSlackFrames = 3;
+        const int64_t claimed = firstBitrate > 0 ? int64_t((__int128)handle.input().size() * 8 * handle.rate() /
+                                                           (int64_t(firstBitrate) * 1000))
+                                                 : 0;
+        if (range.statedSamples == 0 && constantRate && claimed - held > kConstantRateSlackFrames * spf) {
+            facts->samples = claimed;
+            facts->slackFrames = kConstantRateSlackFrames * spf;
+        }
+        return {};
+    }
+    if (encoderDelay < 0) {
+        // No gapless information: the decoder's delay goes, the frames' samples stay. The
+        // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
+        const bool vbri = handle.input().bytesAt(firstAudioFrame + kVbriOffset, 4) == "VBRI";
+        facts->startSkip = kDecoderDelay + (vbri ? spf : 0);
+        facts->samples = std::max<int64_t>(0, frames * spf - facts->startSkip);
+    } else if (frames < infoFrames) {
+        // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
+        const int64_t end = infoFrameEnd(handle, firstAudioFrame);
+        const bool truncated = end < 0 || end > handle.input().size();
+        return QStringLiteral("The file '%1' %2: its info frame counts %3 frames and the file holds %4.")
+            .arg(fileText(path), truncated ? QStringLiteral("is truncated") : QStringLiteral("holds less audio than it claims"))
+            .arg(infoFrames)
+            .arg(frames);
+    } else if (frames > infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
+        // Streams joined end to end, each with its info frame: the first one's delay and the
+        // last one's padding go, as the LAME decoder cuts them; the padding between stays.
+        facts->uncut = true;
+        facts->startSkip = int(encoderDelay) + kDecoderDelay;
+        facts->samples = std::max<int64_t>(0, frames * spf - encoderDelay - encoderPadding);
+    } else {
+        facts->samples = std::max<int64_t>(0, infoLength);
+    }
+    // The library counts the stray frames' samples in its cuts; the decode drops them.
+    facts->samples = std::max<int64_t>(0, facts->samples - foreignSamples);
+    return {};
+}
+
+MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error, bool walk)
+{
+    if (range.bytes == 0)
+        return MpegOpen::NotMpeg;
+    MpegHandle handle;
+    const MpegOpen state = handle.open(path, range, error);
+    if (state != MpegOpen::Opened)
+        return state;
+    if (!isReadableChannelCount(handle.channels()) || handle.rate() < kMinSampleRate || handle.rate() > kMaxSampleRate) {
+        if (error)
+            *error = unsupportedRateText(path, handle.rate());
+        return MpegOpen::Refused;
+    }
+    bool walkLeft = false;
+    if (const QString refusal = describeStream(path, range, handle, facts, walk ? nullptr : &walkLeft); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return MpegOpen::Refused;
+    }
+    return walkLeft ? MpegOpen::NeedsWalk : MpegOpen::Opened;
+}
+
+SourceInfo sourceInfoOf(const MpegFacts& facts)
+{
+    SourceInfo info;
+    info.format = PcmFormat{facts.rate, facts.channels, 16};
+    info.codecName = QStringLiteral("mp3");
+    info.bitrate = facts.bitrate;
+    info.totalFrames = facts.samples;
+    info.lengthExact = facts.slackFrames == 0;
+    info.estimateSlackFrames = facts.slackFrames;
+    info.durationMs = int64_t((__int128)facts.samples * 1000 / facts.rate);
+    return info;
+}
+
+MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error, bool walk)
+{
+    MpegFacts facts;
+    const MpegOpen state = walkStream(path, range, &facts, error, walk);
+    if (state == MpegOpen::Opened)
+        *info = sourceInfoOf(facts);
+    return state;
+}
+
+}  // namespace engine
