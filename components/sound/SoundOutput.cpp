@@ -151,6 +151,7 @@ bool SoundOutput::start(const QAudioDevice& device, const engine::PcmFormat& for
     m_lastHeard = -1;
     m_paused = false;
     m_ending = false;
+    m_drained = false;
     ++m_serial;
     m_pull = std::make_unique<Pull>(*this, *source);
     m_pull->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -189,7 +190,11 @@ void SoundOutput::stop()
     ++m_serial;  // an end already queued for this stream is dropped
     m_monitor->stop();
     if (m_sink) {
-        m_sink->stop();
+        // The sink's count of frames played runs ahead of the server on a busy machine, so a
+        // stream judged drained may still have its last moments in the server, and stopping the
+        // sink drops them. A drained sink is only retired: its deletion ends it once they are played.
+        if (!m_drained)
+            m_sink->stop();
         // The sound library may still call a stopped sink from its own thread (the answer to an
         // operation sent before the stop, such as a pause); deleting it at once crashed there.
         // It is kept, with the stream it read, for a while after it has gone quiet.
@@ -201,6 +206,7 @@ void SoundOutput::stop()
     m_pull.reset();
     m_source = nullptr;
     m_paused = false;
+    m_drained = false;
 }
 
 qint64 SoundOutput::framesHeard() const
@@ -289,6 +295,7 @@ bool SoundOutput::outputListed() const
 void SoundOutput::finish(EndReason reason)
 {
     m_ending = true;
+    m_drained = reason == EndReason::Drained;
     m_monitor->stop();
     const quint64 serial = m_serial;
     QMetaObject::invokeMethod(

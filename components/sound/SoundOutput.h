@@ -56,7 +56,8 @@ public:
     bool start(const QAudioDevice& device, const engine::PcmFormat& format, PcmSource* source, QString* error);
     void pause();
     void resume();
-    // Ends the stream at once; raises nothing.
+    // Ends the stream at once; raises nothing. A stream that has ended drained is let go
+    // instead: the server plays what it still holds of it.
     void stop();
 
     bool isActive() const { return m_sink != nullptr; }
@@ -92,6 +93,7 @@ private:
     QElapsedTimer m_sinceProgress;
     bool m_paused = false;
     bool m_ending = false;
+    bool m_drained = false;
     quint64 m_serial = 0;
     QByteArray m_deviceId;
 };

@@ -50,8 +50,10 @@ struct Outcome {
     QString text;
 };
 
+// The bound is generous and ends at the first event: a sanitizer build on a busy machine takes
+// well over half a minute to encode a source of 40 seconds.
 template <class Component, class Starter>
-Outcome await(Component& c, Starter start, int ms = 30000)
+Outcome await(Component& c, Starter start, int ms = 120000)
 {
     Outcome o;
     QObject context;

@@ -80,7 +80,9 @@ TEST(CueSpecialFiles, BurningASpecialFileIsRefusedAtOnce)
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
                 {QStringLiteral("burn-audio"), QStringLiteral("D"), s.path});
-        const bool ended = p.waitForFinished(10000);
+        // One that waits on the file never ends; a sanitizer build on a busy machine may take
+        // many seconds just to start and refuse it.
+        const bool ended = p.waitForFinished(60000);
         EXPECT_TRUE(ended) << "cd-driver waited on " << s.kind;
         if (!ended) {
             p.kill();

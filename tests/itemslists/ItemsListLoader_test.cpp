@@ -1,5 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tests/itemslists/ItemsListFixtures.h"
+#include "tests/support/ProcessorTime.h"
 
 #include "foundation/mdlFileSystem.h"
 
@@ -425,17 +426,19 @@ TEST_F(ItemsListLoaderTest, TheLongestValuesTheProgramWritesLoadBackWhole)
         ItemsListLoader loader(*grid, probe);
         QElapsedTimer took;
         took.start();
+        const qint64 cpuBefore = processortime::ProcessMs();
         load(false, &loader);
-        const qint64 ms = took.elapsed();
+        const qint64 ms = processortime::ProcessMs() - cpuBefore;
+        const qint64 wallMs = took.elapsed();
         ASSERT_EQ(grid->Rows(), 2);
         EXPECT_TRUE(loader.DamagedAfter().isEmpty());
         EXPECT_TRUE(loader.Held().isEmpty());
         EXPECT_EQ(RecordsFromGrid(*grid), records);
         // Saved again unchanged, the file is the same, byte for byte.
         EXPECT_EQ(ComposeItemsListBytes(RecordsFromGrid(*grid), loader.Held()), readBytes(list));
-        // A few hundred milliseconds on an idle machine; far from the minutes a search per key took.
-        EXPECT_LT(ms, 5000) << ms << " ms";
-        std::cout << c.what << ": loaded in " << ms << " ms\n";
+        // A few hundred milliseconds of processor time; far from the minutes a search per key took.
+        EXPECT_LT(ms, 5000) << ms << " ms of processor time";
+        std::cout << c.what << ": loaded in " << wallMs << " ms (" << ms << " ms of processor time)\n";
     }
 }
 

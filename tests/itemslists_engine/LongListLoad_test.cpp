@@ -2,6 +2,7 @@
 // A list of 10,000 items loaded through the real converter component: every item is measured
 // again, while the window keeps handling events, shows its progress and ignores selections.
 #include "tests/itemslists/ItemsListFixtures.h"
+#include "tests/support/ProcessorTime.h"
 
 #include "components/cAudioConverter.h"
 #include "foundation/mdlModes.h"
@@ -15,18 +16,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <ctime>
 #include <iostream>
 
 namespace {
-
-// Processor time the calling thread has used, in milliseconds.
-qint64 threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<qint64>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-}
 
 constexpr int kItems = 10000;
 
@@ -128,7 +120,7 @@ TEST_F(LongListLoad, TenThousandItemsLoadWhileTheWindowKeepsRunning)
         // the thread waited for a processor, which no slicing can help.
         QElapsedTimer sinceTick;
         qint64 longestGap = 0, longestWallGap = 0;
-        qint64 lastCpu = threadCpuMs();
+        qint64 lastCpu = processortime::ThreadMs();
         int ticks = 0;
         int visibleTicks = 0;
         int lastValue = -1;
@@ -137,7 +129,7 @@ TEST_F(LongListLoad, TenThousandItemsLoadWhileTheWindowKeepsRunning)
         user.setInterval(10);
         QObject::connect(&user, &QTimer::timeout, [&] {
             longestWallGap = std::max(longestWallGap, sinceTick.restart());
-            const qint64 cpu = threadCpuMs();
+            const qint64 cpu = processortime::ThreadMs();
             longestGap = std::max(longestGap, cpu - lastCpu);
             lastCpu = cpu;
             ++ticks;
@@ -154,7 +146,7 @@ TEST_F(LongListLoad, TenThousandItemsLoadWhileTheWindowKeepsRunning)
         QElapsedTimer clock;
         clock.start();
         sinceTick.start();
-        lastCpu = threadCpuMs();
+        lastCpu = processortime::ThreadMs();
         user.start();
         lists.cTreeView1_NodeClick(longList);
         EXPECT_TRUE(lists.IsBusy());

@@ -5,6 +5,7 @@
 #include "tests/itemslists/ItemsListFixtures.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/PlainUserPermissions.h"
+#include "tests/support/ProcessorTime.h"
 #include "tests/support/SmallDisk.h"
 
 #include "mainwindow/FrmDirProperties.h"
@@ -469,16 +470,18 @@ TEST_F(ListSaving, AListWithAValueOfManyMegabytesOpensAndSavesWhole)
     ASSERT_TRUE(listfixtures::writeList(list, {longest, listfixtures::plainRecord(sources[1], QStringLiteral("two"))}));
     ProgramOptions.chkCopyID3FromSource = false;  // the list's own tags, not the source's
 
+    // The opening is judged by the work it takes, not by how long a busy machine kept it waiting.
     QElapsedTimer took;
     took.start();
+    const qint64 cpuBefore = processortime::ProcessMs();
     FrmMain* f = frmMain.get();
     f->show();
     waitIdle(f);
     f->repaint();
     f->cGrid1->viewport()->repaint();
     QCoreApplication::processEvents();
-    const qint64 ms = took.elapsed();
-    std::cout << "opened and painted in " << ms << " ms\n";
+    const qint64 ms = processortime::ProcessMs() - cpuBefore;
+    std::cout << "opened and painted in " << took.elapsed() << " ms (" << ms << " ms of processor time)\n";
     EXPECT_LT(ms, 8000);
     ASSERT_EQ(f->cGrid1->Rows(), 2);
     EXPECT_TRUE(box.shown.isEmpty()) << box.shown.value(0).prompt.toStdString();

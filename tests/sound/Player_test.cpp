@@ -51,9 +51,9 @@ protected:
         EXPECT_TRUE(soundfx::writeFile(path, soundfx::wavHeader(kRate, 2, 16, pcm.size()) + pcm));
         return path;
     }
-    // What the pipe sink played, once it holds `bytes` after the first sound or half a second
-    // has passed: a loaded machine's pipe reader lags by tens of milliseconds, while an end
-    // raised before the sound was played would be further ahead than that.
+    // What the pipe sink played, once it holds `bytes` after the first sound or two seconds
+    // have passed: a loaded machine's pipe reader lags far behind the end. An end that cut the
+    // sound short stopped the output with frames still in it, and those never arrive.
     QByteArray capturedAfterEnd(qsizetype bytes) const
     {
         QByteArray heard;
@@ -61,7 +61,7 @@ protected:
             heard = server->captured();
             const qint64 start = soundfx::firstSound(heard);
             return start >= 0 && heard.size() - start * 4 >= bytes;
-        }, 500);
+        }, 2000);
         return heard;
     }
     // Waits for the playback's end and checks it came once.
@@ -153,8 +153,10 @@ TEST_F(PlayerSound, SeekLandsOnItsFrameAndPauseLosesNothing)
     ASSERT_EQ(player->OpenAndPlay(wav, -1), 0);
     ASSERT_TRUE(PulseServer::waitUntil([&] { return heardNumbers(server->captured()).size() > kRate / 4; }, 15000));
     player->Seek(4);
-    QTest::qWait(400);
-    // Position() follows what has been heard, not what has been decoded ahead of it.
+    // Position() follows what has been heard, not what has been decoded ahead of it, once the
+    // sound after the seek is heard (a busy machine may take a while to play it).
+    ASSERT_TRUE(PulseServer::waitUntil([&] { return heardNumbers(server->captured()).back() >= 4 * kRate + kRate / 10; }, 15000))
+        << "the sound after the seek was not heard";
     {
         const long position = player->Position();
         const std::vector<qint64> numbers = heardNumbers(server->captured());
