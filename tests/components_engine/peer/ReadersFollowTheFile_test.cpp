@@ -180,6 +180,13 @@ for header, lacing, body in ps[2:]:
 open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps))
 )PY";
 
+// Puts the first file's header pages, as a stream of its own, before the second file.
+const char* const kHeaderPagesBefore = R"PY(
+ps = pages(open(sys.argv[1], "rb").read())
+rest = open(sys.argv[2], "rb").read()
+open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps[:2]) + rest)
+)PY";
+
 TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothingAndTheLogSaysSo)
 {
     // Each container as its writer leaves it for no samples, joined between two plain WAVs.
@@ -224,10 +231,14 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     // Files that give no audio although their structure does not say they hold none are refused
     // naming them, never joined as nothing: bytes after a FLAC file's metadata in which no frame
     // is found, with no count of samples in it; an Ogg Vorbis stream whose audio pages all lost
-    // their positions to 0 (oggdec decodes its packets).
+    // their positions to 0 (oggdec decodes its packets), also as the second link of a chain whose
+    // first is an empty stream of header pages alone (as ffmpeg writes one).
     const QString ogg = path(QStringLiteral("tone.ogg")), zeroed = path(QStringLiteral("positions zeroed.ogg"));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), ogg}));
     ASSERT_TRUE(rewriteOgg(kZeroedPositions, ogg, zeroed));
+    const QString chained = path(QStringLiteral("empty stream then positions zeroed.ogg"));
+    ASSERT_TRUE(QFile::copy(zeroed, chained));
+    ASSERT_TRUE(rewriteOgg(kHeaderPagesBefore, path(QStringLiteral("empty.ogg")), chained));
     QString output;
     const QString flac = path(QStringLiteral("tone.flac"));
     ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
@@ -244,7 +255,7 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     const QString unfollowable = path(QStringLiteral("no frames found.flac"));
     ASSERT_TRUE(write(unfollowable, damaged));
     EXPECT_EQ(probedMs(unfollowable), -1);
-    for (const QString& refused : {unfollowable, zeroed}) {
+    for (const QString& refused : {unfollowable, zeroed, chained}) {
         SCOPED_TRACE(refused.toStdString());
         const QString joined = path(QStringLiteral("joined.wav"));
         EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, refused},
