@@ -345,11 +345,15 @@ public:
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
         else if (headerPages.audioOnHeaderPage && total > 0)
             total = decodedLength(total);
-        m_info.totalFrames = total > 0 ? total : 0;
         // The last page's position. One of 0 says the stream holds no audio where its packets, of
         // every link, decode to nothing (none, or an encoder's closing packet); a stream whose
-        // packets give sound is no empty one, whatever its positions say.
-        m_info.lengthExact = total > 0 || (total == 0 && decodesNothing());
+        // packets give sound is no empty one, whatever its positions say, and has no length to
+        // read it to: it is refused here, where it is added, not by the job that reaches it.
+        if (total == 0 && !decodesNothing())
+            return failure(error, QStringLiteral("The file '%1' is a damaged Ogg Vorbis file: its pages' positions say "
+                                                 "it holds no audio, but its packets hold some."));
+        m_info.totalFrames = total > 0 ? total : 0;
+        m_info.lengthExact = total >= 0;
         m_info.durationMs = int64_t((__int128)m_info.totalFrames * 1000 / vi->rate);
         readTags();
         m_out = m_info.format;

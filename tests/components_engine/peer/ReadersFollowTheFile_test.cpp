@@ -257,6 +257,7 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     EXPECT_EQ(probedMs(unfollowable), -1);
     for (const QString& refused : {unfollowable, zeroed, chained}) {
         SCOPED_TRACE(refused.toStdString());
+        EXPECT_EQ(probedMs(refused), -1);  // adding refuses what the join refuses
         const QString joined = path(QStringLiteral("joined.wav"));
         EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, refused},
                                    &output));
