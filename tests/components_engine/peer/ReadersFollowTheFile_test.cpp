@@ -267,6 +267,31 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     }
 }
 
+// A FLAC file written to a pipe has no count of samples in its STREAMINFO (its writer could not
+// go back to fill it in): its frames say how long it is, and the probe, which adding shows, is to
+// give the length the join holds. Today the probe says 0 ms while the join reads every frame:
+// finding the length takes the last frame's header (its frame or sample number and block size,
+// checked by its CRCs), which the reader does not read yet.
+TEST_F(ReadersFollowTheFile, DISABLED_AFlacWithNoCountOfSamplesProbesAsLongAsItJoins)
+{
+    const QString tone = path(QStringLiteral("tone.wav")), flac = path(QStringLiteral("tone.flac"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("300")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
+    QByteArray streamed = bytes(flac);
+    streamed[8 + 13] = char(uint8_t(streamed[8 + 13]) & 0xF0);  // STREAMINFO's count of samples: unknown
+    streamed.replace(8 + 14, 4, QByteArray(4, '\0'));
+    const QString piped = path(QStringLiteral("written to a pipe.flac"));
+    ASSERT_TRUE(write(piped, streamed));
+    const QString joined = path(QStringLiteral("joined.wav"));
+    QString log;
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), piped}, &log))
+        << log.toStdString();
+    EXPECT_EQ(refaudio::readWav(joined).frames(), refaudio::readWav(tone).frames());
+    EXPECT_EQ(probedMs(piped), 1500);
+}
+
 TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
 {
     // A block overwritten with random bytes, first or in the middle, or a long run of them: the
