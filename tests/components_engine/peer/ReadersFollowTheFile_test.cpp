@@ -268,11 +268,9 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
 }
 
 // A FLAC file written to a pipe has no count of samples in its STREAMINFO (its writer could not
-// go back to fill it in): its frames say how long it is, and the probe, which adding shows, is to
-// give the length the join holds. Today the probe says 0 ms while the join reads every frame:
-// finding the length takes the last frame's header (its frame or sample number and block size,
-// checked by its CRCs), which the reader does not read yet.
-TEST_F(ReadersFollowTheFile, DISABLED_AFlacWithNoCountOfSamplesProbesAsLongAsItJoins)
+// go back to fill it in): its last frame says how long it is, and the probe, which adding shows,
+// gives the length the join holds.
+TEST_F(ReadersFollowTheFile, AFlacWithNoCountOfSamplesProbesAsLongAsItJoins)
 {
     const QString tone = path(QStringLiteral("tone.wav")), flac = path(QStringLiteral("tone.flac"));
     ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
