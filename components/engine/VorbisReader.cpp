@@ -115,8 +115,6 @@ struct HeaderPages {
     // from the next page on, but counts the length from that page's position as though they were
     // there: such a stream claims more than any decoder gives.
     bool audioOnHeaderPage = false;
-    // A packet follows the headers (or the look stopped before it could tell).
-    bool audioPackets = true;
 };
 
 HeaderPages headerPagesOf(int fd)
@@ -125,18 +123,16 @@ HeaderPages headerPagesOf(int fd)
     ogg_stream_state stream;
     ogg_sync_init(&sync);
     bool streamStarted = false;
-    bool ended = false;
     HeaderPages found;
     int packetsSeen = 0;
     constexpr long kChunk = 65536;
     constexpr int64_t kHeaderLimit = 64 << 20;
-    for (int64_t offset = 0; offset < kHeaderLimit && packetsSeen <= 3;) {
+    for (int64_t offset = 0; offset < kHeaderLimit && packetsSeen < 3;) {
         ogg_page page;
         const long got = ogg_sync_pageout(&sync, &page);
         if (got == 0) {
             char* buffer = ogg_sync_buffer(&sync, kChunk);
             const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
-            ended = n == 0;
             if (n <= 0)
                 break;
             ogg_sync_wrote(&sync, long(n));
@@ -158,7 +154,6 @@ HeaderPages headerPagesOf(int fd)
         if (before < 3 && packetsSeen >= 3)
             found.audioOnHeaderPage = packetsSeen > 3 || ogg_page_granulepos(&page) > 0;
     }
-    found.audioPackets = packetsSeen > 3 || !ended;
     if (streamStarted)
         ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
@@ -350,11 +345,15 @@ public:
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
         else if (headerPages.audioOnHeaderPage && total > 0)
             total = decodedLength(total);
+        // The last page's position. One of 0 says the stream holds no audio where its packets, of
+        // every link, decode to nothing (none, or an encoder's closing packet); a stream whose
+        // packets give sound is no empty one, whatever its positions say, and has no length to
+        // read it to: it is refused here, where it is added, not by the job that reaches it.
+        if (total == 0 && !decodesNothing())
+            return failure(error, QStringLiteral("The file '%1' is a damaged Ogg Vorbis file: its pages' positions say "
+                                                 "it holds no audio, but its packets hold some."));
         m_info.totalFrames = total > 0 ? total : 0;
-        // The last page's position. One of 0 says the stream holds no audio where no packet follows
-        // its headers, or those that do decode to nothing (an encoder's closing packet); a stream
-        // whose packets give sound is no empty one, whatever its positions say.
-        m_info.lengthExact = total > 0 || (total == 0 && (!headerPages.audioPackets || decodesNothing()));
+        m_info.lengthExact = total >= 0;
         m_info.durationMs = int64_t((__int128)m_info.totalFrames * 1000 / vi->rate);
         readTags();
         m_out = m_info.format;
@@ -445,8 +444,11 @@ private:
         long n = OV_HOLE;
         for (int holes = 0; n == OV_HOLE && holes <= kMaxHoles; ++holes)
             n = ov_read_float(&m_vf, &pcm, kBlockFrames, &link);
-        const bool nothing = n == 0;
-        return ov_pcm_seek(&m_vf, 0) == 0 && nothing;
+        // Nothing decoded leaves nothing to put back (a stream of header pages alone does not seek).
+        if (n == 0)
+            return true;
+        ov_pcm_seek(&m_vf, 0);
+        return false;
     }
 
     // 1 when something was produced or more may come, 0 at the end, -1 on error.

@@ -180,6 +180,13 @@ for header, lacing, body in ps[2:]:
 open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps))
 )PY";
 
+// Puts the first file's header pages, as a stream of its own, before the second file.
+const char* const kHeaderPagesBefore = R"PY(
+ps = pages(open(sys.argv[1], "rb").read())
+rest = open(sys.argv[2], "rb").read()
+open(sys.argv[2], "wb").write(b"".join(page(*p) for p in ps[:2]) + rest)
+)PY";
+
 TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothingAndTheLogSaysSo)
 {
     // Each container as its writer leaves it for no samples, joined between two plain WAVs.
@@ -224,10 +231,14 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     // Files that give no audio although their structure does not say they hold none are refused
     // naming them, never joined as nothing: bytes after a FLAC file's metadata in which no frame
     // is found, with no count of samples in it; an Ogg Vorbis stream whose audio pages all lost
-    // their positions to 0 (oggdec decodes its packets).
+    // their positions to 0 (oggdec decodes its packets), also as the second link of a chain whose
+    // first is an empty stream of header pages alone (as ffmpeg writes one).
     const QString ogg = path(QStringLiteral("tone.ogg")), zeroed = path(QStringLiteral("positions zeroed.ogg"));
     ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), tone, QStringLiteral("-o"), ogg}));
     ASSERT_TRUE(rewriteOgg(kZeroedPositions, ogg, zeroed));
+    const QString chained = path(QStringLiteral("empty stream then positions zeroed.ogg"));
+    ASSERT_TRUE(QFile::copy(zeroed, chained));
+    ASSERT_TRUE(rewriteOgg(kHeaderPagesBefore, path(QStringLiteral("empty.ogg")), chained));
     QString output;
     const QString flac = path(QStringLiteral("tone.flac"));
     ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
@@ -244,8 +255,9 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
     const QString unfollowable = path(QStringLiteral("no frames found.flac"));
     ASSERT_TRUE(write(unfollowable, damaged));
     EXPECT_EQ(probedMs(unfollowable), -1);
-    for (const QString& refused : {unfollowable, zeroed}) {
+    for (const QString& refused : {unfollowable, zeroed, chained}) {
         SCOPED_TRACE(refused.toStdString());
+        EXPECT_EQ(probedMs(refused), -1);  // adding refuses what the join refuses
         const QString joined = path(QStringLiteral("joined.wav"));
         EXPECT_FALSE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), tone, refused},
                                    &output));
@@ -253,6 +265,29 @@ TEST_F(ReadersFollowTheFile, AFileWhoseStructureSaysItHoldsNoAudioJoinsAsNothing
         EXPECT_FALSE(output.contains(QStringLiteral("holds no audio: its structure says"))) << output.toStdString();
         EXPECT_FALSE(QFile::exists(joined));
     }
+}
+
+// A FLAC file written to a pipe has no count of samples in its STREAMINFO (its writer could not
+// go back to fill it in): its last frame says how long it is, and the probe, which adding shows,
+// gives the length the join holds.
+TEST_F(ReadersFollowTheFile, AFlacWithNoCountOfSamplesProbesAsLongAsItJoins)
+{
+    const QString tone = path(QStringLiteral("tone.wav")), flac = path(QStringLiteral("tone.flac"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("300")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, flac}));
+    QByteArray streamed = bytes(flac);
+    streamed[8 + 13] = char(uint8_t(streamed[8 + 13]) & 0xF0);  // STREAMINFO's count of samples: unknown
+    streamed.replace(8 + 14, 4, QByteArray(4, '\0'));
+    const QString piped = path(QStringLiteral("written to a pipe.flac"));
+    ASSERT_TRUE(write(piped, streamed));
+    const QString joined = path(QStringLiteral("joined.wav"));
+    QString log;
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("wav:22050:2:16"), piped}, &log))
+        << log.toStdString();
+    EXPECT_EQ(refaudio::readWav(joined).frames(), refaudio::readWav(tone).frames());
+    EXPECT_EQ(probedMs(piped), 1500);
 }
 
 TEST_F(ReadersFollowTheFile, ADamagedBlockOfACompressedWavCostsThatBlockOnly)
