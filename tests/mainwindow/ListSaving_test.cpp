@@ -590,10 +590,12 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
             // At the window's first size the count is read whole, and takes no panel's text.
             f->show();
             QTest::qWait(50);
-            for (QToolButton* b : f->cStatusBar1->findChildren<QToolButton*>())
-                if (b->isVisible() && !b->text().isEmpty())
+            for (QToolButton* b : f->cStatusBar1->findChildren<QToolButton*>()) {
+                if (b->isVisible() && !b->text().isEmpty()) {
                     EXPECT_TRUE(b->width() >= b->sizeHint().width() || b->toolTip() == b->text())
                         << b->text().toStdString() << ": " << b->width() << " of " << b->sizeHint().width();
+                }
+            }
             if (!c.heading.isEmpty()) {
                 EXPECT_FALSE(f->picEmptyMsg->isHidden());
                 EXPECT_EQ(f->lblEmptylist->text(), c.heading);

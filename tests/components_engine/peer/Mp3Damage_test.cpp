@@ -28,13 +28,14 @@ protected:
         const QString tone = path(QStringLiteral("tone-%1.wav").arg(rate));
         // sox dithers its 16-bit output with noise seeded from the clock unless told to repeat
         // it (-R): the same tone, frames and damage on every run.
-        if (!QFile::exists(tone))
+        if (!QFile::exists(tone)) {
             EXPECT_TRUE(refaudio::run(QStringLiteral("/usr/bin/sox"),
                                       {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
                                        QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
                                        QStringLiteral("16"), tone, QStringLiteral("synth"), QStringLiteral("3.332"),
                                        QStringLiteral("sine"), QStringLiteral("300-3000"), QStringLiteral("vol"),
                                        QStringLiteral("0.5")}));
+        }
         QStringList args{QStringLiteral("--quiet")};
         args << options << tone << path(name);
         EXPECT_TRUE(refaudio::run(QStringLiteral("/usr/bin/lame"), args));
