@@ -945,7 +945,8 @@ namespace {
 // The decoded tracks wait in the temporary folder, which may fill (a small /tmp) before the
 // drive's folder does. A write there or into the image that the system cuts short is said with
 // the system's reason and the place that ran out, and nothing is left behind. A file size limit
-// stands in for a full disk: the system cuts the write short at the same point.
+// stands in for a full disk: the system cuts the write short at the same point. Under a shell's
+// `ulimit -f` that write would end the process (SIGXFSZ): it fails as any other instead.
 TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
 {
     const Pcm cd{44100, 2, 16};
@@ -967,15 +968,17 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
         {"the image's folder", {oneAndAHalf, oneAndAHalf}, QStringLiteral("The disc image cannot be written to %1: ").arg(dir.path())},
     };
     const QStringList before = folderNames(dir.path());
+    for (const bool limitSignalIgnored : {true, false})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(limitSignalIgnored ? "SIGXFSZ ignored by the caller" : "SIGXFSZ as a shell leaves it");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLMERE_DRIVES"), drive);
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         p.setProcessEnvironment(env);
-        p.setChildProcessModifier([] {
-            ::signal(SIGXFSZ, SIG_IGN);
+        p.setChildProcessModifier([limitSignalIgnored] {
+            ::signal(SIGXFSZ, limitSignalIgnored ? SIG_IGN : SIG_DFL);
             const rlimit limit{400000, 400000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
@@ -983,6 +986,7 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
                 QStringList{QStringLiteral("burn-audio"), QStringLiteral("D")} + c.tracks);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(err.startsWith(c.says)) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
