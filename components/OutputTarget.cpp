@@ -324,6 +324,12 @@ void installSignalHandlers()
             mine.sa_flags = SA_RESTART;
             ::sigaction(kSignals[i], &mine, nullptr);
         }
+        // A write past the file-size limit (a shell's `ulimit -f`) fails as a full disk does and is
+        // said as such, instead of ending the process with its part files left; unless the process
+        // was given a handler of its own for it.
+        struct sigaction limit {};
+        if (::sigaction(SIGXFSZ, nullptr, &limit) == 0 && !(limit.sa_flags & SA_SIGINFO) && limit.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
     });
 }
 

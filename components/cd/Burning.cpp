@@ -7,8 +7,10 @@
 #include "components/engine/AudioEngine.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
@@ -1530,6 +1532,42 @@ private:
     struct stat m_held {};
 };
 
+// Each file to burn as it stands (links followed, those in folders too), so that one another
+// program changes while it is burned is found: the disc would hold part old and part new bytes
+// of it, or zeros where it was cut short. A file that appears meanwhile (the image's own part
+// file in a folder being burned) was never to be on the disc.
+QMap<QString, QString> sourcesAsTheyStand(const QStringList& files)
+{
+    QMap<QString, QString> stood;
+    const auto note = [&](const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            stood.insert(path, QString());
+        else if (!S_ISDIR(st.st_mode))
+            stood.insert(path, QStringLiteral("%1 %2 %3 %4.%5").arg(st.st_dev).arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec));
+    };
+    for (const QString& f : files) {
+        note(f);
+        if (!QFileInfo(f).isDir())
+            continue;
+        QDirIterator it(f, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext())
+            note(it.next());
+    }
+    return stood;
+}
+
+// The first file to burn that is not as it stood before the burn, empty when none.
+QString changedSource(const QMap<QString, QString>& before, const QStringList& files)
+{
+    const QMap<QString, QString> now = sourcesAsTheyStand(files);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (now.value(it.key(), QStringLiteral("gone")) != it.value())
+            return it.key();
+    return {};
+}
+
 BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     if (drive.kind == Drive::AudioImage)
@@ -1547,6 +1585,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     // The names the disc holds for the files, known before the burn (the mastering tool's,
     // which this program chooses) or read from the image as it is written (the library's).
     QStringList discNames;
+    const QMap<QString, QString> sources = sourcesAsTheyStand(spec.files);
     Image img;
     std::unique_ptr<ImageFeed> feed;
     const std::optional<BurnResult> refused =
@@ -1581,6 +1620,10 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     BurnResult r = burnImage(drive, address, *feed, &written, spec, cb, stop);
     if (r.outcome != BurnResult::Written)
         return r;
+    const QString changed = changedSource(sources, spec.files);
+    if (!changed.isEmpty())
+        return failed(errInputUnreadable, QStringLiteral("The disc in the drive %1 was not written: the file %2 changed while it was burned.")
+                                              .arg(quoted(drive), ShownControls(changed)));
     // The drive has let go of the part file before it is put in place.
     QString notPlaced;
     if (part && !part->commitNew(&notPlaced))

@@ -945,7 +945,8 @@ namespace {
 // The decoded tracks wait in the temporary folder, which may fill (a small /tmp) before the
 // drive's folder does. A write there or into the image that the system cuts short is said with
 // the system's reason and the place that ran out, and nothing is left behind. A file size limit
-// stands in for a full disk: the system cuts the write short at the same point.
+// stands in for a full disk: the system cuts the write short at the same point. Under a shell's
+// `ulimit -f` that write would end the process (SIGXFSZ): it fails as any other instead.
 TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
 {
     const Pcm cd{44100, 2, 16};
@@ -967,15 +968,17 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
         {"the image's folder", {oneAndAHalf, oneAndAHalf}, QStringLiteral("The disc image cannot be written to %1: ").arg(dir.path())},
     };
     const QStringList before = folderNames(dir.path());
+    for (const bool limitSignalIgnored : {true, false})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(limitSignalIgnored ? "SIGXFSZ ignored by the caller" : "SIGXFSZ as a shell leaves it");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUILLMERE_DRIVES"), drive);
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         p.setProcessEnvironment(env);
-        p.setChildProcessModifier([] {
-            ::signal(SIGXFSZ, SIG_IGN);
+        p.setChildProcessModifier([limitSignalIgnored] {
+            ::signal(SIGXFSZ, limitSignalIgnored ? SIG_IGN : SIG_DFL);
             const rlimit limit{400000, 400000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         });
@@ -983,6 +986,7 @@ TEST_F(BurnDriverTest, AWriteTheSystemCutsShortIsSaidWithItsReasonAndPlace)
                 QStringList{QStringLiteral("burn-audio"), QStringLiteral("D")} + c.tracks);
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(err.startsWith(c.says)) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << err.toStdString();
@@ -1155,6 +1159,47 @@ TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
     EXPECT_TRUE(noFolder.startsWith(QStringLiteral("The decoded tracks cannot be written to %1: ").arg(path(QStringLiteral("temp")))))
         << noFolder.toStdString();
     EXPECT_FALSE(QFileInfo::exists(drive));
+}
+
+}  // namespace
+
+namespace {
+
+// A file another program cuts short while it is burned would be on the disc as zeros from there
+// on: the burn says which file changed and puts no image in place.
+TEST_F(BurnDriverTest, AFileChangedWhileItIsBurnedIsSaidAndNoImageIsLeft)
+{
+    const QString big = path(QStringLiteral("big.bin"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(300) << 20));  // holes: read at once, written whole
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.iso")));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+            {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), big});
+    // Cut short as the first bytes are written.
+    QString out;
+    bool cut = false;
+    while (!cut && p.waitForReadyRead(30000)) {
+        out += QString::fromUtf8(p.readAllStandardOutput());
+        if (out.contains(QStringLiteral("Progress"))) {
+            ASSERT_TRUE(QFile::resize(big, 1000));
+            cut = true;
+        }
+    }
+    ASSERT_TRUE(cut) << out.toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    out += QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Finished"))) << out.toStdString();
+    EXPECT_EQ(err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned.").arg(big))
+        << err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("big.bin")});
 }
 
 }  // namespace
