@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
+
 using namespace engine;
 
 namespace {
@@ -91,6 +93,20 @@ QByteArray withEncoderDelay(QByteArray mp3, int delay)
     return mp3;
 }
 
+// Each frame's body (after its 4-byte header) from frame `first` up to frame `end` (to the end
+// of the stream by default) overwritten with random bytes: sound headers, and an Info frame where
+// the stream has one, over noise.
+QByteArray noiseBodies(QByteArray mp3, int first, int end = INT_MAX)
+{
+    for (int n = first; n < end; ++n) {
+        const qsizetype at = frameAt(mp3, n), next = frameAt(mp3, n + 1);
+        if (at < 0 || next > mp3.size() || next <= at)
+            return mp3;
+        mp3.replace(at + 4, next - at - 4, randomBytes(int(next - at - 4), unsigned(n)));
+    }
+    return mp3;
+}
+
 }  // namespace
 
 TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
@@ -121,6 +137,10 @@ TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
         rows.push_back({QStringLiteral("info-zeros-%1.mp3").arg(frame), insertAt(tagged, frame, QByteArray(418, '\0')),
                         true, false, taggedFrames});
     }
+    // A damaged stretch at the start (a disk block's worth of frames whose bodies are noise)
+    // among sound frames: those frames decode silent, as in both references, and the rest reads.
+    rows.push_back({QStringLiteral("plain-noise-start.mp3"), noiseBodies(plain, 0, 12), false, false, plainFrames});
+    rows.push_back({QStringLiteral("info-noise-start.mp3"), noiseBodies(tagged, 1, 13), true, false, taggedFrames});
     // Cut in the middle of a frame, with no info frame to count what is gone: the cut frame
     // decodes for what it holds, as lame --decode decodes it.
     rows.push_back({QStringLiteral("plain-cut.mp3"), plain.left(frameAt(plain, 46) + 200), false, true});
@@ -156,18 +176,6 @@ TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
         const int64_t common = std::min(decoded.frames(), mpg123.frames());
         const int64_t compared = mpg123.frames() == expected ? common : std::min<int64_t>(common, 3 * 1152 - 529);
         EXPECT_EQ(refaudio::compare(decoded, 0, mpg123, 0, compared).largest, 0) << "samples";
-    }
-}
-
-// Each frame's body (after its 4-byte header) from frame `first` on overwritten with random bytes:
-// sound headers, and an Info frame where the stream has one, over noise.
-QByteArray noiseBodies(QByteArray mp3, int first)
-{
-    for (int n = first;; ++n) {
-        const qsizetype at = frameAt(mp3, n), next = frameAt(mp3, n + 1);
-        if (at < 0 || next > mp3.size() || next <= at)
-            return mp3;
-        mp3.replace(at + 4, next - at - 4, randomBytes(int(next - at - 4), unsigned(n)));
     }
 }
 
