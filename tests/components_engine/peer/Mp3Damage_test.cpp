@@ -229,3 +229,28 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
         EXPECT_TRUE(error.contains(named + QLatin1String(c.reason))) << error.toStdString();
     }
 }
+
+// Bytes between the first frame and the second: the library then takes the first frame (the
+// Info frame, or the first frame of audio) for no frame, as its sync wants a header right after
+// it. With an Info frame the gapless cut is lost (the encoder's delay and padding read as
+// audio, 1,138 samples more than lame --decode gives); without one the first frame's audio is
+// lost (1,152 samples fewer). mpg123 reads both as the engine does.
+// Not mended yet: it needs the first frame looked at apart from the library's sync.
+TEST_F(Mp3Damage, DISABLED_BytesAfterTheFirstFrameLoseNothing)
+{
+    const QByteArray plain = encode(QStringLiteral("plain.mp3"), {QStringLiteral("-t")});
+    const QByteArray tagged = encode(QStringLiteral("info.mp3"), {});
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("plain-junk-1.mp3"), insertAt(plain, 1, randomBytes(100, 1))},
+                                      std::pair{QStringLiteral("info-junk-1.mp3"), insertAt(tagged, 1, randomBytes(100, 1))},
+                                      std::pair{QStringLiteral("info-zeros-1.mp3"), insertAt(tagged, 1, QByteArray(418, '\0'))}}) {
+        SCOPED_TRACE(name.toStdString());
+        write(name, bytes);
+        const QString file = path(name);
+        const int64_t expected = refaudio::lameDecode(file, file + QStringLiteral(".lame.wav")).frames();
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, expected) << "probe";
+        EXPECT_EQ(int64_t(fixtures::decodeAll(file, PcmFormat{44100, 2, 16}).size() / 4), expected) << "decode";
+    }
+}
