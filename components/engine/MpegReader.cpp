@@ -96,8 +96,10 @@ public:
     {
         // The length is exact: nothing past it is delivered, at the output's rate either.
         maxFrames = framesWithin(m_info.totalFrames, m_info.format.sampleRate, m_out.sampleRate, m_outPos, maxFrames);
+        // The end of the length, short of the stream's end: the frames decoded are judged here.
         if (maxFrames == 0)
-            return 0;
+            return m_frames.isAudio(mpg123_spf(m_handle.get())) ? 0
+                                                                : fail(error, m_frames.refusal(m_path, m_info.format.sampleRate));
         const int64_t n = readPendingFrames(m_pending, m_pendingPos, buffer, maxFrames, m_out.bytesPerFrame(),
                                             [&] { return decodeMore(error); });
         if (n > 0)
@@ -145,8 +147,7 @@ private:
                 continue;
             if (rc != MPG123_OK)
                 return failure(error, QString::fromUtf8(mpg123_strerror(h)));
-            if (!m_frames.take(h))
-                return fail(error, m_frames.refusal(m_path, m_info.format.sampleRate));
+            m_frames.take(h);
             unsigned char* audio = nullptr;
             size_t bytes = 0;
             off_t frameNumber = 0;

@@ -210,12 +210,10 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
     bool constantRate = true;
     // The first frame was read when the stream was opened; the others as the walk reads them.
     DecodableFrames decodable;
-    if (!decodable.take(h))
-        return decodable.refusal(path, handle.rate());
+    decodable.take(h);
     int rc;
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
-        if (!decodable.take(h))
-            return decodable.refusal(path, handle.rate());
+        decodable.take(h);
         if (range.wav) {
             mpg123_frameinfo2 frame{};
             mpg123_info2(h, &frame);

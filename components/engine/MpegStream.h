@@ -226,17 +226,13 @@ private:
 bool frameDecodes(mpg123_handle* h);
 
 // Frames read that the library can decode, and ones it cannot. A few undecodable ones are damage
-// (or frames a tagger left before the stream) and decode silent, as in every decoder; a stream in
-// which they outnumber the others is not audio, however sound its frame headers.
+// (or frames a tagger left before the stream) and decode silent, as in every decoder, however
+// long a stretch of them; a stream in which they outnumber the others is not audio, however
+// sound its frame headers. Judged over the whole stream, so that the walk and the decode judge
+// a damaged start as they judge a damaged middle.
 class DecodableFrames {
 public:
-    // False as soon as the undecodable frames outnumber the others by more than damage does.
-    bool take(mpg123_handle* h)
-    {
-        const int64_t samples = mpg123_spf(h);
-        (frameDecodes(h) ? m_decoded : m_undecodable) += samples;
-        return m_undecodable - m_decoded <= kDamageRun * samples;
-    }
+    void take(mpg123_handle* h) { (frameDecodes(h) ? m_decoded : m_undecodable) += mpg123_spf(h); }
 
     // Whether all the frames taken are audio: no more of them undecodable than decodable, or
     // no more than a few.
@@ -244,7 +240,7 @@ public:
 
     QString refusal(const QString& path, int rate) const
     {
-        return QStringLiteral("The file '%1' holds less audio than it claims: %2 ms of its first %3 ms cannot be decoded.")
+        return QStringLiteral("The file '%1' holds less audio than it claims: %2 ms of its %3 ms cannot be decoded.")
             .arg(fileText(path))
             .arg(m_undecodable * 1000 / rate)
             .arg((m_decoded + m_undecodable) * 1000 / rate);
@@ -252,7 +248,6 @@ public:
 
 private:
     static constexpr int64_t kTolerated = 2;  // frames
-    static constexpr int64_t kDamageRun = 8;  // frames
     int64_t m_decoded = 0;
     int64_t m_undecodable = 0;
 };

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
+
 using namespace engine;
 
 namespace {
@@ -92,6 +94,20 @@ QByteArray withEncoderDelay(QByteArray mp3, int delay)
     return mp3;
 }
 
+// Each frame's body (after its 4-byte header) from frame `first` up to frame `end` (to the end
+// of the stream by default) overwritten with random bytes: sound headers, and an Info frame where
+// the stream has one, over noise.
+QByteArray noiseBodies(QByteArray mp3, int first, int end = INT_MAX)
+{
+    for (int n = first; n < end; ++n) {
+        const qsizetype at = frameAt(mp3, n), next = frameAt(mp3, n + 1);
+        if (at < 0 || next > mp3.size() || next <= at)
+            return mp3;
+        mp3.replace(at + 4, next - at - 4, randomBytes(int(next - at - 4), unsigned(n)));
+    }
+    return mp3;
+}
+
 }  // namespace
 
 TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
@@ -122,6 +138,10 @@ TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
         rows.push_back({QStringLiteral("info-zeros-%1.mp3").arg(frame), insertAt(tagged, frame, QByteArray(418, '\0')),
                         true, false, taggedFrames});
     }
+    // A damaged stretch at the start (a disk block's worth of frames whose bodies are noise)
+    // among sound frames: those frames decode silent, as in both references, and the rest reads.
+    rows.push_back({QStringLiteral("plain-noise-start.mp3"), noiseBodies(plain, 0, 12), false, false, plainFrames});
+    rows.push_back({QStringLiteral("info-noise-start.mp3"), noiseBodies(tagged, 1, 13), true, false, taggedFrames});
     // Cut in the middle of a frame, with no info frame to count what is gone: the cut frame
     // decodes for what it holds, as lame --decode decodes it.
     rows.push_back({QStringLiteral("plain-cut.mp3"), plain.left(frameAt(plain, 46) + 200), false, true});
@@ -157,18 +177,6 @@ TEST_F(Mp3Damage, DamagedAndUnusualStreamsReadAsTheReferencesReadThem)
         const int64_t common = std::min(decoded.frames(), mpg123.frames());
         const int64_t compared = mpg123.frames() == expected ? common : std::min<int64_t>(common, 3 * 1152 - 529);
         EXPECT_EQ(refaudio::compare(decoded, 0, mpg123, 0, compared).largest, 0) << "samples";
-    }
-}
-
-// Each frame's body (after its 4-byte header) from frame `first` on overwritten with random bytes:
-// sound headers, and an Info frame where the stream has one, over noise.
-QByteArray noiseBodies(QByteArray mp3, int first)
-{
-    for (int n = first;; ++n) {
-        const qsizetype at = frameAt(mp3, n), next = frameAt(mp3, n + 1);
-        if (at < 0 || next > mp3.size() || next <= at)
-            return mp3;
-        mp3.replace(at + 4, next - at - 4, randomBytes(int(next - at - 4), unsigned(n)));
     }
 }
 
@@ -220,5 +228,30 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
         }
         EXPECT_EQ(reader == nullptr, !c.decodeFinds);
         EXPECT_TRUE(error.contains(named + QLatin1String(c.reason))) << error.toStdString();
+    }
+}
+
+// Bytes between the first frame and the second: the library then takes the first frame (the
+// Info frame, or the first frame of audio) for no frame, as its sync wants a header right after
+// it. With an Info frame the gapless cut is lost (the encoder's delay and padding read as
+// audio, 1,138 samples more than lame --decode gives); without one the first frame's audio is
+// lost (1,152 samples fewer). mpg123 reads both as the engine does.
+// Not mended yet: it needs the first frame looked at apart from the library's sync.
+TEST_F(Mp3Damage, DISABLED_BytesAfterTheFirstFrameLoseNothing)
+{
+    const QByteArray plain = encode(QStringLiteral("plain.mp3"), {QStringLiteral("-t")});
+    const QByteArray tagged = encode(QStringLiteral("info.mp3"), {});
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("plain-junk-1.mp3"), insertAt(plain, 1, randomBytes(100, 1))},
+                                      std::pair{QStringLiteral("info-junk-1.mp3"), insertAt(tagged, 1, randomBytes(100, 1))},
+                                      std::pair{QStringLiteral("info-zeros-1.mp3"), insertAt(tagged, 1, QByteArray(418, '\0'))}}) {
+        SCOPED_TRACE(name.toStdString());
+        write(name, bytes);
+        const QString file = path(name);
+        const int64_t expected = refaudio::lameDecode(file, file + QStringLiteral(".lame.wav")).frames();
+        SourceInfo probed;
+        QString error;
+        ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+        EXPECT_EQ(probed.totalFrames, expected) << "probe";
+        EXPECT_EQ(int64_t(fixtures::decodeAll(file, PcmFormat{44100, 2, 16}).size() / 4), expected) << "decode";
     }
 }
