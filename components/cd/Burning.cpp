@@ -5,6 +5,7 @@
 #include "components/cd/CueSheet.h"
 #include "components/cd/MasteringTool.h"
 #include "components/engine/AudioEngine.h"
+#include "components/engine/SourceFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1536,15 +1537,14 @@ private:
 // program changes while it is burned is found: the disc would hold part old and part new bytes
 // of it, or zeros where it was cut short. A file that appears meanwhile (the image's own part
 // file in a folder being burned) was never to be on the disc.
-QMap<QString, QString> sourcesAsTheyStand(const QStringList& files)
+using SourcesAsTheyStand = QMap<QString, std::optional<engine::FileIdentity>>;
+
+SourcesAsTheyStand sourcesAsTheyStand(const QStringList& files)
 {
-    QMap<QString, QString> stood;
+    SourcesAsTheyStand stood;
     const auto note = [&](const QString& path) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            stood.insert(path, QString());
-        else if (!S_ISDIR(st.st_mode))
-            stood.insert(path, QStringLiteral("%1 %2 %3 %4.%5").arg(st.st_dev).arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec));
+        if (!QFileInfo(path).isDir())
+            stood.insert(path, engine::identityOfPath(path));
     };
     for (const QString& f : files) {
         note(f);
@@ -1559,12 +1559,14 @@ QMap<QString, QString> sourcesAsTheyStand(const QStringList& files)
 }
 
 // The first file to burn that is not as it stood before the burn, empty when none.
-QString changedSource(const QMap<QString, QString>& before, const QStringList& files)
+QString changedSource(const SourcesAsTheyStand& before, const QStringList& files)
 {
-    const QMap<QString, QString> now = sourcesAsTheyStand(files);
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (now.value(it.key(), QStringLiteral("gone")) != it.value())
+    const SourcesAsTheyStand now = sourcesAsTheyStand(files);
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        const auto found = now.find(it.key());
+        if (found == now.end() || *found != it.value())
             return it.key();
+    }
     return {};
 }
 
@@ -1585,7 +1587,7 @@ BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCal
     // The names the disc holds for the files, known before the burn (the mastering tool's,
     // which this program chooses) or read from the image as it is written (the library's).
     QStringList discNames;
-    const QMap<QString, QString> sources = sourcesAsTheyStand(spec.files);
+    const SourcesAsTheyStand sources = sourcesAsTheyStand(spec.files);
     Image img;
     std::unique_ptr<ImageFeed> feed;
     const std::optional<BurnResult> refused =

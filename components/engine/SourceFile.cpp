@@ -16,10 +16,20 @@ QString shown(const QString& path) { return ShownPath(path); }
 
 FileIdentity identityOf(const struct stat& st)
 {
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size)};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 }  // namespace
+
+std::optional<FileIdentity> identityOfPath(const QString& path)
+{
+    QByteArray native;
+    struct stat st {};
+    if (!NativePathOf(path, &native) || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
+}
 
 FileKind fileKindOf(unsigned mode)
 {

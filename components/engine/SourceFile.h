@@ -12,6 +12,7 @@
 #include "foundation/NativeNames.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace engine {
 
@@ -32,7 +33,12 @@ struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
+    // When its bytes were last written: a rewrite in place keeps the other three.
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
+// What a name leads to now (links followed); nothing when it leads nowhere.
+std::optional<FileIdentity> identityOfPath(const QString& path);
 
 struct SourceOpen {
     int fd = -1;
