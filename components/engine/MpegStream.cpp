@@ -3,6 +3,8 @@
 
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/Id3v2Header.h"
+#include "foundation/MpegFrameHeader.h"
 
 #include <mutex>
 
@@ -120,6 +122,168 @@ void initMpegLibrary()
     std::call_once(once, [] { mpg123_init(); });
 }
 
+namespace {
+
+// Making a handle zeroes its buffers, builds its synthesis tables and takes its output formats
+// one rate at a time: more than the whole probe of an untagged MP3 costs. So each thread keeps
+// the handles it has finished with, a few of each kind, and opens the next stream on one of
+// them: closing a stream resets all the library knows of it and keeps the handle's settings.
+class SpareMpegHandles {
+public:
+    SpareMpegHandles() = default;
+    SpareMpegHandles(const SpareMpegHandles&) = delete;
+    SpareMpegHandles& operator=(const SpareMpegHandles&) = delete;
+    ~SpareMpegHandles()
+    {
+        for (const Spare& spare : m_spares)
+            mpg123_delete(spare.handle);
+    }
+
+    mpg123_handle* take(long kind)
+    {
+        const auto it = std::find_if(m_spares.begin(), m_spares.end(), [&](const Spare& s) { return s.kind == kind; });
+        if (it == m_spares.end())
+            return nullptr;
+        mpg123_handle* handle = it->handle;
+        m_spares.erase(it);
+        return handle;
+    }
+
+    void keep(mpg123_handle* handle, long kind)
+    {
+        if (m_spares.size() < kMost)
+            m_spares.push_back({kind, handle});
+        else
+            mpg123_delete(handle);
+    }
+
+private:
+    struct Spare {
+        long kind;
+        mpg123_handle* handle;
+    };
+    // A join reads one source while it probes the next; a WAV's stream is of a third kind.
+    static constexpr size_t kMost = 4;
+    std::vector<Spare> m_spares;
+};
+
+thread_local SpareMpegHandles t_spareHandles;
+
+mpg123_handle* newMpegHandle(long kind)
+{
+    initMpegLibrary();
+    int rc = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &rc);
+    if (!h)
+        return nullptr;
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | kind, 0);
+    mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
+    // Damage (a block a copy zeroed or lost, the zeros after a cut frame) is passed over to
+    // where frames follow each other again.
+    mpg123_param(h, MPG123_RESYNC_LIMIT, kResyncBytes, 0);
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_replace_reader_handle(h, &RangeInput::read, &RangeInput::seek, nullptr) != MPG123_OK) {
+        mpg123_delete(h);
+        return nullptr;
+    }
+    return h;
+}
+
+}  // namespace
+
+mpg123_handle* takeMpegHandle(long kind)
+{
+    mpg123_handle* spare = t_spareHandles.take(kind);
+    return spare ? spare : newMpegHandle(kind);
+}
+
+void giveBackMpegHandle(mpg123_handle* h, long kind)
+{
+    // Its stream is closed, and all the library knows of it reset, when the next is opened.
+    t_spareHandles.keep(h, kind);
+}
+
+MpegOpen MpegHandle::open(const QString& path, const MpegRange& range, QString* error, bool gapless)
+{
+    close();
+    if (!m_input.open(path, range, error))
+        return MpegOpen::Refused;
+    // A WAV's frames are all audio, as its fact chunk counts them: a frame with an encoder's
+    // info is decoded as the frame it is.
+    m_kind = range.wav ? MPG123_IGNORE_INFOFRAME : gapless ? MPG123_GAPLESS : 0;
+    m_h = takeMpegHandle(m_kind);
+    if (!m_h) {
+        if (error)
+            *error = QStringLiteral("Cannot read the file '%1': out of memory.").arg(fileText(path));
+        return MpegOpen::Refused;
+    }
+    return openStream() && takeTheFirstFrame(range) ? MpegOpen::Opened : MpegOpen::NotMpeg;
+}
+
+bool MpegHandle::openStream()
+{
+    long rate = 0;
+    int encoding = 0;
+    if (mpg123_open_handle(m_h, &m_input) != MPG123_OK ||
+        mpg123_getformat(m_h, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0 || m_channels <= 0)
+        return false;
+    m_rate = int(rate);
+    return true;
+}
+
+// The library takes a frame for the stream's start only when another follows it, so bytes that
+// are no frame right after the first (a copy's damage) make it pass over that frame: the info
+// frame with the encoder's delay and padding, or a frame of audio. A frame of the stream's own
+// kind that starts the stream (behind its tags), leans on no bytes before it and decodes, and
+// is followed by nothing but bytes that hold no frame header of that kind up to where the
+// library starts, is that first frame: those bytes are left out of the stream, and the library
+// reads it as the references do. Anything else before the library's start (a tagger's leftover
+// frames, an info frame further on) is read as the library reads it.
+bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
+{
+    int64_t start = 0;
+    if (!range.wav)
+        while (true) {
+            const QByteArray tag = m_input.bytesAt(start, 10);
+            const auto header = tag.size() == 10 ? id3v2::ReadTagHeader(tag.constData()) : std::nullopt;
+            if (!header || !header->isReadable())
+                break;
+            start += header->length();
+        }
+    const int64_t libraryStart = mpg123_framepos(m_h);
+    if (libraryStart <= start || libraryStart - start > kResyncBytes)
+        return true;
+    const int64_t span = libraryStart - start;
+    const QByteArray bytes = m_input.bytesAt(start, span + 4);
+    if (bytes.size() < span + 4)
+        return true;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto first = mpeg::ParseFrameHeader(b);
+    const auto library = mpeg::ParseFrameHeader(b + span);
+    if (!first || !library || first->sameBits != library->sameBits || first->length <= 0 || first->length >= span)
+        return true;
+    for (int64_t at = first->length; at < span; ++at)
+        if (const auto header = mpeg::ParseFrameHeader(b + at); header && header->sameBits == first->sameBits)
+            return true;
+    // Layer III's first side-information bits point back into the bit reservoir: 0 in a first frame.
+    const int side = 4 + (b[1] & 1 ? 0 : 2);
+    const bool leansBack = first->layer == 3 && (b[side] != 0 || (first->mpeg1 && (b[side + 1] & 0x80)));
+    const uint32_t word = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    if (leansBack || !frameDecodes(word, b + 4, size_t(first->length - 4)))
+        return true;
+    m_input.leaveOut(start + first->length, span - first->length);
+    if (openStream())
+        return true;
+    // Without those bytes the library finds no stream: read it as the library found it.
+    m_input.leaveOut(0, 0);
+    return openStream();
+}
+
 // Whether the library can decode the frame it has just read (mpg123_framedata). It gives up on
 // a layer III frame whose side information no encoder writes, a long block marked as switched
 // or Huffman data longer than the frame and its bit reservoir hold, and leaves that frame silent,
@@ -130,8 +294,13 @@ bool frameDecodes(mpg123_handle* h)
     unsigned long header = 0;
     unsigned char* body = nullptr;
     size_t bodyBytes = 0;
-    if (mpg123_framedata(h, &header, &body, &bodyBytes) != MPG123_OK || ((header >> 17) & 3) != 1)
-        return true;  // no frame waiting, or not layer III: no side information to look at
+    return mpg123_framedata(h, &header, &body, &bodyBytes) != MPG123_OK || frameDecodes(uint32_t(header), body, bodyBytes);
+}
+
+bool frameDecodes(uint32_t header, const unsigned char* body, size_t bodyBytes)
+{
+    if (((header >> 17) & 3) != 1)
+        return true;  // not layer III: no side information to look at
     const bool mpeg1 = ((header >> 19) & 3) == 3;
     const int channels = ((header >> 6) & 3) == 3 ? 1 : 2;
     const size_t crc = (header >> 16) & 1 ? 0 : 2;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -34,8 +35,16 @@ constexpr int64_t kReadBlock = 64 * 1024;
 
 void initMpegLibrary();
 
+// A handle that decodes 16-bit output at a stream's own rate and channels, with the library's
+// own resynchronisation past bytes that are no frame, and `kind` (the flags that differ between
+// streams: gapless cut, info frame ignored) set; null when out of memory. Reads through a
+// RangeInput. Give it back, open or not, with giveBackMpegHandle.
+mpg123_handle* takeMpegHandle(long kind);
+void giveBackMpegHandle(mpg123_handle* h, long kind);
+
 // The stream's bytes, read by position from the engine's descriptor (no open by name), so that
 // a FIFO put in the file's place is never opened and a WAV's data chunk reads as a stream.
+// Positions are the stream's: from the range's start, less a span of the file left out of it.
 class RangeInput {
 public:
     RangeInput() = default;
@@ -48,10 +57,8 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
-        m_pos = 0;
-        m_block.clear();
-        m_blockAt = 0;
-        m_blockSize = kFirstReadBlock;
+        m_leftOutAt = m_leftOutBytes = 0;
+        rewind();
     }
 
     bool open(const QString& path, const MpegRange& range, QString* error)
@@ -69,24 +76,39 @@ public:
         return true;
     }
 
-    int64_t size() const { return m_end - m_offset; }
+    // Leaves `bytes` of the stream at `at` out of it (bytes that are no frame between the
+    // stream's first frame and the others), and starts reading it again from its start.
+    void leaveOut(int64_t at, int64_t bytes)
+    {
+        m_leftOutAt = at;
+        m_leftOutBytes = bytes;
+        rewind();
+    }
+
+    int64_t size() const { return m_end - m_offset - m_leftOutBytes; }
 
     // Bytes of the stream at `at` (from its start), fewer at its end.
     QByteArray bytesAt(int64_t at, int64_t count) const
     {
-        QByteArray out(qsizetype(std::clamp<int64_t>(std::min(count, size() - at), 0, 1 << 20)), '\0');
-        const ssize_t got = out.isEmpty() ? 0 : ::pread(m_fd, out.data(), size_t(out.size()), off_t(m_offset + at));
-        out.truncate(got > 0 ? qsizetype(got) : 0);
+        QByteArray out(qsizetype(std::clamp<int64_t>(std::min(count, size() - at), 0, 1 << 20)), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < out.size()) {
+            const ssize_t n = preadStream(out.data() + got, size_t(out.size() - got), at + got);
+            if (n <= 0)
+                break;
+            got += qsizetype(n);
+        }
+        out.truncate(got);
         return out;
     }
 
     static mpg123_ssize_t read(void* handle, void* buffer, size_t bytes)
     {
         auto* self = static_cast<RangeInput*>(handle);
-        const int64_t left = self->m_end - (self->m_offset + self->m_pos);
+        const int64_t left = self->size() - self->m_pos;
         if (left <= 0) {
             // Past the end: zeros that complete a frame the end cut off.
-            const int64_t past = self->m_pos - self->size();
+            const int64_t past = -left;
             const size_t zeros = size_t(std::clamp<int64_t>(kCutFrameZeros - past, 0, int64_t(bytes)));
             memset(buffer, 0, zeros);
             self->m_pos += int64_t(zeros);
@@ -94,23 +116,21 @@ public:
         }
         // The library asks for a frame header, then its body: the bytes come from a block read
         // ahead, not from a system call each.
-        if (self->m_pos < self->m_blockAt || self->m_pos >= self->m_blockAt + int64_t(self->m_block.size())) {
-            self->m_block.resize(size_t(std::min<int64_t>(self->m_blockSize, left)));
+        if (self->m_pos < self->m_blockAt || self->m_pos >= self->m_blockAt + self->m_blockBytes) {
+            if (!self->m_block)
+                self->m_block = std::make_unique_for_overwrite<char[]>(size_t(kReadBlock));
+            const ssize_t got = self->preadStream(self->m_block.get(), size_t(std::min(self->m_blockSize, left)), self->m_pos);
             self->m_blockSize = std::min(kReadBlock, 2 * self->m_blockSize);
-            ssize_t got;
-            do
-                got = ::pread(self->m_fd, self->m_block.data(), self->m_block.size(), off_t(self->m_offset + self->m_pos));
-            while (got < 0 && errno == EINTR);
             if (got < 0)
                 return -1;
-            self->m_block.resize(size_t(got));
             self->m_blockAt = self->m_pos;
+            self->m_blockBytes = got;
             if (got == 0)
                 return 0;
         }
         const int64_t from = self->m_pos - self->m_blockAt;
-        const size_t n = size_t(std::min<int64_t>(int64_t(bytes), int64_t(self->m_block.size()) - from));
-        memcpy(buffer, self->m_block.data() + from, n);
+        const size_t n = size_t(std::min<int64_t>(int64_t(bytes), self->m_blockBytes - from));
+        memcpy(buffer, self->m_block.get() + from, n);
         self->m_pos += int64_t(n);
         return mpg123_ssize_t(n);
     }
@@ -127,13 +147,37 @@ public:
     }
 
 private:
+    void rewind()
+    {
+        m_pos = 0;
+        m_blockAt = m_blockBytes = 0;
+        m_blockSize = kFirstReadBlock;
+    }
+
+    // Up to `count` bytes of the stream at `at`, not across the span left out.
+    ssize_t preadStream(char* into, size_t count, int64_t at) const
+    {
+        const bool beforeLeftOut = m_leftOutBytes > 0 && at < m_leftOutAt;
+        if (beforeLeftOut)
+            count = size_t(std::min<int64_t>(int64_t(count), m_leftOutAt - at));
+        const int64_t fileAt = m_offset + at + (beforeLeftOut ? 0 : m_leftOutBytes);
+        ssize_t got;
+        do
+            got = ::pread(m_fd, into, count, off_t(fileAt));
+        while (got < 0 && errno == EINTR);
+        return got;
+    }
+
     int m_fd = -1;
     int64_t m_fileSize = 0;
     int64_t m_offset = 0;
     int64_t m_end = 0;
-    int64_t m_pos = 0;  // from m_offset
-    std::vector<char> m_block;  // bytes read ahead, from m_blockAt
+    int64_t m_leftOutAt = 0;
+    int64_t m_leftOutBytes = 0;
+    int64_t m_pos = 0;  // in the stream
+    std::unique_ptr<char[]> m_block;  // bytes read ahead, from m_blockAt
     int64_t m_blockAt = 0;
+    int64_t m_blockBytes = 0;
     int64_t m_blockSize = kFirstReadBlock;
 };
 
@@ -150,51 +194,13 @@ public:
     void close()
     {
         if (m_h)
-            mpg123_delete(m_h);
+            giveBackMpegHandle(m_h, m_kind);
         m_h = nullptr;
         m_input.close();
     }
 
     // NotMpeg when no stream is found in the bytes. Without `gapless` the library cuts nothing.
-    MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true)
-    {
-        initMpegLibrary();
-        close();
-        if (!m_input.open(path, range, error))
-            return MpegOpen::Refused;
-        int rc = MPG123_OK;
-        m_h = mpg123_new(nullptr, &rc);
-        if (!m_h) {
-            if (error)
-                *error = QStringLiteral("Cannot read the file '%1': out of memory.").arg(fileText(path));
-            return MpegOpen::Refused;
-        }
-        // A WAV's frames are all audio, as its fact chunk counts them: a frame with an encoder's
-        // info is decoded as the frame it is.
-        mpg123_param(m_h, MPG123_FLAGS,
-                     MPG123_QUIET | MPG123_SKIP_ID3V2 |
-                         (range.wav ? MPG123_IGNORE_INFOFRAME : gapless ? MPG123_GAPLESS : 0),
-                     0);
-        mpg123_param(m_h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
-        // Damage (a block a copy zeroed or lost, the zeros after a cut frame) is passed over to
-        // where frames follow each other again.
-        mpg123_param(m_h, MPG123_RESYNC_LIMIT, kResyncBytes, 0);
-        mpg123_format_none(m_h);
-        const long* rates = nullptr;
-        size_t count = 0;
-        mpg123_rates(&rates, &count);
-        for (size_t i = 0; i < count; ++i)
-            mpg123_format(m_h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(m_h, &RangeInput::read, &RangeInput::seek, nullptr) != MPG123_OK ||
-            mpg123_open_handle(m_h, &m_input) != MPG123_OK)
-            return MpegOpen::NotMpeg;
-        long rate = 0;
-        int encoding = 0;
-        if (mpg123_getformat(m_h, &rate, &m_channels, &encoding) != MPG123_OK || rate <= 0 || m_channels <= 0)
-            return MpegOpen::NotMpeg;
-        m_rate = int(rate);
-        return MpegOpen::Opened;
-    }
+    MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true);
 
     mpg123_handle* get() const { return m_h; }
     const RangeInput& input() const { return m_input; }
@@ -217,13 +223,19 @@ public:
     }
 
 private:
+    bool openStream();
+    bool takeTheFirstFrame(const MpegRange& range);
+
     RangeInput m_input;  // before m_h, which reads through it
     mpg123_handle* m_h = nullptr;
+    long m_kind = 0;  // the flags m_h was set up with
     int m_rate = 0;
     int m_channels = 0;
 };
 
 bool frameDecodes(mpg123_handle* h);
+// The same of a frame's 4-byte header and the `bodyBytes` after it.
+bool frameDecodes(uint32_t header, const unsigned char* body, size_t bodyBytes);
 
 // Frames read that the library can decode, and ones it cannot. A few undecodable ones are damage
 // (or frames a tagger left before the stream) and decode silent, as in every decoder, however

@@ -231,13 +231,12 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
     }
 }
 
-// Bytes between the first frame and the second: the library then takes the first frame (the
+// Bytes between the first frame and the second: the library alone takes the first frame (the
 // Info frame, or the first frame of audio) for no frame, as its sync wants a header right after
-// it. With an Info frame the gapless cut is lost (the encoder's delay and padding read as
-// audio, 1,138 samples more than lame --decode gives); without one the first frame's audio is
-// lost (1,152 samples fewer). mpg123 reads both as the engine does.
-// Not mended yet: it needs the first frame looked at apart from the library's sync.
-TEST_F(Mp3Damage, DISABLED_BytesAfterTheFirstFrameLoseNothing)
+// it, and mpg123 reads them so. With an Info frame the gapless cut would be lost (the encoder's
+// delay and padding read as audio, 1,138 samples more than lame --decode gives); without one
+// the first frame's audio (1,152 samples).
+TEST_F(Mp3Damage, BytesAfterTheFirstFrameLoseNothing)
 {
     const QByteArray plain = encode(QStringLiteral("plain.mp3"), {QStringLiteral("-t")});
     const QByteArray tagged = encode(QStringLiteral("info.mp3"), {});

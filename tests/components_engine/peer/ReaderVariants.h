@@ -526,7 +526,14 @@ for job in sys.argv[1:]:
         const Variant all = [&] { Variant v = stereo; v.references = kMpg123 | kLame | kFfmpeg; return v; }();
         // (A frame overwritten in a file with an Info frame is gone from what that frame counts:
         // such a file is refused, which the MP3 damage test holds, and no reference compares.)
-        if (!addBytes(stereo, QStringLiteral("no-info-frame-damaged-frame-overwritten.mp3"),
+        if (!addBytes(lameToo, QStringLiteral("damaged-junk-after-first-frame.mp3"),
+                      QStringLiteral("100 random bytes between the Info frame and the first of audio"),
+                      insert(cbr, 1, junk(100, 1))) ||
+            !addBytes(withPlain(lameToo, QStringLiteral("no-info-frame.mp3")),
+                      QStringLiteral("no-info-frame-damaged-junk-after-first-frame.mp3"),
+                      QStringLiteral("no Info frame, 100 random bytes between the first two frames"),
+                      insert(noInfo, 1, junk(100, 1))) ||
+            !addBytes(stereo, QStringLiteral("no-info-frame-damaged-frame-overwritten.mp3"),
                       QStringLiteral("no Info frame, frame 10 overwritten"), overwrite(noInfo, 10)) ||
             !addBytes(lameToo, QStringLiteral("no-info-frame-cut-mid-frame.mp3"),
                       QStringLiteral("no Info frame, cut in the middle of frame 16"), noInfo.left(frameAt(noInfo, 16) + 200)) ||

@@ -69,6 +69,13 @@ const Documented kDocumented[] = {
     {"data-size-0-then-*.wav", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg takes a data size of 0 as 'to the end' even where a chunk follows it, and reads that "
      "chunk's bytes as samples; sox reads the empty chunk as empty, which is right"},
+    {"*junk-after-first-frame.mp3", kMpg123, Holds::Nothing, 0,
+     "mpg123 takes the first frame for no frame where bytes that are no frame follow it, and loses "
+     "the Info frame's gapless cut with it, or that frame's audio; lame --decode is right: the "
+     "frame starts the stream"},
+    {"no-info-frame-damaged-junk-after-first-frame.mp3", kLame, Holds::Plain, 0,
+     "lame --decode decodes the second frame from bytes of the damage, which it keeps in its bit "
+     "reservoir; its reading of the undamaged file is right"},
     {"no-info-frame-cut-mid-frame.mp3", kMpg123, Holds::Nothing, 0,
      "mpg123 drops the last frame the end of the file cut off; lame --decode is right: it decodes "
      "what that frame holds"},
