@@ -201,13 +201,12 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     case Opened::Other:
         break;
     }
-    file.close();
-    // An untagged MPEG audio stream whose Info frame gives its length is looked at here, with
-    // libmpg123: loading the codec module costs about 100 ms and slows every other thread of the
-    // program meanwhile. Tags, and lengths that take a walk over the frames, are the module's.
-    const MpegSource mpeg = mpegSourceOf(path);
+    // An untagged MPEG audio stream is looked at here, with libmpg123, through the descriptor
+    // already open: loading the codec module costs about 100 ms and slows every other thread of
+    // the program meanwhile. Tags are the module's.
+    const MpegSource mpeg = mpegSourceOf(file);
     if (!mpeg.tagged) {
-        const MpegOpen state = probeMpegStream(path, mpeg.range, info, error, false);
+        const MpegOpen state = probeMpegStream(path, mpeg.range, info, error, &file);
         if (state == MpegOpen::Opened || state == MpegOpen::Refused) {
             info->tags = mpeg.wavTags;
             return state == MpegOpen::Opened;

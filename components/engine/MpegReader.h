@@ -21,8 +21,7 @@ struct MpegRange {
     int64_t statedSamples = 0;
 };
 
-// NeedsWalk: the stream's length takes a walk over its frames, which the caller left to another.
-enum class MpegOpen { NotMpeg, Opened, Refused, NeedsWalk };
+enum class MpegOpen { NotMpeg, Opened, Refused };
 
 // The reader of the stream in `range` of the file, or *state NotMpeg when the bytes hold no MPEG
 // audio stream (another decoder may try), or Refused with *error naming the file and why. The
@@ -30,9 +29,11 @@ enum class MpegOpen { NotMpeg, Opened, Refused, NeedsWalk };
 std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange& range, MpegOpen* state,
                                             QString* error, const std::function<AudioTags()>& readTags);
 
-// What openMpegReader's reader reports, tags aside, found from the frame headers without decoding;
-// without `walk`, only where an Info frame gives the length (else NeedsWalk).
+class PositionedFile;
+
+// What openMpegReader's reader reports, tags aside, found from the frame headers without decoding.
+// `held`: the file, already open, whose descriptor is read instead of opening it again.
 MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
-                         bool walk = true);
+                         const PositionedFile* held = nullptr);
 
 }  // namespace engine

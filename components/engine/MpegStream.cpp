@@ -68,7 +68,7 @@ int64_t apeTagStart(const PositionedFile& file)
 
 // Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
 // tag): only then are the demuxer's tags of an MP3 file asked for.
-bool hasMpegTags(const PositionedFile& file)
+bool hasMpegTags(const PositionedFile& file, int64_t apeTag)
 {
     char head[3] = {};
     char tail[128] = {};
@@ -76,7 +76,7 @@ bool hasMpegTags(const PositionedFile& file)
     return (file.readAt(0, head, 3) == 3 && memcmp(head, "ID3", 3) == 0) ||
            (size >= 128 && file.readAt(size - 128, tail, 128) == 128 &&
             (memcmp(tail, "TAG", 3) == 0 || memcmp(tail + 128 - 10, "3DI", 3) == 0)) ||
-           apeTagStart(file) >= 0;
+           apeTag >= 0;
 }
 
 }  // namespace
@@ -86,11 +86,16 @@ bool hasMpegTags(const PositionedFile& file)
 // to hold frame headers: range {0, 0} for no look at all. One open of the file.
 MpegSource mpegSourceOf(const QString& path)
 {
-    MpegSource source;
-    source.range = {0, 0};
     PositionedFile file;
     if (!file.open(path) || file.isFolder())
-        return source;
+        return MpegSource{MpegRange{0, 0}, {}, false};
+    return mpegSourceOf(file);
+}
+
+MpegSource mpegSourceOf(PositionedFile& file)
+{
+    MpegSource source;
+    source.range = {0, 0};
     WavLayout layout;
     if (const WavParse parsed = parseWav(file, &layout); parsed != WavParse::NotWav) {
         if (parsed == WavParse::Ok && layout.isMpeg()) {
@@ -111,8 +116,9 @@ MpegSource mpegSourceOf(const QString& path)
             return source;
     if (memcmp(head + 4, "ftyp", 4) == 0)
         return source;
-    source.range = MpegRange{0, apeTagStart(file)};
-    source.tagged = hasMpegTags(file);
+    const int64_t apeTag = apeTagStart(file);
+    source.range = MpegRange{0, apeTag};
+    source.tagged = hasMpegTags(file, apeTag);
     return source;
 }
 
@@ -208,10 +214,11 @@ void giveBackMpegHandle(mpg123_handle* h, long kind)
     t_spareHandles.keep(h, kind);
 }
 
-MpegOpen MpegHandle::open(const QString& path, const MpegRange& range, QString* error, bool gapless)
+MpegOpen MpegHandle::open(const QString& path, const MpegRange& range, QString* error, bool gapless,
+                          const PositionedFile* held)
 {
     close();
-    if (!m_input.open(path, range, error))
+    if (!m_input.open(path, range, error, held))
         return MpegOpen::Refused;
     // A WAV's frames are all audio, as its fact chunk counts them: a frame with an encoder's
     // info is decoded as the frame it is.
@@ -340,10 +347,8 @@ bool endsFramesOfWav(const MpegRange& range, mpg123_handle* h)
     return range.wav && mpg123_errcode(h) == MPG123_RESYNC_FAIL;
 }
 
-// The refusal of the stream, or empty with its facts. With `walkLeft`, a stream whose length
-// takes a walk over its frames is not walked: *walkLeft says so.
-static QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts,
-                              bool* walkLeft)
+// The refusal of the stream, or empty with its facts.
+static QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
 {
     mpg123_handle* h = handle.get();
     const long encoderDelay = handle.state(MPG123_ENC_DELAY);
@@ -367,10 +372,6 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
                                                                   std::max<int64_t>(1, infoLength)));
             return {};
         }
-    }
-    if (walkLeft) {
-        *walkLeft = true;
-        return {};
     }
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
@@ -452,12 +453,13 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
     return {};
 }
 
-MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error, bool walk)
+MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error,
+                    const PositionedFile* held)
 {
     if (range.bytes == 0)
         return MpegOpen::NotMpeg;
     MpegHandle handle;
-    const MpegOpen state = handle.open(path, range, error);
+    const MpegOpen state = handle.open(path, range, error, true, held);
     if (state != MpegOpen::Opened)
         return state;
     if (!isReadableChannelCount(handle.channels()) || handle.rate() < kMinSampleRate || handle.rate() > kMaxSampleRate) {
@@ -465,13 +467,12 @@ MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* fact
             *error = unsupportedRateText(path, handle.rate());
         return MpegOpen::Refused;
     }
-    bool walkLeft = false;
-    if (const QString refusal = describeStream(path, range, handle, facts, walk ? nullptr : &walkLeft); !refusal.isEmpty()) {
+    if (const QString refusal = describeStream(path, range, handle, facts); !refusal.isEmpty()) {
         if (error)
             *error = refusal;
         return MpegOpen::Refused;
     }
-    return walkLeft ? MpegOpen::NeedsWalk : MpegOpen::Opened;
+    return MpegOpen::Opened;
 }
 
 SourceInfo sourceInfoOf(const MpegFacts& facts)
@@ -487,10 +488,11 @@ SourceInfo sourceInfoOf(const MpegFacts& facts)
     return info;
 }
 
-MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error, bool walk)
+MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
+                         const PositionedFile* held)
 {
     MpegFacts facts;
-    const MpegOpen state = walkStream(path, range, &facts, error, walk);
+    const MpegOpen state = walkStream(path, range, &facts, error, held);
     if (state == MpegOpen::Opened)
         *info = sourceInfoOf(facts);
     return state;

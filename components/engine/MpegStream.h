@@ -6,6 +6,7 @@
 // the program and for the reader in the codec module. Private to the engine.
 
 #include "components/engine/MpegReader.h"
+#include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace engine {
@@ -61,9 +63,17 @@ public:
         rewind();
     }
 
-    bool open(const QString& path, const MpegRange& range, QString* error)
+    // Opens the file at `path`, or reads the descriptor of `held` (a copy of it, closed here).
+    bool open(const QString& path, const MpegRange& range, QString* error, const PositionedFile* held = nullptr)
     {
-        const SourceOpen opened = openSourceFile(path);
+        SourceOpen opened;
+        if (held) {
+            opened.fd = ::fcntl(held->fd(), F_DUPFD_CLOEXEC, 0);
+            opened.error = errno;
+            opened.size = held->size();
+        } else {
+            opened = openSourceFile(path);
+        }
         if (opened.fd < 0) {
             if (error)
                 *error = sourceOpenErrorText(path, opened);
@@ -200,7 +210,8 @@ public:
     }
 
     // NotMpeg when no stream is found in the bytes. Without `gapless` the library cuts nothing.
-    MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true);
+    MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true,
+                  const PositionedFile* held = nullptr);
 
     mpg123_handle* get() const { return m_h; }
     const RangeInput& input() const { return m_input; }
@@ -283,9 +294,9 @@ struct MpegFacts {
 // frames, as the size of the data states a length of its own.
 bool endsFramesOfWav(const MpegRange& range, mpg123_handle* h);
 
-// Opens the stream and walks it: NotMpeg, Refused (with *error) or Opened with *facts; without
-// `walk`, NeedsWalk for a stream whose length takes a walk over its frames.
-MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error, bool walk = true);
+// Opens the stream and walks it: NotMpeg, Refused (with *error) or Opened with *facts.
+MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error,
+                    const PositionedFile* held = nullptr);
 
 SourceInfo sourceInfoOf(const MpegFacts& facts);
 
@@ -297,5 +308,6 @@ struct MpegSource {
 };
 
 MpegSource mpegSourceOf(const QString& path);
+MpegSource mpegSourceOf(PositionedFile& file);
 
 }  // namespace engine

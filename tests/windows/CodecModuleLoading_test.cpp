@@ -1,7 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // When the codec libraries come into the process: the program starts, loads a list of WAV items
-// and joins WAV files without mapping one FFmpeg library; the first MP3 brings them in. Without
-// the codec module, WAV work goes on and MP3 work fails with a sentence naming the module.
+// and joins WAV files without mapping one FFmpeg library, and probes an untagged MP3 with the
+// MPEG library it links; the first MP3 whose tags must be read brings them in. Without the codec
+// module, WAV work and those probes go on and other MP3 work fails with a sentence naming the
+// module.
 // The checks read this process's own memory map, so the tests here must run in this order and
 // nothing before them may load the module.
 #include "components/cAudioConverter.h"
@@ -163,10 +165,16 @@ TEST_F(CodecModuleLoading, WavListsAndWavJoinsLeaveTheCodecLibrariesOutUntilAnMp
     EXPECT_GT(converter->WmaFormatCount(0), 0);
     EXPECT_EQ(codecLibrariesMapped(), QStringList());
 
+    // Its frames counted by the program itself.
     const QString mp3 = path(QStringLiteral("silence.mp3"));
     ASSERT_TRUE(fixtures::writeFile(mp3, silentMp3()));
     ASSERT_EQ(converter->OpenSource(mp3), 0);
     EXPECT_NEAR(converter->SourceDuration(), 1000, 60);
+    EXPECT_EQ(codecLibrariesMapped(), QStringList());
+
+    const QString tagged = path(QStringLiteral("tagged.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(tagged, silentMp3() + "TAG" + QByteArray(125, ' ')));
+    ASSERT_EQ(converter->OpenSource(tagged), 0);
     const QStringList mapped = codecLibrariesMapped();
     EXPECT_TRUE(mapped.filter(QStringLiteral("libavcodec")).size() > 0) << mapped.join(' ').toStdString();
     EXPECT_TRUE(mapped.filter(QStringLiteral("quillmere-codecs.so")).size() > 0) << mapped.join(' ').toStdString();
@@ -183,14 +191,16 @@ TEST_F(CodecModuleLoading, WithoutTheModuleWavWorkGoesOnAndMp3WorkNamesIt)
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->data, fixtures::pattern(pcm, 4410, 0) + fixtures::pattern(pcm, 4417, 1));
 
-    // Probing a WAV needs no module; an MP3 whose frames must be counted cannot be opened.
+    // Probing a WAV needs no module, nor does probing an untagged MP3, whose frames the
+    // program counts.
     auto converter = CreateAudioConverter();
     EXPECT_EQ(converter->OpenSource(wavs.first()), 0);
     const QString mp3 = path(QStringLiteral("silence.mp3"));
     ASSERT_TRUE(fixtures::writeFile(mp3, silentMp3()));
-    EXPECT_NE(converter->OpenSource(mp3), 0);
-    // One whose info frame gives its length is probed from its headers alone; with a tag to
-    // read it needs the module again.
+    ASSERT_EQ(converter->OpenSource(mp3), 0);
+    EXPECT_EQ(converter->SourceDuration(), ((40 * 1152 - 529) * 1000 + 44100 - 1) / 44100);
+    // One whose info frame gives its length is probed from that frame; with a tag to read it
+    // needs the module.
     QByteArray withInfo = silentMp3();
     QByteArray info("Info\0\0\0\x03", 8);  // frame and byte counts follow
     for (const quint32 v : {39u, quint32(withInfo.size())})
