@@ -248,7 +248,7 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
 {
     int64_t start = 0;
     if (!range.wav)
-        while (true) {
+        for (int n = 0; n < id3v2::kMaxLeadingTags; ++n) {
             const QByteArray tag = m_input.bytesAt(start, 10);
             const auto header = tag.size() == 10 ? id3v2::ReadTagHeader(tag.constData()) : std::nullopt;
             if (!header || !header->isReadable())

@@ -10,6 +10,7 @@
 #include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace engine;
 
@@ -288,4 +289,26 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
             EXPECT_EQ(refaudio::compare(samples, 0, reference, 0, reference.frames()).largest, 0);
         }
     }
+}
+
+TEST_F(Mp3LeadingBytes, MillionsOfTagsBeforeTheStreamHoldUpNoOpen)
+{
+    // Empty ID3v2 tags one after another before the frames (20 MB of them, as a hostile file
+    // holds): the library passes over them in one read of its blocks, and the stream reads as the
+    // bare one. Looking at each tag with a read of its own took seconds an open.
+    const QByteArray emptyTag("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+    const QString file = path(QStringLiteral("many-tags.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(file, emptyTag.repeated(2'000'000) + m_cbr));
+    SourceInfo bare, probed;
+    QString error;
+    ASSERT_TRUE(probeAudioSource(path(QStringLiteral("cbr.mp3")), &bare, &error)) << error.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+    const qint64 probeMs = clock.elapsed();
+    EXPECT_EQ(probed.totalFrames, bare.totalFrames);
+    EXPECT_LT(probeMs, 1500) << "the probe held up the open";
+    auto reader = fixtures::openOrFail(file);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->info().totalFrames, bare.totalFrames);
 }
