@@ -433,7 +433,9 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
     } else if (frames < infoFrames) {
         // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
         const int64_t end = infoFrameEnd(handle, firstAudioFrame);
-        const bool truncated = end < 0 || end > handle.input().size();
+        // Cut short only when the file holds fewer bytes than counted, those left out of the
+        // stream among them: a frame zeroed after the info frame is still the file's.
+        const bool truncated = end < 0 || end > handle.input().bytesInFile();
         return QStringLiteral("The file '%1' %2: its info frame counts %3 frames and the file holds %4.")
             .arg(fileText(path), truncated ? QStringLiteral("is truncated") : QStringLiteral("holds less audio than it claims"))
             .arg(infoFrames)
