@@ -21,6 +21,13 @@ constexpr int64_t kStrayFrames = 2;
 // Where a VBRI info frame keeps its name: after the frame's header and 32 bytes.
 constexpr int64_t kVbriOffset = 4 + 32;
 
+// Whether the frame at `at` is another encoder's info frame (VBRI), which the library decodes
+// as a frame of silence instead of passing over it.
+bool isVbriFrame(const RangeInput& input, int64_t at)
+{
+    return input.bytesAt(at + kVbriOffset, 4) == "VBRI";
+}
+
 // The info frame's byte count (what its encoder wrote of the stream, counted from the info
 // frame's header), found in the bytes before the first frame of audio; -1 when it gives none.
 // A stream shorter than that is a file cut short.
@@ -265,7 +272,9 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto first = mpeg::ParseFrameHeader(b);
     const auto library = mpeg::ParseFrameHeader(b + span);
-    if (!first || !library || first->sameBits != library->sameBits || first->length <= 0 || first->length >= span)
+    // An info frame starts its stream: the library passes over its own kind, not a VBRI one.
+    if (!first || !library || first->sameBits != library->sameBits || first->length <= 0 || first->length >= span ||
+        isVbriFrame(m_input, libraryStart))
         return true;
     for (int64_t at = first->length; at < span; ++at)
         if (const auto header = mpeg::ParseFrameHeader(b + at); header && header->sameBits == first->sameBits)
@@ -427,7 +436,7 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
     if (encoderDelay < 0) {
         // No gapless information: the decoder's delay goes, the frames' samples stay. The
         // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
-        const bool vbri = handle.input().bytesAt(firstAudioFrame + kVbriOffset, 4) == "VBRI";
+        const bool vbri = isVbriFrame(handle.input(), firstAudioFrame);
         facts->startSkip = kDecoderDelay + (vbri ? spf : 0);
         facts->samples = std::max<int64_t>(0, frames * spf - facts->startSkip);
     } else if (frames < infoFrames) {

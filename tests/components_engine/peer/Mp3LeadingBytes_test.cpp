@@ -312,3 +312,33 @@ TEST_F(Mp3LeadingBytes, MillionsOfTagsBeforeTheStreamHoldUpNoOpen)
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->info().totalFrames, bare.totalFrames);
 }
+
+TEST_F(Mp3LeadingBytes, AFrameBeforeAVbriFrameIsNoneOfItsStream)
+{
+    // Another encoder's info frame (VBRI: silent, its name 36 bytes in), which the library does
+    // not pass over itself, starts its stream as an Info frame does: a frame before it, with
+    // zeros between (a tagger's leftover), is not the stream's first frame, nor audio of it.
+    QString output;
+    const QString plain = path(QStringLiteral("plain.mp3"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/lame"),
+                              {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("128"),
+                               path(QStringLiteral("s.wav")), plain},
+                              &output))
+        << output.toStdString();
+    const QByteArray stream = fixtures::readFile(plain);
+    ASSERT_TRUE(stream.startsWith(QByteArray("\xff\xfb\x90", 3)));  // 417 bytes, no padding
+    const QByteArray vbriFrame = QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(32, '\0') + "VBRI" + QByteArray(417 - 40, '\0');
+    const QString bare = path(QStringLiteral("vbri.mp3"));
+    const QString file = path(QStringLiteral("frame-junk-vbri.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(bare, vbriFrame + stream));
+    const QByteArray silentFrame = QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(417 - 4, '\0');
+    ASSERT_TRUE(fixtures::writeFile(file, silentFrame + QByteArray(300, '\0') + vbriFrame + stream));
+
+    SourceInfo bareInfo, probed;
+    QString error;
+    ASSERT_TRUE(probeAudioSource(bare, &bareInfo, &error)) << error.toStdString();
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+    EXPECT_EQ(probed.totalFrames, bareInfo.totalFrames);
+    const PcmFormat out{44100, 2, 16};
+    EXPECT_TRUE(fixtures::decodeAll(file, out) == fixtures::decodeAll(bare, out)) << "not the VBRI stream's samples";
+}
