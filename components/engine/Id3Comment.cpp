@@ -15,9 +15,6 @@ namespace engine {
 
 namespace {
 
-// Tags in a row at the start that are looked at; more than a few is damage.
-constexpr int kMaxTags = 16;
-
 bool isWide(int encoding) { return encoding == 1 || encoding == 2; }
 
 // The text up to the first terminator of its encoding, and what follows it.
@@ -138,7 +135,7 @@ QString id3v2PlainComment(const PositionedFile& file)
 {
     const int64_t fileSize = file.size();
     int64_t at = 0;
-    for (int n = 0; n < kMaxTags; ++n) {
+    for (int n = 0; n < id3v2::kMaxLeadingTags; ++n) {
         char h[10];
         if (file.readAt(at, h, 10) != 10)
             return {};

@@ -21,6 +21,13 @@ constexpr int64_t kStrayFrames = 2;
 // Where a VBRI info frame keeps its name: after the frame's header and 32 bytes.
 constexpr int64_t kVbriOffset = 4 + 32;
 
+// Whether the frame at `at` is another encoder's info frame (VBRI), which the library decodes
+// as a frame of silence instead of passing over it.
+bool isVbriFrame(const RangeInput& input, int64_t at)
+{
+    return input.bytesAt(at + kVbriOffset, 4) == "VBRI";
+}
+
 // The info frame's byte count (what its encoder wrote of the stream, counted from the info
 // frame's header), found in the bytes before the first frame of audio; -1 when it gives none.
 // A stream shorter than that is a file cut short.
@@ -255,7 +262,7 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
 {
     int64_t start = 0;
     if (!range.wav)
-        while (true) {
+        for (int n = 0; n < id3v2::kMaxLeadingTags; ++n) {
             const QByteArray tag = m_input.bytesAt(start, 10);
             const auto header = tag.size() == 10 ? id3v2::ReadTagHeader(tag.constData()) : std::nullopt;
             if (!header || !header->isReadable())
@@ -272,7 +279,9 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto first = mpeg::ParseFrameHeader(b);
     const auto library = mpeg::ParseFrameHeader(b + span);
-    if (!first || !library || first->sameBits != library->sameBits || first->length <= 0 || first->length >= span)
+    // An info frame starts its stream: the library passes over its own kind, not a VBRI one.
+    if (!first || !library || first->sameBits != library->sameBits || first->length <= 0 || first->length >= span ||
+        isVbriFrame(m_input, libraryStart))
         return true;
     for (int64_t at = first->length; at < span; ++at)
         if (const auto header = mpeg::ParseFrameHeader(b + at); header && header->sameBits == first->sameBits)
@@ -428,13 +437,15 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
     if (encoderDelay < 0) {
         // No gapless information: the decoder's delay goes, the frames' samples stay. The
         // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
-        const bool vbri = handle.input().bytesAt(firstAudioFrame + kVbriOffset, 4) == "VBRI";
+        const bool vbri = isVbriFrame(handle.input(), firstAudioFrame);
         facts->startSkip = kDecoderDelay + (vbri ? spf : 0);
         facts->samples = std::max<int64_t>(0, frames * spf - facts->startSkip);
     } else if (frames < infoFrames) {
         // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
         const int64_t end = infoFrameEnd(handle, firstAudioFrame);
-        const bool truncated = end < 0 || end > handle.input().size();
+        // Cut short only when the file holds fewer bytes than counted, those left out of the
+        // stream among them: a frame zeroed after the info frame is still the file's.
+        const bool truncated = end < 0 || end > handle.input().bytesInFile();
         return QStringLiteral("The file '%1' %2: its info frame counts %3 frames and the file holds %4.")
             .arg(fileText(path), truncated ? QStringLiteral("is truncated") : QStringLiteral("holds less audio than it claims"))
             .arg(infoFrames)

@@ -96,6 +96,9 @@ public:
     }
 
     int64_t size() const { return m_end - m_offset - m_leftOutBytes; }
+    // The range's bytes in the file, the span left out among them: what an encoder's count of
+    // the stream's bytes (from its start) is held to.
+    int64_t bytesInFile() const { return m_end - m_offset; }
 
     // Bytes of the stream at `at` (from its start), fewer at its end.
     QByteArray bytesAt(int64_t at, int64_t count) const

@@ -203,6 +203,10 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
         // A frame overwritten in place: the file keeps its size, the frame is gone.
         {"overwritten.mp3", overwritten, "holds less audio than it claims", true},
         {"overwritten-and-tagged.mp3", overwritten + "TAG" + QByteArray(125, ' ') + "junk", "holds less audio than it claims"},
+        // The first frame of audio zeroed in place, right after the Info frame: nothing is cut off.
+        {"first-frame-zeroed.mp3",
+         tagged.left(frameAt(tagged, 1)) + QByteArray(frameAt(tagged, 2) - frameAt(tagged, 1), '\0') + tagged.mid(frameAt(tagged, 2)),
+         "holds less audio than it claims"},
         // Sound frame headers over noise: the library decodes hardly any of those frames.
         {"noise.mp3", noiseBodies(plain, 0), "holds less audio than it claims"},
         {"noise-info.mp3", noiseBodies(tagged, 1), "holds less audio than it claims", true},

@@ -10,6 +10,7 @@
 #include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace engine;
 
@@ -288,4 +289,56 @@ TEST_F(Mp3LeadingBytes, BytesThatAreNoFrameBetweenFramesArePassedOverAsTheDecode
             EXPECT_EQ(refaudio::compare(samples, 0, reference, 0, reference.frames()).largest, 0);
         }
     }
+}
+
+TEST_F(Mp3LeadingBytes, MillionsOfTagsBeforeTheStreamHoldUpNoOpen)
+{
+    // Empty ID3v2 tags one after another before the frames (20 MB of them, as a hostile file
+    // holds): the library passes over them in one read of its blocks, and the stream reads as the
+    // bare one. Looking at each tag with a read of its own took seconds an open.
+    const QByteArray emptyTag("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
+    const QString file = path(QStringLiteral("many-tags.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(file, emptyTag.repeated(2'000'000) + m_cbr));
+    SourceInfo bare, probed;
+    QString error;
+    ASSERT_TRUE(probeAudioSource(path(QStringLiteral("cbr.mp3")), &bare, &error)) << error.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+    const qint64 probeMs = clock.elapsed();
+    EXPECT_EQ(probed.totalFrames, bare.totalFrames);
+    EXPECT_LT(probeMs, 1500) << "the probe held up the open";
+    auto reader = fixtures::openOrFail(file);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->info().totalFrames, bare.totalFrames);
+}
+
+TEST_F(Mp3LeadingBytes, AFrameBeforeAVbriFrameIsNoneOfItsStream)
+{
+    // Another encoder's info frame (VBRI: silent, its name 36 bytes in), which the library does
+    // not pass over itself, starts its stream as an Info frame does: a frame before it, with
+    // zeros between (a tagger's leftover), is not the stream's first frame, nor audio of it.
+    QString output;
+    const QString plain = path(QStringLiteral("plain.mp3"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/lame"),
+                              {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("128"),
+                               path(QStringLiteral("s.wav")), plain},
+                              &output))
+        << output.toStdString();
+    const QByteArray stream = fixtures::readFile(plain);
+    ASSERT_TRUE(stream.startsWith(QByteArray("\xff\xfb\x90", 3)));  // 417 bytes, no padding
+    const QByteArray vbriFrame = QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(32, '\0') + "VBRI" + QByteArray(417 - 40, '\0');
+    const QString bare = path(QStringLiteral("vbri.mp3"));
+    const QString file = path(QStringLiteral("frame-junk-vbri.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(bare, vbriFrame + stream));
+    const QByteArray silentFrame = QByteArray("\xff\xfb\x90\x64", 4) + QByteArray(417 - 4, '\0');
+    ASSERT_TRUE(fixtures::writeFile(file, silentFrame + QByteArray(300, '\0') + vbriFrame + stream));
+
+    SourceInfo bareInfo, probed;
+    QString error;
+    ASSERT_TRUE(probeAudioSource(bare, &bareInfo, &error)) << error.toStdString();
+    ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
+    EXPECT_EQ(probed.totalFrames, bareInfo.totalFrames);
+    const PcmFormat out{44100, 2, 16};
+    EXPECT_TRUE(fixtures::decodeAll(file, out) == fixtures::decodeAll(bare, out)) << "not the VBRI stream's samples";
 }
