@@ -6,11 +6,11 @@
 
 #include "tests/components_engine/EngineFixtures.h"
 #include "tests/components/WavFixtures.h"
+#include "tests/support/ProcessorTime.h"
 #include "tests/support/ReferenceAudio.h"
 #include "tests/support/WavBytes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 using namespace engine;
 
@@ -302,10 +302,10 @@ TEST_F(Mp3LeadingBytes, MillionsOfTagsBeforeTheStreamHoldUpNoOpen)
     SourceInfo bare, probed;
     QString error;
     ASSERT_TRUE(probeAudioSource(path(QStringLiteral("cbr.mp3")), &bare, &error)) << error.toStdString();
-    QElapsedTimer clock;
-    clock.start();
+    // Processor time: the work the probe did, not the time a busy machine kept it waiting.
+    const qint64 before = processortime::ThreadMs();
     ASSERT_TRUE(probeAudioSource(file, &probed, &error)) << error.toStdString();
-    const qint64 probeMs = clock.elapsed();
+    const qint64 probeMs = processortime::ThreadMs() - before;
     EXPECT_EQ(probed.totalFrames, bare.totalFrames);
     EXPECT_LT(probeMs, 1500) << "the probe held up the open";
     auto reader = fixtures::openOrFail(file);
