@@ -137,10 +137,10 @@ void initMpegLibrary()
 
 namespace {
 
-// Making a handle zeroes its buffers, builds its synthesis tables and takes its output formats
-// one rate at a time: more than the whole probe of an untagged MP3 costs. So each thread keeps
+// Making a handle allocates and zeroes its buffers and takes its output formats one rate at a
+// time, again for each of the thousands of files an adding pass looks at. So each thread keeps
 // the handles it has finished with, a few of each kind, and opens the next stream on one of
-// them: closing a stream resets all the library knows of it and keeps the handle's settings.
+// them: opening a stream resets all the library knew of the last and keeps the handle's settings.
 class SpareMpegHandles {
 public:
     SpareMpegHandles() = default;
