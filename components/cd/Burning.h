@@ -15,6 +15,11 @@
 // untouched. Queries run on the calling thread and never wait for a drive that is not ready;
 // burns run on the caller's worker thread and report through the callbacks on that thread.
 // No libburn or libisofs header appears here.
+//
+// Each job has its file: WriterChecks.cpp (what a tool asks before it starts), AudioBurn.cpp (the
+// audio burn and its track cache), DataBurn.cpp and DataImageFeeds (the data burn and the makers
+// of its image), HeldDriveFile (the plain file a data burn writes for a drive that is no device
+// node), LibburnSession (the libburn session under them all), BurnParts.h (what they share).
 
 #include "components/cd/DataImageNames.h"
 #include "components/cd/DriveMap.h"
