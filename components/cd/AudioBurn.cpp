@@ -324,7 +324,7 @@ BurnResult burnAudioDevice(const Drive& drive, const TrackCache& cache, int spee
 {
     // The drive is looked at again: what stands at its path may have changed while the tracks
     // were decoded.
-    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
+    if (const std::optional<BurnResult> refused = CheckWriter(drive, BurnKind::Audio).refusal())
         return *refused;
     const QStringList& raws = cache.raws();
     BusyMark busy(drive.path);
@@ -372,7 +372,7 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
 {
     if (files.isEmpty())
         return failed(errNothingToBurn, QStringLiteral("There are no tracks to burn."));
-    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
+    if (const std::optional<BurnResult> refused = CheckWriter(drive, BurnKind::Audio).refusal())
         return *refused;
     if (files.size() > kMaxAudioTracks)
         return failed(errDoesNotFit, QStringLiteral("An audio CD holds at most %1 tracks; %2 were given.").arg(kMaxAudioTracks).arg(files.size()));
@@ -421,7 +421,7 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
     if (!image)
         return burnAudioDevice(drive, cache, speedKbs, cb, stop);
     // What stands at the drive's place may have changed while the tracks were decoded.
-    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Audio))
+    if (const std::optional<BurnResult> refused = CheckWriter(drive, BurnKind::Audio).refusal())
         return *refused;
     if (cache.totalSectors() > kBlankCdSectors)
         return doesNotFit();

@@ -10,22 +10,11 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace cd {
 
 inline BurnResult failed(long code, const QString& text) { return {BurnResult::Failed, code, text}; }
 inline BurnResult stopped() { return {BurnResult::Stopped, 0, {}}; }
 inline BurnResult written() { return {BurnResult::Written, 0, {}}; }
-
-// The refusal of the writer's own check, if any.
-inline std::optional<BurnResult> writerRefusal(const Drive& drive, BurnKind kind)
-{
-    const WriterCheck check = CheckWriter(drive, kind);
-    if (check.text.isEmpty())
-        return std::nullopt;
-    return failed(check.code, check.text);
-}
 
 // The drive as every sentence of a burn names it.
 inline QString quoted(const Drive& drive) { return QLatin1Char('\'') + drive.name + QLatin1Char('\''); }

@@ -30,7 +30,7 @@ BurnResult burnImage(const Drive& drive, const QByteArray& address, ImageFeed& f
 {
     const bool image = drive.kind == Drive::DataImage;
     if (!image)
-        if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Data))
+        if (const std::optional<BurnResult> refused = CheckWriter(drive, BurnKind::Data).refusal())
             return *refused;
     Grab g(address, true);
     if (!g.ok())
@@ -123,10 +123,10 @@ QString changedSource(const SourcesAsTheyStand& before, const QStringList& files
 BurnResult BurnData(const Drive& drive, const DataImageSpec& spec, const BurnCallbacks& cb, const std::atomic<bool>& stop)
 {
     if (drive.kind == Drive::AudioImage)
-        return *writerRefusal(drive, BurnKind::Data);
+        return *CheckWriter(drive, BurnKind::Data).refusal();
     if (spec.files.isEmpty())
         return failed(errNothingToBurn, QStringLiteral("There are no files to burn."));
-    if (const std::optional<BurnResult> refused = writerRefusal(drive, BurnKind::Data))
+    if (const std::optional<BurnResult> refused = CheckWriter(drive, BurnKind::Data).refusal())
         return *refused;
     if (!startLibraries())
         return failed(errCannotWrite, QStringLiteral("The disc-mastering libraries cannot be started."));

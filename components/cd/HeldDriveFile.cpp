@@ -34,7 +34,7 @@ std::optional<BurnResult> HeldDriveFile::open()
     }
     if (m_fd < 0) {
         const int error = errno;
-        if (const std::optional<BurnResult> refused = writerRefusal(m_drive, BurnKind::Data))
+        if (const std::optional<BurnResult> refused = CheckWriter(m_drive, BurnKind::Data).refusal())
             return refused;
         return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be written: ") +
                                           QString::fromLocal8Bit(std::strerror(error)));

@@ -99,73 +99,48 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
     return f;
 }
 
-}  // namespace
-
-QList<Drive> ListWriters()
+// What stands in the drive's place, whatever the kind of burn: its refusal when a disc could not
+// be burned there, with `takesNoDisc` when no disc put in would change that.
+WriterCheck placeCheck(const Drive& drive)
 {
-    QList<Drive> writers;
-    for (const Drive& d : ListDrives()) {
-        if (d.kind != Drive::Device) {
-            writers << d;
-            continue;
-        }
-        // What stands at a plain path and can take no burn is listed all the same, never handed
-        // to libburn: the burns say why in the sentence every tool says of it.
-        if (driveBusy(d.path) || FileDriveOf(d) != FileDrive::Blank) {
-            writers << d;
-            continue;
-        }
-        Grab g(libburnAddress(d.path));
-        if (g.ok() && canWrite(g))
-            writers << d;
-    }
-    return writers;
-}
-
-QString DriveProblem(const Drive& drive)
-{
-    QString why;
-    if (ImageSlotOf(drive, &why) == ImageSlot::Blocked)
-        return why;
-    // A pipe, folder or link that leads nowhere at a device path takes no disc either; a file
-    // with bytes is only full.
-    const FileDrive file = FileDriveOf(drive, &why);
-    if (file == FileDrive::NoFile || file == FileDrive::DanglingLink)
-        return why;
-    return {};
-}
-
-WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
-{
-    if (kind == BurnKind::Audio && drive.kind == Drive::DataImage)
-        return {errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it."), false};
-    if (kind == BurnKind::Data && drive.kind == Drive::AudioImage)
-        return {errWrongKind, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it."), false};
     QString why;
     switch (ImageSlotOf(drive, &why)) {
-    case ImageSlot::Blocked: return {errCannotWrite, why, false};
+    case ImageSlot::Blocked: return {errCannotWrite, why, false, why};
     case ImageSlot::Disc:
         // Taking the image away is taking the disc out.
         if (drive.kind != Drive::Device)
-            return {errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."), true};
+            return {errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."), true, {}};
         break;
     case ImageSlot::Empty: break;
     }
     switch (FileDriveOf(drive, &why)) {
-    // A plain file has no tray: no other disc goes in, and the user's bytes are never written over.
-    case FileDrive::HoldsBytes: return {errCannotWrite, why, false};
+    // A plain file has no tray: no other disc goes in, and the user's bytes are never written
+    // over. It is only full, though, not a place where no disc can be: the data burner asks
+    // about it as about a disc that is not empty.
+    case FileDrive::HoldsBytes: return {errCannotWrite, why, false, {}};
+    // A pipe, folder or link that leads nowhere at a device path takes no disc at all.
     case FileDrive::NoFile:
-    case FileDrive::DanglingLink: return {errNoWriter, why, false};
+    case FileDrive::DanglingLink: return {errNoWriter, why, false, why};
     case FileDrive::Blank: break;
     }
-    // libburn writes no audio to a plain file, whatever it holds: said before a track is decoded.
-    if (kind == BurnKind::Audio)
-        if (const QString plain = PlainFileAudioRefusal(drive); !plain.isEmpty())
-            return {errCannotWrite, plain, false};
     return {};
 }
 
-QString PlainFileAudioRefusal(const Drive& drive)
+// The refusal of an image drive that writes the other kind of disc only; "" for one that writes
+// this kind.
+QString otherKindOnly(const Drive& drive, BurnKind kind)
+{
+    if (kind == BurnKind::Audio && drive.kind == Drive::DataImage)
+        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it.");
+    if (kind == BurnKind::Data && drive.kind == Drive::AudioImage)
+        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it.");
+    return {};
+}
+
+// libburn's refusal of audio on a drive it writes as a plain file (a path that is no device
+// node), which no disc put in changes: the very sentence libburn would end such a burn with.
+// "" for a device, an image, or a drive the burn could not use anyway.
+QString plainFileAudioRefusal(const Drive& drive)
 {
     if (drive.kind != Drive::Device || !libburnAddress(drive.path).startsWith("stdio:") || driveBusy(drive.path) ||
         FileDriveOf(drive) != FileDrive::Blank)
@@ -190,6 +165,55 @@ QString PlainFileAudioRefusal(const Drive& drive)
     const QString refusal = precheckRefusal(drive, s);
     libburnMessages();  // forget what the check queued
     return refusal;
+}
+
+}  // namespace
+
+std::optional<BurnResult> WriterCheck::refusal() const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return failed(code, text);
+}
+
+WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
+{
+    WriterCheck check = placeCheck(drive);
+    // A drive of the other kind refuses first, whatever stands in its place.
+    if (const QString other = otherKindOnly(drive, kind); !other.isEmpty()) {
+        check.code = errWrongKind;
+        check.text = other;
+        check.anotherDiscHelps = false;
+        return check;
+    }
+    // libburn writes no audio to a plain file, whatever it holds: said before a track is decoded.
+    if (check.text.isEmpty() && kind == BurnKind::Audio)
+        if (const QString plain = plainFileAudioRefusal(drive); !plain.isEmpty()) {
+            check.code = errCannotWrite;
+            check.text = plain;
+        }
+    return check;
+}
+
+QList<Drive> ListWriters()
+{
+    QList<Drive> writers;
+    for (const Drive& d : ListDrives()) {
+        if (d.kind != Drive::Device) {
+            writers << d;
+            continue;
+        }
+        // What stands at a plain path and can take no burn is listed all the same, never handed
+        // to libburn: the burns say why in the sentence every tool says of it.
+        if (driveBusy(d.path) || FileDriveOf(d) != FileDrive::Blank) {
+            writers << d;
+            continue;
+        }
+        Grab g(libburnAddress(d.path));
+        if (g.ok() && canWrite(g))
+            writers << d;
+    }
+    return writers;
 }
 
 bool FindWriter(const QString& letter, Drive* drive)
