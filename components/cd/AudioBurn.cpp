@@ -197,103 +197,117 @@ private:
     QList<int64_t> m_sectors;
 };
 
-// Writes the cached tracks as the image's data file and its cue sheet.
-BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const BurnCallbacks& cb, const std::atomic<bool>& stop)
+// Why the audio image cannot be written beside the drive's cue sheet.
+BurnResult cannotWriteBeside(const Drive& drive, const QString& why)
 {
-    const QString binTarget = ImageDataFile(drive);
-    PartFile bin(binTarget);
-    QFile out(bin.heldPath());
-    if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") +
-                                          (bin.ok() ? out.errorString() : bin.error()));
-    // The cue sheet's part file is made now, while nothing stands at the sheet's name, so that
-    // what appears there during the burn is seen as a file of someone else's.
-    PartFile sheet(drive.path);
-    if (!sheet.ok())
-        return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") +
-                                          sheet.error());
+    return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") + why);
+}
 
-    const QStringList& raws = cache.raws();
-    QList<int64_t> firsts;
-    int64_t sector = 0;
+// Copies cached track `i` of `count` to the end of the image's data file, telling of its progress
+// and of the whole burn's.
+std::optional<BurnResult> copyTrack(const Drive& drive, const QString& raw, QFile& out, int i, int count, const BurnCallbacks& cb,
+                                    const std::atomic<bool>& stop)
+{
+    const int track = i + 1;
+    QFile in(raw);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raw);
     std::vector<char> buffer(size_t(2352) * 64);
+    const int64_t bytes = in.size();
+    int64_t copied = 0;
+    int lastPercent = -1;
+    for (;;) {
+        if (stop.load())
+            return stopped();
+        const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raw);
+        if (n == 0)
+            return std::nullopt;
+        if (!writeAll(out, buffer.data(), n))
+            return failed(errCannotWrite, cannotWriteImage(drive, out.errorString()));
+        copied += n;
+        const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            if (cb.trackProgress)
+                cb.trackProgress(percent, track);
+            if (cb.totalProgress)
+                cb.totalProgress(int((i * 100 + percent) / count));
+        }
+    }
+}
+
+// Writes the cached tracks one after the other as the image's data file, to the disk; `firsts`
+// gets the sector each track starts at.
+std::optional<BurnResult> writeDataFile(const Drive& drive, const TrackCache& cache, QFile& out, const BurnCallbacks& cb,
+                                        const std::atomic<bool>& stop, QList<int64_t>* firsts)
+{
+    const QStringList& raws = cache.raws();
+    int64_t sector = 0;
     for (int i = 0; i < raws.size(); ++i) {
         const int track = i + 1;
         if (cb.writingTrack)
             cb.writingTrack(track);
-        QFile in(raws.at(i));
-        if (!in.open(QIODevice::ReadOnly))
-            return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
-        const int64_t bytes = in.size();
-        int64_t copied = 0;
-        int lastPercent = -1;
-        for (;;) {
-            if (stop.load())
-                return stopped();
-            const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
-            if (n < 0)
-                return failed(errInputUnreadable, QStringLiteral("A decoded track cannot be read back: ") + raws.at(i));
-            if (n == 0)
-                break;
-            if (!writeAll(out, buffer.data(), n))
-                return failed(errCannotWrite, cannotWriteImage(drive, out.errorString()));
-            copied += n;
-            const int percent = bytes > 0 ? int(copied * 100 / bytes) : 100;
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                if (cb.trackProgress)
-                    cb.trackProgress(percent, track);
-                if (cb.totalProgress)
-                    cb.totalProgress(int((i * 100 + percent) / raws.size()));
-            }
-        }
-        firsts << sector;
+        if (std::optional<BurnResult> refused = copyTrack(drive, raws.at(i), out, i, int(raws.size()), cb, stop))
+            return refused;
+        *firsts << sector;
         sector += cache.sectors().at(i);
         if (cb.closingTrack)
             cb.closingTrack(track);
     }
     if (cb.closingSession)
         cb.closingSession();
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
+    if (!out.flush() || ::fsync(out.handle()) != 0)
         return failed(errCannotWrite, cannotWriteImage(drive, out.errorString()));
-    }
     out.close();
+    return std::nullopt;
+}
 
+// Writes the cue sheet of tracks starting at `firsts` in the data file `binTarget`, to the disk.
+std::optional<BurnResult> writeCueSheet(const Drive& drive, const QString& heldPath, const QString& binTarget, const QList<int64_t>& firsts)
+{
     QString cue = QStringLiteral("FILE \"%1\" BINARY\n").arg(QFileInfo(binTarget).fileName());
     for (int i = 0; i < firsts.size(); ++i) {
         cue += QStringLiteral("  TRACK %1 AUDIO\n").arg(i + 1, 2, 10, QLatin1Char('0'));
         cue += QStringLiteral("    INDEX 01 %1\n").arg(MsfText(firsts.at(i)));
     }
-    {
-        QFile text(sheet.heldPath());
-        const QByteArray bytes = cue.toUtf8();
-        if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(bytes) != bytes.size() || !text.flush() ||
-            ::fsync(text.handle()) != 0)
-            return failed(errCannotWrite, cannotWriteImage(drive, text.errorString()));
-    }
-    if (stop.load())
-        return stopped();
-    // The BIN goes into place first: the disc is there once the cue sheet is. Neither replaces
-    // a file (or a link) that appeared at its name while the burn ran. A signal never comes
-    // between the two: a data file without its sheet (or one taken back) is no disc.
+    QFile text(heldPath);
+    const QByteArray bytes = cue.toUtf8();
+    if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) || text.write(bytes) != bytes.size() || !text.flush() ||
+        ::fsync(text.handle()) != 0)
+        return failed(errCannotWrite, cannotWriteImage(drive, text.errorString()));
+    return std::nullopt;
+}
+
+// Puts the data file and then the cue sheet in place: the disc is there once the cue sheet is.
+// Neither replaces a file (or a link) that appeared at its name while the burn ran. A signal
+// never comes between the two: a data file without its sheet (or one taken back) is no disc.
+std::optional<BurnResult> putImageInPlace(const Drive& drive, PartFile& bin, PartFile& sheet, const QString& binTarget)
+{
     QString notPlaced;
-    {
-        const components::UncutBySignals together;
-        if (!together.ok())
-            return stopped();
-        if (!bin.commitNew(&notPlaced))
-            return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
-        if (!sheet.commitNew(&notPlaced)) {
-            QFile::remove(binTarget);
-            return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
-        }
+    const components::UncutBySignals together;
+    if (!together.ok())
+        return stopped();
+    if (!bin.commitNew(&notPlaced))
+        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+    if (!sheet.commitNew(&notPlaced)) {
+        QFile::remove(binTarget);
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
     }
-    // The disc is written only when the program's own reader finds in it what was burned.
+    return std::nullopt;
+}
+
+// The disc is written only when the program's own reader finds in it what was burned: tracks
+// starting at `firsts`, ending at `leadOut`, in `binTarget`. An image that reads otherwise is
+// removed.
+BurnResult readBack(const Drive& drive, const QString& binTarget, const QList<int64_t>& firsts, int64_t leadOut)
+{
     CueSheet back;
     QString why;
     bool same = ReadCueSheet(drive.path, &back, &why);
     if (same) {
-        same = back.tracks.size() == firsts.size() && back.leadOut == sector &&
+        same = back.tracks.size() == firsts.size() && back.leadOut == leadOut &&
                QFileInfo(back.dataPath).canonicalFilePath() == QFileInfo(binTarget).canonicalFilePath();
         for (int i = 0; same && i < firsts.size(); ++i)
             same = back.tracks.at(i).audio && back.tracks.at(i).firstSector == firsts.at(i);
@@ -307,6 +321,31 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
         return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));
     }
     return written();
+}
+
+// Writes the cached tracks as the image's data file and its cue sheet.
+BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const BurnCallbacks& cb, const std::atomic<bool>& stop)
+{
+    const QString binTarget = ImageDataFile(drive);
+    PartFile bin(binTarget);
+    QFile out(bin.heldPath());
+    if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return cannotWriteBeside(drive, bin.ok() ? out.errorString() : bin.error());
+    // The cue sheet's part file is made now, while nothing stands at the sheet's name, so that
+    // what appears there during the burn is seen as a file of someone else's.
+    PartFile sheet(drive.path);
+    if (!sheet.ok())
+        return cannotWriteBeside(drive, sheet.error());
+    QList<int64_t> firsts;
+    if (std::optional<BurnResult> refused = writeDataFile(drive, cache, out, cb, stop, &firsts))
+        return *refused;
+    if (std::optional<BurnResult> refused = writeCueSheet(drive, sheet.heldPath(), binTarget, firsts))
+        return *refused;
+    if (stop.load())
+        return stopped();
+    if (std::optional<BurnResult> refused = putImageInPlace(drive, bin, sheet, binTarget))
+        return *refused;
+    return readBack(drive, binTarget, firsts, cache.totalSectors());
 }
 
 // The sectors of audio a blank disc in the drive holds, as far as they are known before a burn.
