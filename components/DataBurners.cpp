@@ -112,8 +112,10 @@ public:
     bool IsDiscEmpty(const QString& letter) const override { return facts(letter).blank; }
     QString DriveProblem(const QString& letter) const override
     {
+        // The burn's own check of its writer: whatever stands in the drive's place that no disc
+        // of either kind changes.
         cd::Drive d;
-        return cd::FindWriter(letter, &d) ? cd::DriveProblem(d) : QString();
+        return cd::FindWriter(letter, &d) ? cd::CheckWriter(d, cd::BurnKind::Data).takesNoDisc : QString();
     }
     void OpenTray(const QString& letter) override
     {

@@ -15,6 +15,11 @@
 // untouched. Queries run on the calling thread and never wait for a drive that is not ready;
 // burns run on the caller's worker thread and report through the callbacks on that thread.
 // No libburn or libisofs header appears here.
+//
+// Each job has its file: WriterChecks.cpp (what a tool asks before it starts), AudioBurn.cpp (the
+// audio burn and its track cache), DataBurn.cpp and DataImageFeeds (the data burn and the makers
+// of its image), HeldDriveFile (the plain file a data burn writes for a drive that is no device
+// node), LibburnSession (the libburn session under them all), BurnParts.h (what they share).
 
 #include "components/cd/DataImageNames.h"
 #include "components/cd/DriveMap.h"
@@ -26,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace cd {
 
@@ -50,29 +56,6 @@ QList<Drive> ListWriters();
 bool FindWriter(const QString& letter, Drive* drive);
 
 DiscFacts QueryDisc(const Drive& drive, BurnKind kind);
-
-// Why no disc at all can be burned in the drive, whatever the user puts in (an image drive in a
-// folder that does not exist, whose ".bin" already stands, whose path is not UTF-8, a device
-// path where a pipe or a folder stands ...): the one sentence every tool says; "" for a drive
-// that holds or may hold a disc it can write.
-QString DriveProblem(const Drive& drive);
-
-// What a burn of that kind checks of its drive before it reads a single source, and again right
-// before it writes: every burn starts with it, and the duplicator asks it before it rips a track,
-// so the two never say different things. Nothing in `text` when the drive may take the burn
-// (given a blank disc in a device).
-struct WriterCheck {
-    long code = 0;                  // a BurnError
-    QString text;                   // one sentence, naming the drive
-    bool anotherDiscHelps = false;  // only the disc in it is not empty: a blank one put in would do
-};
-WriterCheck CheckWriter(const Drive& drive, BurnKind kind);
-
-// libburn's refusal of audio on a drive it writes as a plain file (a path that is no device
-// node), which no disc put in changes: the very sentence libburn would end such a burn with.
-// "" for a device, an image, or what CheckWriter refuses already; CheckWriter says it of every
-// audio burn, before a track is decoded.
-QString PlainFileAudioRefusal(const Drive& drive);
 
 // Where a drive's contents can be shown: the mount point of the device's disc, the folder of
 // an image, or "" when there is none.
@@ -112,6 +95,26 @@ enum BurnError : long {
     errNoWriter = 8,
     errWrongKind = 9,     // audio to a data-only drive, data to an audio-only one, media not allowed
 };
+
+// May this drive take a burn of this kind? The one writer check: every burn asks it before it
+// reads a single source and again right before it writes, and every tool asks it before it
+// starts (the audio burner, the duplicator before it rips a track, the MP3/WMA CD makers before
+// they prepare a file), so none says another thing of one drive. For audio on a drive libburn
+// writes as a plain file (a path that is no device node), libburn itself is asked: it takes no
+// audio there, whatever the file holds, and its very sentence is said before a track is decoded.
+struct WriterCheck {
+    long code = 0;                  // a BurnError; 0 when the drive may take the burn (given a blank disc in a device)
+    QString text;                   // the burn's refusal: one sentence, naming the drive
+    bool anotherDiscHelps = false;  // only the disc in it is not empty: a blank one put in would do
+    // Why the drive can take no disc at all, of either kind, whatever the user puts in (an image
+    // drive in a folder that does not exist, whose ".bin" already stands, whose path is not
+    // UTF-8, a device path where a pipe or a folder stands ...); "" for a drive that holds or may
+    // hold a disc it can write. A tool that asks before it knows what it will burn says this.
+    QString takesNoDisc;
+    // The end of a burn the check refuses; nothing when the burn may go on.
+    std::optional<BurnResult> refusal() const;
+};
+WriterCheck CheckWriter(const Drive& drive, BurnKind kind);
 
 // Decodes every file to 44100 Hz 16-bit stereo, gaplessly, padded with silence to whole
 // sectors, and writes them as the audio tracks of the disc. Every file is decoded whole

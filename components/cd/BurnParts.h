@@ -1,0 +1,60 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// What the burner's jobs (Burning.h) share below them, inside the cd folder only: the results and
+// the drive's name their sentences carry, the sentences of a file that could not be written, and
+// the part file an image is written through before it is put in place.
+
+#include "components/OutputTarget.h"
+#include "components/cd/Burning.h"
+
+#include <QString>
+
+namespace cd {
+
+inline BurnResult failed(long code, const QString& text) { return {BurnResult::Failed, code, text}; }
+inline BurnResult stopped() { return {BurnResult::Stopped, 0, {}}; }
+inline BurnResult written() { return {BurnResult::Written, 0, {}}; }
+
+// The drive as every sentence of a burn names it.
+inline QString quoted(const Drive& drive) { return QLatin1Char('\'') + drive.name + QLatin1Char('\''); }
+
+// Why `what` could not be written in `folder`, with the system's reason: it names the place
+// whose file system ran out, which is not the drive's.
+QString cannotWriteIn(const QString& what, const QString& folder, const QString& why);
+
+// Why an image drive's file (an audio image's data file beside its cue sheet, a data image)
+// could not be written in the drive's folder.
+QString cannotWriteImage(const Drive& drive, const QString& why);
+
+// The failure of an image file that could not be put in place, which is left as it stands;
+// `why` the system's reason (the part file may have vanished meanwhile).
+QString notPutInPlace(const QString& target, const QString& why);
+
+// A part file beside a target, created empty, removed unless kept. It is the jobs' own part
+// file: it follows the umask as every other output does, and a burn killed by a signal leaves
+// nothing behind.
+class PartFile {
+public:
+    explicit PartFile(const QString& target)
+    {
+        m_ok = m_target.resolve(target, &m_error) && m_target.createPartFile(&m_error);
+    }
+    bool ok() const { return m_ok; }
+    // Why it could not be made.
+    const QString& error() const { return m_error; }
+    // The part file as this process holds it: every open of it goes through this path, so that a
+    // signal that removed its name never sees the name made again in the moment before the
+    // process ends.
+    const QString heldPath() const { return m_target.heldPartFile(); }
+    // Puts the part file in place only where no file of that name is: one that appeared while
+    // the burn ran is never replaced. False with the system's reason.
+    bool commitNew(QString* why) { return m_target.commitNew(why); }
+
+private:
+    components::OutputTarget m_target;
+    QString m_error;
+    bool m_ok = false;
+};
+
+}  // namespace cd
