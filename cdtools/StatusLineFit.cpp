@@ -241,7 +241,7 @@ QRect StatusLineFit::placedNow(const QRect& laidOut) const
 
 StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers)
 {
-    const QRect room(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825));
+    const QRect room = TwipsToPixels(BatchToolWindow::Layout::longStatusRoom);
     auto* fit = new StatusLineFit(window.lblCurrentTrack, room, StatusLineFit::Grow::Up);
     fit->Covers(covers);
     fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->PagesKeep(); });

@@ -6,7 +6,7 @@
 #include "cdtools/FrmCDBurner.h"
 #include "cdtools/FrmDataBurner3.h"
 #include "commands/ToolWindows.h"
-#include "foundation/Twips.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "mainwindow/cStatusBar.h"
 #include "settings/OutputFormatOptions.h"
 #include "settings/controls/cTabControl.h"
@@ -95,7 +95,7 @@ TEST_F(LongStatus, TheAudioBurnersStateAndRefusalShowWholeWithTheirPagesAndTheWi
     f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
     FrmCDBurner* w = g_frmCDBurner.get();
     w->show();
-    const int ownHeight = TwipsToPixels(8040);  // as the window is laid out
+    const int ownHeight = TwipsToPixels(BatchToolWindow::Layout::height);  // as the window is laid out
     QLabel* state = w->DrivePanel->lblState;
     ASSERT_TRUE(state->text().endsWith(QStringLiteral("the image would replace it."))) << state->text().toStdString();
     show(w, QStringLiteral("burner-state"));
@@ -133,8 +133,8 @@ TEST_F(LongStatus, TheAudioBurnersStateAndRefusalShowWholeWithTheirPagesAndTheWi
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
     // On a desktop the window manager answers the new size a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
-    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
-    EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(6840));
+    EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
+    EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(BatchToolWindow::Layout::buttonsTop));
     EXPECT_SHOWN_WHOLE(state);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -189,7 +189,7 @@ TEST_F(LongStatus, ADrivesStateAsLongAsAPathMayBeKeepsTheWindowOnTheScreen)
     // Short again: the window as laid out, and no tip left behind.
     w->DrivePanel->cboDrv->setCurrentIndex(1);
     Q_EMIT w->DrivePanel->cboDrv->activated(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == TwipsToPixels(8040); }, 3000)) << w->height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == TwipsToPixels(BatchToolWindow::Layout::height); }, 3000)) << w->height();
     EXPECT_TRUE(w->lblCurrentTrack->toolTip().isEmpty());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
