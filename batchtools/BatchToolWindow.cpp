@@ -50,9 +50,8 @@
 
 namespace {
 
-// Design size of the window, twips.
-constexpr int kWidth = 9360;
-constexpr int kHeight = 8040;
+constexpr int kWidth = BatchToolWindow::Layout::width;
+constexpr int kHeight = BatchToolWindow::Layout::height;
 
 void setBackColor(QWidget* w, const QColor& c)
 {
@@ -189,7 +188,7 @@ void BatchToolWindow::buildControls()
 
     cTabControl1 = new cTabControl(this);
     cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
-    PlaceTw(cTabControl1, 120, 3150, kWidth - 240, 2700);
+    PlaceTw(cTabControl1, Layout::pages);
     TabSettings = new QWidget(this);
     TabSettings->setObjectName(QStringLiteral("TabSettings"));
     TabEvents = new QWidget(this);
@@ -257,9 +256,9 @@ void BatchToolWindow::buildControls()
     lblEventsSettings = link(QStringLiteral("Events Options..."), QStringLiteral("Parameters"), TabEvents, 480, 1590, 2400);
 
     // Task state and progress.
-    lblFilesToConvert = label(QString(), this, 120, 5940, 5400);
+    lblFilesToConvert = label(QString(), this, 120, Layout::statusTop, 5400);
     lblFilesToConvert->setObjectName(QStringLiteral("lblFilesToConvert"));
-    lblCurrentTrack = label(QStringLiteral("Ready."), this, 5640, 5940, kWidth - 5760);
+    lblCurrentTrack = label(QStringLiteral("Ready."), this, 5640, Layout::statusTop, kWidth - 5760);
     lblCurrentTrack->setObjectName(QStringLiteral("lblCurrentTrack"));
     lblCurrentTrack->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     prgCurrnet = new cProgressBar(this);
@@ -268,11 +267,11 @@ void BatchToolWindow::buildControls()
     prgTotal = new cProgressBar(this);
     prgTotal->setObjectName(QStringLiteral("prgTotal"));
     PlaceTw(prgTotal, 120, 6480, kWidth - 240, 180);
-    cmdConvert = button(m_spec.startCaption, this, kWidth - 3720, 6840, 1095);
+    cmdConvert = button(m_spec.startCaption, this, kWidth - 3720, Layout::buttonsTop, 1095);
     cmdConvert->setObjectName(QStringLiteral("cmdConvert"));
-    cmdAbort = button(QStringLiteral("Abort"), this, kWidth - 2520, 6840, 1095);
+    cmdAbort = button(QStringLiteral("Abort"), this, kWidth - 2520, Layout::buttonsTop, 1095);
     cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
-    cmdExit = button(QStringLiteral("Exit"), this, kWidth - 1320, 6840, 1095);
+    cmdExit = button(QStringLiteral("Exit"), this, kWidth - 1320, Layout::buttonsTop, 1095);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cStatusBar1 = new cStatusBar(this);
     cStatusBar1->setSizeGripEnabled(false);

@@ -4,6 +4,7 @@
 #include "batchtools/BatchToolRules.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <initializer_list>
 #include <memory>
@@ -51,6 +52,19 @@ public:
     ~BatchToolWindow() override;
     // The long status of the CD tools lays the pages out as they make room for it.
     friend StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers);
+
+    // The window as it is laid out, in twips: the one place these numbers are written. The
+    // tools place their own controls against them, and what makes room in the window reads them.
+    struct Layout {
+        static constexpr int width = 9360;
+        static constexpr int height = 8040;
+        static constexpr QRect pages{120, 3150, width - 240, 2700};  // the tab control
+        static constexpr int statusTop = 5940;                       // the count and the status
+        static constexpr int buttonsTop = 6840;
+        // What a status too long for its line may take: the whole line, the pages' foot above
+        // it, down to the progress bars.
+        static constexpr QRect longStatusRoom{120, 5400, width - 240, 825};
+    };
 
     const BatchToolSpec& Spec() const { return m_spec; }
     // What the commands write into the window before showing it.

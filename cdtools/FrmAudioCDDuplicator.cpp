@@ -125,7 +125,7 @@ FrmAudioCDDuplicator::FrmAudioCDDuplicator() : BatchToolWindow(duplicatorSpec())
         c->setAutoFillBackground(chkPlaySound->autoFillBackground());
     }
 
-    lblTimeLeft = label(QStringLiteral("Time Left: 00:00:00"), this, 120, 5940, 2400);
+    lblTimeLeft = label(QStringLiteral("Time Left: 00:00:00"), this, 120, Layout::statusTop, 2400);
     lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
     lblTimeLeft->hide();
     lblFilesToConvert->setText(QStringLiteral("Files: 0/15"));

@@ -167,14 +167,14 @@ void FrmCDBurner::UseBurnerComponent(std::unique_ptr<cAudioBurner> component)
     // page's foot, the gauge hidden meanwhile (no disc can be burned to that drive anyway), and
     // the pages grow, and the window with them, by the lines still missing.
     PlaceTw(DrivePanel->lblState, 1500, 1200, 7260, 255);
-    const int tabsFoot = TwipsToPixels(3150) + TwipsToPixels(2700);  // as the window lays them out
+    const QRect pages = TwipsToPixels(Layout::pages);  // as the window lays them out
     const int aroundPage = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
-    const int pageHeight = TwipsToPixels(2700) - aroundPage;
+    const int pageHeight = pages.height() - aroundPage;
     DrivePanel->StateFit = new StatusLineFit(
         DrivePanel->lblState, QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260), pageHeight - TwipsToPixels(1200) - 2),
         StatusLineFit::Grow::Down);
     DrivePanel->StateFit->Covers({prgSize, Label10, Label11, lblDataSize});
-    DrivePanel->StateFit->GrowsWindow(this, tabsFoot);
+    DrivePanel->StateFit->GrowsWindow(this, pages.bottom() + 1);
     // What the last burn said was about the drive it went to, not the one chosen now.
     connect(DrivePanel->cboDrv, &QComboBox::activated, this, [this] {
         if (cmdConvert->isEnabled())

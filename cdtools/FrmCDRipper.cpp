@@ -37,7 +37,7 @@ namespace {
 
 // Client area of the window, twips: the template's, taller by the source panel and the
 // template list the ripper adds to the settings tab.
-constexpr int kWidth = 9360;
+constexpr int kWidth = BatchToolWindow::Layout::width;
 constexpr int kHeight = 8790;
 
 BatchToolSpec ripperSpec()
@@ -188,7 +188,7 @@ void FrmCDRipper::buildRipperControls()
 void FrmCDRipper::layOut()
 {
     setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
-    PlaceTw(cTabControl1, 120, 3150, kWidth - 240, 3750);
+    PlaceTw(cTabControl1, 120, BatchToolWindow::Layout::pages.top(), kWidth - 240, 3750);
     PlaceTw(lblFilesToConvert, 120, 6990, 4200, 255);
     PlaceTw(lblCurrentTrack, 4440, 6990, kWidth - 4560, 255);
     PlaceTw(prgCurrnet, 120, 7290, kWidth - 240, 180);

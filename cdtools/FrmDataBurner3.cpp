@@ -222,9 +222,9 @@ FrmDataBurner3::FrmDataBurner3()
         std::make_unique<components::RemovedOnSignal>(GetBurnTempFolder(), components::RemovedOnSignal::Kind::FilesOfFolder);
     lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
     // Count, time left and the current file share the line above the bars.
-    PlaceTw(lblFilesToConvert, 120, 5940, 2400, 255);
-    PlaceTw(lblTimeLeft, 2580, 5940, 2040, 255);
-    PlaceTw(lblCurrentTrack, 4680, 5940, 9360 - 4800, 255);
+    PlaceTw(lblFilesToConvert, 120, Layout::statusTop, 2400, 255);
+    PlaceTw(lblTimeLeft, 2580, Layout::statusTop, 2040, 255);
+    PlaceTw(lblCurrentTrack, 4680, Layout::statusTop, Layout::width - 4800, 255);
     // A refusal naming the drive and its file is longer than the status's place: it takes the
     // whole status line, the lines above it the page shown can give up, and the window grows for
     // the rest.

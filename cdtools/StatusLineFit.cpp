@@ -2,22 +2,30 @@
 #include "cdtools/StatusLineFit.h"
 
 #include "batchtools/BatchToolWindow.h"
+#include "foundation/WindowGrowth.h"
 #include "settings/controls/TwipsGeometry.h"
 #include "settings/controls/cTabControl.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QScreen>
-#include <QTimer>
-#include <QVariant>
 
 #include <algorithm>
-#include <climits>
+
+namespace {
+
+// The height `text` takes wrapped at `width`, margins included.
+int wrappedHeight(const QLabel* label, int width, const QString& text)
+{
+    const int margins = 2 * label->margin();
+    return label->fontMetrics().boundingRect(QRect(0, 0, width - margins, 100000), Qt::TextWordWrap, text).height() + margins;
+}
+
+}  // namespace
 
 StatusLineFit::StatusLineFit(QLabel* label, const QRect& room, Grow grow)
-    : QObject(label), m_label(label), m_own(label->geometry()), m_room(room), m_grow(grow), m_ownAlignment(label->alignment()),
-      m_ownWrap(label->wordWrap()), m_ownFill(label->autoFillBackground())
+    : QObject(label), m_label(label), m_ownPlace(label->geometry()), m_room(room), m_grow(grow),
+      m_ownAlignment(label->alignment()), m_ownWrap(label->wordWrap()), m_ownFill(label->autoFillBackground())
 {
     label->installEventFilter(this);
     fit();
@@ -25,34 +33,19 @@ StatusLineFit::StatusLineFit(QLabel* label, const QRect& room, Grow grow)
 
 StatusLineFit::~StatusLineFit()
 {
-    // Only forgotten: while the window itself goes, its widgets are not to be placed any more;
-    // a window that stays is laid out anew by the next ask.
-    if (m_growth && m_growth->m_asks.remove(this) > 0) {
-        WindowGrowth* growth = m_growth;
-        QTimer::singleShot(0, growth, [growth] { growth->settle(); });
-    }
+    if (m_growth)
+        m_growth->Forget(this);
 }
 
 bool StatusLineFit::eventFilter(QObject* watched, QEvent* event)
 {
     // A new text always repaints the label: its place is settled before it is drawn. Shown,
     // the label's holder has its final size, which bounds the room.
-    if (watched == m_label && ((event->type() == QEvent::Paint && m_label->text() != m_fitted) || event->type() == QEvent::Show))
+    if (watched == m_label && ((event->type() == QEvent::Paint && m_label->text() != m_placedText) || event->type() == QEvent::Show))
         fit();
     else if (event->type() == QEvent::Show && watched != m_label)
         place(true);
     return QObject::eventFilter(watched, event);
-}
-
-bool StatusLineFit::fitsOwnPlace() const
-{
-    const QFontMetrics metrics = m_label->fontMetrics();
-    const int margins = 2 * m_label->margin();
-    const int width = m_own.width() - margins;
-    if (!m_ownWrap)
-        return metrics.horizontalAdvance(m_label->text()) <= width;
-    const QRect drawn = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_label->text());
-    return drawn.width() <= width && drawn.height() <= m_own.height() - margins;
 }
 
 void StatusLineFit::Covers(const QList<QWidget*>& widgets)
@@ -63,15 +56,11 @@ void StatusLineFit::Covers(const QList<QWidget*>& widgets)
         fit();
 }
 
-void StatusLineFit::Yields(QWidget* widget, std::function<void()> relaid, std::function<int()> keeps)
+void StatusLineFit::Yields(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept)
 {
-    Yielding y;
-    y.widget = widget;
-    y.own = widget->geometry();
-    y.gap = std::max(2, m_own.top() - (y.own.bottom() + 1));
-    y.relaid = std::move(relaid);
-    y.keeps = std::move(keeps);
-    m_yielding << y;
+    const QRect ownPlace = widget->geometry();
+    const int gap = std::max(2, m_ownPlace.top() - (ownPlace.bottom() + 1));
+    m_yielding << Yielding{widget, ownPlace, gap, std::move(layOutInside), std::move(heightKept)};
     place(false);
 }
 
@@ -79,66 +68,46 @@ void StatusLineFit::GrowsWindow(QWidget* window, int line)
 {
     m_growth = WindowGrowth::of(window);
     m_growthLine = line;
-    m_growth->m_fits << this;
+    m_growth->Follow(this, [this] { place(true); });
     place(false);
 }
 
 void StatusLineFit::RefitsOnShowOf(const QList<QWidget*>& widgets)
 {
-    for (QWidget* w : widgets) {
-        m_refitOnShow << w;
+    for (QWidget* w : widgets)
         w->installEventFilter(this);
-    }
-}
-
-QRect StatusLineFit::now(const QRect& own) const
-{
-    if (!m_growth || m_label->parentWidget() != m_growth->m_window)
-        return own;
-    return m_growth->Placed(own, this);
-}
-
-void StatusLineFit::placeYielding(bool relayAlways)
-{
-    for (const Yielding& y : std::as_const(m_yielding)) {
-        if (!y.widget)
-            continue;
-        QRect place = now(y.own);
-        if (m_inRoom)
-            place.setBottom(std::min(place.bottom(), m_label->geometry().top() - y.gap - 1));
-        if (y.widget->geometry() == place && !relayAlways)
-            continue;
-        y.widget->setGeometry(place);
-        if (y.relaid)
-            y.relaid();
-    }
 }
 
 void StatusLineFit::refit()
 {
-    if (m_label->text() != m_fitted)
+    if (m_label->text() != m_placedText)
         fit();
+}
+
+bool StatusLineFit::fitsOwnPlace() const
+{
+    const QFontMetrics metrics = m_label->fontMetrics();
+    const int margins = 2 * m_label->margin();
+    const int width = m_ownPlace.width() - margins;
+    if (!m_ownWrap)
+        return metrics.horizontalAdvance(m_label->text()) <= width;
+    const QRect drawn = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, m_label->text());
+    return drawn.width() <= width && drawn.height() <= m_ownPlace.height() - margins;
 }
 
 void StatusLineFit::fit()
 {
-    m_fitted = m_label->text();
+    m_placedText = m_label->text();
     const bool wasInRoom = m_inRoom;
     m_inRoom = !fitsOwnPlace();
-    if (!m_inRoom) {
-        if (wasInRoom) {
-            setCut(false);
-            m_label->setWordWrap(m_ownWrap);
-            m_label->setAlignment(m_ownAlignment);
-            m_label->setAutoFillBackground(m_ownFill);
-            for (const QPointer<QWidget>& w : std::as_const(m_hidden))
-                if (w)
-                    w->show();
-            m_hidden.clear();
-            place(false);
-        }
-        return;
-    }
+    if (m_inRoom)
+        takeRoom();
+    else if (wasInRoom)
+        leaveRoom();
+}
+
+void StatusLineFit::takeRoom()
+{
     for (const QPointer<QWidget>& w : std::as_const(m_covered))
         if (w && !w->isHidden() && !m_hidden.contains(w)) {
             m_hidden << w;
@@ -152,67 +121,46 @@ void StatusLineFit::fit()
     m_label->raise();
 }
 
-void StatusLineFit::setCut(bool cut)
+void StatusLineFit::leaveRoom()
 {
-    if (cut && !m_cut)
-        m_ownTip = m_label->toolTip();
-    if (cut)
-        m_label->setToolTip(m_fitted);
-    else if (m_cut)
-        m_label->setToolTip(m_ownTip);
-    m_cut = cut;
+    setLinesCut(false);
+    m_label->setWordWrap(m_ownWrap);
+    m_label->setAlignment(m_ownAlignment);
+    m_label->setAutoFillBackground(m_ownFill);
+    for (const QPointer<QWidget>& w : std::as_const(m_hidden))
+        if (w)
+            w->show();
+    m_hidden.clear();
+    place(false);
 }
 
-void StatusLineFit::place(bool relayAlways)
+void StatusLineFit::place(bool relayYielding)
 {
-    if (!m_inRoom) {
-        m_label->setGeometry(now(m_own));
-        if (m_growth)
-            m_growth->Ask(this, m_growthLine, 0);
-        placeYielding(relayAlways);
+    if (m_inRoom) {
+        placeInRoom(relayYielding);
         return;
     }
+    m_label->setGeometry(placedNow(m_ownPlace));
+    if (m_growth)
+        m_growth->Ask(this, m_growthLine, 0);
+    placeYielding(relayYielding);
+}
+
+void StatusLineFit::placeInRoom(bool relayYielding)
+{
     // Without a window that grows, the room ends where what holds the label ends, whose size is
     // settled only once it is shown.
-    QRect room = now(m_room);
+    QRect room = placedNow(m_room);
     if (!m_growth && m_label->parentWidget())
         room = room.intersected(m_label->parentWidget()->rect());
-    const int margins = 2 * m_label->margin();
-    const QRect drawn = m_label->fontMetrics().boundingRect(QRect(0, 0, room.width() - margins, 100000), Qt::TextWordWrap, m_fitted);
-    const int needed = drawn.height() + margins;
-    int extra = 0;
-    QRect lines;
-    if (m_grow == Grow::Down) {
-        int height = std::clamp(needed, std::min(m_own.height(), room.height()), room.height());
-        if (m_growth && needed > room.height()) {
-            extra = std::min(needed - room.height(), m_growth->Most(this));
-            height = room.height() + extra;
-        }
-        lines = QRect(room.left(), room.top(), room.width(), height);
-    } else {
-        // The highest the lines may start: the room's top, or lower where what yields keeps more
-        // of itself; never lower than the label's own height above the room's foot.
-        const int ownHeight = std::min(m_own.height(), room.height());
-        int top = room.top();
-        for (const Yielding& y : std::as_const(m_yielding))
-            if (y.widget && y.keeps)
-                top = std::max(top, now(y.own).top() + y.keeps() + y.gap);
-        top = std::min(top, room.bottom() + 1 - ownHeight);
-        const int available = room.bottom() + 1 - top;
-        const int height = std::max(needed, ownHeight);
-        if (height <= available)
-            lines = QRect(room.left(), room.bottom() + 1 - height, room.width(), height);
-        else if (m_growth) {
-            extra = std::min(height - available, m_growth->Most(this));
-            lines = QRect(room.left(), top, room.width(), available + extra);
-        } else {
-            lines = QRect(room.left(), top, room.width(), available);
-        }
-    }
+    const int needed = wrappedHeight(m_label, room.width(), m_placedText);
+    QRect lines = m_grow == Grow::Down ? linesDown(room, needed) : linesUp(room, needed);
+    const int grown = std::max(0, lines.bottom() - room.bottom());
     // Cut short, the text keeps its start in view (its end in the tip) rather than losing it
     // above the label's top, in whole lines.
     const bool cut = lines.height() < needed;
     if (cut) {
+        const int margins = 2 * m_label->margin();
         const int spacing = std::max(1, m_label->fontMetrics().lineSpacing());
         const int whole = std::max(0, lines.height() - margins) / spacing * spacing + margins;
         if (m_grow == Grow::Up)
@@ -222,119 +170,78 @@ void StatusLineFit::place(bool relayAlways)
     }
     m_label->setGeometry(lines);
     m_label->setAlignment(Qt::AlignLeft | (cut || m_grow == Grow::Down ? Qt::AlignTop : Qt::AlignBottom));
-    setCut(cut);
-    placeYielding(relayAlways);
+    setLinesCut(cut);
+    placeYielding(relayYielding);
     if (m_growth)
-        m_growth->Ask(this, m_growthLine, extra);
+        m_growth->Ask(this, m_growthLine, grown);
 }
 
-WindowGrowth::WindowGrowth(QWidget* window) : QObject(window), m_window(window) {}
-
-WindowGrowth* WindowGrowth::of(QWidget* window)
+int StatusLineFit::growthFor(int missing) const
 {
-    static const char* const kProperty = "qm_windowGrowth";
-    if (auto* known = qobject_cast<QObject*>(window->property(kProperty).value<QObject*>()))
-        return static_cast<WindowGrowth*>(known);
-    auto* growth = new WindowGrowth(window);
-    window->setProperty(kProperty, QVariant::fromValue(static_cast<QObject*>(growth)));
-    return growth;
+    return m_growth ? std::min(missing, m_growth->GrowthLeftOnScreen(this)) : 0;
 }
 
-int WindowGrowth::Asked(const StatusLineFit* fit) const { return m_asks.value(fit).pixels; }
-
-int WindowGrowth::edge(int y, const StatusLineFit* except) const
+QRect StatusLineFit::linesDown(const QRect& room, int needed) const
 {
-    int moved = y;
-    for (auto it = m_asks.cbegin(); it != m_asks.cend(); ++it)
-        if (it.key() != except && it->line <= y)
-            moved += it->pixels;
-    return moved;
+    const int height = needed > room.height() ? room.height() + growthFor(needed - room.height())
+                                              : std::max(needed, std::min(m_ownPlace.height(), room.height()));
+    return QRect(room.left(), room.top(), room.width(), height);
 }
 
-QRect WindowGrowth::Placed(const QRect& own, const StatusLineFit* except) const
+QRect StatusLineFit::linesUp(const QRect& room, int needed) const
 {
-    return QRect(QPoint(own.left(), edge(own.top(), except)), QPoint(own.right(), edge(own.bottom() + 1, except) - 1));
+    // The highest the lines may start: the room's top, or lower where what yields keeps more of
+    // itself; never lower than the label's own height above the room's foot.
+    const int ownHeight = std::min(m_ownPlace.height(), room.height());
+    int top = room.top();
+    for (const Yielding& y : std::as_const(m_yielding))
+        if (y.widget && y.heightKept)
+            top = std::max(top, placedNow(y.ownPlace).top() + y.heightKept() + y.gap);
+    top = std::min(top, room.bottom() + 1 - ownHeight);
+    const int available = room.bottom() + 1 - top;
+    const int height = std::max(needed, ownHeight);
+    if (height <= available)
+        return QRect(room.left(), room.bottom() + 1 - height, room.width(), height);
+    return QRect(room.left(), top, room.width(), available + growthFor(height - available));
 }
 
-int WindowGrowth::OwnHeight() const { return m_ownPlaces.isEmpty() ? m_window->height() : m_ownSize.height(); }
-
-int WindowGrowth::Most(const StatusLineFit* fit) const
+void StatusLineFit::placeYielding(bool relayAlways)
 {
-    const QScreen* screen = m_window->screen();
-    if (!screen)
-        return INT_MAX;
-    const int frame = m_window->isVisible() ? m_window->frameGeometry().height() - m_window->height() : 0;
-    int others = 0;
-    for (auto it = m_asks.cbegin(); it != m_asks.cend(); ++it)
-        if (it.key() != fit)
-            others += it->pixels;
-    return std::max(0, screen->availableGeometry().height() - frame - OwnHeight() - others);
-}
-
-void WindowGrowth::Ask(const StatusLineFit* fit, int line, int pixels)
-{
-    const Asking was = m_asks.value(fit);
-    if (was.pixels == pixels && (pixels == 0 || was.line == line))
-        return;
-    if (pixels == 0)
-        m_asks.remove(fit);
-    else
-        m_asks.insert(fit, Asking{line, pixels});
-    if (m_applying) {
-        m_askedAgain = true;
-        return;
-    }
-    settle();
-}
-
-void WindowGrowth::settle()
-{
-    // The fits place their labels anew after every change, and may ask again: a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
-        m_askedAgain = false;
-        m_applying = true;
-        apply();
-        m_applying = false;
-        if (!m_askedAgain)
-            break;
+    for (const Yielding& y : std::as_const(m_yielding)) {
+        if (!y.widget)
+            continue;
+        QRect place = placedNow(y.ownPlace);
+        if (m_inRoom)
+            place.setBottom(std::min(place.bottom(), m_label->geometry().top() - y.gap - 1));
+        if (y.widget->geometry() == place && !relayAlways)
+            continue;
+        y.widget->setGeometry(place);
+        if (y.layOutInside)
+            y.layOutInside();
     }
 }
 
-void WindowGrowth::apply()
+void StatusLineFit::setLinesCut(bool cut)
 {
-    int total = 0;
-    for (const Asking& a : std::as_const(m_asks))
-        total += a.pixels;
-    if (total > 0 && m_ownPlaces.isEmpty()) {
-        m_ownSize = m_window->size();
-        for (QWidget* child : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->isWindow())
-                m_ownPlaces.append({child, child->geometry()});
-    }
-    if (!m_ownPlaces.isEmpty()) {
-        for (const auto& [widget, own] : std::as_const(m_ownPlaces))
-            if (widget)
-                widget->setGeometry(Placed(own));
-        m_window->setFixedSize(m_ownSize.width(), m_ownSize.height() + total);
-        // Grown past the foot of the screen's free area, it moves up so that its buttons stay on it.
-        if (const QScreen* screen = m_window->screen(); screen && m_window->isVisible()) {
-            const QRect free = screen->availableGeometry();
-            const QRect frame = m_window->frameGeometry();
-            const int below = frame.top() + (frame.height() - m_window->height()) + m_window->height() - 1 - free.bottom();
-            if (below > 0)
-                m_window->move(frame.left(), std::max(free.top(), frame.top() - below));
-        }
-    }
-    if (total == 0)
-        m_ownPlaces.clear();
-    for (const QPointer<StatusLineFit>& fit : std::as_const(m_fits))
-        if (fit)
-            fit->place(true);
+    if (cut && !m_linesCut)
+        m_ownTip = m_label->toolTip();
+    if (cut)
+        m_label->setToolTip(m_placedText);
+    else if (m_linesCut)
+        m_label->setToolTip(m_ownTip);
+    m_linesCut = cut;
+}
+
+QRect StatusLineFit::placedNow(const QRect& laidOut) const
+{
+    if (!m_growth || m_label->parentWidget() != m_growth->Window())
+        return laidOut;
+    return m_growth->Placed(laidOut, this);
 }
 
 StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers)
 {
-    const QRect room(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825));
+    const QRect room = TwipsToPixels(BatchToolWindow::Layout::longStatusRoom);
     auto* fit = new StatusLineFit(window.lblCurrentTrack, room, StatusLineFit::Grow::Up);
     fit->Covers(covers);
     fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->PagesKeep(); });

@@ -1,12 +1,10 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -35,10 +33,10 @@ public:
     void Covers(const QList<QWidget*>& widgets);
     // A widget above the label's own place whose lower part lies in a room that grows up: while
     // the label takes lines of the room, the widget's foot moves up to stay as far above the
-    // lines as it is above the label's own place (its top and width stay), and `relaid` then
-    // lays out what it holds; it goes back when the label does. `keeps`, when given, is the
-    // height in pixels the widget keeps whatever the label needs (what it shows now, whole).
-    void Yields(QWidget* widget, std::function<void()> relaid, std::function<int()> keeps = {});
+    // lines as it is above the label's own place (its top and width stay), and `layOutInside`
+    // then lays out what it holds; it goes back when the label does. `heightKept`, when given,
+    // is the height in pixels the widget keeps whatever the label needs (what it shows now, whole).
+    void Yields(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept = {});
     // Where the room (with what Yields gives) is too short for the text, the window grows by
     // the lines missing, at `line` (the window's pixels as first laid out; for a room that grows
     // up, its foot): what lies below the line moves down, what the line crosses grows taller.
@@ -52,90 +50,53 @@ public:
     // Places a text set just now at once, before the label is next drawn.
     void refit();
 
-    // Whether the label has left its own place for the room now.
-    bool inRoom() const { return m_inRoom; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class WindowGrowth;
+    struct Yielding {
+        QPointer<QWidget> widget;
+        QRect ownPlace;
+        int gap = 0;  // between its foot and the label's own top
+        std::function<void()> layOutInside;
+        std::function<int()> heightKept;
+    };
+
     bool fitsOwnPlace() const;
     void fit();
+    void takeRoom();
+    void leaveRoom();
     // Places the label (in the room or in its own place) and what yields to it, as things stand.
     void place(bool relayYielding);
+    void placeInRoom(bool relayYielding);
+    // The lines of the room the text takes, reaching past the room's foot where the window grows.
+    QRect linesDown(const QRect& room, int needed) const;
+    QRect linesUp(const QRect& room, int needed) const;
+    int growthFor(int missing) const;
+    void placeYielding(bool relayAlways);
     // Gives the label the whole text as its tip while its lines are cut, its own tip after.
-    void setCut(bool cut);
+    void setLinesCut(bool cut);
     // A rectangle of the label's parent as laid out at first, where it is now the window has grown
     // (by what others asked: this fit's own growth follows from where it places the label).
-    QRect now(const QRect& own) const;
+    QRect placedNow(const QRect& laidOut) const;
 
     QLabel* m_label;
-    QRect m_own;
+    QRect m_ownPlace;
     QRect m_room;
     Grow m_grow;
     Qt::Alignment m_ownAlignment;
     bool m_ownWrap = false;
     bool m_ownFill = false;
     QString m_ownTip;
-    bool m_cut = false;  // lines cut where the window can grow no more: the text is the label's tip
-    QString m_fitted;
+    bool m_linesCut = false;  // where the window can grow no more; the text is then the label's tip
+    QString m_placedText;
     bool m_inRoom = false;
     QList<QPointer<QWidget>> m_covered;
     QList<QPointer<QWidget>> m_hidden;  // of m_covered, those the room hid
     QList<QPointer<QWidget>> m_refitOnShow;
-    struct Yielding {
-        QPointer<QWidget> widget;
-        QRect own;
-        int gap = 0;  // between its foot and the label's own top
-        std::function<void()> relaid;
-        std::function<int()> keeps;
-    };
     QList<Yielding> m_yielding;
-    void placeYielding(bool relayAlways);
     QPointer<WindowGrowth> m_growth;
     int m_growthLine = 0;
-};
-
-// The height a fixed-size window has grown by for texts that need more lines than its layout
-// gives them: each fit asks for pixels at a line of the window as first laid out; a widget edge
-// at or below a line moves down by what is asked there, and the window grows by all that is
-// asked. One per window.
-class WindowGrowth final : public QObject {
-public:
-    static WindowGrowth* of(QWidget* window);
-
-    // Pixels asked at `line` by `fit`, 0 for none.
-    void Ask(const StatusLineFit* fit, int line, int pixels);
-    int Asked(const StatusLineFit* fit) const;
-    // A rectangle of the window as first laid out, where it is now, leaving `except`'s ask out.
-    QRect Placed(const QRect& own, const StatusLineFit* except = nullptr) const;
-    // The window's height as first laid out (its height now when it has not grown).
-    int OwnHeight() const;
-    // The most pixels `fit` may ask: what keeps the window, frame and all, within the height of
-    // its screen's free area beside what the others ask.
-    int Most(const StatusLineFit* fit) const;
-
-private:
-    explicit WindowGrowth(QWidget* window);
-    int edge(int y, const StatusLineFit* except) const;
-    // Lays the window out for what is asked now, the fits' labels included.
-    void settle();
-    void apply();
-
-    QWidget* m_window;
-    struct Asking {
-        int line = 0;
-        int pixels = 0;
-    };
-    QHash<const StatusLineFit*, Asking> m_asks;
-    QList<QPointer<StatusLineFit>> m_fits;
-    QList<QPair<QPointer<QWidget>, QRect>> m_ownPlaces;  // the window's children as first laid out
-    QSize m_ownSize;
-    bool m_applying = false;
-    bool m_askedAgain = false;
-
-    friend class StatusLineFit;
 };
 
 // The status line of a CD tool window (the burners, the duplicator): a refusal naming the drive,

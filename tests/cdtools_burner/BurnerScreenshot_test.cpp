@@ -3,14 +3,10 @@
 // settings, events and log pages, for a person to look at. QM_SCREENSHOT_BURNER names the first file
 // (the others go beside it as -events.png, -written.png, -log.png); without it the pictures are only checked to be drawn.
 #include "cdtools/BurnerDrivePanel.h"
-#include "cdtools/FrmCDBurner.h"
-#include "cdtools/FrmDataBurner3.h"
-#include "commands/ToolWindows.h"
-#include "settings/OutputFormatOptions.h"
 #include "settings/controls/cTabControl.h"
+#include "tests/cdtools_burner/BurnerWindowFixture.h"
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/components_cd/BurnFixtures.h"
-#include "tests/itemsgrid/ItemWindowFixture.h"
 #include "tests/support/DiscImages.h"
 #include "tests/support/PanelColour.h"
 
@@ -24,18 +20,15 @@
 
 namespace {
 
-class BurnerPicture : public ItemWindowTest {};
+class BurnerPicture : public BurnerWindowTest {};
 
 TEST_F(BurnerPicture, SettingsAndLogPages)
 {
     ProgramOptions.picColor = 8404992;
     ProgramOptions.picTextColor = 16777215;
-    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.cue"));
     const QString written = discimages::WriteBinCue(sourceFolder, QStringLiteral("written"), {{true, 300}});
     // A drive whose data file is already there: its state and the burn's refusal are long.
-    const QString taken = QDir(sourceFolder).filePath(QStringLiteral("Concert recorded live at the town hall.cue"));
-    fixtures::writeFile(QDir(sourceFolder).filePath(QStringLiteral("Concert recorded live at the town hall.bin")), QByteArray(2352, 'B'));
-    qputenv("QUILLMERE_DRIVES", (blank + QLatin1Char(':') + written + QLatin1Char(':') + taken).toUtf8());
+    useDrives({blankDrive(QStringLiteral("cue")), written, takenDrive(sourceFolder, QStringLiteral("Concert recorded live at the town hall"))});
     QStringList files;
     for (int i = 1; i <= 3; ++i)
         files << makeWav(QStringLiteral("Track %1.wav").arg(i), fixtures::Pcm{}, 1);
@@ -99,7 +92,6 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     ASSERT_FALSE(log.isNull());
     if (!out.isEmpty())
         log.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-log.png")));
-    qputenv("QUILLMERE_DRIVES", "");
 }
 
 }  // namespace
@@ -113,26 +105,10 @@ namespace {
 // it; QM_SCREENSHOT_DATABURNER_LONG names the picture of the refusal.
 TEST_F(BurnerPicture, DataBurnerLongStatus)
 {
-    OutputFormatOptions.cboMP3Bitrate = 128;
-    OutputFormatOptions.cboMP3Samplerate = 44100;
-    OutputFormatOptions.cboMP3Quality = 5;
-    OutputFormatOptions.cboMP3Mode = 1;
     const QString missing = QDir(sourceFolder).filePath(QStringLiteral("a folder that is not there/Holiday pictures and songs.iso"));
-    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.iso"));
-    qputenv("QUILLMERE_DRIVES", (missing + QLatin1Char(':') + blank).toUtf8());
-    makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
-    FrmMain* f = openMain();
-    RegisterDataBurnerWindow();
-    ToolWindow* h = ToolWindows::Load(QStringLiteral("MP3 CD Maker"));
-    h->cboTargetFormat_Text(QStringLiteral("MP3 - MPEG-1 Audio Layer 3 (*.mp3)"));
-    h->txtCDName(QStringLiteral("Songs"));
-    f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
-    FrmDataBurner3* w = g_frmDataBurner3.get();
+    FrmDataBurner3* w = openMp3Maker({missing, blankDrive(QStringLiteral("iso"))});
     w->show();
-    w->cmbEngine->setCurrentIndex(1);
-    w->chkDoNotConvertSource->setChecked(true);
-    w->cboDrv->setCurrentIndex(0);
-    w->cmdConvert->click();
+    startMp3Burn(w);
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
     QTest::qWait(200);
     EXPECT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("does not exist"))) << w->lblCurrentTrack->text().toStdString();
@@ -148,7 +124,6 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
     EXPECT_GT(w->cTabControl1->height(), shrunk);
-    qputenv("QUILLMERE_DRIVES", "");
 }
 
 TEST_F(BurnerPicture, DataBurnerSettingsPage)
@@ -159,7 +134,7 @@ TEST_F(BurnerPicture, DataBurnerSettingsPage)
     OutputFormatOptions.cboMP3Samplerate = 44100;
     OutputFormatOptions.cboMP3Quality = 5;
     OutputFormatOptions.cboMP3Mode = 1;
-    qputenv("QUILLMERE_DRIVES", QDir(sourceFolder).filePath(QStringLiteral("blank.iso")).toUtf8());
+    useDrives({blankDrive(QStringLiteral("iso"))});
     makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
     FrmMain* f = openMain();
     RegisterDataBurnerWindow();
@@ -208,7 +183,6 @@ TEST_F(BurnerPicture, DataBurnerSettingsPage)
     ASSERT_FALSE(log.isNull());
     if (!out.isEmpty())
         log.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-log.png")));
-    qputenv("QUILLMERE_DRIVES", "");
 }
 
 }  // namespace

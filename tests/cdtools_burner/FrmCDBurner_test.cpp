@@ -6,7 +6,7 @@
 #include "components/cd/Disc.h"
 #include "foundation/AppSettings.h"
 #include "foundation/FrmTurnOff.h"
-#include "foundation/Twips.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/ItemRow.h"
 #include "mainwindow/cStatusBar.h"
@@ -588,7 +588,7 @@ TEST_F(FrmCDBurnerTest, LongStatesAndRefusalsAreShownWholeAndGoWithTheDrive)
     // Short again, the status is back in its own place beside the count, and the pages in theirs.
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
     EXPECT_GT(w->cTabControl1->geometry().height(), pages.height());
-    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
+    EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -3,16 +3,12 @@
 // maker: every one shown whole on its lines, the page shown whole beside it, the log at its end.
 // QM_SCREENSHOT_LONGSTATUS names a folder for pictures of each step, for a person to look at.
 #include "cdtools/BurnerDrivePanel.h"
-#include "cdtools/FrmCDBurner.h"
-#include "cdtools/FrmDataBurner3.h"
-#include "commands/ToolWindows.h"
-#include "foundation/Twips.h"
 #include "mainwindow/cStatusBar.h"
-#include "settings/OutputFormatOptions.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "settings/controls/cTabControl.h"
+#include "tests/cdtools_burner/BurnerWindowFixture.h"
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/components_cd/BurnFixtures.h"
-#include "tests/itemsgrid/ItemWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +21,24 @@
 
 namespace {
 
-class LongStatus : public ItemWindowTest {
-protected:
-    void TearDown() override
-    {
-        qputenv("QUILLMERE_DRIVES", "");
-        ItemWindowTest::TearDown();
-    }
+// A step as the user sees it, and its picture where they are asked for.
+void show(QWidget* w, const QString& step)
+{
+    QCoreApplication::processEvents();
+    w->repaint();
+    const QString folder = qEnvironmentVariable("QM_SCREENSHOT_LONGSTATUS");
+    if (!folder.isEmpty())
+        w->grab().toImage().save(QDir(folder).filePath(step + QStringLiteral(".png")));
+}
+
+void selectTab(BatchToolWindow* w, const char* key)
+{
+    w->cTabControl1->SelectTab(QLatin1String(key));
+    w->cTabControl1_TabClick(w->cTabControl1->TabIndex(QLatin1String(key)));
+}
+
+class LongStatus : public BurnerWindowTest {
+public:
     // A folder three levels down, each level a long name: what a drive's path holds in a
     // user's music collection.
     QString deepFolder()
@@ -42,19 +49,6 @@ protected:
                                                           "Takes kept for the compact disc of the whole season"));
         EXPECT_TRUE(QDir().mkpath(path));
         return path;
-    }
-    static void show(QWidget* w, const QString& step)
-    {
-        QCoreApplication::processEvents();
-        w->repaint();
-        const QString folder = qEnvironmentVariable("QM_SCREENSHOT_LONGSTATUS");
-        if (!folder.isEmpty())
-            w->grab().toImage().save(QDir(folder).filePath(step + QStringLiteral(".png")));
-    }
-    static void selectTab(BatchToolWindow* w, const char* key)
-    {
-        w->cTabControl1->SelectTab(QLatin1String(key));
-        w->cTabControl1_TabClick(w->cTabControl1->TabIndex(QLatin1String(key)));
     }
 };
 
@@ -80,65 +74,116 @@ QString whyPageCut(const QWidget* page, const QWidget* status)
 
 #define EXPECT_PAGE_WHOLE(page, status) EXPECT_EQ(whyPageCut(page, status).toStdString(), std::string())
 
-TEST_F(LongStatus, TheAudioBurnersStateAndRefusalShowWholeWithTheirPagesAndTheWindowComesBack)
-{
-    const QString deep = deepFolder();
-    const QString taken = QDir(deep).filePath(QStringLiteral("Concert recorded live on the second evening of the season.cue"));
-    fixtures::writeFile(QDir(deep).filePath(QStringLiteral("Concert recorded live on the second evening of the season.bin")),
-                            QByteArray(2352, 'B'));
-    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.cue"));
-    qputenv("QUILLMERE_DRIVES", (taken + QLatin1Char(':') + blank).toUtf8());
-    makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
-    FrmMain* f = openMain();
-    RegisterCDBurnerWindow();
-    ToolWindow* h = ToolWindows::Load(QStringLiteral("Audio CD Maker"));
-    f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
-    FrmCDBurner* w = g_frmCDBurner.get();
-    w->show();
-    const int ownHeight = TwipsToPixels(8040);  // as the window is laid out
-    QLabel* state = w->DrivePanel->lblState;
-    ASSERT_TRUE(state->text().endsWith(QStringLiteral("the image would replace it."))) << state->text().toStdString();
-    show(w, QStringLiteral("burner-state"));
-    EXPECT_SHOWN_WHOLE(state);
-    EXPECT_PAGE_WHOLE(w->TabSettings, w->lblCurrentTrack);
-    // The page has not the lines the state needs: it grows, and the window with it.
-    EXPECT_GT(w->height(), ownHeight);
+// A window that burns, over a drive its burn refuses with a text far longer than the status's
+// place, and a blank drive.
+struct RefusingWindow {
+    const char* pictures;  // the pictures of its steps are named for it
+    // Opens the window over the two drives, the refused one chosen.
+    BatchToolWindow* (*open)(LongStatus& test);
+    void (*start)(BatchToolWindow* w);
+    const char* refusal;
+    bool refusalEnds;  // else the refusal holds it
+    void (*chooseBlank)(BatchToolWindow* w);
+    // The drive's own state, long too, where the window shows one; else null.
+    QLabel* (*driveState)(BatchToolWindow* w);
+    // A control of the settings page that stays whole on it; else null.
+    QWidget* (*keptOnSettings)(BatchToolWindow* w);
+};
 
-    // The burn's refusal, on the log page it turns to.
-    w->cmdConvert->click();
-    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
-    ASSERT_TRUE(w->lblCurrentTrack->text().endsWith(QStringLiteral("the image would replace it.(3)")))
-        << w->lblCurrentTrack->text().toStdString();
-    show(w, QStringLiteral("burner-refused-log"));
+void PrintTo(const RefusingWindow& c, std::ostream* os) { *os << c.pictures; }
+
+FrmCDBurner* audioBurner(BatchToolWindow* w) { return static_cast<FrmCDBurner*>(w); }
+FrmDataBurner3* mp3Maker(BatchToolWindow* w) { return static_cast<FrmDataBurner3*>(w); }
+
+const RefusingWindow kRefusingWindows[] = {
+    {"burner",
+     [](LongStatus& t) -> BatchToolWindow* {
+         return t.openAudioBurner({t.takenDrive(t.deepFolder(), QStringLiteral("Concert recorded live on the second evening of the season")),
+                                   t.blankDrive(QStringLiteral("cue"))});
+     },
+     [](BatchToolWindow* w) { w->cmdConvert->click(); }, "the image would replace it.(3)", true,
+     [](BatchToolWindow* w) {
+         audioBurner(w)->DrivePanel->cboDrv->setCurrentIndex(1);
+         Q_EMIT audioBurner(w)->DrivePanel->cboDrv->activated(1);
+     },
+     [](BatchToolWindow* w) -> QLabel* { return audioBurner(w)->DrivePanel->lblState; },
+     [](BatchToolWindow*) -> QWidget* { return nullptr; }},
+    {"mp3maker",
+     [](LongStatus& t) -> BatchToolWindow* {
+         return t.openMp3Maker(
+             {t.deepFolder() + QStringLiteral("/a folder the disc images were to go to, removed since/Holiday pictures and songs.iso"),
+              t.blankDrive(QStringLiteral("iso"))});
+     },
+     [](BatchToolWindow* w) { LongStatus::startMp3Burn(mp3Maker(w)); }, "does not exist", false,
+     [](BatchToolWindow* w) { mp3Maker(w)->cboDrv->setCurrentIndex(1); },
+     [](BatchToolWindow*) -> QLabel* { return nullptr; },
+     [](BatchToolWindow* w) -> QWidget* { return mp3Maker(w)->cboFileName; }},
+};
+
+class LongRefusal : public LongStatus, public testing::WithParamInterface<RefusingWindow> {};
+
+// The refusal is whole on the log page the window turns to and on the settings page, the page
+// shown whole beside it; another drive chosen, the window and its pages are as laid out again.
+TEST_P(LongRefusal, IsWholeOnEachPageAndTheWindowComesBack)
+{
+    const RefusingWindow& c = GetParam();
+    const QString pictures = QLatin1String(c.pictures);
+    BatchToolWindow* w = c.open(*this);
+    w->show();
+    const int ownHeight = TwipsToPixels(BatchToolWindow::Layout::height);  // as the window is laid out
+    QLabel* state = c.driveState(w);
+    if (state) {
+        ASSERT_TRUE(state->text().endsWith(QStringLiteral("the image would replace it."))) << state->text().toStdString();
+        show(w, pictures + QStringLiteral("-state"));
+        EXPECT_SHOWN_WHOLE(state);
+        EXPECT_PAGE_WHOLE(w->TabSettings, w->lblCurrentTrack);
+        // The page has not the lines the state needs: it grows, and the window with it.
+        EXPECT_GT(w->height(), ownHeight);
+    }
+
+    c.start(w);
+    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
+    const QString refusal = w->lblCurrentTrack->text();
+    ASSERT_TRUE(c.refusalEnds ? refusal.endsWith(QLatin1String(c.refusal)) : refusal.contains(QLatin1String(c.refusal)))
+        << refusal.toStdString();
+    show(w, pictures + QStringLiteral("-refused-log"));
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 
-    // Back on the settings page with both long: the page keeps every control, the status all
-    // its lines, the window grows for them.
     selectTab(w, "Settings");
-    show(w, QStringLiteral("burner-refused-settings"));
+    show(w, pictures + QStringLiteral("-refused-settings"));
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
-    EXPECT_SHOWN_WHOLE(state);
     EXPECT_PAGE_WHOLE(w->TabSettings, w->lblCurrentTrack);
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->cTabControl1->geometry()));
-    EXPECT_GT(w->height(), ownHeight);
-    // What lies below the status moves with the window: the buttons stay on it, under the lines.
-    EXPECT_GE(w->cmdConvert->geometry().top(), w->lblCurrentTrack->geometry().bottom());
-    EXPECT_LE(w->cStatusBar1->geometry().bottom(), w->height() - 1);
+    if (QWidget* kept = c.keptOnSettings(w)) {
+        EXPECT_TRUE(w->TabSettings->rect().contains(kept->geometry())) << kept->objectName().toStdString();
+    }
+    if (state) {
+        // Both long: the window grows for them, and what lies below the status moves with it,
+        // the buttons on it, under the lines.
+        EXPECT_SHOWN_WHOLE(state);
+        EXPECT_GT(w->height(), ownHeight);
+        EXPECT_GE(w->cmdConvert->geometry().top(), w->lblCurrentTrack->geometry().bottom());
+        EXPECT_LE(w->cStatusBar1->geometry().bottom(), w->height() - 1);
+    }
 
     // Another drive: short texts, the window and its pages as laid out.
-    w->DrivePanel->cboDrv->setCurrentIndex(1);
-    Q_EMIT w->DrivePanel->cboDrv->activated(1);
-    show(w, QStringLiteral("burner-ready"));
+    c.chooseBlank(w);
+    show(w, pictures + QStringLiteral("-ready"));
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
     // On a desktop the window manager answers the new size a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
-    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
-    EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(6840));
-    EXPECT_SHOWN_WHOLE(state);
+    if (state) {
+        EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
+        EXPECT_EQ(w->cmdConvert->geometry().top(), TwipsToPixels(BatchToolWindow::Layout::buttonsTop));
+        EXPECT_SHOWN_WHOLE(state);
+    }
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, LongRefusal, testing::ValuesIn(kRefusingWindows),
+                         [](const testing::TestParamInfo<RefusingWindow>& info) { return std::string(info.param.pictures); });
 
 // A drive whose path is as long as folders may nest: the grown window still fits the screen,
 // its buttons on it.
@@ -148,16 +193,7 @@ TEST_F(LongStatus, ADrivesStateAsLongAsAPathMayBeKeepsTheWindowOnTheScreen)
     for (int i = 0; i < 14; ++i)
         deep += QStringLiteral("/Recordings of the spring concert season at the old town hall, %1 of them").arg(i);
     ASSERT_TRUE(QDir().mkpath(deep));
-    const QString taken = QDir(deep).filePath(QStringLiteral("Concert recorded live.cue"));
-    fixtures::writeFile(QDir(deep).filePath(QStringLiteral("Concert recorded live.bin")), QByteArray(2352, 'B'));
-    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.cue"));
-    qputenv("QUILLMERE_DRIVES", (taken + QLatin1Char(':') + blank).toUtf8());
-    makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
-    FrmMain* f = openMain();
-    RegisterCDBurnerWindow();
-    ToolWindow* h = ToolWindows::Load(QStringLiteral("Audio CD Maker"));
-    f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
-    FrmCDBurner* w = g_frmCDBurner.get();
+    FrmCDBurner* w = openAudioBurner({takenDrive(deep, QStringLiteral("Concert recorded live")), blankDrive(QStringLiteral("cue"))});
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->cmdConvert->click();
@@ -189,53 +225,8 @@ TEST_F(LongStatus, ADrivesStateAsLongAsAPathMayBeKeepsTheWindowOnTheScreen)
     // Short again: the window as laid out, and no tip left behind.
     w->DrivePanel->cboDrv->setCurrentIndex(1);
     Q_EMIT w->DrivePanel->cboDrv->activated(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == TwipsToPixels(8040); }, 3000)) << w->height();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == TwipsToPixels(BatchToolWindow::Layout::height); }, 3000)) << w->height();
     EXPECT_TRUE(w->lblCurrentTrack->toolTip().isEmpty());
-    w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-TEST_F(LongStatus, TheMp3MakersRefusalLeavesTheSettingsPageWhole)
-{
-    OutputFormatOptions.cboMP3Bitrate = 128;
-    OutputFormatOptions.cboMP3Samplerate = 44100;
-    OutputFormatOptions.cboMP3Quality = 5;
-    OutputFormatOptions.cboMP3Mode = 1;
-    const QString missing =
-        deepFolder() + QStringLiteral("/a folder the disc images were to go to, removed since/Holiday pictures and songs.iso");
-    const QString blank = QDir(sourceFolder).filePath(QStringLiteral("blank.iso"));
-    qputenv("QUILLMERE_DRIVES", (missing + QLatin1Char(':') + blank).toUtf8());
-    makeListOf(QStringLiteral("Songs"), {makeWav(QStringLiteral("Track 1.wav"), fixtures::Pcm{}, 1)});
-    FrmMain* f = openMain();
-    RegisterDataBurnerWindow();
-    ToolWindow* h = ToolWindows::Load(QStringLiteral("MP3 CD Maker"));
-    h->cboTargetFormat_Text(QStringLiteral("MP3 - MPEG-1 Audio Layer 3 (*.mp3)"));
-    h->txtCDName(QStringLiteral("Songs"));
-    f->CopyGridRows(*f->cGrid1, *h->Grid(), true);
-    FrmDataBurner3* w = g_frmDataBurner3.get();
-    w->show();
-    const int ownHeight = w->height();
-    w->cmbEngine->setCurrentIndex(1);
-    w->chkDoNotConvertSource->setChecked(true);
-    w->cboDrv->setCurrentIndex(0);
-    w->cmdConvert->click();
-    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
-    ASSERT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("does not exist"))) << w->lblCurrentTrack->text().toStdString();
-    show(w, QStringLiteral("mp3maker-refused-log"));
-    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
-    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
-
-    selectTab(w, "Settings");
-    show(w, QStringLiteral("mp3maker-refused-settings"));
-    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
-    EXPECT_PAGE_WHOLE(w->TabSettings, w->lblCurrentTrack);
-    EXPECT_TRUE(w->TabSettings->rect().contains(w->cboFileName->geometry()));
-    EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->cTabControl1->geometry()));
-
-    w->cboDrv->setCurrentIndex(1);
-    show(w, QStringLiteral("mp3maker-ready"));
-    EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -6,7 +6,7 @@
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/cdtools_duplicator/DuplicatorFixture.h"
 
-#include "foundation/Twips.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "foundation/mdlFunctions.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/batchtools/ClippedCaptions.h"
@@ -131,7 +131,7 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
     QCoreApplication::processEvents();
     w->repaint();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
-    EXPECT_EQ(w->cTabControl1->geometry().bottom() + 1, TwipsToPixels(3150) + TwipsToPixels(2700));
+    EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 }
 
