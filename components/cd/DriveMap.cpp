@@ -3,6 +3,7 @@
 
 #include "components/cd/CueSheet.h"
 #include "foundation/NativeNames.h"
+#include "platform/LinkedWrite.h"
 #include "components/engine/DiscTrackHook.h"
 
 #include <QDir>
@@ -107,8 +108,7 @@ bool FindDrive(const QString& letter, Drive* drive)
 
 bool AnythingAt(const QString& path)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return platform::LeadOf(path).present;
 }
 
 QString ImageDataFile(const Drive& drive)
@@ -166,9 +166,8 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     }
     if (drive.kind == Drive::Device)
         return ImageSlot::Disc;
-    const QByteArray local = QFile::encodeName(drive.path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0) {
+    const platform::NameLead lead = platform::LeadOf(drive.path);
+    if (!lead.present) {
         const QString reason = whyNoImageCanBeWritten(drive);
         if (reason.isEmpty())
             return ImageSlot::Empty;
@@ -177,11 +176,11 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
         return ImageSlot::Blocked;
     }
     QString what;
-    if (::stat(local.constData(), &st) != 0)
+    if (!lead.leads)
         what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(ShownControls(QFile::symLinkTarget(drive.path)));
-    else if (S_ISREG(st.st_mode))
+    else if (S_ISREG(lead.led.st_mode))
         return ImageSlot::Disc;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(lead.led.st_mode))
         what = QStringLiteral("is a folder");
     else
         what = QStringLiteral("is not a regular file");
@@ -194,16 +193,12 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
 {
     if (drive.kind != Drive::Device || drive.path.startsWith(QLatin1String("/dev/")))
         return FileDrive::Blank;
-    const QByteArray local = QFile::encodeName(drive.path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0)
+    const platform::NameLead lead = platform::LeadOf(drive.path);
+    if (!lead.present)
         return FileDrive::Blank;
-    const bool link = S_ISLNK(st.st_mode);
-    if (::stat(local.constData(), &st) != 0) {
-        const bool loop = errno == ELOOP;
-        // Only a link gets here: what stood a moment ago and went is nothing there.
-        if (!link)
-            return FileDrive::Blank;
+    const struct stat& st = lead.led;
+    if (!lead.leads) {
+        const bool loop = lead.error == ELOOP;
         if (why)
             *why = QStringLiteral("The drive '%1' cannot be used: '%2' is a symbolic link to '%3', %4.")
                        .arg(drive.name, ShownControls(drive.path), ShownControls(QFile::symLinkTarget(drive.path)),
