@@ -3,6 +3,7 @@
 
 #include "foundation/Twips.h"
 #include "foundation/WindowLinks.h"
+#include "foundation/mdlFileSystem.h"
 #include "platform/LinkedWrite.h"
 #include "platform/OwnSaveFile.h"
 #include "platform/MessageBox.h"
@@ -58,10 +59,8 @@ QString folderRefusal(const QString& path)
 {
     const QString linked = platform::LinkedFile(path);
     const QString folder = QFileInfo(linked.isEmpty() ? path : linked).absolutePath();
-    // With the effective ids, as the save will run.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0)
-        return systemError(errno);
-    return {};
+    int code = 0;
+    return FolderTakesFiles(folder, &code) ? QString() : systemError(code);
 }
 
 // Opens a regular file for reading without ever waiting on it: -1 with `why` set otherwise.

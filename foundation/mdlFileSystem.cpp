@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -28,6 +30,15 @@ bool FileExists(const QString& sFile)
 bool NameInUse(const QString& path)
 {
     return platform::LeadOf(path).present;
+}
+
+bool FolderTakesFiles(const QString& folder, int* error)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
 }
 
 NameStanding NameStandingAt(const QString& path)

@@ -5,6 +5,7 @@
 #include "components/cImageList.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlCommDialog.h"
+#include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/GridRows.h"
@@ -27,7 +28,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -88,11 +88,7 @@ RenameFault renameFault(const QString& from, const QString& to, int* code)
         return RenameFault::Gone;
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
         return RenameFault::Taken;
-    if (::faccessat(AT_FDCWD, QFile::encodeName(GetFolderFromPath(from)).constData(), W_OK, AT_EACCESS) != 0) {
-        *code = errno;
-        return RenameFault::FolderRefused;
-    }
-    return RenameFault::Other;
+    return FolderTakesFiles(GetFolderFromPath(from), code) ? RenameFault::Other : RenameFault::FolderRefused;
 }
 
 // A failed rename in the properties window, which may be opened on a list that another program

@@ -3,6 +3,7 @@
 
 #include "components/cd/CueSheet.h"
 #include "foundation/NativeNames.h"
+#include "foundation/mdlFileSystem.h"
 #include "platform/LinkedWrite.h"
 #include "components/engine/DiscTrackHook.h"
 
@@ -14,9 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -132,9 +131,10 @@ QString whyNoImageCanBeWritten(const Drive& drive)
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("'%1' is not a folder").arg(ShownControls(folder));
     // The image's part files are made in that folder: a burn there could only fail, and only
-    // after all its tracks were read. Asked with the permissions the process really writes with.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(errno)));
+    // after all its tracks were read.
+    int code = 0;
+    if (!FolderTakesFiles(folder, &code))
+        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(code)));
     if (drive.kind != Drive::AudioImage)
         return {};
     // An audio image is two files: a data file of that name, of another image perhaps, is
