@@ -4,6 +4,7 @@
 #include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
+#include "platform/LinkedWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QFileInfo>
@@ -68,17 +69,9 @@ bool OutputFileExists(const QString& path)
     return info.exists() && !info.isDir();
 }
 
-QString LinkedFileReplaced(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink() || !info.exists() || !info.isFile())
-        return {};
-    return info.canonicalFilePath();
-}
-
 QString OverwriteQuestion(const QString& path)
 {
-    const QString linked = LinkedFileReplaced(path);
+    const QString linked = platform::LinkedFile(path);
     const QString what = linked.isEmpty() ? QStringLiteral("' already exists.")
                                           : QStringLiteral("' already exists: it is a link to the file '") + linked +
                                                 QStringLiteral("', which will be replaced.");
@@ -92,7 +85,7 @@ int AskOverwrite(const QString& path, QWidget* parent)
 
 QString ReplacedThroughLinkLogLine(const QString& path)
 {
-    const QString linked = LinkedFileReplaced(path);
+    const QString linked = platform::LinkedFile(path);
     if (linked.isEmpty())
         return {};
     return QStringLiteral("'") + path + QStringLiteral("' is a link: the file '") + linked +

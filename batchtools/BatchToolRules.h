@@ -46,10 +46,6 @@ std::vector<EndAction> EndActions(bool playSound, bool openFolder, bool noticeAp
 // nothing, is not a file (the component refuses it with its own error).
 bool OutputFileExists(const QString& path);
 
-// The file an output written at `path` replaces when `path` is a symbolic link that leads to a
-// file (the output is written through the link, which stays); "" for anything else.
-QString LinkedFileReplaced(const QString& path);
-
 // The question asked before an output replaces what stands at `path`; a link that leads to a
 // file is named with that file, which is what is replaced.
 QString OverwriteQuestion(const QString& path);

@@ -3,6 +3,7 @@
 
 #include "foundation/Twips.h"
 #include "foundation/WindowLinks.h"
+#include "foundation/mdlFileSystem.h"
 #include "platform/LinkedWrite.h"
 #include "platform/OwnSaveFile.h"
 #include "platform/MessageBox.h"
@@ -56,12 +57,10 @@ QString notRegularReason(const QString& path)
 // it does.
 QString folderRefusal(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath()).absolutePath();
-    // With the effective ids, as the save will run.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0)
-        return systemError(errno);
-    return {};
+    const QString linked = platform::LinkedFile(path);
+    const QString folder = QFileInfo(linked.isEmpty() ? path : linked).absolutePath();
+    int code = 0;
+    return FolderTakesFiles(folder, &code) ? QString() : systemError(code);
 }
 
 // Opens a regular file for reading without ever waiting on it: -1 with `why` set otherwise.
@@ -147,8 +146,8 @@ void FrmNotes::Form_Load()
     const QString path = NotesFile();
     m_loadedStamp = NotesStamp(path);
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 && errno == ENOENT) {
+    const platform::NameLead lead = platform::LeadOf(path);
+    if (!lead.present && lead.error == ENOENT) {
         // No notes yet: the empty file is made now, so what is typed has a place to go.
         QDir().mkpath(platform::programFolder());
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -159,7 +158,7 @@ void FrmNotes::Form_Load()
             return;
         }
         ::close(fd);
-    } else if (platform::LinkAtPath(path) == platform::LinkAt::Elsewhere && notRegularReason(path).isEmpty()) {
+    } else if (lead.link && !lead.leads) {
         // A link that leads nowhere: no notes to read, and none is made where it points.
         m_openFailure = QStringLiteral("it is a symbolic link that leads nowhere");
         m_missingAtOpen = true;

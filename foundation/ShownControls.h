@@ -3,15 +3,37 @@
 
 #include <QString>
 
+#include <algorithm>
+
+// Control characters (a NUL, a tab, a line break) in text from outside are met in one of three
+// ways, by where the text goes:
+// - a name or value the program writes (a file name, an item name, a tag from a disc look-up):
+//   BlankControlCharacters makes each a blank, since a NUL would end a name the system is given;
+// - a text shown (a refusal, a log line, a drive's name): ShownControls writes each out, so the
+//   sentence stays one line and still says what the name holds;
+// - a value read that is stored only when it is clean text of its field (an old tag record's
+//   values taken into a newer tag): HoldsControlCharacters refuses it.
+// Header-only, for the engine's readers as for the components and windows.
+
+inline bool isControlCharacter(QChar c) { return c.category() == QChar::Other_Control; }
+
+// Each control character becomes a blank.
+inline QString BlankControlCharacters(QString text)
+{
+    for (QChar& c : text)
+        if (isControlCharacter(c))
+            c = QLatin1Char(' ');
+    return text;
+}
+
 // The text with every control character written out ("\n", "\r", "\t", else "\x" and two hex
-// digits), so that a name holding a line break shows on one line: drive names, and every path a
-// refusal shows, go through it. Header-only, for the engine's readers as for the components.
+// digits), so that a name holding a line break shows on one line.
 inline QString ShownControls(const QString& text)
 {
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
+        if (!isControlCharacter(c))
             shown += c;
         else if (c == QLatin1Char('\n'))
             shown += QLatin1String("\\n");
@@ -23,4 +45,10 @@ inline QString ShownControls(const QString& text)
             shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
     }
     return shown;
+}
+
+// Whether the text holds a control character.
+inline bool HoldsControlCharacters(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isControlCharacter);
 }

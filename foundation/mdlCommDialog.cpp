@@ -5,6 +5,7 @@
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "platform/FileDialogs.h"
+#include "platform/LinkedWrite.h"
 #include "platform/MessageBox.h"
 
 #include <QColor>
@@ -64,11 +65,9 @@ bool g_customColoursSet = false;
 
 QString saveOverQuestion(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString linked = info.isSymLink() && info.isFile() ? QStringLiteral(": it is a link to the file ") +
-                                                                   info.canonicalFilePath() + QStringLiteral(", which will be replaced")
-                                                             : QString();
-    return info.fileName() + QStringLiteral(" already exists") + linked + QStringLiteral(".\nDo you want to replace it?");
+    const QString file = platform::LinkedFile(path);
+    const QString linked = file.isEmpty() ? QString() : QStringLiteral(": it is a link to the file ") + file + QStringLiteral(", which will be replaced");
+    return QFileInfo(path).fileName() + QStringLiteral(" already exists") + linked + QStringLiteral(".\nDo you want to replace it?");
 }
 
 // A typed name is taken in the folder the dialog started in.

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -29,24 +29,31 @@ bool FileExists(const QString& sFile)
 
 bool NameInUse(const QString& path)
 {
-    const QFileInfo info(path);
-    return !path.isEmpty() && (info.exists() || info.isSymLink());
+    return platform::LeadOf(path).present;
+}
+
+bool FolderTakesFiles(const QString& folder, int* error)
+{
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
 }
 
 NameStanding NameStandingAt(const QString& path)
 {
     NameStanding s;
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+    const platform::NameLead lead = platform::LeadOf(path);
+    if (!lead.present)
         return s;
     s.at = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) == 0) {
+    s.dev = lead.own.st_dev;
+    s.ino = lead.own.st_ino;
+    if (lead.link && lead.leads) {
         s.leads = true;
-        s.ledDev = st.st_dev;
-        s.ledIno = st.st_ino;
+        s.ledDev = lead.led.st_dev;
+        s.ledIno = lead.led.st_ino;
     }
     return s;
 }

@@ -17,6 +17,11 @@ bool FileExists(const QString& sFile);
 // output takes only after asking, as writing it replaces what stands there.
 bool NameInUse(const QString& path);
 
+// Whether files can be made, renamed and removed in the folder: the process must be let write
+// and search it, asked with the ids it really writes with. False with the system's reason in
+// `error` (EACCES, EROFS, ENOENT ...).
+bool FolderTakesFiles(const QString& folder, int* error = nullptr);
+
 // What stands at a name, by node, and the node a symbolic link there leads to: a name given to
 // another file meanwhile, or a link turned to another file, compares unequal even where every
 // name stays the same.

@@ -96,14 +96,6 @@ QString RemoveExtension(const QString& sName)
     return parts.join(QString());
 }
 
-QString BlankControlCharacters(QString text)
-{
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char(' ');
-    return text;
-}
-
 QString MakeSafeName(const QString& sName)
 {
     static const char16_t unsafe[] = {

@@ -33,9 +33,6 @@ QString RemoveExtension(const QString& sName);
 // Each character unsafe in a file name (blanks, both slashes, brackets, quotes, some symbols)
 // becomes "-"; dots, letters and digits stay.
 QString MakeSafeName(const QString& sName);
-// Each control character (a NUL, which would end a name the system is given, a raw tab, a line
-// end) becomes a blank, for text from outside that becomes names, tags or file names.
-QString BlankControlCharacters(QString text);
 // False when the text holds one of / \ : ? * < > " |. The empty text is valid.
 bool IsValidFileName(const QString& sName);
 // For a key-press handler: a character that IsValidFileName refuses shows the "Illegal name."

@@ -677,7 +677,7 @@ QString KeepDamagedItemsListCopy(const QString& sFile, const QByteArray& data, c
     }
     const QString base = info.dir().filePath(stem + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
     QString copy = base;
-    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+    for (int n = 2; NameInUse(copy); ++n)
         copy = base + QLatin1Char('-') + QString::number(n);
     QSaveFile out(copy);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(data) != data.size() || !out.commit()) {

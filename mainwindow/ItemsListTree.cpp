@@ -5,6 +5,7 @@
 #include "components/cImageList.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlCommDialog.h"
+#include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/GridRows.h"
@@ -27,7 +28,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -84,15 +84,11 @@ enum class RenameFault { Gone, Taken, FolderRefused, Other };
 RenameFault renameFault(const QString& from, const QString& to, int* code)
 {
     *code = 0;
-    if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
+    if (!NameInUse(from))
         return RenameFault::Gone;
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+    if (NameInUse(to))
         return RenameFault::Taken;
-    if (::faccessat(AT_FDCWD, QFile::encodeName(GetFolderFromPath(from)).constData(), W_OK, AT_EACCESS) != 0) {
-        *code = errno;
-        return RenameFault::FolderRefused;
-    }
-    return RenameFault::Other;
+    return FolderTakesFiles(GetFolderFromPath(from), code) ? RenameFault::Other : RenameFault::FolderRefused;
 }
 
 // A failed rename in the properties window, which may be opened on a list that another program
@@ -148,7 +144,7 @@ QString hiddenPanelText(long hidden, const QList<ItemsListLoader::Unreadable>& u
     return count + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-bool fileGone(const QString& path) { return !QFileInfo::exists(path) && !QFileInfo(path).isSymLink(); }
+bool fileGone(const QString& path) { return !NameInUse(path); }
 
 }  // namespace
 
@@ -166,8 +162,7 @@ QString GetNewItemsListName(const QString& sFolder)
     for (long n = 1;; ++n) {
         const QString name = QStringLiteral("New Items List ") + QString::number(n) + kItemsListExtension;
         // A link that leads nowhere holds its name too: no file can be made there.
-        const QFileInfo at(sFolder + name);
-        if (!at.exists() && !at.isSymLink())
+        if (!NameInUse(sFolder + name))
             return name;
     }
 }
@@ -1010,7 +1005,7 @@ ItemsListTree::RenameResult ItemsListTree::RenameList(QTreeWidgetItem* node, con
                       QStringLiteral(". Please select a shorter name.");
         return RenameResult::Refused;
     }
-    if (QFileInfo::exists(newKey) || QFileInfo(newKey).isSymLink())
+    if (NameInUse(newKey))
         return RenameResult::Exists;
     if (!QFile::rename(oldKey, newKey)) {
         if (sError)

@@ -36,12 +36,8 @@ bool isRandomChar(QChar c)
 // The file a save of `path` replaces: the file a link there leads to, else the path itself.
 QString targetOf(const QString& path)
 {
-    if (LinkAtPath(path) == LinkAt::ToFile) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty())
-            return canonical;
-    }
-    return path;
+    const QString linked = LinkedFile(path);
+    return linked.isEmpty() ? path : linked;
 }
 
 }  // namespace

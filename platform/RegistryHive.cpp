@@ -408,17 +408,16 @@ FileHive::LoadResult FileHive::load(HiveData& out) const
 
 QString FileHive::missingKeyReason(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(m_file);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
+    const NameLead lead = LeadOf(m_file);
+    if (!lead.present)
         return QStringLiteral("does not exist");
-    if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0)
+    if (!lead.leads)
         return QStringLiteral("is a symbolic link that leads nowhere");
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(lead.led.st_mode))
         return QStringLiteral("is a folder, not a file");
-    if (S_ISFIFO(st.st_mode))
+    if (S_ISFIFO(lead.led.st_mode))
         return QStringLiteral("is a named pipe, not a regular file");
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(lead.led.st_mode))
         return QStringLiteral("is not a regular file");
     QFile f(m_file);
     if (!f.open(QIODevice::ReadOnly))

@@ -3,6 +3,8 @@
 
 #include "components/cd/CueSheet.h"
 #include "foundation/NativeNames.h"
+#include "foundation/mdlFileSystem.h"
+#include "platform/LinkedWrite.h"
 #include "components/engine/DiscTrackHook.h"
 
 #include <QDir>
@@ -13,9 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -107,8 +107,7 @@ bool FindDrive(const QString& letter, Drive* drive)
 
 bool AnythingAt(const QString& path)
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return platform::LeadOf(path).present;
 }
 
 QString ImageDataFile(const Drive& drive)
@@ -132,9 +131,10 @@ QString whyNoImageCanBeWritten(const Drive& drive)
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("'%1' is not a folder").arg(ShownControls(folder));
     // The image's part files are made in that folder: a burn there could only fail, and only
-    // after all its tracks were read. Asked with the permissions the process really writes with.
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
-        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(errno)));
+    // after all its tracks were read.
+    int code = 0;
+    if (!FolderTakesFiles(folder, &code))
+        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(code)));
     if (drive.kind != Drive::AudioImage)
         return {};
     // An audio image is two files: a data file of that name, of another image perhaps, is
@@ -166,9 +166,8 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     }
     if (drive.kind == Drive::Device)
         return ImageSlot::Disc;
-    const QByteArray local = QFile::encodeName(drive.path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0) {
+    const platform::NameLead lead = platform::LeadOf(drive.path);
+    if (!lead.present) {
         const QString reason = whyNoImageCanBeWritten(drive);
         if (reason.isEmpty())
             return ImageSlot::Empty;
@@ -177,11 +176,11 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
         return ImageSlot::Blocked;
     }
     QString what;
-    if (::stat(local.constData(), &st) != 0)
+    if (!lead.leads)
         what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(ShownControls(QFile::symLinkTarget(drive.path)));
-    else if (S_ISREG(st.st_mode))
+    else if (S_ISREG(lead.led.st_mode))
         return ImageSlot::Disc;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(lead.led.st_mode))
         what = QStringLiteral("is a folder");
     else
         what = QStringLiteral("is not a regular file");
@@ -194,16 +193,12 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
 {
     if (drive.kind != Drive::Device || drive.path.startsWith(QLatin1String("/dev/")))
         return FileDrive::Blank;
-    const QByteArray local = QFile::encodeName(drive.path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0)
+    const platform::NameLead lead = platform::LeadOf(drive.path);
+    if (!lead.present)
         return FileDrive::Blank;
-    const bool link = S_ISLNK(st.st_mode);
-    if (::stat(local.constData(), &st) != 0) {
-        const bool loop = errno == ELOOP;
-        // Only a link gets here: what stood a moment ago and went is nothing there.
-        if (!link)
-            return FileDrive::Blank;
+    const struct stat& st = lead.led;
+    if (!lead.leads) {
+        const bool loop = lead.error == ELOOP;
         if (why)
             *why = QStringLiteral("The drive '%1' cannot be used: '%2' is a symbolic link to '%3', %4.")
                        .arg(drive.name, ShownControls(drive.path), ShownControls(QFile::symLinkTarget(drive.path)),

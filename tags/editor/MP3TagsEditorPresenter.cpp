@@ -2,6 +2,7 @@
 #include "tags/editor/MP3TagsEditorPresenter.h"
 
 #include "foundation/NumberedError.h"
+#include "foundation/ShownControls.h"
 #include "tags/lib/GenreTable.h"
 #include "tags/lib/TagFileSnapshot.h"
 
@@ -16,7 +17,7 @@ namespace {
 // as years like "0" and as comments of control characters.
 bool isCleanText(const QString& text)
 {
-    return !text.isEmpty() && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return !text.isEmpty() && !HoldsControlCharacters(text);
 }
 
 bool isYear(const QString& text)

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "batchtools/BatchToolRules.h"
 #include "components/OutputTarget.h"
+#include "platform/LinkedWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,7 +232,7 @@ TEST(BatchToolRules, TheQuestionNamesTheFileTheJobReplaces)
         components::OutputTarget target;
         QString error;
         EXPECT_EQ(target.resolve(path, &error), c.toFile) << c.name << " " << error.toStdString();
-        EXPECT_EQ(LinkedFileReplaced(path), c.toFile ? mine : QString()) << c.name;
+        EXPECT_EQ(platform::LinkedFile(path), c.toFile ? mine : QString()) << c.name;
         if (c.toFile) {
             EXPECT_EQ(target.file(), mine) << c.name;
         }

@@ -1,4 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "foundation/ShownControls.h"
 #include "foundation/mdlFileTime.h"
 #include "itemsgrid/FrmItem.h"
 #include "mainwindow/cPopupMenu.h"
@@ -220,6 +221,29 @@ TEST_F(GridEvents, DroppedUriListAddsLocalFilesAndNamesTheRest)
     // The folder is passed over without a word.
     EXPECT_EQ(message, (QStringList{QStringLiteral("Cannot add ") + missing + QStringLiteral(": it does not exist."),
                                     QStringLiteral("Cannot add http://example.com/song.mp3 (not a local file)")}));
+}
+
+// A file whose name holds a tab or a line break is named with them written out: the message
+// keeps one line for each file refused.
+TEST_F(GridEvents, ARefusedFileIsNamedWithItsControlCharactersWrittenOut)
+{
+    list = makeListOf(QStringLiteral("Controls"), {});
+    const QString missing = path(QStringLiteral("mis\tsing\nsong.wav"));
+    const QString junk = path(QStringLiteral("ju\tnk.wav"));
+    ASSERT_TRUE(fixtures::writeFile(junk, QByteArray(4096, 'x')));
+    FrmMain* f = openMain();
+    const auto mime = uriList(QUrl::fromLocalFile(missing).toEncoded() + "\r\n" + QUrl::fromLocalFile(junk).toEncoded() + "\r\n");
+    drop(f->cGrid1->viewport(), mime.get());
+
+    EXPECT_EQ(f->cGrid1->Rows(), 0);
+    ASSERT_EQ(box.shown.size(), 1);
+    const QStringList message = box.shown.first().prompt.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(message.size(), 2) << box.shown.first().prompt.toStdString();
+    EXPECT_EQ(message[0], QStringLiteral("Cannot add ") + ShownControls(missing) + QStringLiteral(": it does not exist."));
+    EXPECT_TRUE(message[1].startsWith(QStringLiteral("Cannot add ") + ShownControls(junk) + QStringLiteral(": ")))
+        << message[1].toStdString();
+    for (const QString& line : message)
+        EXPECT_FALSE(HoldsControlCharacters(line)) << line.toStdString();
 }
 
 TEST_F(GridEvents, AFileOutOfReachIsNamedWithTheSystemsReasonOnEveryWayIn)

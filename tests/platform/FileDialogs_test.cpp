@@ -197,62 +197,47 @@ TEST_F(RealDialogsTest, SaveAsksBeforeOverwritingAndAddsTheSuffix)
     EXPECT_EQ(*chosen, dir.filePath(QStringLiteral("list.flst")));
 }
 
-TEST_F(RealDialogsTest, SaveAsksAboutALinkThatLeadsNowhereAsAboutAFile)
-{
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere/none.wav")), dir.filePath(QStringLiteral("gone.wav"))));
-    FakeMessageBox boxes;
-    boxes.answer(platform::vbNo);
-    boxes.answer(platform::vbYes);
-    useSaveRecord();
-    int shown = 0;
-    whenShown<QFileDialog>([&](QFileDialog* d) {
-        ++shown;
-        typeName(d, QStringLiteral("gone.wav"));
-        static_cast<QDialog*>(d)->accept();
-    });
-    const FileDialogResult chosen = ShowSave(nullptr, QString());
-    ASSERT_FALSE(chosen.cancelled);
-    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("gone.wav")));
-    // No keeps the dialog up for another name; Yes takes the link's name.
-    EXPECT_EQ(shown, 2);
-    ASSERT_EQ(boxes.shown.size(), 2);
-    EXPECT_EQ(boxes.shown[0].prompt, QStringLiteral("gone.wav already exists.\nDo you want to replace it?"));
-    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save as WAV file"));
-}
-
-// A link to a file is asked about naming the file it leads to, which a save replaces; No keeps
-// the dialog up, Yes takes the link's name without a second question (the toolkit's own, about
-// the link, is never asked).
-TEST_F(RealDialogsTest, SaveAsksAboutALinkToAFileNamingThatFile)
+// A link is asked about as a file is, and a link to a file names the file it leads to, which a
+// save replaces. No keeps the dialog up for another name; Yes takes the link's name without a
+// second question (the toolkit's own, about the link, is never asked).
+TEST_F(RealDialogsTest, SaveAsksAboutALinkNamingWhatItReplaces)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere/none.wav")), dir.filePath(QStringLiteral("gone.wav"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere/mine.wav"), dir.filePath(QStringLiteral("take.wav"))));
-    FakeMessageBox boxes;
-    boxes.answer(platform::vbNo);
-    boxes.answer(platform::vbYes);
-    useSaveRecord();
-    int shown = 0;
-    whenShown<QFileDialog>([&](QFileDialog* d) {
-        ++shown;
-        typeName(d, QStringLiteral("take.wav"));
-        static_cast<QDialog*>(d)->accept();
-        // Still up after a No: the name is given again.
-        if (d->isVisible()) {
-            typeName(d, QStringLiteral("take.wav"));
+    const QString mine = QFileInfo(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).canonicalFilePath();
+    const struct {
+        QString name;
+        QString question;
+    } cases[] = {
+        {QStringLiteral("gone.wav"), QStringLiteral("gone.wav already exists.\nDo you want to replace it?")},
+        {QStringLiteral("take.wav"), QStringLiteral("take.wav already exists: it is a link to the file ") + mine +
+                                         QStringLiteral(", which will be replaced.\nDo you want to replace it?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FakeMessageBox boxes;
+        boxes.answer(platform::vbNo);
+        boxes.answer(platform::vbYes);
+        ResetDialogRecords();
+        useSaveRecord();
+        int shown = 0;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            ++shown;
+            typeName(d, c.name);
             static_cast<QDialog*>(d)->accept();
-        }
-    });
-    const FileDialogResult chosen = ShowSave(nullptr, QString());
-    ASSERT_FALSE(chosen.cancelled);
-    EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(QStringLiteral("take.wav")));
-    ASSERT_EQ(boxes.shown.size(), 2);
-    const QString question = QStringLiteral("take.wav already exists: it is a link to the file ") +
-                             QFileInfo(dir.filePath(QStringLiteral("elsewhere/mine.wav"))).canonicalFilePath() +
-                             QStringLiteral(", which will be replaced.\nDo you want to replace it?");
-    EXPECT_EQ(boxes.shown[0].prompt, question);
-    EXPECT_EQ(boxes.shown[1].prompt, question);
-    EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save as WAV file"));
+        });
+        const FileDialogResult chosen = ShowSave(nullptr, QString());
+        ASSERT_FALSE(chosen.cancelled);
+        EXPECT_EQ(chosen.fileNames.value(1), dir.filePath(c.name));
+        // Still up after the No: the name is given again.
+        EXPECT_EQ(shown, 2);
+        ASSERT_EQ(boxes.shown.size(), 2);
+        EXPECT_EQ(boxes.shown[0].prompt, c.question);
+        EXPECT_EQ(boxes.shown[1].prompt, c.question);
+        EXPECT_EQ(boxes.shown[0].title, QStringLiteral("Save as WAV file"));
+    }
 }
 
 TEST_F(RealDialogsTest, FolderAndColour)
