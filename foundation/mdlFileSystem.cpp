@@ -33,20 +33,20 @@ bool NameInUse(const QString& path)
     return !path.isEmpty() && (info.exists() || info.isSymLink());
 }
 
-NameStanding NameStandingAt(const QString& path)
+NameOccupant OccupantAt(const QString& path)
 {
-    NameStanding s;
+    NameOccupant s;
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
         return s;
-    s.at = true;
+    s.occupied = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) == 0) {
-        s.leads = true;
-        s.ledDev = st.st_dev;
-        s.ledIno = st.st_ino;
+        s.linkResolves = true;
+        s.targetDev = st.st_dev;
+        s.targetIno = st.st_ino;
     }
     return s;
 }
