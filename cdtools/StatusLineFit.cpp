@@ -337,7 +337,7 @@ StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& cov
     const QRect room(TwipsToPixels(120), TwipsToPixels(5400), TwipsToPixels(9360 - 240), TwipsToPixels(825));
     auto* fit = new StatusLineFit(window.lblCurrentTrack, room, StatusLineFit::Grow::Up);
     fit->Covers(covers);
-    fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->PagesKeep(); });
+    fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->LeastTabControlHeight(); });
     fit->RefitsOnShowOf({window.TabSettings, window.TabEvents, window.TabLog});
     fit->GrowsWindow(&window, room.bottom() + 1);
     return fit;

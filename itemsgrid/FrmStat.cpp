@@ -265,7 +265,7 @@ bool FrmStat::addOne(const QString& path, const AddFileFacts& found, cGrid& grid
     grid.SetCell(row, c.inc, QString(), kCellFlags, ItemRow::kMarked);
     grid.SetCell(row, c.type, QString(), kCellFlags, ItemRow::kTypeAudio);
     cell(c.itemName, facts.itemName);
-    cell(c.time, ItemRow::TimeCellValue(PadTimeText(cAudioConverter1->FormatTime(ItemRow::FileSeconds(facts.durationMs))),
+    cell(c.time, ItemRow::TimeCellValue(PadTimeText(cAudioConverter1->FormatTime(ItemRow::SecondsToNearest(facts.durationMs))),
                                         facts.durationMs));
     cell(c.size, facts.sizeText);
     cell(c.file, path);
