@@ -949,17 +949,9 @@ private:
                 !configureConverter(m_frame->format, channels, m_frame->sample_rate, detail))
                 return false;
         }
-        int64_t frames = m_frame->nb_samples;
-        if (m_exactLength)
-            frames = std::clamp<int64_t>(m_info.totalFrames - m_srcPos, 0, frames);
-        int64_t offset = 0;
-        m_srcPos += frames;
-        if (m_skip > 0) {
-            offset = std::min(m_skip, frames);
-            m_skip -= offset;
-            frames -= offset;
-        }
-        if (frames <= 0)
+        const DeliveredPart part = cutDecodedBlock(m_frame->nb_samples, m_exactLength ? std::optional(m_info.totalFrames) : std::nullopt,
+                                                   m_srcPos, m_skip);
+        if (part.frames <= 0)
             return true;
         const AVSampleFormat fmt = AVSampleFormat(m_frame->format);
         const bool planar = av_sample_fmt_is_planar(fmt);
@@ -967,8 +959,8 @@ private:
         const int planes = planar ? channels : 1;
         std::vector<const uint8_t*> data(static_cast<size_t>(planes));
         for (int i = 0; i < planes; ++i)
-            data[size_t(i)] = m_frame->extended_data[i] + offset * step;
-        return m_converter.convert(data.data(), int(frames), m_pending, detail);
+            data[size_t(i)] = m_frame->extended_data[i] + part.offset * step;
+        return m_converter.convert(data.data(), int(part.frames), m_pending, detail);
     }
 
     int decodeFailure(QString* error, const QString& detail)
