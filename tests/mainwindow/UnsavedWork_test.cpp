@@ -531,11 +531,8 @@ TEST_F(UnsavedWork, RowsSavedAsAListInTheListsFolderAreAListInTheTree)
     useListsFolderAtStart();
     PlainUserPermissions asAUser;
     FrmMain* f = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startMain(f));
-    waitIdle(f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
     ASSERT_EQ(selectedKey(f), mix);
-    addFiles(f, added);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
 
     box.shown.clear();
