@@ -730,7 +730,7 @@ void BatchToolWindow::PlaceTabPanels()
         bar->setValue(bar->maximum());
 }
 
-int BatchToolWindow::PagesKeep() const
+int BatchToolWindow::LeastTabControlHeight() const
 {
     // The bar and the frame around the page.
     const int around = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());

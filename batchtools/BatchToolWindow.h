@@ -176,7 +176,7 @@ protected:
     void PlaceTabPanels();
     // The height in pixels the tab control keeps, at least, to show the page shown now whole:
     // every control of the settings or events page, the log's frame and a few of its lines.
-    int PagesKeep() const;
+    int LeastTabControlHeight() const;
     // Fills the target formats afresh and chooses the options window's default.
     void LoadTargetFormats();
     // Selects the stored default format, or the first one offered where it is not.

@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
     const double seconds = t.nsecsElapsed() / 1e9;
 
     std::printf("files %lld rows %ld seconds %lld time %.3f gap_ms %.1f\n", static_cast<long long>(paths.size()),
-                f->cGrid1->Rows(), static_cast<long long>(GridRows::TotalSeconds(*f->cGrid1, false)), seconds,
+                f->cGrid1->Rows(), static_cast<long long>(GridRows::SumOfRowSeconds(*f->cGrid1, false)), seconds,
                 longestGapNs / 1e6);
     forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

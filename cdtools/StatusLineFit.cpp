@@ -244,7 +244,7 @@ StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& cov
     const QRect room = TwipsToPixels(BatchToolWindow::Layout::longStatusRoom);
     auto* fit = new StatusLineFit(window.lblCurrentTrack, room, StatusLineFit::Grow::Up);
     fit->Covers(covers);
-    fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->PagesKeep(); });
+    fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->LeastTabControlHeight(); });
     fit->RefitsOnShowOf({window.TabSettings, window.TabEvents, window.TabLog});
     fit->GrowsWindow(&window, room.bottom() + 1);
     return fit;

@@ -434,6 +434,85 @@ private:
             .arg(selectedEnd);
     }
 
+    // Whether the file shown was written over since it was loaded. A writer may set the
+    // modification time back; the change time, which no writer can set, moves with every write
+    // all the same.
+    bool shownFileWrittenOver() const
+    {
+        struct stat now {};
+        return m_shownKnown &&
+               (::stat(QFile::encodeName(m_saveSource).constData(), &now) != 0 || now.st_dev != m_shown.st_dev ||
+                now.st_ino != m_shown.st_ino || now.st_size != m_shown.st_size || now.st_mtim.tv_sec != m_shown.st_mtim.tv_sec ||
+                now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec || now.st_ctim.tv_sec != m_shown.st_ctim.tv_sec ||
+                now.st_ctim.tv_nsec != m_shown.st_ctim.tv_nsec);
+    }
+
+    // The bytes of a buffer of whole frames that the save moves at a time.
+    static std::vector<char> saveBuffer(int bytesPerFrame)
+    {
+        return std::vector<char>(static_cast<size_t>(65536 / bytesPerFrame * bytesPerFrame));
+    }
+
+    // The save's `left` frames from frame `a` on into `out`, the sample bytes of a plain PCM WAV
+    // file copied as they stand: 0, or saveNow's code of what failed.
+    long copySamples(const engine::SourceInfo& info, int64_t a, int64_t left, PcmWavFile& out, QString* error)
+    {
+        const int bpf = info.format.bytesPerFrame();
+        std::vector<char> buffer = saveBuffer(bpf);
+        const int64_t chunkFrames = static_cast<int64_t>(buffer.size()) / bpf;
+        const engine::SourceOpen opened = engine::openSourceFile(m_saveSource);
+        if (opened.fd < 0) {
+            *error = engine::sourceOpenErrorText(m_saveSource, opened);
+            return 2;
+        }
+        QFile in;
+        if (!in.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(opened.fd);
+        if (!in.isOpen() || !in.seek(info.pcmDataOffset + a * bpf)) {
+            *error = QStringLiteral("Cannot read the file '%1': %2").arg(m_saveSource, in.errorString());
+            return 2;
+        }
+        while (left > 0) {
+            const qint64 want = std::min(left, chunkFrames) * bpf;
+            const qint64 got = in.read(buffer.data(), want);
+            if (got != want) {
+                *error = QStringLiteral("Cannot read the file '%1': it ends early.").arg(m_saveSource);
+                return 2;
+            }
+            if (!out.write(buffer.data(), got, error))
+                return 3;
+            left -= got / bpf;
+        }
+        return 0;
+    }
+
+    // The same through the reader, for every other file: decoded to the file's own format.
+    long decodeSamples(engine::AudioReader& reader, const engine::SourceInfo& info, int64_t a, int64_t left, PcmWavFile& out,
+                       QString* error)
+    {
+        const int bpf = info.format.bytesPerFrame();
+        std::vector<char> buffer = saveBuffer(bpf);
+        const int64_t chunkFrames = static_cast<int64_t>(buffer.size()) / bpf;
+        if (!reader.setOutputFormat(info.format, error) || (a > 0 && !reader.seekToFrame(a, error)))
+            return 2;
+        while (left > 0) {
+            const int64_t got = reader.read(reinterpret_cast<uint8_t*>(buffer.data()), std::min(left, chunkFrames), error);
+            if (got < 0)
+                return 2;
+            if (got == 0) {
+                // A source that yields less than it claims would save less than selected.
+                *error = QStringLiteral("The selection cannot be saved to '%1': '%2' ends %3 samples before the selection does.")
+                             .arg(m_saveOutput, m_saveSource)
+                             .arg(left);
+                return 2;
+            }
+            if (!out.write(buffer.data(), got * bpf, error))
+                return 3;
+            left -= got;
+        }
+        return 0;
+    }
+
     long saveNow(QString* error)
     {
         if (m_saveSource.isEmpty()) {
@@ -450,14 +529,8 @@ private:
         const engine::SourceInfo info = reader->info();
         const bool sameFile = QFileInfo(m_saveSource).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath();
         // The selection stands for the samples shown: a file written over since holds other
-        // sound, however many samples it holds now. A writer may set the modification time back;
-        // the change time, which no writer can set, moves with every write all the same.
-        struct stat now {};
-        if (sameFile && m_shownKnown &&
-            (::stat(QFile::encodeName(m_saveSource).constData(), &now) != 0 || now.st_dev != m_shown.st_dev ||
-             now.st_ino != m_shown.st_ino || now.st_size != m_shown.st_size || now.st_mtim.tv_sec != m_shown.st_mtim.tv_sec ||
-             now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec || now.st_ctim.tv_sec != m_shown.st_ctim.tv_sec ||
-             now.st_ctim.tv_nsec != m_shown.st_ctim.tv_nsec)) {
+        // sound, however many samples it holds now.
+        if (sameFile && shownFileWrittenOver()) {
             *error = QStringLiteral("The selection cannot be saved to '%1': '%2' was written over since it was shown. Open it again "
                                     "to select from what it holds now.")
                          .arg(m_saveOutput, m_saveSource);
@@ -486,54 +559,10 @@ private:
         PcmWavFile out;
         if (!out.open(target.heldPartFile(), m_saveOutput, info.format, error))
             return 3;
-        const int bpf = info.format.bytesPerFrame();
-        std::vector<char> buffer(static_cast<size_t>(65536 / bpf * bpf));
-        const int64_t chunkFrames = static_cast<int64_t>(buffer.size()) / bpf;
-        int64_t left = b - a;
-        if (info.isPlainPcmWav) {
-            // The sample bytes are copied as they stand.
-            const engine::SourceOpen opened = engine::openSourceFile(m_saveSource);
-            if (opened.fd < 0) {
-                *error = engine::sourceOpenErrorText(m_saveSource, opened);
-                return 2;
-            }
-            QFile in;
-            if (!in.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-                ::close(opened.fd);
-            if (!in.isOpen() || !in.seek(info.pcmDataOffset + a * bpf)) {
-                *error = QStringLiteral("Cannot read the file '%1': %2").arg(m_saveSource, in.errorString());
-                return 2;
-            }
-            while (left > 0) {
-                const qint64 want = std::min(left, chunkFrames) * bpf;
-                const qint64 got = in.read(buffer.data(), want);
-                if (got != want) {
-                    *error = QStringLiteral("Cannot read the file '%1': it ends early.").arg(m_saveSource);
-                    return 2;
-                }
-                if (!out.write(buffer.data(), got, error))
-                    return 3;
-                left -= got / bpf;
-            }
-        } else {
-            if (!reader->setOutputFormat(info.format, error) || (a > 0 && !reader->seekToFrame(a, error)))
-                return 2;
-            while (left > 0) {
-                const int64_t got = reader->read(reinterpret_cast<uint8_t*>(buffer.data()), std::min(left, chunkFrames), error);
-                if (got < 0)
-                    return 2;
-                if (got == 0) {
-                    // A source that yields less than it claims would save less than selected.
-                    *error = QStringLiteral("The selection cannot be saved to '%1': '%2' ends %3 samples before the selection does.")
-                                 .arg(m_saveOutput, m_saveSource)
-                                 .arg(left);
-                    return 2;
-                }
-                if (!out.write(buffer.data(), got * bpf, error))
-                    return 3;
-                left -= got;
-            }
-        }
+        const long written = info.isPlainPcmWav ? copySamples(info, a, b - a, out, error)
+                                                : decodeSamples(*reader, info, a, b - a, out, error);
+        if (written != 0)
+            return written;
         // Only what the save's question named is replaced: a file or link another program put at
         // the name while this one was written is left as it is.
         if (!out.finish(-1, error) || !target.commitAsAsked(error)) {

@@ -21,9 +21,9 @@ bool IsSameFile(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, const NameStanding* asked)
+void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, const NameOccupant* asked)
 {
-    const auto asAsked = [&] { return !asked || NameStandingAt(Destination) == *asked; };
+    const auto asAsked = [&] { return !asked || OccupantAt(Destination) == *asked; };
     m_successful = false;
     readSizes.clear();
     writeSizes.clear();

@@ -30,7 +30,7 @@ public:
     // With `asked` (what stood at Destination when the user let the copy replace it, nothing
     // where nothing stood), the copy fails, leaving the name as it is, once anything else
     // stands there: a file or link another program put there is not what the user was asked about.
-    void Copy(const QString& SourceFile, const QString& Destination, const NameStanding* asked = nullptr);
+    void Copy(const QString& SourceFile, const QString& Destination, const NameOccupant* asked = nullptr);
 
     // What the last Copy read, for tests of the chunking: the size of every read and write.
     QList<qint64> readSizes;

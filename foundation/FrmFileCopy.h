@@ -26,7 +26,7 @@ public:
     QString g_sDestFile;
     // What stood at g_sDestFile when the save's question let the copy replace it: anything
     // else found there is left as it is and the copy fails.
-    std::optional<NameStanding> g_askedAbout;
+    std::optional<NameOccupant> g_askedAbout;
     void FileCopyEx(const QString& SourceFile, const QString& Destination);
     // Whether the last FileCopyEx copied the file.
     bool LastCopySucceeded() const { return m_lastSucceeded; }

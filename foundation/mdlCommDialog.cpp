@@ -81,30 +81,30 @@ QString fullSavePath(const QString& chosen, const platform::FileDialogRequest& r
 }  // namespace
 
 int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
-                       const QString& title, QWidget* parent, NameStanding* asked)
+                       const QString& title, QWidget* parent, NameOccupant* asked)
 {
     for (;;) {
-        const NameStanding before = NameStandingAt(path);
+        const NameOccupant before = OccupantAt(path);
         const QString text = question(path);
         const int answer = platform::MsgBox(text, style, title, parent);
-        const NameStanding now = NameStandingAt(path);
+        const NameOccupant now = OccupantAt(path);
         if (asked)
             *asked = now;
         if (answer != platform::vbYes)
             return answer;
         // Gone meanwhile: nothing the question named is replaced.
-        if ((now == before && question(path) == text) || !now.at)
+        if ((now == before && question(path) == text) || !now.occupied)
             return answer;
     }
 }
 
-bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameStanding* asked)
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked)
 {
     // A link is replaced whatever it leads to; a folder is no name a save takes.
     const QFileInfo info(path);
     if (!info.isSymLink() && (!info.exists() || info.isDir())) {
         if (asked)
-            *asked = NameStandingAt(path);
+            *asked = OccupantAt(path);
         return true;
     }
     return AskBeforeReplacing(path, saveOverQuestion, platform::vbYesNo | platform::vbExclamation, title, parent, asked) ==
@@ -220,7 +220,7 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         // dialog left in the shared record.
         request.confirmOverwrite = true;
         request.centreOverOwner = bCenterOverOwner;
-        NameStanding replaced;
+        NameOccupant replaced;
         request.mayTake = [&request, &replaced, hwndOwner](const QString& chosen, QWidget* dialog) {
             return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced);
         };

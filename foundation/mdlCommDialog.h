@@ -57,7 +57,7 @@ struct FileDialogResult {
     bool cancelled = false;
     // ShowSave: what stood at the chosen name when the user let the save replace it (nothing
     // where nothing stood): a save that starts later checks the name still stands so.
-    NameStanding replaced;
+    NameOccupant replaced;
 };
 
 struct ColorDialogResult {
@@ -83,11 +83,11 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
 // named: where another file or link took the name while it was open (a link turned to another
 // file), that is asked about anew. `asked` gets what stood at the name when Yes was given.
 int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
-                       const QString& title, QWidget* parent, NameStanding* asked = nullptr);
+                       const QString& title, QWidget* parent, NameOccupant* asked = nullptr);
 // The save dialogs' question, through AskBeforeReplacing: true where nothing a save replaces
 // stands at `path` or the user said Yes. A link to a file is asked about naming that file, which
 // the save replaces. `asked` gets what stood at the name then.
-bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameStanding* asked = nullptr);
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked = nullptr);
 ColorDialogResult ShowColor(QWidget* hwndOwner, bool bCenterOverOwner);
 
 // The Qt filter text for the "\0"-separated pairs of OPENFILENAME::lpstrFilter: each entry is

@@ -41,19 +41,19 @@ bool FolderTakesFiles(const QString& folder, int* error)
     return false;
 }
 
-NameStanding NameStandingAt(const QString& path)
+NameOccupant OccupantAt(const QString& path)
 {
-    NameStanding s;
+    NameOccupant s;
     const platform::NameLead lead = platform::LeadOf(path);
     if (!lead.present)
         return s;
-    s.at = true;
+    s.occupied = true;
     s.dev = lead.own.st_dev;
     s.ino = lead.own.st_ino;
     if (lead.link && lead.leads) {
-        s.leads = true;
-        s.ledDev = lead.led.st_dev;
-        s.ledIno = lead.led.st_ino;
+        s.linkResolves = true;
+        s.targetDev = lead.led.st_dev;
+        s.targetIno = lead.led.st_ino;
     }
     return s;
 }

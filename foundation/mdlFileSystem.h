@@ -25,14 +25,14 @@ bool FolderTakesFiles(const QString& folder, int* error = nullptr);
 // What stands at a name, by node, and the node a symbolic link there leads to: a name given to
 // another file meanwhile, or a link turned to another file, compares unequal even where every
 // name stays the same.
-struct NameStanding {
-    bool at = false;
-    unsigned long long dev = 0, ino = 0;
-    bool leads = false;
-    unsigned long long ledDev = 0, ledIno = 0;
-    bool operator==(const NameStanding&) const = default;
+struct NameOccupant {
+    bool occupied = false;  // anything at the name, a link that leads nowhere included
+    unsigned long long dev = 0, ino = 0;  // the node at the name itself (the link, for a link)
+    bool linkResolves = false;            // a symbolic link whose target exists
+    unsigned long long targetDev = 0, targetIno = 0;
+    bool operator==(const NameOccupant&) const = default;
 };
-NameStanding NameStandingAt(const QString& path);
+NameOccupant OccupantAt(const QString& path);
 // File and item sizes: " bytes" up to 999, then " KB" .. " YB" at the thresholds 999 x 1024^k.
 QString FormatFileSize(double dBytes);
 // 100 and more: a whole number (halves to even); 10 and more: one decimal; else two.

@@ -308,7 +308,7 @@ QString FrmItem::CellText(long row, const QString& key) const
 // The end of the item for its range: the second its last sample lies in. The "Time" shows the
 // file's length rounded to the nearest second, 10.4 s as 10, but the join cuts a file at its real
 // length, which the row keeps: a range from 10, or one reaching 11, still has audio to write.
-std::optional<long> FrmItem::TotalSeconds() const
+std::optional<long> FrmItem::FileSecondsRoundedUp() const
 {
     if (m_grid && lItem >= 1 && lItem <= m_grid->Rows()) {
         if (const int64_t ms = ItemRow::FileMsOfRow(*m_grid, lItem); ms >= 0)
@@ -337,7 +337,7 @@ void FrmItem::GetFileInfo()
     cAudioConverter1->Release();
 
     dtStartAfter->Value(0);
-    if (const std::optional<long> until = TotalSeconds())
+    if (const std::optional<long> until = FileSecondsRoundedUp())
         dtUntil->Value(*until);
 }
 
@@ -368,7 +368,7 @@ void FrmItem::GetRangeOptions()
     const RangeCells cells{CellText(lItem, COL_RANGE_ALL), CellText(lItem, COL_RANGE_START_TIME),
                            CellText(lItem, COL_RANGE_LENGTH_TIME)};
     const RangePage shown{ptnConvertByTime->isChecked(), dtStartAfter->Value(), dtUntil->Value(), {}};
-    const RangePage page = ItemProperties::GetRangeOptions(cells, TotalSeconds(), shown);
+    const RangePage page = ItemProperties::GetRangeOptions(cells, FileSecondsRoundedUp(), shown);
     if (page.byTime)
         ptnConvertByTime->setChecked(true);
     else
@@ -498,14 +498,14 @@ void FrmItem::ptnConvertByTime_Click() { EnableRangeControls(); }
 
 void FrmItem::dtStartAfter_Change(long seconds)
 {
-    const long held = ClampToTotal(seconds, TotalSeconds());
+    const long held = ClampToTotal(seconds, FileSecondsRoundedUp());
     if (held != seconds)
         dtStartAfter->Value(held);
 }
 
 void FrmItem::dtUntil_Change(long seconds)
 {
-    const long held = ClampToTotal(seconds, TotalSeconds());
+    const long held = ClampToTotal(seconds, FileSecondsRoundedUp());
     if (held != seconds)
         dtUntil->Value(held);
 }
@@ -514,7 +514,7 @@ void FrmItem::cmdGoTSoStart_Click() { dtStartAfter->Value(0); }
 
 void FrmItem::cmdGoToEnd_Click()
 {
-    if (const std::optional<long> total = TotalSeconds())
+    if (const std::optional<long> total = FileSecondsRoundedUp())
         dtUntil->Value(*total);
 }
 

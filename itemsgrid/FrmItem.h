@@ -119,7 +119,7 @@ private:
     void GoToRow(long row);
     void EnableRangeControls();
     void EnableSteps();
-    std::optional<long> TotalSeconds() const;
+    std::optional<long> FileSecondsRoundedUp() const;
     QString CellText(long row, const QString& key) const;
 
     cGrid* m_grid = nullptr;

@@ -266,7 +266,7 @@ bool FrmStat::addOne(const QString& path, const AddFileFacts& found, cGrid& grid
     grid.SetCell(row, c.inc, QString(), kCellFlags, ItemRow::kMarked);
     grid.SetCell(row, c.type, QString(), kCellFlags, ItemRow::kTypeAudio);
     cell(c.itemName, facts.itemName);
-    cell(c.time, ItemRow::TimeCellValue(PadTimeText(cAudioConverter1->FormatTime(ItemRow::FileSeconds(facts.durationMs))),
+    cell(c.time, ItemRow::TimeCellValue(PadTimeText(cAudioConverter1->FormatTime(ItemRow::SecondsToNearest(facts.durationMs))),
                                         facts.durationMs));
     cell(c.size, facts.sizeText);
     cell(c.file, path);
@@ -316,6 +316,57 @@ void FrmStat::showAdding()
     lblStat->setText(lblStat->fontMetrics().elidedText(adding, Qt::ElideMiddle, std::max(lblStat->width(), 360)));
 }
 
+namespace {
+
+// The grid after a pass: the rows shown, the last or the first one current, the main window's
+// panels telling how many there are; the empty list's picture where there are none.
+void showAddedRows(cGrid& grid)
+{
+    grid.Redraw(true);
+    FrmMain* main = mainOf(&grid);
+    if (grid.Rows() == 0) {
+        if (main && main->picEmptyMsg)
+            main->picEmptyMsg->setVisible(true);
+        return;
+    }
+    grid.CurrentRow(ProgramOptions.chkSelectTheLastItem ? grid.Rows() : 1);
+    if (main)
+        main->GetFileInfoToGridInfo();
+    grid.CurrentColumn(2);
+    if (main) {
+        main->picEmptyMsg->setVisible(false);
+        main->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties"),
+                                           QString::number(grid.Rows()) + QStringLiteral(" Items."));
+        main->cStatusBar1->StatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
+    }
+}
+
+// The main window was asked to close during the pass; now that it is over, it may. `cutShort`:
+// the close left out files of the pass, `added` of the `count` given were added.
+void closeMainIfAsked(bool cutShort, long added, qsizetype count)
+{
+    FrmMain* main = frmMain.loaded();
+    if (!main || !main->m_closeAfterAdding || FrmStat::IsAdding())
+        return;
+    main->m_closeAfterAdding = false;
+    // The rows are saved here, whoever started the pass: a file handed on by the recorder or
+    // the editor is not saved by its caller, and the exit would leave it out of the list's
+    // file. A save that fails asks its question now, so the exit's question comes after it
+    // rather than inside it (the caller's own save does not ask a second time).
+    const QPointer<FrmMain> closing(main);
+    main->SaveGridToFile();
+    if (closing)
+        QTimer::singleShot(0, closing, [closing, cutShort, added, count] {
+            if (!closing || closing->close() || !closing || !cutShort)
+                return;
+            // The user stays: the close has cut the add short, which nothing else shows.
+            platform::MsgBox(AddCutShortMessage(added, count), platform::vbInformation | platform::vbOKOnly, QString(),
+                             closing);
+        });
+}
+
+}  // namespace
+
 void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* frm, bool)
 {
     // Events run during the pass: the main window, the grid or this window may be gone when
@@ -324,20 +375,47 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
     const QPointer<cGrid> grid(cGrid1);
     const QPointer<QWidget> owner(frm);
 
+    const qsizetype count = Data.size();
+    showOver(owner, count);
+    const long rowsBefore = grid ? grid->Rows() : 0;
+    if (grid)
+        grid->Redraw(false);
+    const qsizetype reached = runPass(Data, grid, owner);
+    if (!self)
+        return;
+    if (grid)
+        showAddedRows(*grid);
+    hide();
+    const long added = grid ? grid->Rows() - rowsBefore : 0;
+    // Files left out because the main window's close stopped the pass (not a Cancel).
+    const bool cutShort = reached < count && frmMain.isLoaded() && frmMain->m_closeAfterAdding;
+    tellRefusals(owner);
+    closeMainIfAsked(cutShort, added, count);
+    if (!self)
+        return;
+    // Unloaded now rather than when the object goes: a later pass's window may be running by
+    // then, and this window's Cancel must not reach it.
+    Form_Unload();
+    if (g_frmStat.loaded() == this)
+        g_frmStat.unload();
+}
+
+void FrmStat::showOver(QWidget* owner, qsizetype count)
+{
     if (owner) {
         setParent(owner, windowFlags() | Qt::Dialog);
         setWindowModality(Qt::WindowModal);
     }
     show();
-
-    const qsizetype count = Data.size();
-    const long rowsBefore = grid ? grid->Rows() : 0;
     cProgressBar1->setMinimum(1);
     cProgressBar1->setMaximum(static_cast<int>(count + 1));
     cProgressBar1->setValue(1);
-    if (grid)
-        grid->Redraw(false);
+}
 
+qsizetype FrmStat::runPass(const QStringList& Data, const QPointer<cGrid>& grid, const QPointer<QWidget>& owner)
+{
+    const QPointer<FrmStat> self(this);
+    const qsizetype count = Data.size();
     ++s_running;
     // The owner's title-bar close while this window is modal: the toolkit would drop it, and the
     // pass would run to its end with the close forgotten. Heard, it reaches the owner as a close
@@ -400,72 +478,24 @@ void FrmStat::AddFilesToList(const QStringList& Data, cGrid* cGrid1, QWidget* fr
         loop.exec();
     }
     --s_running;
-    closeWatch.reset();
-    if (!self)
-        return;
+    return next;
+}
 
-    if (grid) {
-        grid->Redraw(true);
-        FrmMain* main = mainOf(grid);
-        if (grid->Rows() == 0) {
-            if (main && main->picEmptyMsg)
-                main->picEmptyMsg->setVisible(true);
-        } else {
-            grid->CurrentRow(ProgramOptions.chkSelectTheLastItem ? grid->Rows() : 1);
-            if (main)
-                main->GetFileInfoToGridInfo();
-            grid->CurrentColumn(2);
-            if (main) {
-                main->picEmptyMsg->setVisible(false);
-                main->cStatusBar1->StatusPanelText(QStringLiteral("Items List Properties"),
-                                                   QString::number(grid->Rows()) + QStringLiteral(" Items."));
-                main->cStatusBar1->StatusPanelText(QStringLiteral("Main"), QStringLiteral("Ready."));
-            }
-        }
-    }
-
-    hide();
-    const long added = grid ? grid->Rows() - rowsBefore : 0;
-    // Files left out because the main window's close stopped the pass (not a Cancel).
-    const bool cutShort = next < count && frmMain.isLoaded() && frmMain->m_closeAfterAdding;
+void FrmStat::tellRefusals(QWidget* owner)
+{
     const QString message = AddRefusalsMessage(m_refusals);
-    if (!message.isEmpty()) {
-        // The message is modal too: a close of the main window meanwhile would be dropped by the
-        // toolkit. It is noted and carried out once the message is answered, as one heard
-        // during the pass.
-        std::optional<BlockedCloseWatch> closeDuringMessage;
-        if (FrmMain* main = frmMain.loaded(); main && owner == main) {
-            const QPointer<FrmMain> noted(main);
-            closeDuringMessage.emplace(owner, [noted] {
-                if (noted)
-                    noted->m_closeAfterAdding = true;
-            });
-        }
-        platform::MsgBox(message, platform::vbInformation | platform::vbOKOnly, QString(), owner);
-    }
-    if (FrmMain* main = frmMain.loaded(); main && main->m_closeAfterAdding && !IsAdding()) {
-        // The main window was asked to close during the pass; now that it is over, it may.
-        main->m_closeAfterAdding = false;
-        // The rows are saved here, whoever started the pass: a file handed on by the recorder or
-        // the editor is not saved by its caller, and the exit would leave it out of the list's
-        // file. A save that fails asks its question now, so the exit's question comes after it
-        // rather than inside it (the caller's own save does not ask a second time).
-        const QPointer<FrmMain> closing(main);
-        main->SaveGridToFile();
-        if (closing)
-            QTimer::singleShot(0, closing, [closing, cutShort, added, count] {
-                if (!closing || closing->close() || !closing || !cutShort)
-                    return;
-                // The user stays: the close has cut the add short, which nothing else shows.
-                platform::MsgBox(AddCutShortMessage(added, count), platform::vbInformation | platform::vbOKOnly, QString(),
-                                 closing);
-            });
-    }
-    if (!self)
+    if (message.isEmpty())
         return;
-    // Unloaded now rather than when the object goes: a later pass's window may be running by
-    // then, and this window's Cancel must not reach it.
-    Form_Unload();
-    if (g_frmStat.loaded() == this)
-        g_frmStat.unload();
+    // The message is modal too: a close of the main window meanwhile would be dropped by the
+    // toolkit. It is noted and carried out once the message is answered, as one heard during
+    // the pass.
+    std::optional<BlockedCloseWatch> closeDuringMessage;
+    if (FrmMain* main = frmMain.loaded(); main && owner == main) {
+        const QPointer<FrmMain> noted(main);
+        closeDuringMessage.emplace(owner, [noted] {
+            if (noted)
+                noted->m_closeAfterAdding = true;
+        });
+    }
+    platform::MsgBox(message, platform::vbInformation | platform::vbOKOnly, QString(), owner);
 }

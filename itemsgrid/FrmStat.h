@@ -107,6 +107,11 @@ private:
     AddFileFacts factsHere(const QString& path);
     // Caption and label: "Adding " and the file added last.
     void showAdding();
+    // The steps of AddFilesToList: this window shown over the owner with its bar at the start;
+    // the pass over the files in slices, answering how far it came; the refusals' message.
+    void showOver(QWidget* owner, qsizetype count);
+    qsizetype runPass(const QStringList& Data, const QPointer<cGrid>& grid, const QPointer<QWidget>& owner);
+    void tellRefusals(QWidget* owner);
 
     QString m_adding;
     Columns m_columns{};

@@ -155,7 +155,7 @@ void SetRowUnBold(cGrid& grid)
     grid.Redraw(true);
 }
 
-int64_t TotalSeconds(const cGrid& grid, bool bMarkedOnly)
+int64_t SumOfRowSeconds(const cGrid& grid, bool bMarkedOnly)
 {
     int64_t sum = 0;
     for (long r = 1; r <= grid.Rows(); ++r) {
@@ -180,7 +180,7 @@ int64_t TotalBytes(const cGrid& grid, bool bMarkedOnly)
     return sum;
 }
 
-QString GetTotalTime(const cGrid& grid, bool bMarkedOnly) { return QString::number(TotalSeconds(grid, bMarkedOnly)); }
+QString GetTotalTime(const cGrid& grid, bool bMarkedOnly) { return QString::number(SumOfRowSeconds(grid, bMarkedOnly)); }
 
 QString GetTotalSize(const cGrid& grid, bool bMarkedOnly)
 {

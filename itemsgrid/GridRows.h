@@ -37,7 +37,7 @@ void SetRowUnBold(cGrid& grid);
 // whole-file row ("COL_RANGE_ALL" "1") counts its "Time", a ranged row the length of its range
 // up to the end of its file; a row whose cut is not valid (ItemRow::CutOfRow, the rule the tasks
 // go by) counts nothing. 64-bit, so no row is ever left out of a long list.
-int64_t TotalSeconds(const cGrid& grid, bool bMarkedOnly);
+int64_t SumOfRowSeconds(const cGrid& grid, bool bMarkedOnly);
 // Bytes of all rows, or of the marked ones (the "COL_BYTES_SIZE" values).
 int64_t TotalBytes(const cGrid& grid, bool bMarkedOnly);
 // The totals as the status panel and the task windows show them: decimal seconds, and the byte

@@ -79,8 +79,8 @@ int64_t FileMsOfRow(const cGrid& grid, long row)
     if (col <= 0)
         return -1;
     const QVariant value = grid.model().Value(row, col);
-    if (value.metaType() == QMetaType::fromType<FileTime>()) {
-        const FileTime time = value.value<FileTime>();
+    if (value.metaType() == QMetaType::fromType<TimeCell>()) {
+        const TimeCell time = value.value<TimeCell>();
         if (time.ms >= 0)
             return time.ms;
     }
@@ -136,7 +136,7 @@ int64_t SecondsOfRow(const cGrid& grid, long row)
     if (fileMs >= 0) {
         const int64_t rest = fileMs - int64_t(cut.start) * 1000;
         if (rest < int64_t(cut.length) * 1000)
-            return FileSeconds(std::max<int64_t>(rest, 0));
+            return SecondsToNearest(std::max<int64_t>(rest, 0));
     }
     return cut.length;
 }
@@ -155,7 +155,7 @@ QString NotValidReason(const cGrid& grid, long row)
            QStringLiteral("): mend it in the item's properties.");
 }
 
-long FileSeconds(int64_t ms)
+long SecondsToNearest(int64_t ms)
 {
     return ms <= 0 ? 0 : long(RoundHalfEven(double(ms) / 1000.0));
 }
@@ -164,9 +164,9 @@ QVariant TimeCellValue(const QString& text, int64_t ms)
 {
     // Read as text (the grid's display, totals, templates, the item window), the cell is its text.
     static const bool converts =
-        QMetaType::registerConverter<FileTime, QString>([](const FileTime& time) { return time.text; });
+        QMetaType::registerConverter<TimeCell, QString>([](const TimeCell& time) { return time.text; });
     Q_UNUSED(converts);
-    return QVariant::fromValue(FileTime{text, ms});
+    return QVariant::fromValue(TimeCell{text, ms});
 }
 
 std::optional<int64_t> TimeCellSeconds(const QString& text)

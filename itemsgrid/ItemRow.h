@@ -65,7 +65,7 @@ Cut CutOfRow(const cGrid& grid, long row);
 // The seconds a task writes of a row, which the totals count: nothing for a row whose cut is not
 // valid; a whole file's "Time"; a range's length, or, where the range runs past the end of the
 // file, what lies between its start and that end (a 10 s file from 8 for 5 gives 2), in the
-// seconds FileSeconds makes of it.
+// seconds SecondsToNearest makes of it.
 int64_t SecondsOfRow(const cGrid& grid, long row);
 // Why a task refuses a row whose cut is not valid: the file and the cells as they stand.
 QString NotValidReason(const cGrid& grid, long row);
@@ -78,14 +78,14 @@ std::optional<int64_t> TimeCellSeconds(const QString& text);
 // length in ms (rounded up, as the probes give it) to the nearest second, halves to even. Every
 // path that writes a "Time" cell (adding, loading a saved list, a finished recording) goes
 // through it, so a file shows the same seconds however it came into a list.
-long FileSeconds(int64_t ms);
+long SecondsToNearest(int64_t ms);
 // The value of a "Time" cell for a probed file: it reads as `text` (the duration text of
-// FileSeconds(ms)) wherever the cell is read as text, and keeps the file's length in ms, which a
+// SecondsToNearest(ms)) wherever the cell is read as text, and keeps the file's length in ms, which a
 // row's copies carry with it to the task windows' grids.
-struct FileTime {
+struct TimeCell {
     QString text;
     int64_t ms = -1;
-    bool operator==(const FileTime&) const = default;
+    bool operator==(const TimeCell&) const = default;
 };
 QVariant TimeCellValue(const QString& text, int64_t ms);
 // The length of a row's file in ms: what the probe found where the "Time" cell keeps it, else the

@@ -128,7 +128,7 @@ public:
     void RefreshItemInfo() override { m_f.GetFileInfoToGridInfo(); }
     void SetStatusPanelText(const QString& sKey, const QString& sText) override { m_f.cStatusBar1->StatusPanelText(sKey, sText); }
     QString TotalSize(cGrid&) override { return m_f.GetTotalSize(false); }
-    long TotalSeconds(cGrid&) override { return static_cast<long>(GridRows::TotalSeconds(*m_f.cGrid1, false)); }
+    long SumOfRowSeconds(cGrid&) override { return static_cast<long>(GridRows::SumOfRowSeconds(*m_f.cGrid1, false)); }
 
 private:
     FrmMain& m_f;

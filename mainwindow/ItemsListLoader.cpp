@@ -277,7 +277,7 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
 
     const long durationMs = m_probe.SourceDuration();
     text(ItemRow::COL_TIME,
-         ItemRow::TimeCellValue(PadTimeText(m_probe.FormatTime(ItemRow::FileSeconds(durationMs))), durationMs));
+         ItemRow::TimeCellValue(PadTimeText(m_probe.FormatTime(ItemRow::SecondsToNearest(durationMs))), durationMs));
     const qint64 bytes = QFileInfo(path).size();
     text(ItemRow::COL_SIZE, FormatFileSize(static_cast<double>(bytes)));
     text(COL_FILE, path);

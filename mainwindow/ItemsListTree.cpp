@@ -186,7 +186,7 @@ QString ItemsListHost::TotalSize(cGrid& grid)
     return FormatByteCount(total);
 }
 
-long ItemsListHost::TotalSeconds(cGrid& grid) { return static_cast<long>(GridRows::TotalSeconds(grid, false)); }
+long ItemsListHost::SumOfRowSeconds(cGrid& grid) { return static_cast<long>(GridRows::SumOfRowSeconds(grid, false)); }
 
 ItemsListTree::ItemsListTree(const ItemsListControls& controls, ItemProbe& probe, ItemsListHost& host, QObject* parent)
     : QObject(parent), m_c(controls), m_probe(probe), m_host(host), m_loader(*controls.grid, probe, this)
@@ -626,13 +626,15 @@ ItemsListSaveStatus ItemsListTree::writeOver(QTreeWidgetItem* node, const ItemsL
     return status;
 }
 
-// The words of the question asked before unsaved work is left: what Yes does after saving, what
-// No does, what Cancel keeps, and what a failed save keeps.
-struct ItemsListTree::LeaveWords {
-    QString then, without, stay, kept;
+// What each answer of the question asked before unsaved work is left does, in its words.
+struct ItemsListTree::LeaveAnswers {
+    QString yesThen;          // what Yes does after saving: "then exit."
+    QString noLeaves;         // what No does: "exit without saving"
+    QString cancelKeeps;      // what Cancel keeps: "do not exit."
+    QString failedSaveKeeps;  // what a save that fails keeps: "The program does not exit"
 };
 
-ItemsListTree::LeaveWords ItemsListTree::leaveWords(Leave how, const QString& target)
+ItemsListTree::LeaveAnswers ItemsListTree::leaveAnswers(Leave how, const QString& target)
 {
     switch (how) {
     case Leave::Exit:
@@ -669,8 +671,8 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
     const ItemsListStamp asked = loose || gone        ? ItemsListStamp()
                                  : m_changedElsewhere ? ReadItemsListData(key).stamp
                                                       : m_loader.Stamp();
-    const LeaveWords words = leaveWords(how, target);
-    const int answer = platform::MsgBox(leaveQuestion(words, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
+    const LeaveAnswers answers = leaveAnswers(how, target);
+    const int answer = platform::MsgBox(leaveQuestion(answers, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
@@ -679,10 +681,10 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
     bool cancelled = false;  // the user closed the file window: the question is answered
     if (saveBeforeLeaving(node, loose, asked, &error, &cancelled))
         return true;
-    return offerAnotherFile(words, loose, key, error, cancelled);
+    return offerAnotherFile(answers, loose, key, error, cancelled);
 }
 
-QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const
+QString ItemsListTree::leaveQuestion(const LeaveAnswers& answers, bool loose, bool gone, const QString& key) const
 {
     QString prompt;
     if (loose) {
@@ -695,8 +697,8 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, bool g
             prompt += QStringLiteral("the items list '") + m_listName + QStringLiteral("' could not be read (") +
                       m_loader.ReadError() + QStringLiteral("), and its file is not written over.\r\n\r\nFile: ") + key +
                       QStringLiteral("\r\n\r\n");
-        prompt += QStringLiteral("Yes: save them as an items list file that you choose, ") + words.then + QStringLiteral("\r\n") +
-                  QStringLiteral("No: ") + words.without + QStringLiteral(" them.\r\n");
+        prompt += QStringLiteral("Yes: save them as an items list file that you choose, ") + answers.yesThen + QStringLiteral("\r\n") +
+                  QStringLiteral("No: ") + answers.noLeaves + QStringLiteral(" them.\r\n");
     } else {
         prompt = QStringLiteral("The items list '") + m_listName +
                  QStringLiteral("' is not saved: its file does not hold the list of this window.\r\n\r\n") +
@@ -704,14 +706,14 @@ QString ItemsListTree::leaveQuestion(const LeaveWords& words, bool loose, bool g
         if (gone)
             prompt += QStringLiteral("Another program removed or renamed the file since it was read.\r\n\r\n"
                                      "Yes: save the list of this window to that file again, ") +
-                      words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it.\r\n");
+                      answers.yesThen + QStringLiteral("\r\nNo: ") + answers.noLeaves + QStringLiteral(" it.\r\n");
         else
             prompt += (m_changedElsewhere ? QStringLiteral("Another program changed the file since it was read.\r\n\r\n"
                                                            "Yes: replace the file with the list of this window, ")
                                           : QStringLiteral("Yes: save the list of this window to its file, ")) +
-                      words.then + QStringLiteral("\r\nNo: ") + words.without + QStringLiteral(" it; the file stays as it is.\r\n");
+                      answers.yesThen + QStringLiteral("\r\nNo: ") + answers.noLeaves + QStringLiteral(" it; the file stays as it is.\r\n");
     }
-    return prompt + QStringLiteral("Cancel: ") + words.stay;
+    return prompt + QStringLiteral("Cancel: ") + answers.cancelKeeps;
 }
 
 bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error,
@@ -725,7 +727,7 @@ bool ItemsListTree::saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const I
     return status == ItemsListSaveStatus::Saved;
 }
 
-bool ItemsListTree::offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled)
+bool ItemsListTree::offerAnotherFile(const LeaveAnswers& answers, bool loose, const QString& key, QString error, bool cancelled)
 {
     const QString what = loose ? QStringLiteral("The items of this window were not saved: ")
                                : QStringLiteral("The items list '") + m_listName + QStringLiteral("' was not saved: ");
@@ -737,13 +739,13 @@ bool ItemsListTree::offerAnotherFile(const LeaveWords& words, bool loose, const 
     // is not the end: another file of the user's choice is offered until one takes the rows.
     for (;;) {
         if (cancelled) {
-            platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + where + words.kept + keptWhy, platform::vbExclamation);
+            platform::MsgBox(what + error + QStringLiteral(".\r\n\r\n") + where + answers.failedSaveKeeps + keptWhy, platform::vbExclamation);
             return false;
         }
         const QString offer = what + error + QStringLiteral(".\r\n\r\n") + where + QStringLiteral("Yes: save ") +
                               (loose ? QStringLiteral("them") : QStringLiteral("the list of this window")) +
-                              QStringLiteral(" as an items list file that you choose, ") + words.then + QStringLiteral("\r\nNo: ") +
-                              words.kept.left(1).toLower() + words.kept.mid(1) + keptWhy;
+                              QStringLiteral(" as an items list file that you choose, ") + answers.yesThen + QStringLiteral("\r\nNo: ") +
+                              answers.failedSaveKeeps.left(1).toLower() + answers.failedSaveKeeps.mid(1) + keptWhy;
         if (platform::MsgBox(offer, platform::vbYesNo | platform::vbExclamation) != platform::vbYes)
             return false;
         error.clear();
@@ -869,7 +871,7 @@ void ItemsListTree::DisplayGridInfoStatusBar()
     if (!grid || grid->Rows() == 0) {
         text = QStringLiteral("0") + QStringLiteral(" Items, 0 KB, 00:00:00");
     } else {
-        const long seconds = m_host.TotalSeconds(*grid);
+        const long seconds = m_host.SumOfRowSeconds(*grid);
         text = QString::number(grid->Rows()) + QStringLiteral(" Items, ") + m_host.TotalSize(*grid) + QStringLiteral(", ") +
                PadTimeText(FormatSecondsHMS(seconds));
     }

@@ -58,7 +58,7 @@ public:
     virtual QString CDDriveName(long index) { return {}; }
     // Totals over all rows; the defaults compute them from the grid's cells.
     virtual QString TotalSize(cGrid& grid);
-    virtual long TotalSeconds(cGrid& grid);
+    virtual long SumOfRowSeconds(cGrid& grid);
 };
 
 // The main window's controls the tree of lists works with. The main window owns them.
@@ -191,11 +191,11 @@ private:
     ItemsListSaveStatus writeOver(QTreeWidgetItem* node, const ItemsListStamp& asked, QString* error);
     // The steps of AskBeforeLeaving: the question, the save its Yes asks for, and, when that
     // save fails, the offer of a file of the user's choice until one takes the rows.
-    struct LeaveWords;
-    static LeaveWords leaveWords(Leave how, const QString& target);
-    QString leaveQuestion(const LeaveWords& words, bool loose, bool gone, const QString& key) const;
+    struct LeaveAnswers;
+    static LeaveAnswers leaveAnswers(Leave how, const QString& target);
+    QString leaveQuestion(const LeaveAnswers& answers, bool loose, bool gone, const QString& key) const;
     bool saveBeforeLeaving(QTreeWidgetItem* node, bool loose, const ItemsListStamp& asked, QString* error, bool* cancelled);
-    bool offerAnotherFile(const LeaveWords& words, bool loose, const QString& key, QString error, bool cancelled);
+    bool offerAnotherFile(const LeaveAnswers& answers, bool loose, const QString& key, QString error, bool cancelled);
     void savedAs(const ItemsListStamp& written);
     void tellDamaged();
     void tellUnreadable(const QString& why);

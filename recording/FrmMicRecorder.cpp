@@ -357,8 +357,8 @@ void FrmMicRecorder::cmdRecord_Click()
         return;
     // A file the user did not choose through "..." is not replaced without asking.
     // Nor a file or link put at the chosen name since it was chosen.
-    if (NameInUse(path) && (path != m_confirmedPath || NameStandingAt(path) != m_confirmedStanding)) {
-        NameStanding asked;
+    if (NameInUse(path) && (path != m_confirmedPath || OccupantAt(path) != m_confirmedOccupant)) {
+        NameOccupant asked;
         const auto question = [](const QString& name) -> QString {
             return QStringLiteral("The file ") + name + QStringLiteral(" is already exists, overwrite it?");
         };
@@ -366,7 +366,7 @@ void FrmMicRecorder::cmdRecord_Click()
             platform::vbYes)
             return;
         m_confirmedPath = path;
-        m_confirmedStanding = asked;
+        m_confirmedOccupant = asked;
     }
     // The format chosen now, not the one of the window's opening.
     m_WaveFormat = RecorderWaveFormat(cboBitPerSample->currentText(), cboSamplesPerSec->currentText(),
@@ -496,7 +496,7 @@ void FrmMicRecorder::cmdPath_Click()
     const QString name = r.fileNames.at(1);
     txtAudioFile->setText(name);
     m_confirmedPath = name;
-    m_confirmedStanding = r.replaced;
+    m_confirmedOccupant = r.replaced;
 }
 
 void FrmMicRecorder::cmdAdd_Click()
@@ -560,7 +560,7 @@ void FrmMicRecorder::cWave1_DoneRecord()
     prgMeter->Value(0);  // nothing is heard any more
     // The take put at the confirmed name is this window's own: recording there again asks nothing.
     if (!m_recordingPath.isEmpty() && m_recordingPath == m_confirmedPath)
-        m_confirmedStanding = NameStandingAt(m_confirmedPath);
+        m_confirmedOccupant = OccupantAt(m_confirmedPath);
     m_recordingPath.clear();
     long failure = cWave1->RecordError();
     if (failure != 0 && !m_unloading) {

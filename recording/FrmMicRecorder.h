@@ -128,7 +128,7 @@ private:
     QString m_confirmedPath;  // a destination the user chose through "..." (and confirmed)
     // What stood at it then (or the take this window put there since): the confirmation holds
     // only while that very file, or nothing, stands there.
-    NameStanding m_confirmedStanding;
+    NameOccupant m_confirmedOccupant;
     QString m_recordingPath;  // the name of the take being recorded
     bool m_addAfterRecord = false;
     QString m_chosenInputId;    // the sound server's name of the input chosen (empty: none yet)

@@ -298,14 +298,14 @@ void FrmWaveTTS::SpeakToFile(const QString& path)
     cWaveTTS1->SpeakToFile(txtSpeak->toPlainText(), path);
 }
 
-void FrmWaveTTS::ConvertRendering(const QString& destination, const NameStanding* asked)
+void FrmWaveTTS::ConvertRendering(const QString& destination, const NameOccupant* asked)
 {
     // A rendering that fails must not leave an earlier one behind to be converted in its place.
     QFile::remove(tmpTtsPath());
     SpeakToFile(tmpTtsPath());
     // The rendering takes a while: a file or link put at the chosen name since the user was
     // asked is asked about before the conversion replaces it.
-    if (asked && NameStandingAt(destination) != *asked && !MaySaveOver(destination, g_FileDialog.lpstrTitle, this))
+    if (asked && OccupantAt(destination) != *asked && !MaySaveOver(destination, g_FileDialog.lpstrTitle, this))
         return;
     Hourglass hourglass(this);
     FrmAudioEditorProc* proc = g_frmAudioEditorProc.get();

@@ -92,7 +92,7 @@ private:
     void SpeakToFile(const QString& path);
     // Renders the text and converts it to `destination`; where the user was asked about what
     // stood there (`asked`), anything else there by then is asked about first.
-    void ConvertRendering(const QString& destination, const NameStanding* asked = nullptr);
+    void ConvertRendering(const QString& destination, const NameOccupant* asked = nullptr);
     bool m_unloading = false;
 };
 

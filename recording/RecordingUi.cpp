@@ -128,7 +128,7 @@ void RefreshMainListRows(const QString& path)
         probe.CloseSource();
         const qint64 bytes = QFileInfo(file).size();
         grid.SetCell(row, grid.ColumnIndex(ItemRow::COL_TIME),
-                     ItemRow::TimeCellValue(PadTimeText(probe.FormatTime(ItemRow::FileSeconds(durationMs))), durationMs));
+                     ItemRow::TimeCellValue(PadTimeText(probe.FormatTime(ItemRow::SecondsToNearest(durationMs))), durationMs));
         grid.SetCell(row, grid.ColumnIndex(ItemRow::COL_SIZE), FormatFileSize(static_cast<double>(bytes)));
         grid.SetCell(row, grid.ColumnIndex(COL_BYTES_SIZE), QVariant::fromValue<qint64>(bytes));
     }

@@ -177,6 +177,20 @@ QString metadata(AVDictionary* a, AVDictionary* b, std::initializer_list<const c
     return {};
 }
 
+// The tags the demuxer read, from the container's and the audio stream's metadata.
+AudioTags demuxerTags(AVDictionary* container, AVDictionary* stream)
+{
+    AudioTags t;
+    t.title = metadata(container, stream, {"title"});
+    t.artist = metadata(container, stream, {"artist", "author", "album_artist"});
+    t.album = metadata(container, stream, {"album"});
+    t.year = metadata(container, stream, {"date", "year", "WM/Year"});
+    t.comment = metadata(container, stream, {"comment", "description"});
+    t.genre = metadata(container, stream, {"genre"});
+    t.track = metadata(container, stream, {"track", "tracknumber"});
+    return t;
+}
+
 // The plain comment of an MP3 whose comment the demuxer did not take: it drops a comment frame
 // whose empty description is UTF-16 without a byte-order mark (as some encoders write it),
 // which other taggers read.
@@ -570,9 +584,25 @@ private:
         m_input.close();
     }
 
+    // What the file is, as the source's facts say it: format, codec, length, tags.
     void describe()
     {
         AVStream* st = m_fmt->streams[m_stream];
+        m_info.format = PcmFormat{m_dec->sample_rate, m_dec->ch_layout.nb_channels, deliveredBits(st)};
+        m_info.codecName = QString::fromUtf8(avcodec_get_name(m_dec->codec_id));
+        m_info.bitrate = int(std::clamp<int64_t>(st->codecpar->bit_rate ? st->codecpar->bit_rate : m_fmt->bit_rate, 0,
+                                                 INT32_MAX));
+        const int64_t frames = countFrames(st);
+        m_info.totalFrames = frames;
+        m_info.lengthExact = m_exactLength;
+        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
+        m_info.tags = demuxerTags(m_fmt->metadata, st->metadata);
+    }
+
+    // The bits a sample is delivered at: 16 for a lossy codec, else the first of the stream's
+    // widths that is 8, 16, 24 or 32.
+    int deliveredBits(const AVStream* st)
+    {
         const AVCodecDescriptor* desc = avcodec_descriptor_get(m_dec->codec_id);
         const bool lossy = !desc || (desc->props & AV_CODEC_PROP_LOSSY);
         int bits = 16;
@@ -592,10 +622,13 @@ private:
                     break;
                 }
         }
-        m_info.format = PcmFormat{m_dec->sample_rate, m_dec->ch_layout.nb_channels, bits};
-        m_info.codecName = QString::fromUtf8(avcodec_get_name(m_dec->codec_id));
-        m_info.bitrate = int(std::clamp<int64_t>(st->codecpar->bit_rate ? st->codecpar->bit_rate : m_fmt->bit_rate, 0,
-                                                 INT32_MAX));
+        return bits;
+    }
+
+    // The stream's length in frames, and whether it is exact (m_exactLength) or how far an
+    // estimate may be off.
+    int64_t countFrames(const AVStream* st)
+    {
         const int rate = m_dec->sample_rate;
         int64_t frames = 0;
         m_exactLength = false;
@@ -643,20 +676,7 @@ private:
             m_info.estimateSlackPercent = 0;
             m_info.estimateSlackFrames = 0;
         }
-        m_info.totalFrames = frames;
-        m_info.lengthExact = m_exactLength;
-        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
-
-        AVDictionary* a = m_fmt->metadata;
-        AVDictionary* b = st->metadata;
-        AudioTags& t = m_info.tags;
-        t.title = metadata(a, b, {"title"});
-        t.artist = metadata(a, b, {"artist", "author", "album_artist"});
-        t.album = metadata(a, b, {"album"});
-        t.year = metadata(a, b, {"date", "year", "WM/Year"});
-        t.comment = metadata(a, b, {"comment", "description"});
-        t.genre = metadata(a, b, {"genre"});
-        t.track = metadata(a, b, {"track", "tracknumber"});
+        return frames;
     }
 
     // The samples the decoder takes from one block of a block codec: its header's samples and
@@ -949,17 +969,9 @@ private:
                 !configureConverter(m_frame->format, channels, m_frame->sample_rate, detail))
                 return false;
         }
-        int64_t frames = m_frame->nb_samples;
-        if (m_exactLength)
-            frames = std::clamp<int64_t>(m_info.totalFrames - m_srcPos, 0, frames);
-        int64_t offset = 0;
-        m_srcPos += frames;
-        if (m_skip > 0) {
-            offset = std::min(m_skip, frames);
-            m_skip -= offset;
-            frames -= offset;
-        }
-        if (frames <= 0)
+        const DeliveredPart part = cutDecodedBlock(m_frame->nb_samples, m_exactLength ? std::optional(m_info.totalFrames) : std::nullopt,
+                                                   m_srcPos, m_skip);
+        if (part.frames <= 0)
             return true;
         const AVSampleFormat fmt = AVSampleFormat(m_frame->format);
         const bool planar = av_sample_fmt_is_planar(fmt);
@@ -967,8 +979,8 @@ private:
         const int planes = planar ? channels : 1;
         std::vector<const uint8_t*> data(static_cast<size_t>(planes));
         for (int i = 0; i < planes; ++i)
-            data[size_t(i)] = m_frame->extended_data[i] + offset * step;
-        return m_converter.convert(data.data(), int(frames), m_pending, detail);
+            data[size_t(i)] = m_frame->extended_data[i] + part.offset * step;
+        return m_converter.convert(data.data(), int(part.frames), m_pending, detail);
     }
 
     int decodeFailure(QString* error, const QString& detail)
@@ -1054,19 +1066,10 @@ bool readMp3Tags(const QString& path, AudioTags* tags)
             streamTags = fmt->streams[i]->metadata;
             break;
         }
-    AVDictionary* a = fmt->metadata;
-    AVDictionary* b = streamTags;
-    AudioTags& t = *tags;
-    t.title = metadata(a, b, {"title"});
-    t.artist = metadata(a, b, {"artist", "author", "album_artist"});
-    t.album = metadata(a, b, {"album"});
-    t.year = metadata(a, b, {"date", "year", "WM/Year"});
-    t.comment = metadata(a, b, {"comment", "description"});
-    t.genre = metadata(a, b, {"genre"});
-    t.track = metadata(a, b, {"track", "tracknumber"});
+    *tags = demuxerTags(fmt->metadata, streamTags);
     avformat_close_input(&fmt);
-    if (t.comment.isEmpty())
-        t.comment = droppedMp3Comment(path);
+    if (tags->comment.isEmpty())
+        tags->comment = droppedMp3Comment(path);
     return true;
 }
 

@@ -156,19 +156,12 @@ private:
             // A stray frame of another rate or channels in damage: its samples are dropped.
             if (!m_handle.hasItsFormat())
                 continue;
-            int64_t frames = int64_t(bytes) / (2 * m_info.format.channels);
-            frames = std::clamp<int64_t>(m_info.totalFrames - m_srcPos, 0, frames);
-            int64_t offset = 0;
-            m_srcPos += frames;
-            if (m_skip > 0) {
-                offset = std::min(m_skip, frames);
-                m_skip -= offset;
-                frames -= offset;
-            }
-            if (frames <= 0)
+            const int bytesPerFrame = 2 * m_info.format.channels;
+            const DeliveredPart part = cutDecodedBlock(int64_t(bytes) / bytesPerFrame, m_info.totalFrames, m_srcPos, m_skip);
+            if (part.frames <= 0)
                 continue;
-            const uint8_t* planes[1] = {audio + offset * 2 * m_info.format.channels};
-            if (!m_converter.convert(planes, int(frames), m_pending, &detail))
+            const uint8_t* planes[1] = {audio + part.offset * bytesPerFrame};
+            if (!m_converter.convert(planes, int(part.frames), m_pending, &detail))
                 return failure(error, detail);
             if (!m_pending.empty())
                 return 1;

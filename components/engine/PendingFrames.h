@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -17,6 +18,24 @@ inline int64_t framesWithin(int64_t total, int sourceRate, int outRate, int64_t 
 {
     const int64_t end = int64_t(((__int128)total * outRate + sourceRate - 1) / sourceRate);
     return std::min(maxFrames, std::max<int64_t>(0, end - outPos));
+}
+
+// The part of a decoded block of `frames` frames that a reader delivers: from `offset` on, `frames`
+// long. A source of an exact length (`total` frames) gives nothing past it; the first `skip`
+// frames (up to a seek target, or the encoder's delay) are dropped. `srcPos`, the source
+// position of the block, moves past what the source holds of it, and `skip` loses what is dropped.
+struct DeliveredPart {
+    int64_t offset = 0;
+    int64_t frames = 0;
+};
+inline DeliveredPart cutDecodedBlock(int64_t frames, std::optional<int64_t> total, int64_t& srcPos, int64_t& skip)
+{
+    if (total)
+        frames = std::clamp<int64_t>(*total - srcPos, 0, frames);
+    srcPos += frames;
+    const int64_t dropped = skip > 0 ? std::min(skip, frames) : 0;
+    skip -= dropped;
+    return {dropped, frames - dropped};
 }
 
 // Copies up to maxFrames frames into buffer, first from pending (from pendingPos on), then from

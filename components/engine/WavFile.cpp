@@ -185,16 +185,161 @@ QString unsupportedChannelsText(const QString& path, int64_t channels)
 
 void setRf64ThresholdForTesting(int64_t bytes) { g_rf64Threshold = bytes; }
 
+namespace {
+
+// Where the RIFF header starts: a tagger may have put an ID3v2 tag before it.
+int64_t riffStart(PositionedFile& file)
+{
+    char tag[10];
+    if (file.readAt(0, tag, 10) == 10)
+        if (const std::optional<id3v2::TagHeader> id3 = id3v2::ReadTagHeader(tag); id3 && id3->isReadable())
+            return id3->length();
+    return 0;
+}
+
+// What the walk over a WAV file's chunks knows so far, besides what it put in the layout.
+struct ChunkWalk {
+    PositionedFile& file;
+    WavLayout* layout;
+    ChunkNumbers numbers;
+    int64_t start = 0;  // of the RIFF header
+    int64_t fileSize = 0;
+    uint32_t riffSize = 0;
+    bool rf64 = false;
+    uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0, factSamples = 0;
+    bool haveFmt = false, haveData = false;
+};
+
+WavParse readDs64(ChunkWalk& w, int64_t body, uint64_t size)
+{
+    char ds[24];
+    const int64_t got = w.file.readAt(body, ds, size >= 24 ? 24 : 16);
+    if (got < 16)
+        return WavParse::Truncated;
+    w.ds64Riff = le64(ds);
+    w.ds64Data = le64(ds + 8);
+    w.layout->ds64DataSizeOffset = body + 8;
+    if (got == 24)
+        w.ds64Samples = le64(ds + 16);
+    return WavParse::Ok;
+}
+
+WavParse readFmt(ChunkWalk& w, int64_t body, uint64_t size)
+{
+    WavLayout* layout = w.layout;
+    const ChunkNumbers& numbers = w.numbers;
+    if (size < 16)
+        return WavParse::Damaged;
+    char fmt[64];
+    const int64_t fmtSize = w.file.readAt(body, fmt, int64_t(std::min<uint64_t>(size, 64)));
+    if (fmtSize < 16)
+        return WavParse::Truncated;
+    int tag = numbers.u16(fmt);
+    const int channels = numbers.u16(fmt + 2);
+    layout->fmtRate = numbers.u32(fmt + 4);
+    if (layout->fmtRate < uint32_t(kMinSampleRate) || layout->fmtRate > uint32_t(kMaxSampleRate))
+        return WavParse::UnsupportedRate;
+    const int rate = int(layout->fmtRate);
+    layout->fmtChannels = channels;
+    if (!isReadableChannelCount(channels))
+        return WavParse::UnsupportedChannels;
+    layout->blockAlign = numbers.u16(fmt + 12);
+    const int bits = numbers.u16(fmt + 14);
+    if (tag == kTagExtensible && fmtSize >= 40)
+        tag = numbers.u16(fmt + 24);  // first two bytes of the sub-format GUID
+    layout->formatTag = tag;
+    layout->pcm = PcmFormat{rate, channels, bits};
+    layout->integerPcm = tag == kTagPcm && channels >= 1 && rate > 0 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    layout->floatPcm = tag == kTagFloat && channels >= 1 && rate > 0 && (bits == 32 || bits == 64);
+    // Some writers get the block alignment wrong; the samples are laid out by the
+    // channels and bits, which is how they are read (and probed) here.
+    if (layout->readHere())
+        layout->blockAlign = layout->pcm.bytesPerFrame();
+    w.haveFmt = true;
+    return WavParse::Ok;
+}
+
+// Whether the data chunk at `header` states a size its writer never came back to fill in: 0 or
+// all ones (ffmpeg and others writing to a pipe, a recorder killed mid-take; in a ds64 all ones
+// in 64 bits, a size no file can have), or sox's pair of sizes. The data then runs to the end of
+// the file. 0 and all ones are also sizes a chunk can really have (a take that recorded nothing,
+// followed by its LIST chunk): they are real where a list of chunks starts at the end they state
+// and runs to the end of the RIFF (or of the file), as a finished file's last chunks do. The
+// first bytes of samples may look like one chunk header, never like such a list. A RIFF size
+// that ends the file at the data chunk's header is a header written whole for no samples by a
+// writer killed before it came back: what follows is the take.
+bool dataSizeUnset(const ChunkWalk& w, int64_t header, uint64_t size)
+{
+    const int64_t body = header + 8;
+    const int64_t available = w.fileSize - body;
+    const int64_t stated = body + int64_t(size) + int64_t(size & 1);
+    const uint64_t statedRiff = w.rf64 ? w.ds64Riff : w.riffSize;
+    const bool riffFilledIn = statedRiff != 0 && statedRiff != 0xFFFFFFFFu && statedRiff != ~uint64_t(0);
+    const int64_t riffEnd =
+        riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8 - w.start)) + 8 + w.start : w.fileSize;
+    const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0) || size == ~uint64_t(0);
+    const bool emptyReally = unknownSize && riffEnd > body && size <= uint64_t(available) &&
+                             chunksRunTo(w.file, w.numbers, stated, riffEnd, w.fileSize);
+    return (unknownSize && !emptyReally) ||
+           (!w.rf64 && isSoxUnknownLength(w.riffSize, header - w.start, size, w.layout->blockAlign) &&
+            (size > uint64_t(available) || !chunksRunTo(w.file, w.numbers, stated, w.fileSize, w.fileSize)));
+}
+
+// Of two data chunks the first one holds the samples, as other readers take it. `size` becomes
+// the bytes it holds, by which the walk goes on.
+WavParse readData(ChunkWalk& w, int64_t header, uint64_t& size)
+{
+    const int64_t body = header + 8;
+    const bool sizeInDs64 = w.rf64 && size == 0xFFFFFFFFu;
+    if (sizeInDs64)
+        size = w.ds64Data;
+    w.layout->dataOffset = body;
+    const int64_t available = w.fileSize - body;
+    if (dataSizeUnset(w, header, size)) {
+        size = uint64_t(available);
+        w.layout->dataSizeUnsetInDs64 = sizeInDs64;
+    } else if (size > uint64_t(available)) {  // unsigned: an RF64 size may pass 2^63
+        return WavParse::Truncated;
+    }
+    w.layout->dataBytes = int64_t(size);
+    w.haveData = true;
+    return WavParse::Ok;
+}
+
+// Whether the chunk after an odd-sized one starts one byte early, at `next` - 1: its writer left
+// out the pad byte. Read from the padded offset, it would be garbage.
+bool padLeftOut(const ChunkWalk& w, int64_t next, uint64_t size)
+{
+    if (!(size & 1) || next + 8 > w.fileSize)
+        return false;
+    char id[4];
+    char early[4];
+    return w.file.readAt(next, id, 4) == 4 && !isChunkId(id) && w.file.readAt(next - 1, early, 4) == 4 && isChunkId(early);
+}
+
+// A walk that ended at `pos` without the format or the samples. A chunk that runs past the end,
+// or after the format a RIFF size that promises more than the file holds, is a file cut short
+// before its samples; a chunk list that ends whole without them, or runs into bytes that are no
+// chunk, is a file that has none.
+WavParse withoutFmtOrData(const ChunkWalk& w, int64_t pos, bool noChunk)
+{
+    const bool cutShort = pos > w.fileSize || (w.haveFmt && !w.rf64 && w.riffSize != 0xFFFFFFFFu && w.riffSize != 0 &&
+                                               w.start + int64_t(w.riffSize) + 8 > w.fileSize);
+    if (!noChunk && cutShort)
+        return WavParse::Truncated;
+    w.layout->missingFmt = !w.haveFmt;
+    w.layout->missingData = !w.haveData;
+    w.layout->noChunkAfterLast = noChunk;
+    return WavParse::MissingChunk;
+}
+
+}  // namespace
+
 WavParse parseWav(PositionedFile& file, WavLayout* layout)
 {
     // Headers, tags and all sit in the first few kilobytes of nearly every WAV file.
     file.readHead(4096);
-    // A tagger may have put an ID3v2 tag before the RIFF header: the file starts after it.
-    int64_t start = 0;
-    char tag[10];
-    if (file.readAt(0, tag, 10) == 10)
-        if (const std::optional<id3v2::TagHeader> id3 = id3v2::ReadTagHeader(tag); id3 && id3->isReadable())
-            start = id3->length();
+    const int64_t start = riffStart(file);
     char head[12];
     if (file.readAt(start, head, 12) != 12)
         return WavParse::NotWav;
@@ -209,14 +354,17 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
     layout->bigEndian = rifx;
     layout->start = start;
     const ChunkNumbers numbers{rifx};
-    const int64_t fileSize = file.size();
-    const uint32_t riffSize = numbers.u32(head + 4);
-    uint64_t ds64Riff = 0, ds64Data = 0, ds64Samples = 0, factSamples = 0;
-    bool haveFmt = false, haveData = false;
+    ChunkWalk w{.file = file,
+                .layout = layout,
+                .numbers = numbers,
+                .start = start,
+                .fileSize = file.size(),
+                .riffSize = numbers.u32(head + 4),
+                .rf64 = rf64};
     int64_t pos = start + 12;
     QByteArray lastChunk;
     bool noChunk = false;  // the walk met bytes that are no chunk header
-    while (pos + 8 <= fileSize) {
+    while (pos + 8 <= w.fileSize) {
         char hdr[8];
         if (file.readAt(pos, hdr, 8) != 8)
             break;
@@ -225,135 +373,49 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         // Bytes that are no chunk header where one should start, before the samples were found
         // (raw MP3 frames after a WAV header, say): whatever they are, they are not this file's
         // audio. The walk goes on by their "size" as before; they only change what a refusal says.
-        if (!haveData && !noChunk && !isChunkId(hdr)) {
+        if (!w.haveData && !noChunk && !isChunkId(hdr)) {
             noChunk = true;
             layout->lastChunk = lastChunk;
         }
+        WavParse chunk = WavParse::Ok;
         if (memcmp(hdr, "ds64", 4) == 0 && size >= 16) {
-            char ds[24];
-            const int64_t got = file.readAt(body, ds, size >= 24 ? 24 : 16);
-            if (got < 16)
-                return WavParse::Truncated;
-            ds64Riff = le64(ds);
-            ds64Data = le64(ds + 8);
-            layout->ds64DataSizeOffset = body + 8;
-            if (got == 24)
-                ds64Samples = le64(ds + 16);
+            chunk = readDs64(w, body, size);
         } else if (memcmp(hdr, "fact", 4) == 0 && size >= 4) {
             char count[4];
             if (file.readAt(body, count, 4) == 4)
-                factSamples = numbers.u32(count);
-        } else if (memcmp(hdr, "fmt ", 4) == 0 && !haveFmt) {
+                w.factSamples = numbers.u32(count);
+        } else if (memcmp(hdr, "fmt ", 4) == 0 && !w.haveFmt) {
             // A second format chunk is ignored, as other readers of WAV files do: the first
             // one describes the samples.
-            if (size < 16)
-                return WavParse::Damaged;
-            char fmt[64];
-            const int64_t fmtSize = file.readAt(body, fmt, int64_t(std::min<uint64_t>(size, 64)));
-            if (fmtSize < 16)
-                return WavParse::Truncated;
-            int tag = numbers.u16(fmt);
-            const int channels = numbers.u16(fmt + 2);
-            layout->fmtRate = numbers.u32(fmt + 4);
-            if (layout->fmtRate < uint32_t(kMinSampleRate) || layout->fmtRate > uint32_t(kMaxSampleRate))
-                return WavParse::UnsupportedRate;
-            const int rate = int(layout->fmtRate);
-            layout->fmtChannels = channels;
-            if (!isReadableChannelCount(channels))
-                return WavParse::UnsupportedChannels;
-            layout->blockAlign = numbers.u16(fmt + 12);
-            const int bits = numbers.u16(fmt + 14);
-            if (tag == kTagExtensible && fmtSize >= 40)
-                tag = numbers.u16(fmt + 24);  // first two bytes of the sub-format GUID
-            layout->formatTag = tag;
-            layout->pcm = PcmFormat{rate, channels, bits};
-            layout->integerPcm = tag == kTagPcm && channels >= 1 && rate > 0 &&
-                                 (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-            layout->floatPcm = tag == kTagFloat && channels >= 1 && rate > 0 && (bits == 32 || bits == 64);
-            // Some writers get the block alignment wrong; the samples are laid out by the
-            // channels and bits, which is how they are read (and probed) here.
-            if (layout->readHere())
-                layout->blockAlign = layout->pcm.bytesPerFrame();
-            haveFmt = true;
-        } else if (memcmp(hdr, "data", 4) == 0 && !haveData) {
-            // Of two data chunks the first one holds the samples, as other readers take it.
-            const bool sizeInDs64 = rf64 && size == 0xFFFFFFFFu;
-            if (sizeInDs64)
-                size = ds64Data;
-            layout->dataOffset = body;
-            const int64_t available = fileSize - body;
-            // The sizes a writer leaves when it never came back to fill them in: 0 or all ones
-            // (ffmpeg and others writing to a pipe, a recorder killed mid-take; in a ds64 all ones
-            // in 64 bits, a size no file can have), or sox's pair of sizes. The data then runs to
-            // the end of the file. 0 and all ones are also sizes a
-            // chunk can really have (a take that recorded nothing, followed by its LIST chunk):
-            // they are real where a list of chunks starts at the end they state and runs to the
-            // end of the RIFF (or of the file), as a finished file's last chunks do. The first
-            // bytes of samples may look like one chunk header, never like such a list. A RIFF
-            // size that ends the file at the data chunk's header is a header written whole for no
-            // samples by a writer killed before it came back: what follows is the take.
-            const uint64_t statedRiff = rf64 ? ds64Riff : riffSize;
-            const bool riffFilledIn = statedRiff != 0 && statedRiff != 0xFFFFFFFFu && statedRiff != ~uint64_t(0);
-            const int64_t riffEnd =
-                riffFilledIn ? int64_t(std::min<uint64_t>(statedRiff, uint64_t(INT64_MAX) - 8 - start)) + 8 + start : fileSize;
-            const bool unknownSize = size == 0xFFFFFFFFu || (size == 0 && available > 0) || size == ~uint64_t(0);
-            const bool emptyReally = unknownSize && riffEnd > body && size <= uint64_t(available) &&
-                                     chunksRunTo(file, numbers, body + int64_t(size) + int64_t(size & 1), riffEnd, fileSize);
-            const bool unset =
-                (unknownSize && !emptyReally) ||
-                (!rf64 && isSoxUnknownLength(riffSize, pos - start, size, layout->blockAlign) &&
-                 (size > uint64_t(available) ||
-                  !chunksRunTo(file, numbers, body + int64_t(size) + int64_t(size & 1), fileSize, fileSize)));
-            if (unset) {
-                size = uint64_t(available);
-                layout->dataSizeUnsetInDs64 = sizeInDs64;
-            } else if (size > uint64_t(available)) {  // unsigned: an RF64 size may pass 2^63
-                return WavParse::Truncated;
-            }
-            layout->dataBytes = int64_t(size);
-            haveData = true;
+            chunk = readFmt(w, body, size);
+        } else if (memcmp(hdr, "data", 4) == 0 && !w.haveData) {
+            chunk = readData(w, pos, size);
         } else if (memcmp(hdr, "LIST", 4) == 0 && size >= 4 && size < (1u << 20)) {
             const QByteArray list = file.readAt(body, int64_t(size));
             if (list.startsWith("INFO"))
                 parseInfo(list, numbers, &layout->tags);
         }
+        if (chunk != WavParse::Ok)
+            return chunk;
         const int64_t next = body + int64_t(size) + int64_t(size & 1);
-        // A writer that left out the pad byte after an odd-sized chunk puts the next chunk one
-        // byte early; read from the padded offset, it would be garbage. Once the format and the
-        // samples are known nothing is lost by stopping there; before, the audio would be.
-        if ((size & 1) && next + 8 <= fileSize) {
-            char id[4];
-            char early[4];
-            if (file.readAt(next, id, 4) == 4 && !isChunkId(id) && file.readAt(next - 1, early, 4) == 4 &&
-                isChunkId(early)) {
-                if (haveFmt && haveData)
-                    break;
-                layout->unpaddedChunk = QByteArray(hdr, 4);
-                return WavParse::MissingPad;
-            }
+        // Once the format and the samples are known nothing is lost by stopping at a chunk that
+        // starts a byte early; before, the audio would be.
+        if (padLeftOut(w, next, size)) {
+            if (w.haveFmt && w.haveData)
+                break;
+            layout->unpaddedChunk = QByteArray(hdr, 4);
+            return WavParse::MissingPad;
         }
         lastChunk = QByteArray(hdr, 4);
         pos = next;
     }
-    if (!haveFmt || !haveData) {
-        // A chunk that runs past the end, or after the format a RIFF size that promises more
-        // than the file holds, is a file cut short before its samples; a chunk list that ends
-        // whole without them, or runs into bytes that are no chunk, is a file that has none.
-        const bool cutShort = pos > fileSize || (haveFmt && !rf64 && riffSize != 0xFFFFFFFFu && riffSize != 0 &&
-                                                 start + int64_t(riffSize) + 8 > fileSize);
-        if (!noChunk && cutShort)
-            return WavParse::Truncated;
-        layout->missingFmt = !haveFmt;
-        layout->missingData = !haveData;
-        layout->noChunkAfterLast = noChunk;
-        return WavParse::MissingChunk;
-    }
+    if (!w.haveFmt || !w.haveData)
+        return withoutFmtOrData(w, pos, noChunk);
     if (layout->blockAlign > 0 && !layout->isMpeg())
         layout->dataBytes -= layout->dataBytes % layout->blockAlign;
     // An RF64 file keeps a count too large for "fact" in its ds64 chunk, and all ones in "fact".
-    layout->sampleCount = int64_t(std::min<uint64_t>(
-        rf64 && ds64Samples > 0 && (factSamples == 0 || factSamples == 0xFFFFFFFFu) ? ds64Samples : factSamples,
-        uint64_t(INT64_MAX)));
+    const bool countInDs64 = rf64 && w.ds64Samples > 0 && (w.factSamples == 0 || w.factSamples == 0xFFFFFFFFu);
+    layout->sampleCount = int64_t(std::min<uint64_t>(countInDs64 ? w.ds64Samples : w.factSamples, uint64_t(INT64_MAX)));
     return WavParse::Ok;
 }
 

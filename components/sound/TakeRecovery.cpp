@@ -95,109 +95,94 @@ void removeSoundless(const QString& part, RecoveredTake* r, bool* removed)
                systemError(errno);
 }
 
-// Makes the part file a whole WAV file of the frames on it and puts it in place. `held` is false
-// when a running recorder holds it (nothing is done then).
-RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* held, bool* removed)
+// A take of no sound goes, unless it may be a recording of this very moment, whose recorder has
+// not yet taken its lock (`held` then).
+void dropSoundless(const QString& part, time_t modified, RecoveredTake* r, bool* held, bool* removed)
 {
-    RecoveredTake r;
-    r.partFile = c.part;
-    r.target = c.target;
-    *held = false;
-    *removed = false;
+    if (::time(nullptr) - modified < kNewbornSeconds) {
+        *held = true;
+        return;
+    }
+    removeSoundless(part, r, removed);
+}
+
+// The part file opened and locked for rewriting, once it is the recorder's own: -1 where it is
+// not to be touched (r->error says why, or `held` where a running recorder holds it).
+int openOwnPart(const QString& part, struct stat* st, RecoveredTake* r, bool* held, bool* removed)
+{
     // A note may lead anywhere; only a file under a recording's own part-file name, which no user
     // would choose, is ever changed, renamed or removed.
-    if (!components::IsRecordingPartFileName(QFileInfo(c.part).fileName())) {
-        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
-                  QStringLiteral(" is not named as a recording's part file; it is left as it is.");
-        return r;
+    if (!components::IsRecordingPartFileName(QFileInfo(part).fileName())) {
+        r->error = QStringLiteral("The unfinished take ") + quoted(part) +
+                   QStringLiteral(" is not named as a recording's part file; it is left as it is.");
+        return -1;
     }
-    const int fd = ::open(encoded(c.part).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(encoded(part).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *removed = errno == ENOENT;
-        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" cannot be opened: ") +
-                  systemError(errno);
-        return r;
+        r->error = QStringLiteral("The unfinished take ") + quoted(part) + QStringLiteral(" cannot be opened: ") +
+                   systemError(errno);
+        return -1;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *held = true;
-        return r;
+    } else if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        r->error = QStringLiteral("The unfinished take ") + quoted(part) + QStringLiteral(" is not a regular file.");
+    } else if (st->st_nlink != 1 || st->st_uid != ::geteuid()) {
+        // The recorder's part file has one name and is the user's own. Another name of the same
+        // file (a hard link) is a file the user keeps elsewhere: rewriting it would change that
+        // file, and renaming it would only move one of its names.
+        r->error = QStringLiteral("The unfinished take ") + quoted(part) +
+                   (st->st_nlink != 1 ? QStringLiteral(" has other names (hard links), so it is not the recorder's own file; it is "
+                                                       "left as it is.")
+                                      : QStringLiteral(" belongs to another user; it is left as it is."));
+    } else {
+        return fd;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" is not a regular file.");
-        return r;
-    }
-    // The recorder's part file has one name and is the user's own. Another name of the same
-    // file (a hard link) is a file the user keeps elsewhere: rewriting it would change that
-    // file, and renaming it would only move one of its names.
-    if (st.st_nlink != 1 || st.st_uid != ::geteuid()) {
-        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
-                  (st.st_nlink != 1 ? QStringLiteral(" has other names (hard links), so it is not the recorder's own file; it is left "
-                                                     "as it is.")
-                                    : QStringLiteral(" belongs to another user; it is left as it is."));
-        return r;
-    }
-    unsigned char h[44];
-    if (st.st_size < static_cast<off_t>(sizeof h)) {
-        // Killed before a sample was written: there is nothing to keep.
-        if (::time(nullptr) - st.st_mtime < kNewbornSeconds) {
-            *held = true;
-            return r;
-        }
-        removeSoundless(c.part, &r, removed);
-        return r;
-    }
-    const auto le16 = [&h](int at) { return qFromLittleEndian<quint16>(h + at); };
-    const auto le32 = [&h](int at) { return qFromLittleEndian<quint32>(h + at); };
-    const int channels = ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) ? le16(22) : 0;
-    const int bits = channels ? le16(34) : 0;
-    const int block = channels ? le16(32) : 0;
-    // The recorder writes no chunk after its samples, so its RIFF size never claims more than
-    // its data chunk: a file whose does holds other chunks there (a whole file, not a take), and
-    // their bytes would be taken for sound.
-    const quint32 declared = channels ? le32(40) : 0;
-    if (channels == 0 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVEfmt ", 8) != 0 || le32(16) != 16 ||
-        le16(20) != 1 || (bits != 8 && bits != 16) || block != channels * bits / 8 || le32(24) == 0 ||
-        std::memcmp(h + 36, "data", 4) != 0 || le32(4) > quint64(declared) + 36 + (declared & 1)) {
-        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
-                  QStringLiteral(" is not a WAV file the recorder wrote; it is left as it is.");
-        return r;
-    }
-    // Every whole frame on the file is the take's, also those written after the header's last
-    // update; a frame cut short by the kill goes.
-    const int64_t limit = (int64_t(UINT32_MAX) - 44) / block * block;
-    int64_t data = std::min<int64_t>((st.st_size - 44) / block * block, limit);
-    if (data == 0) {
-        // Killed before a whole frame arrived (the header, perhaps part of one frame): a take
-        // of no sound is no take, and announcing it would only hide the real ones. One of this
-        // very moment may be a recorder's that has not yet taken its lock.
-        if (::time(nullptr) - st.st_mtime < kNewbornSeconds) {
-            *held = true;
-            return r;
-        }
-        removeSoundless(c.part, &r, removed);
-        return r;
-    }
-    if (::ftruncate(fd, 44 + data + (data & 1)) != 0 && (data & 1)) {
-        data -= block;
-        if (::ftruncate(fd, 44 + data) != 0) {
-            r.error = WriteErrorText(c.part, errno);
-            return r;
-        }
-    }
-    qToLittleEndian<quint32>(static_cast<quint32>(data + 36 + (data & 1)), h + 4);
-    qToLittleEndian<quint32>(static_cast<quint32>(data), h + 40);
-    if (::pwrite(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || ::fdatasync(fd) != 0) {
-        r.error = WriteErrorText(c.part, errno);
-        return r;
-    }
-    r.frames = data / block;
-    r.sampleRate = static_cast<int>(le32(24));
+    ::close(fd);
+    return -1;
+}
 
+// Whether the 44 bytes of `h` are the header the recorder writes: 16-bit or 8-bit PCM, a data
+// chunk straight after the format. The recorder writes no chunk after its samples, so its RIFF
+// size never claims more than its data chunk: a file whose does holds other chunks there (a
+// whole file, not a take), and their bytes would be taken for sound.
+bool isRecordersHeader(const unsigned char* h)
+{
+    const auto le16 = [h](int at) { return qFromLittleEndian<quint16>(h + at); };
+    const auto le32 = [h](int at) { return qFromLittleEndian<quint32>(h + at); };
+    const int channels = le16(22);
+    const int bits = le16(34);
+    const int block = le16(32);
+    const quint32 declared = le32(40);
+    return channels != 0 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVEfmt ", 8) == 0 && le32(16) == 16 &&
+           le16(20) == 1 && (bits == 8 || bits == 16) && block == channels * bits / 8 && le32(24) != 0 &&
+           std::memcmp(h + 36, "data", 4) == 0 && le32(4) <= quint64(declared) + 36 + (declared & 1);
+}
+
+// The file cut to `data` bytes of whole frames (one frame fewer where the pad byte cannot be
+// added) and its header made to say so. False (r->error set) where the file cannot be written.
+bool sealFrames(int fd, const QString& part, unsigned char* h, int64_t* data, int block, RecoveredTake* r)
+{
+    if (::ftruncate(fd, 44 + *data + (*data & 1)) != 0 && (*data & 1)) {
+        *data -= block;
+        if (::ftruncate(fd, 44 + *data) != 0) {
+            r->error = WriteErrorText(part, errno);
+            return false;
+        }
+    }
+    qToLittleEndian<quint32>(static_cast<quint32>(*data + 36 + (*data & 1)), h + 4);
+    qToLittleEndian<quint32>(static_cast<quint32>(*data), h + 40);
+    if (::pwrite(fd, h, 44, 0) != 44 || ::fdatasync(fd) != 0) {
+        r->error = WriteErrorText(part, errno);
+        return false;
+    }
+    return true;
+}
+
+// The whole take renamed to the first free name of nameFor beside it (never `reservedFile`).
+void putInPlace(const Candidate& c, const QString& reservedFile, RecoveredTake* r, bool* removed)
+{
     const QString folder = QFileInfo(c.part).absolutePath();
     const QString target = c.target.isEmpty() ? QDir(folder).filePath(QStringLiteral("Recording.wav")) : c.target;
     const QString reserved = reservedFile.isEmpty() ? QString() : QFileInfo(reservedFile).absoluteFilePath();
@@ -207,17 +192,63 @@ RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* hel
             continue;
         const int cause = renameNew(c.part, to);
         if (cause == 0) {
-            r.file = to;
+            r->file = to;
             *removed = true;
-            return r;
+            return;
         }
         if (cause != EEXIST) {
-            r.error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" cannot be named ") +
-                      quoted(to) + QStringLiteral(": ") + systemError(cause);
-            return r;
+            r->error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" cannot be named ") +
+                       quoted(to) + QStringLiteral(": ") + systemError(cause);
+            return;
         }
     }
-    r.error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" finds no free name.");
+    r->error = QStringLiteral("The unfinished take ") + quoted(c.part) + QStringLiteral(" finds no free name.");
+}
+
+// Makes the part file a whole WAV file of the frames on it and puts it in place. `held` is false
+// when a running recorder holds it (nothing is done then).
+RecoveredTake recover(const Candidate& c, const QString& reservedFile, bool* held, bool* removed)
+{
+    RecoveredTake r;
+    r.partFile = c.part;
+    r.target = c.target;
+    *held = false;
+    *removed = false;
+    struct stat st {};
+    const int fd = openOwnPart(c.part, &st, &r, held, removed);
+    if (fd < 0)
+        return r;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    unsigned char h[44];
+    if (st.st_size < static_cast<off_t>(sizeof h)) {
+        // Killed before a sample was written: there is nothing to keep.
+        dropSoundless(c.part, st.st_mtime, &r, held, removed);
+        return r;
+    }
+    if (::pread(fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) || !isRecordersHeader(h)) {
+        r.error = QStringLiteral("The unfinished take ") + quoted(c.part) +
+                  QStringLiteral(" is not a WAV file the recorder wrote; it is left as it is.");
+        return r;
+    }
+    // Every whole frame on the file is the take's, also those written after the header's last
+    // update; a frame cut short by the kill goes.
+    const int block = qFromLittleEndian<quint16>(h + 32);
+    const int64_t limit = (int64_t(UINT32_MAX) - 44) / block * block;
+    int64_t data = std::min<int64_t>((st.st_size - 44) / block * block, limit);
+    if (data == 0) {
+        // Killed before a whole frame arrived (the header, perhaps part of one frame): a take
+        // of no sound is no take, and announcing it would only hide the real ones.
+        dropSoundless(c.part, st.st_mtime, &r, held, removed);
+        return r;
+    }
+    if (!sealFrames(fd, c.part, h, &data, block, &r))
+        return r;
+    r.frames = data / block;
+    r.sampleRate = static_cast<int>(qFromLittleEndian<quint32>(h + 24));
+    putInPlace(c, reservedFile, &r, removed);
     return r;
 }
 

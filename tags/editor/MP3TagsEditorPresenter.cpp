@@ -25,12 +25,13 @@ bool isYear(const QString& text)
     return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// Whether a box's text goes into the ID3v2 tag. A box that shows what the tag holds leaves the
-// frames behind it exactly as they are, every value of them; a box that still shows what was
-// read from the ID3v1 record gives it only when it is text of its field (`validAsRead`).
-bool writesV2(const QString& box, const QString& held, const QString& read, bool validAsRead)
+// Whether a box's text goes into the ID3v2 tag. A box that shows what the tag holds (`inTag`)
+// leaves the frames behind it exactly as they are, every value of them; a box that still shows
+// what was read into it from the ID3v1 record (`readIntoBox`) gives it only when that is text of
+// its field (`readFitsField`).
+bool boxGoesIntoV2(const QString& box, const QString& inTag, const QString& readIntoBox, bool readFitsField)
 {
-    return box != held && (box != read || validAsRead);
+    return box != inTag && (box != readIntoBox || readFitsField);
 }
 
 QString shownGenre(const cMP3ID3v2& tag)
@@ -168,7 +169,7 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
     // resolves to ("Electronic" for "Electro") is not what the file holds, and a box showing it
     // would write it at the next Apply. The ID3v1 record then holds that text too, as far as
     // its codes can: the genre of exactly that name, else none.
-    if (m_bWriteV2 && !writesV2(genreBox, shownGenre(v2()), m_read.genreText, true)) {
+    if (m_bWriteV2 && !boxGoesIntoV2(genreBox, shownGenre(v2()), m_read.genreText, true)) {
         f.genreText = genreBox;
         f.genreIndex = -1;
         const GenreEntry& named = m_genres[static_cast<size_t>(ResolveGenre(genreBox, m_genres))];
@@ -210,9 +211,9 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
                 const auto inTag = [&t](const char* id) { return t.TagsInFrame(QLatin1String(id)) > 0; };
                 return !held.isEmpty() || std::none_of(ids.begin(), ids.end(), inTag);
             };
-            auto text = [&](const QString& box, const QString& held, const QString& read, bool valid,
+            auto text = [&](const QString& box, const QString& inTag, const QString& readIntoBox, bool readFitsField,
                             void (cMP3ID3v2::*set)(const QString&)) {
-                if (writesV2(box, held, read, valid))
+                if (boxGoesIntoV2(box, inTag, readIntoBox, readFitsField))
                     (t.*set)(box);
             };
             text(f.txtArtist, t.Artist(), r.txtArtist, isCleanText(f.txtArtist) && shown(t.Artist(), {"TPE1"}),
@@ -223,11 +224,11 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
                  &cMP3ID3v2::Album);
             // A year as it is still goes through the setter where a 2.3 tag holds a 2.4 recording
             // time, which the year set becomes.
-            if (writesV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear) && shown(t.Year(), {"TYER", "TDRC"})) ||
+            if (boxGoesIntoV2(f.txtYear, t.Year(), r.txtYear, isYear(f.txtYear) && shown(t.Year(), {"TYER", "TDRC"})) ||
                 (f.txtYear == t.Year() && t.TagsInFrame(QStringLiteral("TDRC")) > 0))
                 t.Year(f.txtYear);
             text(f.txtDescription, t.Comment(), r.txtDescription, isCleanText(f.txtDescription), &cMP3ID3v2::Comment);
-            if (writesV2(genreBox, shownGenre(t), r.genreText, shown(shownGenre(t), {"TCON"}))) {
+            if (boxGoesIntoV2(genreBox, shownGenre(t), r.genreText, shown(shownGenre(t), {"TCON"}))) {
                 t.Genre(code);
                 t.OtherGenreName(f.genreText);
             }

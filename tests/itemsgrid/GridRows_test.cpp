@@ -261,7 +261,7 @@ TEST_F(Rows, TotalsOfEachKindOfRow)
         cGrid g;
         SetItemGridColumns(g, nullptr);
         addRow(g, c.row);
-        EXPECT_EQ(GridRows::TotalSeconds(g, false), c.seconds) << c.what;
+        EXPECT_EQ(GridRows::SumOfRowSeconds(g, false), c.seconds) << c.what;
         EXPECT_EQ(GridRows::TotalBytes(g, false), c.bytes) << c.what;
     }
 }
@@ -297,8 +297,8 @@ TEST_F(Rows, RangesShownNotValidAndLengthsBelowZeroAddNothing)
         addRow(g, {ItemRow::kMarked, ItemRow::kTypeAudio, "ranged", "00:01:00", "0", QLatin1String(c.length),
                    QVariant::fromValue<qint64>(0), QLatin1String(c.start)});
         g.SetCell(2, g.ColumnIndex(ItemRow::COL_RANGE), QString::fromLatin1(c.label));
-        EXPECT_EQ(GridRows::TotalSeconds(g, false), 60 + c.seconds);
-        EXPECT_EQ(GridRows::TotalSeconds(g, true), 60 + c.seconds);
+        EXPECT_EQ(GridRows::SumOfRowSeconds(g, false), 60 + c.seconds);
+        EXPECT_EQ(GridRows::SumOfRowSeconds(g, true), 60 + c.seconds);
         // What the grid shows for the same cells agrees with what it counts.
         const bool shownValid = !ItemRow::RangeText(QLatin1String(c.start), QLatin1String(c.length), 60000)
                                      .startsWith(QLatin1String("Not valid"));
@@ -308,7 +308,7 @@ TEST_F(Rows, RangesShownNotValidAndLengthsBelowZeroAddNothing)
     cGrid g;
     SetItemGridColumns(g, nullptr);
     addRow(g, {ItemRow::kMarked, ItemRow::kTypeAudio, "long", "", "0", "2147483647", QVariant::fromValue<qint64>(0)});
-    EXPECT_EQ(GridRows::TotalSeconds(g, false), 2147483647);
+    EXPECT_EQ(GridRows::SumOfRowSeconds(g, false), 2147483647);
 }
 
 TEST_F(Rows, NoRowIsLeftOutOfLongTotals)

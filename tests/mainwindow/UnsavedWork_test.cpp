@@ -396,91 +396,87 @@ TEST_F(UnsavedWork, AListPutAtTheNameOfARemovedListWhileTheExitAsksIsNotWrittenO
     EXPECT_EQ(listFiles(chosen), fifty.mid(0, 49));
 }
 
-TEST_F(UnsavedWork, PlayOnARowWhoseFileIsGoneKeepsTheRowsAddedToAListThatCannotBeRead)
+// What shows the list again from its file: for a list whose file could not be read that would be
+// nothing, and what was added would be gone without a question at exit.
+TEST_F(UnsavedWork, WhatShowsTheListAgainKeepsTheRowsAddedToAListThatCannotBeRead)
 {
-    // Play on a row whose file went away says so and shows the list again from its file: for a
-    // list whose file could not be read that would be nothing, and what was added would be gone
-    // without a question at exit.
-    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
-    const QByteArray mixBytes = ReadItemsListData(mix).data;
-    ASSERT_TRUE(QFile::setPermissions(mix, {}));
-    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
-    useListsFolderAtStart();
-    {
-        PlainUserPermissions asAUser;
-        FrmMain* f = nullptr;
-        ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
-        ASSERT_EQ(f->cGrid1->Rows(), 2);
-        ASSERT_TRUE(f->m_lists->IsUnsaved());
-
-        QFile::remove(added.first());
-        box.shown.clear();
-        f->cGrid1->CurrentRow(1);
-        f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
-        waitIdle(f);
-        QTest::qWait(20);
-        ASSERT_FALSE(box.shown.isEmpty());
-        EXPECT_EQ(box.shown.first().prompt, added.first() + QStringLiteral(" is not existed."));
-        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
-        EXPECT_TRUE(f->m_lists->IsUnsaved());
-        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
-
-        // The exit still asks about them.
-        QString asked;
-        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
-        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
-            << asked.toStdString();
-        exitAnsweringNo();
-    }
-    ASSERT_TRUE(QFile::setPermissions(mix, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(ReadItemsListData(mix).data, mixBytes);
-}
-
-TEST_F(UnsavedWork, RenamingInTheTreeKeepsTheRowsAddedToAListThatCannotBeRead)
-{
-    // A rename typed into the tree showed the list again from its file: for a list whose file
-    // could not be read that is nothing, and what was added was gone without a question.
-    const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
-    const QByteArray mixBytes = ReadItemsListData(mix).data;
-    ASSERT_TRUE(QFile::setPermissions(mix, {}));
-    const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
     const QString renamed = QDir(listsFolder).filePath(QStringLiteral("Mix 2.flst"));
-    useListsFolderAtStart();
-    {
-        PlainUserPermissions asAUser;
-        FrmMain* f = nullptr;
-        ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
-        ASSERT_EQ(f->cGrid1->Rows(), 2);
-        ASSERT_TRUE(f->m_lists->IsUnsaved());
+    const struct {
+        const char* what;
+        // Done to the window that holds the rows `added`, where the open list cannot be read.
+        std::function<void(FrmMain*, const QStringList& added)> act;
+        QString file;       // the list's file afterwards
+        QString label;      // the list's name on the window afterwards
+        QString askedAlso;  // what the exit's question says too, where anything
+    } cases[] = {
+        {"play on a row whose file is gone",
+         [&](FrmMain* f, const QStringList& added) {
+             QFile::remove(added.first());
+             box.shown.clear();
+             f->cGrid1->CurrentRow(1);
+             f->tlbrPlayButtons->Click(f->tlbrPlayButtons->ButtonIndex(QStringLiteral("Play")));
+             waitIdle(f);
+             QTest::qWait(20);
+             ASSERT_FALSE(box.shown.isEmpty());
+             EXPECT_EQ(box.shown.first().prompt, added.first() + QStringLiteral(" is not existed."));
+         },
+         QDir(listsFolder).filePath(QStringLiteral("Mix.flst")), QStringLiteral("Mix (not saved)"), QString()},
+        {"a rename typed into the tree",
+         [&](FrmMain* f, const QStringList&) {
+             openTree(f);
+             QTreeWidgetItem* node = f->m_lists->NodeByKey(QDir(listsFolder).filePath(QStringLiteral("Mix.flst")));
+             ASSERT_NE(node, nullptr);
+             box.shown.clear();
+             f->m_lists->StartLabelEdit(node);
+             QLineEdit* editor = nullptr;
+             for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>())
+                 if (e->isVisible())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             editor->setText(QStringLiteral("Mix 2"));
+             QTest::keyClick(editor, Qt::Key_Return);
+             waitIdle(f);
+             QTest::qWait(20);
+             ASSERT_EQ(selectedKey(f), renamed);
+         },
+         renamed, QStringLiteral("Mix 2 (not saved)"), QStringLiteral("File: ") + renamed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mix = makeListOf(QStringLiteral("Mix"), {makeWav(QStringLiteral("1.wav"), 0.05)});
+        const QByteArray mixBytes = ReadItemsListData(mix).data;
+        ASSERT_TRUE(QFile::setPermissions(mix, {}));
+        const QStringList added = {makeWav(QStringLiteral("added 1.wav"), 0.05), makeWav(QStringLiteral("added 2.wav"), 0.05)};
+        useListsFolderAtStart();
+        {
+            PlainUserPermissions asAUser;
+            FrmMain* f = nullptr;
+            ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
+            ASSERT_EQ(f->cGrid1->Rows(), 2);
+            ASSERT_TRUE(f->m_lists->IsUnsaved());
 
-        openTree(f);
-        QTreeWidgetItem* node = f->m_lists->NodeByKey(mix);
-        ASSERT_NE(node, nullptr);
+            ASSERT_NO_FATAL_FAILURE(c.act(f, added));
+            EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+            EXPECT_TRUE(f->m_lists->IsUnsaved());
+            EXPECT_EQ(f->lblListName->text(), c.label);
+
+            // The exit still asks about them.
+            QString asked;
+            ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
+            EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
+                << asked.toStdString();
+            if (!c.askedAlso.isEmpty()) {
+                EXPECT_TRUE(asked.contains(c.askedAlso)) << asked.toStdString();
+            }
+            exitAnsweringNo();
+        }
+        ASSERT_TRUE(QFile::setPermissions(c.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(ReadItemsListData(c.file).data, mixBytes);
+
+        forms::unloadAll();
         box.shown.clear();
-        f->m_lists->StartLabelEdit(node);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : f->cTreeView1->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        ASSERT_NE(editor, nullptr);
-        editor->setText(QStringLiteral("Mix 2"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        waitIdle(f);
-        QTest::qWait(20);
-        ASSERT_EQ(selectedKey(f), renamed);
-        EXPECT_EQ(f->cGrid1->Rows(), 2) << prompts().join(QStringLiteral("\n----\n")).toStdString();
-        EXPECT_TRUE(f->m_lists->IsUnsaved());
-        EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix 2 (not saved)"));
-
-        QString asked;
-        ASSERT_NO_FATAL_FAILURE(exitCancelled(asked));
-        EXPECT_TRUE(asked.startsWith(QStringLiteral("The items of this window are not saved")))
-            << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("File: ") + renamed)) << asked.toStdString();
-        exitAnsweringNo();
+        QFile::remove(c.file);
     }
-    ASSERT_TRUE(QFile::setPermissions(renamed, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    EXPECT_EQ(ReadItemsListData(renamed).data, mixBytes);
 }
 
 TEST_F(UnsavedWork, ANewListTheUserDidNotOpenDoesNotNameTheRowsShown)
@@ -535,11 +531,8 @@ TEST_F(UnsavedWork, RowsSavedAsAListInTheListsFolderAreAListInTheTree)
     useListsFolderAtStart();
     PlainUserPermissions asAUser;
     FrmMain* f = nullptr;
-    ASSERT_NO_FATAL_FAILURE(startMain(f));
-    waitIdle(f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !box.shown.isEmpty(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(startOnUnreadableListAndAdd(f, added));
     ASSERT_EQ(selectedKey(f), mix);
-    addFiles(f, added);
     ASSERT_TRUE(f->m_lists->IsUnsaved());
 
     box.shown.clear();
