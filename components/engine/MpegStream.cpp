@@ -3,7 +3,7 @@
 
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/Id3v2Header.h"
+#include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 
 #include <mutex>
