@@ -86,14 +86,7 @@ std::optional<QByteArray> FrameContent(int version, const QByteArray& payload, u
     if (version == 4) {
         if (flags & (kFrame24Compressed | kFrame24Encrypted))
             return std::nullopt;
-        QByteArray content = payload;
-        if ((flags & kFrame24Grouped) && !content.isEmpty())
-            content.remove(0, 1);
-        if (flags & kFrame24DataLength)
-            content.remove(0, std::min<qsizetype>(4, content.size()));
-        if ((flags & kFrame24Unsynchronised) || tagUnsynchronised)
-            content = RemoveUnsynchronisation(content);
-        return content;
+        return ReadFrame24(payload, flags, tagUnsynchronised).data;
     }
     return payload;
 }
