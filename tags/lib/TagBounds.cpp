@@ -16,9 +16,20 @@ namespace {
 constexpr int64_t kWindow = 4096;
 constexpr int64_t kStep = 4093;
 
-bool isAudioSync(const QByteArray& b)
+// A sync word at the start of `b`: where a frame may start whose header is damaged. Asked of the
+// frames in front of a stream's first good one, and of the audio behind a tag of this program's
+// old form, whose first frame may be damaged as well; whether frames are there asks more
+// (mpeg::ParseFrameHeader, through frameHeaderAt).
+bool startsWithSyncWord(const QByteArray& b)
 {
-    return b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && (static_cast<uint8_t>(b[1]) & 0xE0) == 0xE0;
+    return b.size() >= 2 && mpeg::HasSyncWord(reinterpret_cast<const uint8_t*>(b.constData()));
+}
+
+// The header of the MPEG frame at `at`, or nothing when none starts there.
+std::optional<mpeg::FrameHeader> frameHeaderAt(const TagFile& file, int64_t at)
+{
+    const QByteArray b = file.readAt(at, 4);
+    return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
 }
 
 // The longest frame a search has to measure: a free-format frame at the highest rate the format
@@ -36,11 +47,7 @@ bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
 bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 {
     const int64_t fileLength = file.size();
-    auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
-        const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
-    };
-    const std::optional<mpeg::FrameHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = frameHeaderAt(file, at);
     if (!first)
         return false;
     auto sameStream = [&](const std::optional<mpeg::FrameHeader>& h) {
@@ -49,11 +56,11 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
     if (first->length > 0) {
         int64_t pos = at;
         for (int n = 1; n < frames; ++n) {
-            const std::optional<mpeg::FrameHeader> h = headerAt(pos);
+            const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, pos);
             pos += h->length;
             if (endsStream(file, pos, fileLength))
                 return true;
-            if (!sameStream(headerAt(pos)))
+            if (!sameStream(frameHeaderAt(file, pos)))
                 return false;
         }
         return true;
@@ -74,7 +81,7 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
             for (int64_t e = d - slot; e <= d + slot && next < 0; ++e) {
                 if (endsStream(file, pos + e, fileLength))
                     return true;
-                if (sameStream(headerAt(pos + e)))
+                if (sameStream(frameHeaderAt(file, pos + e)))
                     next = pos + e;
             }
             if (next < 0)
@@ -89,18 +96,14 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 
 bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 {
-    const auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
-        const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
-    };
-    const std::optional<mpeg::FrameHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = frameHeaderAt(file, at);
     if (!first)
         return false;
     if (first->length == 0)
         return true;  // free format: measured only by the next header, which the search found
     int64_t pos = at;
     while (pos < end) {
-        const std::optional<mpeg::FrameHeader> h = headerAt(pos);
+        const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, pos);
         if (!h || h->sameBits != first->sameBits || h->length == 0)
             return false;
         pos += h->length;
@@ -110,9 +113,7 @@ bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 
 int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
 {
-    const QByteArray b = file.readAt(at, 4);
-    const std::optional<mpeg::FrameHeader> h =
-        b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, at);
     if (!h || h->length == 0)
         return at;
     const int64_t slot = h->layer == 1 ? 4 : 1;
@@ -123,7 +124,7 @@ int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
             if (start - d < from)
                 continue;
             const QByteArray sync = file.readAt(start - d, 2);
-            if (isAudioSync(sync)) {
+            if (startsWithSyncWord(sync)) {
                 start -= d;
                 stepped = true;
                 break;
@@ -209,10 +210,10 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
         if (e.version != 3 || plain < 2048 || plain % 2048 != 0 || plain > available || int64_t(plain) <= syncsafeEnd)
             return false;
         const QByteArray after = file.readAt(start + plain, 3);
-        const bool audioAfter = after.isEmpty() || isAudioSync(after) || after == "TAG" || after == "ID3";
+        const bool audioAfter = after.isEmpty() || startsWithSyncWord(after) || after == "TAG" || after == "ID3";
         if (!audioAfter)
             return false;
-        if (syncsafeEnd < available && isAudioSync(file.readAt(start + syncsafeEnd, 2)))
+        if (syncsafeEnd < available && startsWithSyncWord(file.readAt(start + syncsafeEnd, 2)))
             return false;
         const QByteArray tag = file.readAt(start, plain);
         qsizetype pos = 10;
