@@ -21,11 +21,19 @@ struct FrameHeader {
     uint32_t sameBits = 0;  // what every frame of one stream shares: sync, version, layer, rate
 };
 
+// Whether the 2 bytes at `b` start with a frame's sync word (eleven set bits). This asks less than
+// ParseFrameHeader: where a frame may start, its header unread (it may be damaged, and a decoder
+// still passes over such a frame as one of the stream's). Whether frames are there asks that one.
+inline bool HasSyncWord(const uint8_t* b)
+{
+    return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0;
+}
+
 // The header at `b` (4 bytes), or nothing when it is none: no sync word, or a reserved version,
-// layer, bit rate or sample rate.
+// layer, bit rate or sample rate. Whether frames are there asks this.
 inline std::optional<FrameHeader> ParseFrameHeader(const uint8_t* b)
 {
-    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+    if (!HasSyncWord(b))
         return std::nullopt;
     const int versionBits = (b[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
     const int layerBits = (b[1] >> 1) & 3;    // 1: III, 2: II, 3: I

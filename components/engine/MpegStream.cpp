@@ -3,7 +3,7 @@
 
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/Id3v2Header.h"
+#include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 
 #include <mutex>
@@ -49,7 +49,7 @@ int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
     const qsizetype bytesAt = tag + 8 + ((flags & 1) ? 4 : 0);
     // The frame's header is the last frame sync before the tag (side information is zeros).
     qsizetype header = tag - 4;
-    while (header >= 0 && !(uint8_t(head[header]) == 0xFF && (uint8_t(head[header + 1]) & 0xE0) == 0xE0))
+    while (header >= 0 && !mpeg::HasSyncWord(reinterpret_cast<const uint8_t*>(head.constData()) + header))
         --header;
     return header < 0 ? -1 : from + header + int64_t(word(bytesAt));
 }

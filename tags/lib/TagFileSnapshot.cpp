@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/TagFileSnapshot.h"
 
-#include "tags/lib/Id3v2Format.h"
+#include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 
 #include <sys/stat.h>

@@ -3,7 +3,8 @@
 
 #include "components/OutputTarget.h"
 #include "tags/lib/GenreTable.h"
-#include "tags/lib/Id3v2Format.h"
+#include "foundation/Id3v2Format.h"
+#include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 using namespace id3v2;
 
@@ -41,27 +41,12 @@ bool isLanguage(const QString& code)
            std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
 }
 
-bool isFrameIdByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool isTextFrame(const QString& id)
-{
-    return id.startsWith(QLatin1Char('T')) && id != QLatin1String("TXXX");
-}
-
 // What may stand in a frame id for the reader: letters of either case (some taggers write ids
 // in lower case) and digits. Anything else, such as the first bytes of an MPEG frame behind a
 // tag whose size is too large, is no frame: the frames end there.
 bool isReadableIdByte(char c)
 {
-    return isFrameIdByte(c) || (c >= 'a' && c <= 'z');
-}
-
-bool isUrlFrame(const QString& id)
-{
-    return id.startsWith(QLatin1Char('W')) && id != QLatin1String("WXXX");
+    return IsFrameIdByte(c) || (c >= 'a' && c <= 'z');
 }
 
 // The frames whose value text is the whole content; all others keep their bytes.
@@ -71,193 +56,24 @@ bool isEditableFrame(const QString& id)
            id == QLatin1String("USLT") || id == QLatin1String("PCNT");
 }
 
-bool isFrameIdAt(const QByteArray& data, qsizetype at, int idLength)
-{
-    if (at + idLength > data.size())
-        return false;
-    for (int i = 0; i < idLength; ++i)
-        if (!isFrameIdByte(data[at + i]))
-            return false;
-    return true;
-}
-
 // Whether what may follow a frame starts at `at`: the end of the data, another frame's id or
 // the padding.
 bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
 {
     if (at >= data.size())
         return at == data.size();
-    if (at + idLength > data.size())
-        return false;
-    bool zero = true, id = true;
-    for (int i = 0; i < idLength; ++i) {
-        zero = zero && data[at + i] == 0;
-        id = id && isFrameIdByte(data[at + i]);
-    }
-    return zero || id;
-}
-
-// Whether a frame body read from a version 2.2 or 2.4 tag means the same in version 2.3: text in
-// ISO-8859-1 or UTF-16. The values of a 2.4 text frame stay apart, between terminators, where
-// readers that know 2.4 take them as the values they were.
-bool bodyFits23(const QString& id, const QByteArray& p)
-{
-    if (isUrlFrame(id) || id == QLatin1String("PCNT") || p.isEmpty())
-        return true;
-    return static_cast<uint8_t>(p[0]) <= 1;
-}
-
-// The values of a text, each decoded on its own (in UTF-16 each has its own byte-order mark),
-// without the empty ones after the last.
-QStringList textValues(const QByteArray& text, int enc)
-{
-    QStringList values;
-    for (QByteArray rest = text;;) {
-        auto [value, after] = SplitAtTerminator(rest, enc);
-        values << DecodeText(value, enc);
-        if (after.isEmpty())
-            break;
-        rest = after;
-    }
-    while (values.size() > 1 && values.last().isEmpty())
-        values.removeLast();
-    return values;
-}
-
-// The body of a text frame ("TXXX" too) of version 2.2 or 2.4 in an encoding 2.3 has: UTF-8 and
-// UTF-16BE become ISO-8859-1 or UTF-16, value by value, with terminators between the values as
-// before; terminators after the last one are dropped (a "TXXX" keeps the one after its
-// description). Other encodings are left as they are.
-QByteArray textBodyTo23(const QString& id, const QByteArray& p)
-{
-    const int enc = p.isEmpty() ? 0 : static_cast<uint8_t>(p[0]);
-    if (enc != 2 && enc != 3)
-        return p;
-    QStringList values = textValues(p.mid(1), enc);
-    if (id == QLatin1String("TXXX") && values.size() < 2)
-        values << QString();
-    const int out = EncodingFor(values.join(QString()));
-    QByteArray body(1, char(out));
-    for (qsizetype i = 0; i < values.size(); ++i)
-        body += (i > 0 ? Terminator(out) : QByteArray()) + EncodeText(values[i], out);
-    return body;
+    return IsFrameIdAt(data, at, idLength) || (at + idLength <= data.size() && data.mid(at, idLength).count('\0') == idLength);
 }
 
 // The most a box shows of a value: a compressed frame holding more is not inflated for one.
 constexpr int64_t kShownContentLimit = 1 << 20;
 
-// Inflates the zlib stream `data` a block at a time: the length it inflates to, or nothing when
-// it is no whole stream or gives more than `limit` bytes. What it gives goes to `out` when one
-// is given; otherwise it is only counted, so that measuring holds one block, whatever the length.
-// `inflated` gets how much it inflated, whole stream or not.
-std::optional<int64_t> inflateStream(const QByteArray& data, int64_t limit, QByteArray* out, int64_t* inflated = nullptr)
-{
-    z_stream z{};
-    if (data.isEmpty() || inflateInit(&z) != Z_OK)
-        return std::nullopt;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = static_cast<uInt>(data.size());
-    std::vector<Bytef> block(64 * 1024);
-    int64_t total = 0;
-    int result = Z_OK;
-    while (result == Z_OK && total <= limit) {
-        z.next_out = block.data();
-        z.avail_out = static_cast<uInt>(block.size());
-        result = inflate(&z, Z_NO_FLUSH);
-        const int64_t produced = int64_t(block.size()) - z.avail_out;
-        if (out && total + produced <= limit)
-            out->append(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(produced));
-        total += produced;
-    }
-    inflateEnd(&z);
-    if (inflated)
-        *inflated = total;
-    if (result != Z_STREAM_END || total > limit)
-        return std::nullopt;
-    return total;
-}
-
-// A version 2.4 frame that is compressed or encrypted, as version 2.3 holds it: its data as it
-// stands (unsynchronisation undone) behind what the flags add, in the order 2.3 gives it
-// (decompressed size, encryption method, group).
-struct KeptFrame {
-    QByteArray body;      // the 2.3 frame's bytes
-    uint16_t flags = 0;   // the 2.3 frame's flags
-    QByteArray data;      // the data, still compressed or encrypted
-    int64_t length = -1;  // the decompressed size of a compressed frame
-};
-
-// Nothing when 2.3 cannot hold the frame: a compressed one whose decompressed size is not known
-// (encrypted behind no data length indicator, or data that does not inflate behind no usable
-// one, or inflates to more than `measureLeft`, what the read has left to measure). The size is
-// the data length indicator when it is syncsafe; otherwise what the data inflates to, counted
-// without being held, and taken from `measureLeft`.
-std::optional<KeptFrame> keptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsync, int64_t& measureLeft)
-{
-    const bool grouped = flags & 0x0040, compressed = flags & 0x0008, encrypted = flags & 0x0004;
-    const bool hasLength = flags & 0x0001;
-    const qsizetype dataAt = (grouped ? 1 : 0) + (encrypted ? 1 : 0) + (hasLength ? 4 : 0);
-    // Unsynchronisation covers the whole frame, the bytes in front of the data too (a group or
-    // method of 0xFF is followed by a zero it inserted): it is undone before they are read.
-    const QByteArray plain = ((flags & 0x0002) || tagUnsync) ? RemoveUnsynchronisation(payload) : payload;
-    if (plain.size() < dataAt)
-        return std::nullopt;
-    KeptFrame kept;
-    kept.data = plain.mid(dataAt);
-    QByteArray head;
-    if (compressed) {
-        const char* lengthBytes = plain.constData() + dataAt - 4;
-        if (hasLength && IsSyncsafe(lengthBytes))
-            kept.length = ReadSyncsafe(lengthBytes);
-        else if (!encrypted) {
-            int64_t inflated = 0;
-            kept.length =
-                inflateStream(kept.data, std::min<int64_t>(measureLeft, 0xFFFFFFFF), nullptr, &inflated).value_or(-1);
-            measureLeft -= inflated;
-        }
-        if (kept.length < 0)
-            return std::nullopt;
-        head = QByteArray(4, '\0');
-        PutBigEndianLong(head, 0, static_cast<uint32_t>(kept.length));
-    }
-    if (encrypted)
-        head += plain[grouped ? 1 : 0];
-    if (grouped)
-        head += plain[0];
-    kept.body = head + kept.data;
-    kept.flags = static_cast<uint16_t>(((flags & 0x7000) << 1) | (compressed ? 0x0080 : 0) | (encrypted ? 0x0040 : 0) |
-                                       (grouped ? 0x0020 : 0));
-    return kept;
-}
-
-// What a compressed frame holds, inflated for a box that shows it: nothing for more than a box
-// shows, and for data that does not inflate to the decompressed size the frame gives.
-std::optional<QByteArray> shownContent(const KeptFrame& kept)
-{
-    if (!(kept.flags & 0x0080) || (kept.flags & 0x0040) || kept.length > kShownContentLimit)
-        return std::nullopt;
-    QByteArray content;
-    const std::optional<int64_t> length = inflateStream(kept.data, kept.length, &content);
-    if (!length || *length != kept.length)
-        return std::nullopt;
-    return content;
-}
-
 // The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
 // other text, and for numbers no genre of the list has ("123", "1999").
 int bareGenreNumber(const QString& text)
 {
-    bool bare = false;
-    const int code = text.toInt(&bare);
-    if (!bare || text.isEmpty() || !text.at(0).isDigit() || Id3GenreName(code).isEmpty())
-        return -1;
-    return code;
-}
-
-// 255 means "no genre": no code reference is written for it, only the name.
-QString genreText(uint8_t code, const QString& name)
-{
-    return code == 255 ? name : QLatin1Char('(') + QString::number(code) + QLatin1Char(')') + name;
+    const std::optional<int> code = BareGenreNumber(text);
+    return code && !Id3GenreName(*code).isEmpty() ? *code : -1;
 }
 
 // A "COMM" value as held (language, description, NUL, text) without a description.
@@ -275,11 +91,11 @@ QString afterNul(const QString& v)
 
 QString decodeValue(const QString& id, const QByteArray& p)
 {
-    if (isTextFrame(id)) {
+    if (IsTextFrame(id)) {
         if (p.isEmpty())
             return {};
         const int enc = static_cast<uint8_t>(p[0]);
-        return textValues(p.mid(1), enc > 3 ? 0 : enc).join(QLatin1Char('/'));
+        return TextValues(p.mid(1), enc > 3 ? 0 : enc).join(QLatin1Char('/'));
     }
     if (id == QLatin1String("TXXX") || id == QLatin1String("WXXX")) {
         if (p.isEmpty())
@@ -290,7 +106,7 @@ QString decodeValue(const QString& id, const QByteArray& p)
                                                          : DecodeText(rest, enc);
         return DecodeText(desc, enc) + kNul + value;
     }
-    if (isUrlFrame(id))
+    if (IsUrlFrame(id))
         return QString::fromLatin1(SplitAtTerminator(p, 0).first);
     if (id == QLatin1String("COMM") || id == QLatin1String("USLT")) {
         if (p.size() < 4)
@@ -324,7 +140,7 @@ QByteArray encodeValue(const QString& id, const QString& v, bool& skip)
         return QByteArray(1, char(enc)) + EncodeText(desc, enc) + Terminator(enc) +
                (url ? value.toLatin1() : EncodeText(value, enc));
     }
-    if (isUrlFrame(id)) {
+    if (IsUrlFrame(id)) {
         skip = v.isEmpty();
         return v.toLatin1();
     }
@@ -577,13 +393,13 @@ void cMP3ID3v2::Lyrics(const QString& v)
 void cMP3ID3v2::Genre(uint8_t v)
 {
     m_genre = v;
-    replaceFrame(QStringLiteral("TCON"), genreText(v, m_props[P_OtherGenreName]));
+    replaceFrame(QStringLiteral("TCON"), GenreText(v, m_props[P_OtherGenreName]));
 }
 
 void cMP3ID3v2::OtherGenreName(const QString& v)
 {
     m_props[P_OtherGenreName] = v;
-    replaceFrame(QStringLiteral("TCON"), genreText(m_genre, v));
+    replaceFrame(QStringLiteral("TCON"), GenreText(m_genre, v));
 }
 
 void cMP3ID3v2::MP3File(const QString& path)
@@ -643,10 +459,10 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
     const std::optional<TagExtent> extent = ReadExtent(file, tagStart, file.size());
     if (!extent)
         return true;
-    if (m_version == 2 && (extent->flags & 0x40))
-        return false;  // compressed 2.2 tags have no defined method
+    if (Compressed22(m_version, extent->flags))
+        return false;
     const TagBody body = ReadTagBody(file, tagStart, *extent);
-    const std::optional<qsizetype> first = FirstFrameAt(body);
+    const std::optional<qsizetype> first = FirstFrameAt(body.data, m_version, body.extent.flags);
     if (!first)
         return body.data.count('\0') == body.data.size();  // only padding: nothing was missed
     qsizetype framesEnd = *first;
@@ -662,29 +478,16 @@ cMP3ID3v2::TagBody cMP3ID3v2::ReadTagBody(TagFile& file, int64_t tagStart, const
     TagBody body;
     body.start = tagStart;
     body.extent = extent;
-    body.unsync = (extent.flags & 0x80) != 0;
+    body.unsync = (extent.flags & kTagUnsynchronised) != 0;
     int64_t length = extent.length - 10;
-    if (m_version == 4 && (extent.flags & 0x10) && !extent.legacySize && length >= 10)
+    if (m_version == 4 && (extent.flags & kTagFooter) && !extent.legacySize && length >= 10)
         length -= 10;  // the footer
     body.data = file.readAt(tagStart + 10, length);
-    if (body.unsync && m_version < 4) {
+    if (BodyUnsynchronised(m_version, extent.flags)) {
         body.raw = body.data;
         body.data = RemoveUnsynchronisation(body.raw);
     }
     return body;
-}
-
-std::optional<qsizetype> cMP3ID3v2::FirstFrameAt(const TagBody& body) const
-{
-    if (!(body.extent.flags & 0x40) || m_version < 3)
-        return 0;
-    if (const int64_t ext = ExtendedHeaderLength(body.data.constData(), body.data.size(), m_version); ext >= 0)
-        return static_cast<qsizetype>(ext);
-    // Some writers set the flag without writing the header: the first frame then starts right
-    // at the data, its id where the size would be.
-    if (isFrameIdAt(body.data, 0, FrameIdLength(m_version)))
-        return 0;
-    return std::nullopt;
 }
 
 bool cMP3ID3v2::ReadFrames(const TagBody& body, qsizetype& pos)
@@ -705,7 +508,7 @@ bool cMP3ID3v2::ReadFrames(const TagBody& body, qsizetype& pos)
         if (header.size > data.size() - contentAt) {
             // What looks like a frame but runs past the tag cannot be read, let alone kept;
             // anything else here is stray bytes after the last frame.
-            if (isFrameIdAt(data, pos, idLength))
+            if (IsFrameIdAt(data, pos, idLength))
                 return false;
             break;
         }
@@ -727,7 +530,7 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
             payload = ConvertPicToApic(payload);
     } else if (m_version == 3) {
         id = QString::fromLatin1(idBytes);
-        if (frameFlags & 0x00E0) {
+        if (frameFlags & kFrame23FormatFlags) {
             // Compressed, encrypted or grouped: kept as it stands, flags included.
             value.raw = payload;
             value.hasRaw = true;
@@ -735,16 +538,16 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
             StoreFrame(id, std::move(value));
             return;
         }
-        value.flags = frameFlags & 0xE000;
+        value.flags = frameFlags & kFrame23StatusFlags;
     } else {
         id = QString::fromLatin1(idBytes);
-        std::optional<QByteArray> content = FrameContent24(payload, frameFlags, tagUnsync);
+        std::optional<QByteArray> content = FrameContent(4, payload, frameFlags, tagUnsync);
         if (!content) {
             ReadKeptFrame24(id, frameFlags, payload, tagUnsync);
             return;
         }
         payload = std::move(*content);
-        value.flags = static_cast<uint16_t>((frameFlags & 0x7000) << 1);
+        value.flags = StatusFlags23(frameFlags);
         if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)
             payload = ConvertApicTextTo23(payload);
     }
@@ -753,7 +556,7 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
 
 void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync)
 {
-    const std::optional<KeptFrame> kept = keptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
+    const std::optional<KeptFrame> kept = KeptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
     if (!kept) {
         m_framesNotKept << id;
         return;
@@ -762,8 +565,8 @@ void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QB
     // A value a box shows is inflated for the box, and read and written as a plain frame,
     // which every reader knows; a box holds no more than it shows.
     if (IsPropertyFrame(id.toUpper())) {
-        if (const std::optional<QByteArray> content = shownContent(*kept)) {
-            value.flags = kept->flags & 0xE000;
+        if (const std::optional<QByteArray> content = InflatedContent(*kept, kShownContentLimit)) {
+            value.flags = kept->flags & kFrame23StatusFlags;
             StoreReadValue(id, *content, std::move(value));
             return;
         }
@@ -795,12 +598,12 @@ void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value valu
     }
     if (const int code = kind == QLatin1String("TCON") ? bareGenreNumber(value.text) : -1; code >= 0) {
         // Version 2.4 refers to a genre of the list by its bare number, 2.3 by "(number)".
-        value.text = genreText(static_cast<uint8_t>(code), Id3GenreName(code));
+        value.text = GenreText(static_cast<uint8_t>(code), Id3GenreName(code));
     } else {
-        const bool text = isTextFrame(kind) || kind == QLatin1String("TXXX");
-        value.raw = m_version != 3 && text ? textBodyTo23(kind, payload) : payload;
+        const bool text = IsTextFrame(kind) || kind == QLatin1String("TXXX");
+        value.raw = m_version != 3 && text ? TextBodyTo23(kind, payload) : payload;
         value.hasRaw = true;
-        value.rawFits23 = m_version == 3 || bodyFits23(kind, value.raw);
+        value.rawFits23 = m_version == 3 || BodyFits23(kind, value.raw);
     }
     StoreFrame(id, std::move(value));
 }
@@ -875,7 +678,7 @@ void cMP3ID3v2::NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype fra
     // kind not recognised here (a footer aside).
     if (!sizeTrusted || endStartsStructure)
         return;
-    const bool footer = m_version == 4 && (extent.flags & 0x10) && file.readAt(declaredEnd - 10, 3) == "3DI";
+    const bool footer = m_version == 4 && (extent.flags & kTagFooter) && file.readAt(declaredEnd - 10, 3) == "3DI";
     const QByteArray rest = file.readAt(framesEndInFile, declaredEnd - (footer ? 10 : 0) - framesEndInFile);
     const auto nonZero = std::find_if(rest.begin(), rest.end(), [](char c) { return c != 0; });
     if (nonZero != rest.end())
@@ -906,15 +709,9 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
             m_commentRead = true;
         }
     } else if (id == QLatin1String("TCON")) {
-        const qsizetype b = text.indexOf(QLatin1Char('('));
-        const qsizetype c = text.indexOf(QLatin1Char(')'));
-        bool ok = false;
-        int code = -1;
-        if (b >= 0 && c > b)
-            code = text.mid(b + 1, c - b - 1).trimmed().toInt(&ok);
-        if (ok && code >= 0 && code <= 255) {
-            m_genre = static_cast<uint8_t>(code);
-            m_props[P_OtherGenreName] = c + 1 < text.size() ? text.mid(c + 1) : Id3GenreName(code);
+        if (const std::optional<GenreReference> genre = ReadGenreReference(text)) {
+            m_genre = genre->code;
+            m_props[P_OtherGenreName] = genre->after.isEmpty() ? Id3GenreName(genre->code) : genre->after;
         } else {
             m_props[P_OtherGenreName] = text;
         }
@@ -937,7 +734,7 @@ QByteArray cMP3ID3v2::BuildTagBuffer() const
             QByteArray body;
             uint16_t flags = 0;
             bool skip = false;
-            if (v.hasRaw && (v.rawFits23 || !isEditableFrame(id) || (v.flags & 0x00E0))) {
+            if (v.hasRaw && (v.rawFits23 || !isEditableFrame(id) || (v.flags & kFrame23FormatFlags))) {
                 body = v.raw;
                 flags = v.flags;
             } else {

@@ -129,8 +129,6 @@ private:
     // The steps of ParseTag, for a tag of m_version.
     struct TagBody;
     TagBody ReadTagBody(TagFile& file, int64_t tagStart, const id3v2::TagExtent& extent) const;
-    // Where the first frame starts (behind an extended header); nothing when no frame can.
-    std::optional<qsizetype> FirstFrameAt(const TagBody& body) const;
     // Reads the frames from `pos` on and leaves `pos` where they end; false at a frame that runs
     // past the tag's end.
     bool ReadFrames(const TagBody& body, qsizetype& pos);

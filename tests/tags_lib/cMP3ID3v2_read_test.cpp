@@ -228,6 +228,11 @@ TEST_F(ID3v2ReadTest, HeaderFlagsAreHonoured)
         {"extended header flag without the header 2.4", buildTag(4, {{"TIT2", plain}, {"TPE1", latin1Text("A")}}, 10, 0x40)},
         {"2.4 data length indicator", buildTag(4, {{"TIT2", syncsafe(uint32_t(plain.size())) + plain, 0x0001},
                                                   {"TPE1", latin1Text("A")}})},
+        // Unsynchronisation covers the bytes in front of the data too: a group byte of FF is
+        // followed by the zero it inserted.
+        {"unsynchronised 2.4 frame in group FF with a data length indicator",
+         buildTag(4, {{"TIT2", unsynchronise("\xFF" + syncsafe(uint32_t(plain.size())) + plain), 0x0043},
+                      {"TPE1", latin1Text("A")}}, 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -896,93 +896,74 @@ TEST_F(PeerTest, EditorWindowAValueChangedBackAfterAnApplyIsWrittenBack)
     }
 }
 
-// Lyrics in two languages, as mutagen writes them; the window shows one of them, and the user
-// rewrites those: the others, which the window never showed, stay as they were.
-TEST_F(PeerTest, EditorWindowLyricsChangedKeepTheLyricsItDidNotShow)
+// Frames of one kind in several variants, as mutagen writes them: lyrics in two languages and
+// under a description, links under several descriptions. The window shows one of them, and the
+// user changes it: the others, which the window never showed, stay as they were.
+TEST_F(PeerTest, EditorWindowValueChangedKeepsTheValuesItDidNotShow)
 {
-    for (int version : {3, 4}) {
-        SCOPED_TRACE(version);
-        const QString file = path();
-        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, USLT\nt = ID3()\n"
-                             "t.add(TIT2(encoding=1, text='Song'))\n"
-                             "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
-                             "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
-                             "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n"
-                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
-        ToolRun before;
-        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
+    struct Case {
+        const char* name;
+        const char* frames;  // mutagen lines adding the frames to `t`
+        QString (*shown)(FrmMP3TagsEditor*);
+        QWidget* (*box)(FrmMP3TagsEditor*);
+        QString typed;
+        const char* frameKey;  // the frames' keys start with it
+        int valueAt;           // where mutagen's values of such a frame hold the changed one
+        QStringList written;   // what the window may show
+    };
+    const std::vector<Case> cases = {
+        {"lyrics", "t.add(USLT(encoding=1, lang='eng', desc='', text='la la'))\n"
+                   "t.add(USLT(encoding=1, lang='deu', desc='', text='lu lu'))\n"
+                   "t.add(USLT(encoding=1, lang='eng', desc='karaoke', text='ka ra'))\n",
+         [](FrmMP3TagsEditor* w) { return w->txtLyric->toPlainText(); },
+         [](FrmMP3TagsEditor* w) -> QWidget* { return w->txtLyric; }, QStringLiteral("new words"), "USLT", 2,
+         {QStringLiteral("la la"), QStringLiteral("lu lu"), QStringLiteral("ka ra")}},
+        {"link", "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
+                 "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
+                 "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n",
+         [](FrmMP3TagsEditor* w) { return w->txtURL->text(); },
+         [](FrmMP3TagsEditor* w) -> QWidget* { return w->txtURL; }, QStringLiteral("http://new.example/"), "WXXX", 1,
+         {QStringLiteral("http://plain.example/"), QStringLiteral("http://shop.example/"),
+          QStringLiteral("http://band.example/")}},
+    };
+    for (const Case& c : cases) {
+        for (int version : {3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            const QString file = path();
+            const QByteArray script = QByteArray("import sys\nfrom mutagen.id3 import ID3, TIT2, USLT, WXXX\nt = ID3()\n"
+                                                 "t.add(TIT2(encoding=1, text='Song'))\n") +
+                                      c.frames + "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
+            ToolRun before;
+            ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script.constData(), version, before));
 
-        FakeFileDialogs dialogs;
-        FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = showEditor();
-        selectFile(dialogs, w, file);
-        const QString shown = w->txtLyric->toPlainText();
-        ASSERT_TRUE(shown == QLatin1String("la la") || shown == QLatin1String("lu lu") || shown == QLatin1String("ka ra"))
-            << shown.toStdString();
-        w->txtLyric->selectAll();
-        QTest::keyClicks(w->txtLyric, QStringLiteral("new words"));
-        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+            FakeFileDialogs dialogs;
+            FakeMessageBox boxes;
+            FrmMP3TagsEditor* w = showEditor();
+            selectFile(dialogs, w, file);
+            const QString shown = c.shown(w);
+            ASSERT_TRUE(c.written.contains(shown)) << shown.toStdString();
+            QWidget* box = c.box(w);
+            ASSERT_TRUE(QMetaObject::invokeMethod(box, "selectAll"));
+            QTest::keyClicks(box, c.typed);
+            QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
-        ToolRun after;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
-        // The shown lyrics have the new words under their own language and description; every
-        // other frame is as it was.
-        for (auto it = was.begin(); it != was.end(); ++it) {
-            if (!it.key().startsWith(QLatin1String("USLT")))
-                continue;
-            QJsonArray uslt = it.value().toArray();
-            if (uslt[2].toString() == shown)
-                uslt[2] = QStringLiteral("new words");
-            *it = uslt;
+            ToolRun after;
+            ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
+            QJsonObject was = QJsonDocument::fromJson(before.out).object();
+            const QJsonObject is = QJsonDocument::fromJson(after.out).object();
+            // The shown value is the new one, under its own language and description; every other
+            // frame is as it was.
+            for (auto it = was.begin(); it != was.end(); ++it) {
+                if (!it.key().startsWith(QLatin1String(c.frameKey)))
+                    continue;
+                QJsonArray values = it.value().toArray();
+                if (values[c.valueAt].toString() == shown)
+                    values[c.valueAt] = c.typed;
+                *it = values;
+            }
+            EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
         }
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
-    }
-}
-
-// Links under several descriptions, as mutagen writes them; the window shows one of them, and
-// the user changes its address: the others, which the window never showed, stay as they were.
-TEST_F(PeerTest, EditorWindowLinkChangedKeepsTheLinksItDidNotShow)
-{
-    for (int version : {3, 4}) {
-        SCOPED_TRACE(version);
-        const QString file = path();
-        const char* script = "import sys\nfrom mutagen.id3 import ID3, TIT2, WXXX\nt = ID3()\n"
-                             "t.add(TIT2(encoding=1, text='Song'))\n"
-                             "t.add(WXXX(encoding=1, desc='', url='http://plain.example/'))\n"
-                             "t.add(WXXX(encoding=1, desc='shop', url='http://shop.example/'))\n"
-                             "t.add(WXXX(encoding=1, desc='band', url='http://band.example/'))\n"
-                             "t.save(sys.argv[1], v2_version=int(sys.argv[2]))";
-        ToolRun before;
-        ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script, version, before));
-
-        FakeFileDialogs dialogs;
-        FakeMessageBox boxes;
-        FrmMP3TagsEditor* w = showEditor();
-        selectFile(dialogs, w, file);
-        const QString shown = w->txtURL->text();
-        ASSERT_TRUE(shown.endsWith(QLatin1String(".example/"))) << shown.toStdString();
-        typeInto(w->txtURL, QStringLiteral("http://new.example/"));
-        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
-        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
-
-        ToolRun after;
-        ASSERT_NO_FATAL_FAILURE(mutagenFrames(file, after));
-        QJsonObject was = QJsonDocument::fromJson(before.out).object();
-        const QJsonObject is = QJsonDocument::fromJson(after.out).object();
-        // The shown link has the new address under its own description; every other frame is as
-        // it was.
-        for (auto it = was.begin(); it != was.end(); ++it) {
-            if (!it.key().startsWith(QLatin1String("WXXX")))
-                continue;
-            QJsonArray link = it.value().toArray();
-            if (link[1].toString() == shown)
-                link[1] = QStringLiteral("http://new.example/");
-            *it = link;
-        }
-        EXPECT_EQ(is, was) << "before: " << before.out.toStdString() << "\nafter:  " << after.out.toStdString();
     }
 }
 

@@ -1,19 +1,16 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-#include "foundation/Id3v2Header.h"
-
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+// Where an ID3v2 tag lies in an MP3 file: where the search finds it, how far its size reaches
+// (the size this program once wrote included), and where the audio after it starts, told by the
+// structure of MPEG frames. What the tag's bytes mean is the format's (foundation/Id3v2Format.h).
+// No state.
 
 #include <cstdint>
 #include <optional>
 
 class TagFile;
 
-// Byte-level rules of ID3v2 tags shared by the reader, the writer and the tests, beside the
-// header readers of foundation/Id3v2Header.h. No state.
 namespace id3v2 {
 
 // Where the search finds "ID3": windows of 4096 bytes overlapping by 3, stopping after the first
@@ -58,37 +55,5 @@ int64_t FindStreamStart(const TagFile& file, int64_t from, int64_t limit, int fr
 // Where a tag may end because something of its own kind follows: the end of the file, an ID3v1
 // record that ends it, another ID3v2 tag or MPEG frames.
 bool StructureStartsAt(const TagFile& file, int64_t at);
-
-void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value);
-void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value);
-// The offset in `raw` (unsynchronised bytes) of the byte at `offset` once unsynchronisation is
-// undone; the length of `raw` for an offset at or past its end.
-qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset);
-
-// Text encodings of the format: 0 ISO-8859-1, 1 UTF-16 with byte-order mark, 2 UTF-16BE, 3 UTF-8.
-QString DecodeText(const QByteArray& bytes, int encoding);
-// Splits at the first terminator of the encoding (1 zero byte, or 2 on an even offset).
-// Without a terminator the whole input is the first part and the rest is empty.
-std::pair<QByteArray, QByteArray> SplitAtTerminator(const QByteArray& bytes, int encoding);
-// Encoding 0 when every character fits ISO-8859-1, else 1 (UTF-16 with byte-order mark).
-int EncodingFor(const QString& text);
-QByteArray EncodeText(const QString& text, int encoding);
-QByteArray Terminator(int encoding);
-
-// A version 2.4 time stamp ("yyyy-MM-ddTHH:mm:ss", cut anywhere after the year) as the frames of
-// version 2.3 hold it: the year ("TYER"), "DDMM" ("TDAT") when day and month are given, "HHMM"
-// ("TIME") when hour and minute are. A text that is no time stamp gives its first four
-// characters as the year and nothing else.
-struct Timestamp23 {
-    QString year, dayMonth, hourMinute;
-};
-Timestamp23 SplitTimestamp(const QString& stamp);
-
-// The version 2.3 id of a version 2.2 frame id, or an empty text when there is none.
-QString MapV22FrameId(const QByteArray& id);
-// A version 2.2 "PIC" body as the body of a version 2.3 "APIC" frame.
-QByteArray ConvertPicToApic(const QByteArray& pic);
-// An "APIC" body of version 2.4 whose description is UTF-16BE or UTF-8, re-encoded for 2.3.
-QByteArray ConvertApicTextTo23(const QByteArray& apic);
 
 }  // namespace id3v2

@@ -1,12 +1,11 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "tags/lib/Id3v2Format.h"
+#include "tags/lib/TagBounds.h"
 
+#include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 #include "tags/lib/TagFile.h"
 
-#include <QHash>
-#include <QRegularExpression>
-#include <QStringDecoder>
+#include <QByteArray>
 
 #include <algorithm>
 
@@ -17,9 +16,20 @@ namespace {
 constexpr int64_t kWindow = 4096;
 constexpr int64_t kStep = 4093;
 
-bool isAudioSync(const QByteArray& b)
+// A sync word at the start of `b`: where a frame may start whose header is damaged. Asked of the
+// frames in front of a stream's first good one, and of the audio behind a tag of this program's
+// old form, whose first frame may be damaged as well; whether frames are there asks more
+// (mpeg::ParseFrameHeader, through frameHeaderAt).
+bool startsWithSyncWord(const QByteArray& b)
 {
-    return b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && (static_cast<uint8_t>(b[1]) & 0xE0) == 0xE0;
+    return b.size() >= 2 && mpeg::HasSyncWord(reinterpret_cast<const uint8_t*>(b.constData()));
+}
+
+// The header of the MPEG frame at `at`, or nothing when none starts there.
+std::optional<mpeg::FrameHeader> frameHeaderAt(const TagFile& file, int64_t at)
+{
+    const QByteArray b = file.readAt(at, 4);
+    return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
 }
 
 // The longest frame a search has to measure: a free-format frame at the highest rate the format
@@ -37,11 +47,7 @@ bool endsStream(const TagFile& file, int64_t at, int64_t fileLength)
 bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 {
     const int64_t fileLength = file.size();
-    auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
-        const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
-    };
-    const std::optional<mpeg::FrameHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = frameHeaderAt(file, at);
     if (!first)
         return false;
     auto sameStream = [&](const std::optional<mpeg::FrameHeader>& h) {
@@ -50,11 +56,11 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
     if (first->length > 0) {
         int64_t pos = at;
         for (int n = 1; n < frames; ++n) {
-            const std::optional<mpeg::FrameHeader> h = headerAt(pos);
+            const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, pos);
             pos += h->length;
             if (endsStream(file, pos, fileLength))
                 return true;
-            if (!sameStream(headerAt(pos)))
+            if (!sameStream(frameHeaderAt(file, pos)))
                 return false;
         }
         return true;
@@ -75,7 +81,7 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
             for (int64_t e = d - slot; e <= d + slot && next < 0; ++e) {
                 if (endsStream(file, pos + e, fileLength))
                     return true;
-                if (sameStream(headerAt(pos + e)))
+                if (sameStream(frameHeaderAt(file, pos + e)))
                     next = pos + e;
             }
             if (next < 0)
@@ -90,18 +96,14 @@ bool MpegFramesStartAt(const TagFile& file, int64_t at, int frames)
 
 bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 {
-    const auto headerAt = [&](int64_t pos) -> std::optional<mpeg::FrameHeader> {
-        const QByteArray b = file.readAt(pos, 4);
-        return b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
-    };
-    const std::optional<mpeg::FrameHeader> first = headerAt(at);
+    const std::optional<mpeg::FrameHeader> first = frameHeaderAt(file, at);
     if (!first)
         return false;
     if (first->length == 0)
         return true;  // free format: measured only by the next header, which the search found
     int64_t pos = at;
     while (pos < end) {
-        const std::optional<mpeg::FrameHeader> h = headerAt(pos);
+        const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, pos);
         if (!h || h->sameBits != first->sameBits || h->length == 0)
             return false;
         pos += h->length;
@@ -111,9 +113,7 @@ bool MpegFramesRunTo(const TagFile& file, int64_t at, int64_t end)
 
 int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
 {
-    const QByteArray b = file.readAt(at, 4);
-    const std::optional<mpeg::FrameHeader> h =
-        b.size() == 4 ? mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(b.constData())) : std::nullopt;
+    const std::optional<mpeg::FrameHeader> h = frameHeaderAt(file, at);
     if (!h || h->length == 0)
         return at;
     const int64_t slot = h->layer == 1 ? 4 : 1;
@@ -124,7 +124,7 @@ int64_t BackToDamagedFrames(const TagFile& file, int64_t at, int64_t from)
             if (start - d < from)
                 continue;
             const QByteArray sync = file.readAt(start - d, 2);
-            if (isAudioSync(sync)) {
+            if (startsWithSyncWord(sync)) {
                 start -= d;
                 stepped = true;
                 break;
@@ -188,22 +188,6 @@ std::optional<int64_t> FindTag(const TagFile& file)
     }
 }
 
-void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value)
-{
-    buffer[offset] = static_cast<char>((value >> 24) & 0xFF);
-    buffer[offset + 1] = static_cast<char>((value >> 16) & 0xFF);
-    buffer[offset + 2] = static_cast<char>((value >> 8) & 0xFF);
-    buffer[offset + 3] = static_cast<char>(value & 0xFF);
-}
-
-void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value)
-{
-    buffer[offset] = static_cast<char>((value >> 21) & 0x7F);
-    buffer[offset + 1] = static_cast<char>((value >> 14) & 0x7F);
-    buffer[offset + 2] = static_cast<char>((value >> 7) & 0x7F);
-    buffer[offset + 3] = static_cast<char>(value & 0x7F);
-}
-
 std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t fileLength)
 {
     const QByteArray h = file.readAt(start, 10);
@@ -226,19 +210,16 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
         if (e.version != 3 || plain < 2048 || plain % 2048 != 0 || plain > available || int64_t(plain) <= syncsafeEnd)
             return false;
         const QByteArray after = file.readAt(start + plain, 3);
-        const bool audioAfter = after.isEmpty() || isAudioSync(after) || after == "TAG" || after == "ID3";
+        const bool audioAfter = after.isEmpty() || startsWithSyncWord(after) || after == "TAG" || after == "ID3";
         if (!audioAfter)
             return false;
-        if (syncsafeEnd < available && isAudioSync(file.readAt(start + syncsafeEnd, 2)))
+        if (syncsafeEnd < available && startsWithSyncWord(file.readAt(start + syncsafeEnd, 2)))
             return false;
         const QByteArray tag = file.readAt(start, plain);
         qsizetype pos = 10;
         while (pos + 10 <= tag.size() && tag.at(pos) != 0) {
-            for (int i = 0; i < 4; ++i) {
-                const char c = tag.at(pos + i);
-                if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-                    return false;
-            }
+            if (!IsFrameIdAt(tag, pos, 4))
+                return false;
             const int64_t size = ReadBigEndian(tag.constData() + pos + 4, 4);
             if (size > tag.size() - pos - 10)
                 return false;
@@ -276,170 +257,6 @@ std::optional<TagExtent> ReadExtent(const TagFile& file, int64_t start, int64_t 
     e.length = std::min<int64_t>(10 + int64_t(plain), available);
     e.declaredLength = 10 + int64_t(plain);
     return e;
-}
-
-qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset)
-{
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < raw.size(); ++i, ++out) {
-        if (out == offset)
-            return i;
-        if (static_cast<uint8_t>(raw[i]) == 0xFF && i + 1 < raw.size() && raw[i + 1] == 0)
-            ++i;
-    }
-    return raw.size();
-}
-
-QString DecodeText(const QByteArray& bytes, int encoding)
-{
-    QString s;
-    switch (encoding) {
-    case 1:
-    case 2: {
-        QByteArray b = bytes;
-        if (b.size() % 2)
-            b.chop(1);
-        bool bigEndian = encoding == 2;
-        if (b.size() >= 2) {
-            const uint8_t b0 = static_cast<uint8_t>(b[0]), b1 = static_cast<uint8_t>(b[1]);
-            if (b0 == 0xFF && b1 == 0xFE) {
-                bigEndian = false;
-                b.remove(0, 2);
-            } else if (b0 == 0xFE && b1 == 0xFF) {
-                bigEndian = true;
-                b.remove(0, 2);
-            }
-        }
-        s.resize(b.size() / 2);
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const uint8_t hi = static_cast<uint8_t>(b[2 * i + (bigEndian ? 0 : 1)]);
-            const uint8_t lo = static_cast<uint8_t>(b[2 * i + (bigEndian ? 1 : 0)]);
-            s[i] = QChar(static_cast<char16_t>((hi << 8) | lo));
-        }
-        break;
-    }
-    case 3:
-        s = QString::fromUtf8(bytes);
-        break;
-    default:
-        s = QString::fromLatin1(bytes);
-        break;
-    }
-    while (s.endsWith(QChar(0)))
-        s.chop(1);
-    return s;
-}
-
-std::pair<QByteArray, QByteArray> SplitAtTerminator(const QByteArray& bytes, int encoding)
-{
-    if (encoding == 1 || encoding == 2) {
-        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            if (bytes[i] == 0 && bytes[i + 1] == 0)
-                return {bytes.left(i), bytes.mid(i + 2)};
-        return {bytes, {}};
-    }
-    const qsizetype at = bytes.indexOf('\0');
-    if (at < 0)
-        return {bytes, {}};
-    return {bytes.left(at), bytes.mid(at + 1)};
-}
-
-int EncodingFor(const QString& text)
-{
-    for (QChar c : text)
-        if (c.unicode() > 0xFF)
-            return 1;
-    return 0;
-}
-
-QByteArray EncodeText(const QString& text, int encoding)
-{
-    if (encoding != 1)
-        return text.toLatin1();
-    QByteArray out;
-    out.reserve(2 + text.size() * 2);
-    out += "\xFF\xFE";
-    for (QChar c : text) {
-        out += static_cast<char>(c.unicode() & 0xFF);
-        out += static_cast<char>(c.unicode() >> 8);
-    }
-    return out;
-}
-
-QByteArray Terminator(int encoding)
-{
-    return encoding == 1 || encoding == 2 ? QByteArray(2, '\0') : QByteArray(1, '\0');
-}
-
-Timestamp23 SplitTimestamp(const QString& stamp)
-{
-    // Several values are held joined by "/": the first is the recording time.
-    const QString first = stamp.section(QLatin1Char('/'), 0, 0).trimmed();
-    static const QRegularExpression re(QStringLiteral(
-        "^([0-9]{4})(?:-([0-9]{2})(?:-([0-9]{2})(?:T([0-9]{2})(?::([0-9]{2})(?::[0-9]{2})?)?)?)?)?$"));
-    const QRegularExpressionMatch m = re.match(first);
-    Timestamp23 out;
-    if (!m.hasMatch()) {
-        out.year = stamp.left(4);
-        return out;
-    }
-    out.year = m.captured(1);
-    if (m.hasCaptured(3))
-        out.dayMonth = m.captured(3) + m.captured(2);
-    if (m.hasCaptured(5))
-        out.hourMinute = m.captured(4) + m.captured(5);
-    return out;
-}
-
-QString MapV22FrameId(const QByteArray& id)
-{
-    static const QHash<QByteArray, QString> map = {
-        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"},
-        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"},
-        {"POP", "POPM"}, {"REV", "RVRB"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"},
-        {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"},
-        {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"},
-        {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"}, {"TOA", "TOPE"}, {"TOF", "TOFN"},
-        {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"}, {"TP2", "TPE2"},
-        {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"},
-        {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"},
-        {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"},
-        {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"},
-        {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"}, {"WXX", "WXXX"},
-    };
-    return map.value(id);
-}
-
-QByteArray ConvertPicToApic(const QByteArray& pic)
-{
-    if (pic.size() < 5)
-        return {};
-    const QByteArray format = pic.mid(1, 3).toUpper();
-    QByteArray mime;
-    if (format == "JPG")
-        mime = "image/jpeg";
-    else if (format == "-->")
-        mime = "-->";
-    else
-        mime = "image/" + pic.mid(1, 3).toLower();
-    return pic.left(1) + mime + '\0' + pic.mid(4);
-}
-
-QByteArray ConvertApicTextTo23(const QByteArray& apic)
-{
-    if (apic.isEmpty())
-        return apic;
-    const int enc = static_cast<uint8_t>(apic[0]);
-    if (enc != 2 && enc != 3)
-        return apic;
-    const auto [mime, afterMime] = SplitAtTerminator(apic.mid(1), 0);
-    if (afterMime.isEmpty())
-        return {};
-    const char pictureType = afterMime[0];
-    const auto [desc, data] = SplitAtTerminator(afterMime.mid(1), enc);
-    const QString text = DecodeText(desc, enc);
-    const int out = EncodingFor(text);
-    return QByteArray(1, char(out)) + mime + '\0' + pictureType + EncodeText(text, out) + Terminator(out) + data;
 }
 
 }  // namespace id3v2

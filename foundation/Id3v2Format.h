@@ -1,0 +1,283 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// What an ID3v2 tag (versions 2.2 to 2.4) looks like, as the published format lays it out: the
+// tag, extended and frame headers with the number forms they use, the flags that change a
+// frame's bytes, the text encodings, and how a frame of 2.2 or 2.4 is said in 2.3, the version
+// this program writes. What a reader makes of bytes that break the rules stays the reader's.
+// Built with the engine, which links Qt Core alone, so that the engine and the tag library read
+// tags through the same code. No state; thread-safe.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace id3v2 {
+
+// Flags of the tag header.
+constexpr int kTagUnsynchronised = 0x80;
+constexpr int kTagExtendedHeader = 0x40;  // in 2.2: the tag is compressed, by no defined method
+constexpr int kTagFooter = 0x10;          // 2.4
+
+// Frame flags of version 2.3: the status flags and the format flags.
+constexpr uint16_t kFrame23Compressed = 0x0080;
+constexpr uint16_t kFrame23Encrypted = 0x0040;
+constexpr uint16_t kFrame23Grouped = 0x0020;
+constexpr uint16_t kFrame23FormatFlags = kFrame23Compressed | kFrame23Encrypted | kFrame23Grouped;
+constexpr uint16_t kFrame23StatusFlags = 0xE000;
+// Frame flags of version 2.4: the status flags (0x7000) and the format flags below.
+constexpr uint16_t kFrame24Grouped = 0x0040;
+constexpr uint16_t kFrame24Compressed = 0x0008;
+constexpr uint16_t kFrame24Encrypted = 0x0004;
+constexpr uint16_t kFrame24Unsynchronised = 0x0002;
+constexpr uint16_t kFrame24DataLength = 0x0001;
+
+// The status flags of a 2.4 frame (tag alter, file alter, read only) where 2.3 puts them.
+constexpr uint16_t StatusFlags23(uint16_t flags24) { return static_cast<uint16_t>((flags24 & 0x7000) << 1); }
+
+inline uint32_t ReadBigEndian(const char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+// Four bytes of seven bits each, as the format writes sizes that must not hold a sync word.
+inline bool IsSyncsafe(const char* p)
+{
+    return std::none_of(p, p + 4, [](char c) { return static_cast<uint8_t>(c) & 0x80; });
+}
+
+inline uint32_t ReadSyncsafe(const char* p)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 7) | (static_cast<uint8_t>(p[i]) & 0x7F);
+    return v;
+}
+
+// Undoes unsynchronisation: every FF 00 becomes FF.
+inline QByteArray RemoveUnsynchronisation(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out += data[i];
+        if (static_cast<uint8_t>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+// Tags in a row at the start of a file that a reader looks at; more than a few is damage, and
+// a walk over each of millions of them would hold up the open.
+constexpr int kMaxLeadingTags = 16;
+
+// The 10-byte tag header: "ID3", version, revision, flags, size.
+struct TagHeader {
+    int version = 0;
+    int revision = 0;
+    int flags = 0;                // kTagUnsynchronised, kTagExtendedHeader, kTagFooter
+    bool sizeSyncsafe = false;    // the size field is syncsafe, as the format asks
+    uint32_t size = 0;            // the size field read as syncsafe: the bytes after the header, footer not counted
+    uint32_t plainSize = 0;       // the same field as a plain number, as some writers put it
+
+    bool hasFooter() const { return version == 4 && (flags & kTagFooter); }
+    // Header, body and footer, by the syncsafe size.
+    int64_t length() const { return 10 + int64_t(size) + (hasFooter() ? 10 : 0); }
+    // A header of a version that is read (2.2 to 2.4), with a revision and a size the format allows.
+    bool isReadable() const { return version >= 2 && version <= 4 && revision != 0xFF && sizeSyncsafe; }
+};
+
+// The header in the 10 bytes at `p`, or nothing when they do not start with "ID3".
+inline std::optional<TagHeader> ReadTagHeader(const char* p)
+{
+    if (p[0] != 'I' || p[1] != 'D' || p[2] != '3')
+        return std::nullopt;
+    TagHeader h;
+    h.version = static_cast<uint8_t>(p[3]);
+    h.revision = static_cast<uint8_t>(p[4]);
+    h.flags = static_cast<uint8_t>(p[5]);
+    h.sizeSyncsafe = IsSyncsafe(p + 6);
+    h.size = ReadSyncsafe(p + 6);
+    h.plainSize = ReadBigEndian(p + 6, 4);
+    return h;
+}
+
+// The length of the extended header at the start of a tag's body (`size` bytes at `body`, tag
+// unsynchronisation undone), or -1 when it cannot be one: its size counts the size field itself
+// in 2.4, not in 2.3; either way it is at least 6 bytes and inside the body.
+inline int64_t ExtendedHeaderLength(const char* body, int64_t size, int version)
+{
+    if (size < 4 || version < 3)
+        return -1;
+    const int64_t length = version == 3 ? int64_t(ReadBigEndian(body, 4)) + 4 : int64_t(ReadSyncsafe(body));
+    const int64_t least = version == 3 ? 10 : 6;
+    return length >= least && length <= size ? length : -1;
+}
+
+// Whether unsynchronisation covers a tag's whole body, to be undone before its frames are read;
+// in 2.4 the header's flag says that every frame is unsynchronised, each on its own.
+inline bool BodyUnsynchronised(int version, int tagFlags) { return version < 4 && (tagFlags & kTagUnsynchronised); }
+// A 2.2 tag compressed by no method anyone knows: its frames cannot be read.
+inline bool Compressed22(int version, int tagFlags) { return version == 2 && (tagFlags & kTagExtendedHeader); }
+
+inline int FrameIdLength(int version) { return version == 2 ? 3 : 4; }
+inline int FrameHeaderLength(int version) { return version == 2 ? 6 : 10; }
+
+struct FrameHeader {
+    int64_t size = 0;    // the frame's bytes after its header
+    uint16_t flags = 0;  // the two flag bytes (none in 2.2)
+};
+
+// The header of a frame at `p` (FrameHeaderLength bytes). Version 2.4 sizes are syncsafe, yet
+// some writers put plain numbers there: where the syncsafe reading does not land on what may
+// follow a frame and the plain one does (`landsAt(size)`, judged by the reader), the plain one
+// is taken.
+template <typename LandsAt>
+FrameHeader ReadFrameHeader(const char* p, int version, LandsAt landsAt)
+{
+    const char* sizeBytes = p + FrameIdLength(version);
+    FrameHeader h;
+    if (version == 2) {
+        h.size = ReadBigEndian(sizeBytes, 3);
+        return h;
+    }
+    h.flags = static_cast<uint16_t>(ReadBigEndian(sizeBytes + 4, 2));
+    h.size = ReadBigEndian(sizeBytes, 4);
+    if (version == 4 && IsSyncsafe(sizeBytes)) {
+        const int64_t plain = h.size;
+        h.size = ReadSyncsafe(sizeBytes);
+        if (!landsAt(h.size) && landsAt(plain))
+            h.size = plain;
+    }
+    return h;
+}
+
+inline bool IsFrameIdByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether a frame id of `idLength` bytes stands at `at`.
+inline bool IsFrameIdAt(const QByteArray& data, qsizetype at, int idLength)
+{
+    return at >= 0 && at + idLength <= data.size() &&
+           std::all_of(data.begin() + at, data.begin() + at + idLength, IsFrameIdByte);
+}
+
+// Where the first frame of a tag's body starts (`body`, whole-tag unsynchronisation undone):
+// behind the extended header the header's flag announces. Some writers set the flag without
+// writing the header; the first frame then starts right at the body, its id where the size
+// would be. Nothing when neither can be.
+std::optional<qsizetype> FirstFrameAt(const QByteArray& body, int version, int tagFlags);
+
+// A version 2.4 frame's bytes as its format flags lay them out: the group byte, the encryption
+// method and the data length indicator in front of the data, in that order. Unsynchronisation
+// (of the frame, or of the whole tag) covers the whole frame, the bytes in front of the data too
+// (a group or method of 0xFF is followed by a zero it inserted): it is undone before they are
+// read.
+struct Frame24 {
+    char group = 0;                      // when kFrame24Grouped
+    char method = 0;                     // when kFrame24Encrypted
+    std::optional<uint32_t> dataLength;  // the data length indicator, when given and syncsafe
+    QByteArray data;                     // what follows them, still compressed or encrypted
+    bool complete = true;                // every byte the flags put in front of the data is there
+};
+Frame24 ReadFrame24(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised);
+
+// The content of a frame of `version` (its bytes after the header) once its format flags are
+// undone; nothing for a compressed or encrypted frame, which has no method every reader knows.
+// Whole-tag unsynchronisation of 2.2 and 2.3 is undone over the tag's body before its frames
+// are read; in 2.4 it is each frame's.
+std::optional<QByteArray> FrameContent(int version, const QByteArray& payload, uint16_t flags, bool tagUnsynchronised);
+
+void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value);
+void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value);
+// The offset in `raw` (unsynchronised bytes) of the byte at `offset` once unsynchronisation is
+// undone; the length of `raw` for an offset at or past its end.
+qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset);
+
+// Text encodings of the format: 0 ISO-8859-1, 1 UTF-16 with byte-order mark, 2 UTF-16BE, 3 UTF-8.
+// UTF-16 "with byte-order mark" that has none is read little-endian, as other taggers read it.
+QString DecodeText(const QByteArray& bytes, int encoding);
+// Splits at the first terminator of the encoding (1 zero byte, or 2 on an even offset).
+// Without a terminator the whole input is the first part and the rest is empty.
+std::pair<QByteArray, QByteArray> SplitAtTerminator(const QByteArray& bytes, int encoding);
+// The values of a text, each decoded on its own (in UTF-16 each has its own byte-order mark),
+// without the empty ones after the last.
+QStringList TextValues(const QByteArray& text, int encoding);
+// Encoding 0 when every character fits ISO-8859-1, else 1 (UTF-16 with byte-order mark).
+int EncodingFor(const QString& text);
+QByteArray EncodeText(const QString& text, int encoding);
+QByteArray Terminator(int encoding);
+
+// Text frames ("T..." but "TXXX") hold their text; URL frames ("W..." but "WXXX") a link.
+bool IsTextFrame(const QString& id);
+bool IsUrlFrame(const QString& id);
+
+// A version 2.4 time stamp ("yyyy-MM-ddTHH:mm:ss", cut anywhere after the year) as the frames of
+// version 2.3 hold it: the year ("TYER"), "DDMM" ("TDAT") when day and month are given, "HHMM"
+// ("TIME") when hour and minute are. A text that is no time stamp gives its first four
+// characters as the year and nothing else.
+struct Timestamp23 {
+    QString year, dayMonth, hourMinute;
+};
+Timestamp23 SplitTimestamp(const QString& stamp);
+
+// The version 2.3 id of a version 2.2 frame id, or an empty text when there is none.
+QString MapV22FrameId(const QByteArray& id);
+// A version 2.2 "PIC" body as the body of a version 2.3 "APIC" frame.
+QByteArray ConvertPicToApic(const QByteArray& pic);
+// An "APIC" body of version 2.4 whose description is UTF-16BE or UTF-8, re-encoded for 2.3.
+QByteArray ConvertApicTextTo23(const QByteArray& apic);
+// Whether a frame body read from a version 2.2 or 2.4 tag means the same in version 2.3: text in
+// ISO-8859-1 or UTF-16. The values of a 2.4 text frame stay apart, between terminators, where
+// readers that know 2.4 take them as the values they were.
+bool BodyFits23(const QString& id, const QByteArray& body);
+// The body of a text frame ("TXXX" too) of version 2.2 or 2.4 in an encoding 2.3 has: UTF-8 and
+// UTF-16BE become ISO-8859-1 or UTF-16, value by value, with terminators between the values as
+// before; terminators after the last one are dropped (a "TXXX" keeps the one after its
+// description). Other encodings are left as they are.
+QByteArray TextBodyTo23(const QString& id, const QByteArray& body);
+
+// A version 2.4 frame that is compressed or encrypted, as version 2.3 holds it: its data as it
+// stands (unsynchronisation undone) behind what the flags add, in the order 2.3 gives it
+// (decompressed size, encryption method, group).
+struct KeptFrame {
+    QByteArray body;      // the 2.3 frame's bytes
+    uint16_t flags = 0;   // the 2.3 frame's flags
+    QByteArray data;      // the data, still compressed or encrypted
+    int64_t length = -1;  // the decompressed size of a compressed frame
+};
+// Nothing when 2.3 cannot hold the frame: a compressed one whose decompressed size is not known
+// (encrypted behind no data length indicator, or data that does not inflate behind no usable
+// one, or inflates to more than `measureLeft`, what the read has left to measure). The size is
+// the data length indicator when it is syncsafe; otherwise what the data inflates to, counted
+// a block at a time without being held, and taken from `measureLeft`.
+std::optional<KeptFrame> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
+                                       int64_t& measureLeft);
+// What a compressed (not encrypted) kept frame holds, inflated: nothing for a frame of more than
+// `limit` bytes, and for data that does not inflate to the decompressed size the frame gives.
+std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit);
+
+// Genre texts. Version 2.3 refers to a genre of the list as "(code)", followed by its name or
+// by a name of the user's; 255 means "no genre" and is written as the name alone.
+QString GenreText(uint8_t code, const QString& name);
+struct GenreReference {
+    uint8_t code = 0;
+    QString after;  // what follows "(code)"; empty when nothing does
+};
+// The reference of a 2.3 genre text, or nothing for a text that makes none.
+std::optional<GenreReference> ReadGenreReference(const QString& text);
+// The number of a text that is a bare number ("12"), as 2.4 refers to the list; nothing for any
+// other text. Whether the list has such a genre is the caller's question.
+std::optional<int> BareGenreNumber(const QString& text);
+
+}  // namespace id3v2
