@@ -327,8 +327,9 @@ TEST_F(EditorWindow, AYesToTheSaveQuestionCountsOnlyForTheFileItNamed)
         dialogs.saveAs(target);
         QSignalSpy done(e->cAudioEditor1, &cAudioEditor::Done);
         clickTool(e, "Save Selection");
-        if (c.secondAnswer == platform::vbYes)
+        if (c.secondAnswer == platform::vbYes) {
             ASSERT_TRUE(done.wait(3000)) << c.what;
+        }
         box.whileShown = nullptr;
         ASSERT_EQ(box.shown.size(), 2) << c.what;
         EXPECT_EQ(box.shown.at(0).prompt, c.linkAtFirst ? saverace::question(QStringLiteral("target.wav"), mine)
@@ -527,8 +528,9 @@ TEST_F(EditorWindow, AClickSelectsNothingAndNothingIsSavedOrAdded)
         EXPECT_EQ(dialogs.requests.size(), asked + 1) << c.name;
         // Nothing but the save's question, where a file stood at the name.
         ASSERT_EQ(box.shown.size(), stands ? 1 : 0) << c.name << qPrintable(box.shown.value(0).prompt);
-        if (stands)
+        if (stands) {
             EXPECT_EQ(box.shown.first().prompt, saverace::question(QFileInfo(target).fileName())) << c.name;
+        }
         EXPECT_EQ(dataChunk(target), data.mid(from * block, (to - from) * block)) << c.name;
         if (c.addSelection) {
             ASSERT_EQ(f->cGrid1->Rows(), rows + 1) << c.name;

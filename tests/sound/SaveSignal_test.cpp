@@ -114,8 +114,9 @@ TEST(SaveSignal, ASignalAsThePartFileIsMadeLeavesNothingAndTheEarlierFileAsItWas
                     return c.op == PTRACE_SYSCALL_INFO_ENTRY && c.entry.nr == SYS_flock &&
                            heldthreads::FileOf(pid, long(c.entry.args[0])).startsWith(QLatin1String(".out."));
                 })) << "the save ended before it made its part file: " << child.readAll().constData();
-                if (atOpen)
+                if (atOpen) {
                     ASSERT_TRUE(save.runToEntryOf(SYS_openat));
+                }
                 // Named by itself once it runs, which a busy machine may put off.
                 pid_t bystander = 0;
                 QElapsedTimer named;
