@@ -233,6 +233,10 @@ TEST_F(ID3v2ReadTest, HeaderFlagsAreHonoured)
         {"unsynchronised 2.4 frame in group FF with a data length indicator",
          buildTag(4, {{"TIT2", unsynchronise("\xFF" + syncsafe(uint32_t(plain.size())) + plain), 0x0043},
                       {"TPE1", latin1Text("A")}}, 10)},
+        // The same holds for a data length indicator some writer put as a plain number: the
+        // zero after each of its FF bytes is no byte of the text.
+        {"unsynchronised 2.4 frame whose data length indicator holds FF bytes",
+         buildTag(4, {{"TIT2", unsynchronise(be32(0xFFFF) + plain), 0x0003}, {"TPE1", latin1Text("A")}}, 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
