@@ -12,10 +12,6 @@ namespace engine {
 
 namespace {
 
-// The decoder's own delay. The library removes it with an encoder's delay and padding when the
-// info frame gives them; for a stream without them it delivers it, and it is dropped here, as
-// the LAME decoder drops it.
-constexpr int kDecoderDelay = 529;
 // Frames of another rate or channels in a row that are still taken for damage.
 constexpr int64_t kStrayFrames = 2;
 // Where a VBRI info frame keeps its name: after the frame's header and 32 bytes.
@@ -29,8 +25,9 @@ bool isVbriFrame(const RangeInput& input, int64_t at)
 }
 
 // The info frame's byte count (what its encoder wrote of the stream, counted from the info
-// frame's header), found in the bytes before the first frame of audio; -1 when it gives none.
-// A stream shorter than that is a file cut short.
+// frame's header), found in the bytes before the first frame of audio; -1 when it gives none,
+// or no count of frames beside it, without which the library's length is an estimate. A stream
+// shorter than that is a file cut short.
 int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
 {
     constexpr int64_t kLargestFrame = 2881 + 4;
@@ -44,9 +41,9 @@ int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
                uint32_t(uint8_t(head[at + 2])) << 8 | uint32_t(uint8_t(head[at + 3]));
     };
     const uint32_t flags = word(tag + 4);
-    if (!(flags & 2))
+    if ((flags & 3) != 3)
         return -1;
-    const qsizetype bytesAt = tag + 8 + ((flags & 1) ? 4 : 0);
+    const qsizetype bytesAt = tag + 12;
     // The frame's header is the last frame sync before the tag (side information is zeros).
     qsizetype header = tag - 4;
     while (header >= 0 && !mpeg::HasSyncWord(reinterpret_cast<const uint8_t*>(head.constData()) + header))
@@ -356,38 +353,52 @@ bool endsFramesOfWav(const MpegRange& range, mpg123_handle* h)
     return range.wav && mpg123_errcode(h) == MPG123_RESYNC_FAIL;
 }
 
-// The refusal of the stream, or empty with its facts.
-static QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
+namespace {
+
+// The decoder's own delay as the library knows it: Layer III's 529 samples; Layers I and II
+// have none.
+int decoderDelayOf(const MpegHandle& handle)
+{
+    return int(std::max(0L, handle.state(MPG123_DEC_DELAY)));
+}
+
+// An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
+// frames that are all there: the library's length, its cuts made (an encoder's delay and padding
+// from a LAME tag, the decoder's delay without one), stands without a walk over them.
+bool describeFromTheInfoFrameAlone(const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
 {
     mpg123_handle* h = handle.get();
-    const long encoderDelay = handle.state(MPG123_ENC_DELAY);
-    const long encoderPadding = std::max(0L, handle.state(MPG123_ENC_PADDING));
-    const int64_t infoFrames = mpg123_framelength(h);
     const int64_t infoLength = mpg123_length(h);
+    if (range.wav || infoLength <= 0 || mpg123_framelength(h) <= 0)
+        return false;
     const int64_t firstAudioFrame = mpg123_framepos(h);
-    const int spf = mpg123_spf(h);
-    facts->rate = handle.rate();
-    facts->channels = handle.channels();
-    // An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
-    // frames that are all there: its length stands without a walk over them.
-    // Without the LAME tag's delay and padding, the frames' samples less the decoder's delay.
-    if (!range.wav && infoLength > 0 && infoFrames > 0) {
-        const int64_t end = infoFrameEnd(handle, firstAudioFrame);
-        const int64_t size = handle.input().size();
-        if (end > 0 && (end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG"))) {
-            facts->startSkip = encoderDelay >= 0 ? 0 : kDecoderDelay;
-            facts->samples = encoderDelay >= 0 ? infoLength : std::max<int64_t>(0, infoFrames * spf - kDecoderDelay);
-            facts->bitrate = int(std::min<int64_t>(INT32_MAX, (end - firstAudioFrame) * 8 * handle.rate() /
-                                                                  std::max<int64_t>(1, infoLength)));
-            return {};
-        }
-    }
+    const int64_t end = infoFrameEnd(handle, firstAudioFrame);
+    const int64_t size = handle.input().size();
+    if (end <= 0 || !(end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG")))
+        return false;
+    facts->samples = infoLength;
+    facts->bitrate = int(std::min<int64_t>(INT32_MAX, (end - firstAudioFrame) * 8 * handle.rate() / infoLength));
+    return true;
+}
+
+// What one walk over the frame headers found.
+struct FrameWalk {
+    int64_t frames = 0;
     // A frame of another rate or channels among damage (a sync word and a header in random
-    // bytes) is passed over, as the decode drops its samples; a run of them is another stream.
-    int64_t foreignSamples = 0, foreignRun = 0;
+    // bytes) is passed over, as the decode drops its samples.
+    int64_t foreignSamples = 0;
+    // A WAV's frames: the first one's bitrate, and whether every frame has it.
     long firstBitrate = -1;
     bool constantRate = true;
-    // The first frame was read when the stream was opened; the others as the walk reads them.
+};
+
+// Walks the frames after the first, which was read when the stream was opened: the refusal of
+// the stream, or empty with what the walk found.
+QString walkFrames(const QString& path, const MpegRange& range, MpegHandle& handle, FrameWalk* walk)
+{
+    mpg123_handle* h = handle.get();
+    const int spf = mpg123_spf(h);
+    int64_t foreignRun = 0;
     DecodableFrames decodable;
     decodable.take(h);
     int rc;
@@ -396,12 +407,13 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
         if (range.wav) {
             mpg123_frameinfo2 frame{};
             mpg123_info2(h, &frame);
-            firstBitrate = firstBitrate < 0 ? frame.bitrate : firstBitrate;
-            constantRate = constantRate && frame.vbr == MPG123_CBR && frame.bitrate == firstBitrate;
+            walk->firstBitrate = walk->firstBitrate < 0 ? frame.bitrate : walk->firstBitrate;
+            walk->constantRate = walk->constantRate && frame.vbr == MPG123_CBR && frame.bitrate == walk->firstBitrate;
         }
+        // A run of frames of another rate or channels is another stream.
         const bool foreign = !handle.hasItsFormat();
         foreignRun = foreign ? foreignRun + 1 : 0;
-        foreignSamples += foreign ? mpg123_spf(h) : 0;
+        walk->foreignSamples += foreign ? mpg123_spf(h) : 0;
         if (foreignRun > kStrayFrames)
             return QStringLiteral("The file '%1' changes its sample rate or channels midway.").arg(fileText(path));
     }
@@ -409,60 +421,139 @@ static QString describeStream(const QString& path, const MpegRange& range, MpegH
         return decodable.refusal(path, handle.rate());
     if (rc != MPG123_DONE && !endsFramesOfWav(range, h))
         return QStringLiteral("Cannot read the file '%1': %2").arg(fileText(path), QString::fromUtf8(mpg123_strerror(h)));
-    const int64_t frames = mpg123_tellframe(h);
-    mpg123_frameinfo2 frameInfo{};
-    mpg123_info2(h, &frameInfo);
-    facts->bitrate = frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
-                                                                      std::max<int64_t>(1, frames * spf)))
-                                : int(frameInfo.bitrate) * 1000;
-    if (range.wav) {
-        // Every frame's samples, the decoder's delay among them, up to the fact chunk's count.
-        const int64_t held = frames * spf - foreignSamples;
-        if (range.statedSamples > held)
-            return QStringLiteral("The file '%1' is truncated: its fact chunk counts %2 samples and its audio holds %3.")
-                .arg(fileText(path))
-                .arg(range.statedSamples)
-                .arg(held);
-        facts->samples = range.statedSamples > 0 ? range.statedSamples : held;
-        constexpr int64_t kConstantRateSlackFrames = 3;
-        const int64_t claimed = firstBitrate > 0 ? int64_t((__int128)handle.input().size() * 8 * handle.rate() /
-                                                           (int64_t(firstBitrate) * 1000))
-                                                 : 0;
-        if (range.statedSamples == 0 && constantRate && claimed - held > kConstantRateSlackFrames * spf) {
-            facts->samples = claimed;
-            facts->slackFrames = kConstantRateSlackFrames * spf;
-        }
-        return {};
+    walk->frames = mpg123_tellframe(h);
+    return {};
+}
+
+// A WAV's frames are its samples as stored, the decoder's delay among them, up to the fact
+// chunk's count.
+QString describeWavStream(const QString& path, const MpegRange& range, const MpegHandle& handle, const FrameWalk& walk,
+                          MpegFacts* facts)
+{
+    const int64_t held = walk.frames * mpg123_spf(handle.get()) - walk.foreignSamples;
+    if (range.statedSamples > held)
+        return QStringLiteral("The file '%1' is truncated: its fact chunk counts %2 samples and its audio holds %3.")
+            .arg(fileText(path))
+            .arg(range.statedSamples)
+            .arg(held);
+    facts->samples = range.statedSamples > 0 ? range.statedSamples : held;
+    constexpr int64_t kConstantRateSlackFrames = 3;
+    const int64_t claimed = walk.firstBitrate > 0 ? int64_t((__int128)handle.input().size() * 8 * handle.rate() /
+                                                            (int64_t(walk.firstBitrate) * 1000))
+                                                  : 0;
+    if (range.statedSamples == 0 && walk.constantRate && claimed - held > kConstantRateSlackFrames * mpg123_spf(handle.get())) {
+        facts->samples = claimed;
+        facts->slackFrames = kConstantRateSlackFrames * mpg123_spf(handle.get());
     }
-    if (encoderDelay < 0) {
-        // No gapless information: the decoder's delay goes, the frames' samples stay. The
-        // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
-        const bool vbri = isVbriFrame(handle.input(), firstAudioFrame);
-        facts->startSkip = kDecoderDelay + (vbri ? spf : 0);
-        facts->samples = std::max<int64_t>(0, frames * spf - facts->startSkip);
-    } else if (frames < infoFrames) {
+    return {};
+}
+
+// What the library knows of the stream once it has opened it, before a walk takes it to the end.
+struct StreamStart {
+    int64_t infoFrames = 0;       // the info frame's count, or the library's estimate without one
+    int64_t firstAudioFrame = 0;  // where the library starts, past an info frame it reads
+    long encoderDelay = -1;       // a LAME tag's, -1 without one
+    long encoderPadding = -1;
+};
+
+StreamStart streamStartOf(const MpegHandle& handle)
+{
+    return {mpg123_framelength(handle.get()), mpg123_framepos(handle.get()), handle.state(MPG123_ENC_DELAY),
+            handle.state(MPG123_ENC_PADDING)};
+}
+
+// Whether the library's decode cuts the start of the stream (an encoder's and the decoder's delay,
+// which it cuts where an info frame counts the stream's frames, with a LAME tag or without): it
+// makes less of the first frame, read when the stream was opened, than the frame's samples.
+bool libraryCutsTheStart(const MpegHandle& handle)
+{
+    off_t frame = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    return mpg123_framebyframe_decode(handle.get(), &frame, &audio, &bytes) == MPG123_OK &&
+           int64_t(bytes) < int64_t(mpg123_spf(handle.get())) * 2 * handle.channels();
+}
+
+// A stream the library cuts nothing of, as it has no info frame that counts its frames: the
+// decoder's delay goes (Layer III's; Layers I and II have none), the frames' samples stay. The
+// library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
+void describeUncountedStream(const MpegHandle& handle, const FrameWalk& walk, const StreamStart& start, MpegFacts* facts)
+{
+    const int spf = mpg123_spf(handle.get());
+    const bool vbri = isVbriFrame(handle.input(), start.firstAudioFrame);
+    facts->startSkip = decoderDelayOf(handle) + (vbri ? spf : 0);
+    facts->samples = std::max<int64_t>(0, walk.frames * spf - facts->startSkip);
+}
+
+// A stream whose info frame counts its frames, which the library cuts: the encoder's delay and
+// padding of a LAME tag, the decoder's delay without one. The refusal of the stream, or empty
+// with its facts.
+QString describeCountedStream(const QString& path, MpegHandle& handle, const FrameWalk& walk, const StreamStart& start,
+                              MpegFacts* facts)
+{
+    mpg123_handle* h = handle.get();
+    if (walk.frames < start.infoFrames) {
         // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
-        const int64_t end = infoFrameEnd(handle, firstAudioFrame);
+        const int64_t end = infoFrameEnd(handle, start.firstAudioFrame);
         // Cut short only when the file holds fewer bytes than counted, those left out of the
         // stream among them: a frame zeroed after the info frame is still the file's.
         const bool truncated = end < 0 || end > handle.input().bytesInFile();
         return QStringLiteral("The file '%1' %2: its info frame counts %3 frames and the file holds %4.")
             .arg(fileText(path), truncated ? QStringLiteral("is truncated") : QStringLiteral("holds less audio than it claims"))
-            .arg(infoFrames)
-            .arg(frames);
-    } else if (frames > infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
-        // Streams joined end to end, each with its info frame: the first one's delay and the
-        // last one's padding go, as the LAME decoder cuts them; the padding between stays.
-        facts->uncut = true;
-        facts->startSkip = int(encoderDelay) + kDecoderDelay;
-        facts->samples = std::max<int64_t>(0, frames * spf - encoderDelay - encoderPadding);
-    } else {
-        facts->samples = std::max<int64_t>(0, infoLength);
+            .arg(start.infoFrames)
+            .arg(walk.frames);
     }
-    // The library counts the stray frames' samples in its cuts; the decode drops them.
-    facts->samples = std::max<int64_t>(0, facts->samples - foreignSamples);
+    if (walk.frames > start.infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
+        // Streams joined end to end, each with its info frame: the first one's delay and the
+        // last one's padding go, as the LAME decoder cuts them; the padding between stays. A
+        // LAME tag's padding counts the decoder's delay in; without the tag that delay is all
+        // there is to cut.
+        const bool lameTag = start.encoderDelay >= 0;
+        const int decoderDelay = decoderDelayOf(handle);
+        facts->uncut = true;
+        facts->startSkip = int(std::max(0L, start.encoderDelay)) + decoderDelay;
+        const int64_t cut = lameTag ? start.encoderDelay + std::max(0L, start.encoderPadding) : decoderDelay;
+        facts->samples = std::max<int64_t>(0, walk.frames * mpg123_spf(h) - cut);
+    } else {
+        // Now that the walk has counted the frames, the library's length is what its decode
+        // gives, its cuts made.
+        facts->samples = std::max<int64_t>(0, mpg123_length(h));
+    }
     return {};
 }
+
+// The refusal of the stream, or empty with its facts.
+QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
+{
+    mpg123_handle* h = handle.get();
+    const StreamStart start = streamStartOf(handle);
+    const int spf = mpg123_spf(h);
+    facts->rate = handle.rate();
+    facts->channels = handle.channels();
+    if (describeFromTheInfoFrameAlone(range, handle, facts))
+        return {};
+    const bool libraryCuts = !range.wav && libraryCutsTheStart(handle);
+    FrameWalk walk;
+    if (const QString refusal = walkFrames(path, range, handle, &walk); !refusal.isEmpty())
+        return refusal;
+    mpg123_frameinfo2 frameInfo{};
+    mpg123_info2(h, &frameInfo);
+    facts->bitrate = walk.frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
+                                                                           std::max<int64_t>(1, walk.frames * spf)))
+                                     : int(frameInfo.bitrate) * 1000;
+    if (range.wav)
+        return describeWavStream(path, range, handle, walk, facts);
+    if (!libraryCuts) {
+        describeUncountedStream(handle, walk, start, facts);
+    } else if (const QString refusal = describeCountedStream(path, handle, walk, start, facts); !refusal.isEmpty()) {
+        return refusal;
+    }
+    // The library counts the stray frames' samples in its cuts; the decode drops them.
+    facts->samples = std::max<int64_t>(0, facts->samples - walk.foreignSamples);
+    return {};
+}
+
+}  // namespace
 
 MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* facts, QString* error,
                     const PositionedFile* held)

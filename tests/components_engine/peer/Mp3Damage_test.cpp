@@ -7,6 +7,7 @@
 // do not hold, or change their rate midway, are refused naming the file.
 
 #include "tests/components_engine/EngineFixtures.h"
+#include "tests/components_engine/peer/ReaderVariants.h"
 #include "tests/support/ReferenceAudio.h"
 
 #include "components/engine/AudioEngine.h"
@@ -210,6 +211,9 @@ TEST_F(Mp3Damage, StreamsThatClaimWhatTheyDoNotHoldAreRefusedNamingTheFile)
         // Sound frame headers over noise: the library decodes hardly any of those frames.
         {"noise.mp3", noiseBodies(plain, 0), "holds less audio than it claims"},
         {"noise-info.mp3", noiseBodies(tagged, 1), "holds less audio than it claims", true},
+        // An Info frame without a LAME tag counts the frames as one with it does.
+        {"truncated-without-lame-tag.mp3", readervariants::withoutLameTag(tagged).left(tagged.size() / 2 + 7), "is truncated"},
+        {"overwritten-without-lame-tag.mp3", readervariants::withoutLameTag(overwritten), "holds less audio than it claims", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

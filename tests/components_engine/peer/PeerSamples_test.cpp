@@ -4,6 +4,7 @@
 // streams. The sources are made by sox, lame and oggenc, not by our own writers, and their two
 // channels carry different tones, so that a swap, a wrong sign or scale, silence or a shift shows.
 
+#include "tests/components_engine/peer/ReaderVariants.h"
 #include "tests/support/ReferenceAudio.h"
 
 #include <QCoreApplication>
@@ -182,6 +183,83 @@ TEST_F(PeerSamples, ConversionsMatchIndependentReferences)
         EXPECT_LE(d.rms, l.rms);
         EXPECT_LT(l.rms, shiftedByOne / 1.5);
         EXPECT_GT(compare(decoded, 0, source16, 0, frames, true).rms, 10 * l.rms);
+    }
+}
+
+TEST_F(PeerSamples, MpegStreamsWithoutALameTagJoinAsTheReferenceDecodersReadThem)
+{
+    // Layer II from two encoders, which has no decoder's delay to cut; lame's streams whose Info
+    // or Xing frame lost its LAME tag, whose decoder's delay is cut once; and a VBRI frame before
+    // a stream without an info frame, which is no audio. Joined, each part is exactly what
+    // mpg123 (whose library the engine decodes with) reads, and the VBRI stream what lame
+    // --decode reads after the 1,152 samples of silence it decodes that frame into.
+    for (const char* tool : {"/usr/bin/mpg123", "/usr/bin/twolame", "/usr/bin/ffmpeg"})
+        ASSERT_TRUE(QFile::exists(QLatin1String(tool))) << tool << " is missing: install it (tools/debian-packages.txt lists it)";
+    const QString wav = makeSource(QStringLiteral("for-mpeg.wav"), 44100, 2, 16, 0.75);
+    auto encode = [&](const QString& program, const QStringList& args) {
+        QString output;
+        EXPECT_TRUE(run(program, args, &output)) << program.toStdString() << ": " << output.toStdString();
+    };
+    const QString lame = QStringLiteral("/usr/bin/lame");
+    const QString quiet = QStringLiteral("--quiet");
+    encode(QStringLiteral("/usr/bin/ffmpeg"),
+           {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), wav,
+            QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"), QStringLiteral("192k"),
+            QStringLiteral("-f"), QStringLiteral("mp2"), path(QStringLiteral("ffmpeg.mp2"))});
+    encode(QStringLiteral("/usr/bin/twolame"), {quiet, wav, path(QStringLiteral("twolame.mp2"))});
+    encode(lame, {quiet, QStringLiteral("-b"), QStringLiteral("128"), wav, path(QStringLiteral("cbr.mp3"))});
+    encode(lame, {quiet, QStringLiteral("-V"), QStringLiteral("4"), wav, path(QStringLiteral("vbr.mp3"))});
+    encode(lame, {quiet, QStringLiteral("-t"), QStringLiteral("-V"), QStringLiteral("4"), wav, path(QStringLiteral("plain.mp3"))});
+    auto bytesOf = [&](const QString& name) {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto writeFile = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) << name.toStdString();
+        return path(name);
+    };
+    const QString info = writeFile(QStringLiteral("info.mp3"), readervariants::withoutLameTag(bytesOf(QStringLiteral("cbr.mp3"))));
+    const QString xing = writeFile(QStringLiteral("xing.mp3"), readervariants::withoutLameTag(bytesOf(QStringLiteral("vbr.mp3"))));
+    const QString vbri = writeFile(QStringLiteral("vbri.mp3"), readervariants::withVbriFrame(bytesOf(QStringLiteral("plain.mp3"))));
+    auto mpg123 = [&](const QString& file) { return refaudio::mpg123Decode(file, nextReference()); };
+    Samples afterVbriFrame = lameDecode(vbri);
+    afterVbriFrame.values.erase(afterVbriFrame.values.begin(),
+                                afterVbriFrame.values.begin() + std::min<size_t>(afterVbriFrame.values.size(), 1152 * 2));
+
+    struct Part {
+        const char* what;
+        QString file;
+        Samples reference;
+        int64_t tolerance;  // lame's decoder rounds otherwise than the library here and there
+    };
+    const Part parts[] = {
+        {"Layer II (ffmpeg)", path(QStringLiteral("ffmpeg.mp2")), mpg123(path(QStringLiteral("ffmpeg.mp2"))), 0},
+        {"Layer II (twolame)", path(QStringLiteral("twolame.mp2")), mpg123(path(QStringLiteral("twolame.mp2"))), 0},
+        {"Info frame without a LAME tag", info, mpg123(info), 0},
+        {"Xing frame without a LAME tag", xing, mpg123(xing), 0},
+        {"VBRI frame", vbri, afterVbriFrame, 4},
+    };
+    const QString out = path(QStringLiteral("joined.wav"));
+    QStringList args{QStringLiteral("join"), out, QStringLiteral("wav:44100:2:16")};
+    int64_t total = 0;
+    for (const Part& p : parts) {
+        args << p.file;
+        // Less than the whole tone is a part that lost its start or end.
+        ASSERT_GE(p.reference.frames(), 44100 * 3 / 4) << p.what;
+        total += p.reference.frames();
+    }
+    QString output;
+    ASSERT_TRUE(run(driverPath(), args, &output)) << output.toStdString();
+    const Samples joined = readWav(out);
+    ASSERT_EQ(joined.frames(), total) << "the join is not exactly as long as its parts";
+    int64_t at = 0;
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.what);
+        EXPECT_LE(compare(joined, at, p.reference, 0, p.reference.frames()).largest, p.tolerance);
+        // A part shifted by the decoder's delay would be far off.
+        EXPECT_GT(compare(joined, at, p.reference, 529, p.reference.frames() - 529).largest, 1000);
+        at += p.reference.frames();
     }
 }
 

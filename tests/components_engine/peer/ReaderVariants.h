@@ -5,11 +5,14 @@
 // behind every kind of ID3v2 tag and with bytes before their first frame, with APEv2, Lyrics3
 // and ID3v1 tails; WAVs with chunks before, between and after `fmt ` and `data`, odd sizes with
 // and without their pad byte, the sizes writers leave when they cannot go back; every sample
-// width in RIFF, RF64 and BW64; MPEG audio in a WAV; files named as another format; sources
-// another process cuts while they are read. The bases
-// come from sox, lame and ffmpeg and the tags from mutagen, so that they are what those programs
-// write; what no installed program writes is put together here byte by byte, as the writers
-// that make it lay it out.
+// width in RIFF, RF64 and BW64; MPEG audio in a WAV; Layer I and Layer II streams; Info and Xing
+// frames without a LAME tag, and another encoder's VBRI frame; files named as another format;
+// sources another process cuts while they are read. The bases come from sox, lame, twolame and
+// ffmpeg and the tags from mutagen, so that they are what those programs write; what no
+// installed program writes (Layer I, the VBRI frame) is put together here byte by byte, as the
+// writers that make it lay it out.
+
+#include "foundation/MpegFrameHeader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,8 +22,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 namespace readervariants {
@@ -213,6 +219,121 @@ inline std::vector<Chunk> cueAndLabel()
     return {{"cue ", cue}, {"LIST", "adtl" + labl}};
 }
 
+// --- MPEG audio frames no installed encoder writes ----------------------------------------------
+
+// Bits written most significant first, as MPEG audio lays out every field.
+class BitWriter {
+public:
+    void put(uint32_t value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (m_bit % 8 == 0)
+                m_bytes.append('\0');
+            if ((value >> i) & 1)
+                m_bytes[m_bytes.size() - 1] = char(uint8_t(m_bytes.back()) | (0x80 >> (m_bit % 8)));
+            ++m_bit;
+        }
+    }
+    // The bytes so far, zeros after them up to `size` (the frame's unused bits).
+    QByteArray bytes(qsizetype size) const { return m_bytes + QByteArray(size - m_bytes.size(), '\0'); }
+
+private:
+    QByteArray m_bytes;
+    int64_t m_bit = 0;
+};
+
+// A Layer I stream, MPEG-1, 48 kHz stereo at 192 kbit/s (frames of 192 bytes, no padding), as the
+// standard lays out its frames: 4-bit allocations of the 32 subbands of both channels, 6-bit
+// scale factors of those allocated, then 12 samples of each. A few low subbands carry 8-bit
+// samples that follow a sine each, other ones in each channel, so the audio is loud and a
+// shift, a swap or a lost frame shows.
+inline QByteArray layer1Stream(int frames)
+{
+    struct Band {
+        int subband, channel;
+        double cyclesPerSample;
+        int scaleFactor;  // index: 2.0 halved every 3 steps
+    };
+    const Band bands[] = {{1, 0, 0.011, 9}, {2, 0, 0.023, 10}, {1, 1, 0.031, 11}, {3, 1, 0.017, 9}};
+    auto bandOf = [&](int subband, int channel) -> const Band* {
+        for (const Band& b : bands)
+            if (b.subband == subband && b.channel == channel)
+                return &b;
+        return nullptr;
+    };
+    QByteArray stream;
+    for (int f = 0; f < frames; ++f) {
+        BitWriter w;
+        w.put(0xFFF, 12);                                                            // sync
+        w.put(1, 1), w.put(3, 2), w.put(1, 1);                                       // MPEG-1, Layer I, no CRC
+        w.put(6, 4), w.put(1, 2), w.put(0, 1), w.put(0, 1);                          // 192 kbit/s, 48 kHz
+        w.put(0, 2), w.put(0, 2), w.put(0, 1), w.put(1, 1), w.put(0, 2);             // stereo, original
+        for (int sb = 0; sb < 32; ++sb)
+            for (int ch = 0; ch < 2; ++ch)
+                w.put(bandOf(sb, ch) ? 7 : 0, 4);  // 7: 8 bits a sample
+        for (int sb = 0; sb < 32; ++sb)
+            for (int ch = 0; ch < 2; ++ch)
+                if (const Band* b = bandOf(sb, ch))
+                    w.put(uint32_t(b->scaleFactor), 6);
+        for (int s = 0; s < 12; ++s)
+            for (int sb = 0; sb < 32; ++sb)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (const Band* b = bandOf(sb, ch)) {
+                        const double phase = 2 * std::numbers::pi * b->cyclesPerSample * (f * 12 + s);
+                        w.put(uint32_t(127 + std::lround(120 * std::sin(phase))), 8);
+                    }
+        stream += w.bytes(192);
+    }
+    return stream;
+}
+
+// The lengths of the frames of a stream of whole frames, walked by the lengths their headers
+// give from the first byte.
+inline std::vector<qsizetype> frameLengths(const QByteArray& mp3)
+{
+    std::vector<qsizetype> lengths;
+    for (qsizetype at = 0; at + 4 <= mp3.size();) {
+        const auto header = mpeg::ParseFrameHeader(reinterpret_cast<const uint8_t*>(mp3.constData()) + at);
+        if (!header || header->length <= 4)
+            break;
+        lengths.push_back(header->length);
+        at += header->length;
+    }
+    return lengths;
+}
+
+// Another encoder's info frame before a Layer III stream at 44.1 kHz that has none, as that
+// encoder lays it out: a frame marked 160 kbit/s stereo whatever the stream is, 32 zero bytes,
+// "VBRI", version 1, its encoder's delay, a quality, the bytes and frames of the stream, and a
+// table of contents: the bytes of each run of `framesPerEntry` frames, two bytes an entry.
+inline QByteArray withVbriFrame(const QByteArray& mp3)
+{
+    constexpr qsizetype kFrameBytes = 144 * 160000 / 44100;  // 522
+    const std::vector<qsizetype> frames = frameLengths(mp3);
+    constexpr int framesPerEntry = 2;
+    QByteArray toc;
+    for (size_t i = 0; i < frames.size(); i += framesPerEntry) {
+        qsizetype bytes = 0;
+        for (size_t k = i; k < std::min(frames.size(), i + framesPerEntry); ++k)
+            bytes += frames[k];
+        toc += be(uint32_t(bytes), 2);
+    }
+    const QByteArray vbri = "VBRI" + be(1, 2) + be(0x0931, 2) + be(75, 2) + be(uint32_t(kFrameBytes + mp3.size()), 4) +
+                            be(uint32_t(frames.size()), 4) + be(uint32_t(toc.size() / 2), 2) + be(1, 2) + be(2, 2) +
+                            be(framesPerEntry, 2) + toc;
+    const QByteArray frame = QByteArray("\xff\xfb\xa0\x00", 4) + QByteArray(32, '\0') + vbri;
+    return frame + QByteArray(kFrameBytes - frame.size(), '\0') + mp3;
+}
+
+// The file with its LAME tag (the 36 bytes from "LAME" on, in the Xing or Info frame) zeroed, as
+// encoders before it, and other ones, leave that frame.
+inline QByteArray withoutLameTag(QByteArray mp3)
+{
+    const qsizetype lame = mp3.indexOf("LAME");
+    mp3.replace(lame, 36, QByteArray(36, '\0'));
+    return mp3;
+}
+
 // --- The generator -------------------------------------------------------------------------------
 
 class Generator {
@@ -224,7 +345,7 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeDamagedMp3() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
+        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
             return {};
         return m_variants;
     }
@@ -560,6 +681,59 @@ for job in sys.argv[1:]:
         return true;
     }
 
+    // MPEG audio whose reading hangs on its layer or its info frame: Layer II (ffmpeg's mp2
+    // encoder; twolame's, with a CRC in every frame, with intensity stereo, and at 24 kHz), Layer
+    // I (put together here, as no installed encoder writes it), lame's files whose Info or Xing
+    // frame has its LAME tag zeroed, as encoders before that tag leave the frame (also behind
+    // tags that make the reader walk the frames), and another encoder's VBRI frame before a
+    // stream without an info frame (put together here).
+    bool makeMpegShapes()
+    {
+        const QString tone = path(QStringLiteral("tone-44k.wav"));
+        const QString twolame = QStringLiteral("/usr/bin/twolame");
+        const QString quiet = QStringLiteral("--quiet");
+        if (!soxTone(QStringLiteral("tone-24k.wav"), 24000, 2, 16, false, 0.6) ||
+            !ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-c:a"), QStringLiteral("mp2"), QStringLiteral("-b:a"),
+                     QStringLiteral("192k"), QStringLiteral("-f"), QStringLiteral("mp2"), path(QStringLiteral("layer2-ffmpeg.mp2"))}) ||
+            !tool(twolame, {quiet, tone, path(QStringLiteral("layer2-twolame.mp2"))}) ||
+            !tool(twolame, {quiet, QStringLiteral("-p"), tone, path(QStringLiteral("layer2-crc.mp2"))}) ||
+            !tool(twolame, {quiet, QStringLiteral("-m"), QStringLiteral("j"), QStringLiteral("-b"), QStringLiteral("128"), tone,
+                            path(QStringLiteral("layer2-intensity-stereo.mp2"))}) ||
+            !tool(twolame, {quiet, path(QStringLiteral("tone-24k.wav")), path(QStringLiteral("layer2-24k.mp2"))}) ||
+            !write(QStringLiteral("layer1.mp1"), layer1Stream(75)) ||
+            !tool(QStringLiteral("/usr/bin/lame"), {quiet, QStringLiteral("-t"), QStringLiteral("-V"), QStringLiteral("4"), tone,
+                                                    path(QStringLiteral("no-info-frame-vbr.mp3"))}))
+            return false;
+        const Variant layer2{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}};
+        add(layer2, QStringLiteral("layer2-ffmpeg.mp2"), QStringLiteral("Layer II at 192 kbit/s (ffmpeg's mp2)"));
+        add(layer2, QStringLiteral("layer2-twolame.mp2"), QStringLiteral("Layer II (twolame)"));
+        add(layer2, QStringLiteral("layer2-crc.mp2"), QStringLiteral("Layer II, a CRC in every frame (twolame -p)"));
+        add(layer2, QStringLiteral("layer2-intensity-stereo.mp2"),
+            QStringLiteral("Layer II, joint (intensity) stereo at 128 kbit/s (twolame -m j)"));
+        add(Variant{{}, {}, QStringLiteral("mp3"), 24000, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
+            QStringLiteral("layer2-24k.mp2"), QStringLiteral("Layer II, MPEG-2 at 24 kHz (twolame)"));
+        add(Variant{{}, {}, QStringLiteral("mp3"), 48000, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
+            QStringLiteral("layer1.mp1"), QStringLiteral("Layer I, 48 kHz stereo, frame by frame"));
+
+        const Variant lameless{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg, {}};
+        const QByteArray xing = withoutLameTag(bytesOf(QStringLiteral("vbr.mp3")));
+        return addBytes(lameless, QStringLiteral("info-without-lame-tag.mp3"),
+                        QStringLiteral("constant bitrate, an Info frame without a LAME tag"),
+                        withoutLameTag(bytesOf(QStringLiteral("cbr.mp3")))) &&
+               addBytes(lameless, QStringLiteral("xing-without-lame-tag.mp3"),
+                        QStringLiteral("variable bitrate, a Xing frame without a LAME tag"), xing) &&
+               addBytes(lameless, QStringLiteral("xing-without-lame-tag-walked.mp3"),
+                        QStringLiteral("a Xing frame without a LAME tag, ID3v2.3 before it, Lyrics3 v2 and ID3v1 after "
+                                       "the frames, whose byte count then does not end the file"),
+                        id3Tag(3, titleFrames(3), 64) + xing + lyrics3v2() + id3v1()) &&
+               addBytes(lameless, QStringLiteral("xing-without-lame-tag-end-to-end.mp3"),
+                        QStringLiteral("two such files joined end to end (a Xing frame without a LAME tag mid-stream)"),
+                        xing + xing) &&
+               addBytes(lameless, QStringLiteral("vbri.mp3"),
+                        QStringLiteral("a VBRI frame before a variable bitrate stream without an info frame"),
+                        withVbriFrame(bytesOf(QStringLiteral("no-info-frame-vbr.mp3"))));
+    }
+
     bool makeWav()
     {
         // Every sample width, each with its own rate and channels, as sox writes it, as ffmpeg
@@ -635,7 +809,7 @@ for job in sys.argv[1:]:
             !ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                      QStringLiteral("128k"), path(QStringLiteral("mp3-in-wav-encoded.wav"))}))
             return false;
-        const Variant mp3InWav{{}, {}, QStringLiteral("wav"), 44100, 2, 16, kFfmpeg, Variant::Mpeg, {}};
+        const Variant mp3InWav{{}, {}, QStringLiteral("wav"), 44100, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}};
         add(mp3InWav, QStringLiteral("mp3-in-wav-copied.wav"), QStringLiteral("an MP3 stream copied into a WAV (ffmpeg)"));
         add(mp3InWav, QStringLiteral("mp3-in-wav-encoded.wav"), QStringLiteral("MP3 encoded into a WAV (ffmpeg)"));
         if (!write(QStringLiteral("mp3-in-wav-named.mp3"), bytesOf(QStringLiteral("mp3-in-wav-copied.wav"))))

@@ -88,6 +88,24 @@ const Documented kDocumented[] = {
     {"no-info-frame*.mp3", kMpg123, Holds::Within, 529,
      "without an Info frame mpg123 keeps the decoder's delay of 529 samples at the start, which "
      "lame --decode removes"},
+    {"*without-lame-tag*.mp3", kFfmpeg, Holds::Within, 529,
+     "ffmpeg keeps the decoder's delay of 529 samples at the start of a stream whose Info or Xing frame "
+     "has no LAME tag; lame --decode and mpg123 remove it, which is right"},
+    {"vbri.mp3", kFfmpeg, Holds::Within, 529,
+     "ffmpeg passes over the VBRI frame, which is right, but keeps the decoder's delay of 529 samples "
+     "after it, which lame --decode removes from a stream that says nothing of its delay"},
+    {"vbri.mp3", kLame, Holds::Within, 1152,
+     "lame --decode decodes the VBRI frame, another encoder's info frame, as 1,152 samples of silence; "
+     "it is no audio, as ffmpeg passes over it and as lame --decode itself passes over an Info frame "
+     "without a LAME tag; the decoder's delay it removes after that frame is right"},
+    {"vbri.mp3", kMpg123, Holds::Within, 1681,
+     "mpg123 decodes the VBRI frame, another encoder's info frame, as 1,152 samples of silence and keeps "
+     "the decoder's delay of 529 samples after it; ffmpeg passes over the frame and lame --decode "
+     "removes the delay, which is right"},
+    {"layer2-intensity-stereo.mp2", kFfmpeg, Holds::Nothing, 0,
+     "twolame marks its first frame joint stereo and the others stereo: ffmpeg takes that first frame, "
+     "whose header differs from the next ones', for junk and drops its 1,152 samples; mpg123 decodes "
+     "it, which is right"},
     {"frame-pair-*.mp3", kFfmpeg, Holds::Nothing, 0,
      "ffmpeg looks for the Info frame only where the stream starts (or right after an ID3v2 tag): "
      "behind two frames it decodes it as a frame of audio and removes neither the encoder's "
@@ -150,6 +168,9 @@ const Documented kDocumented[] = {
     {"mp3-in-wav-encoded.wav", kFfmpeg, Holds::Within, 0,
      "ffmpeg's WAV reader leaves out the fact chunk of MPEG audio and gives the encoder's padding "
      "after the last sample as audio, up to the end of the last frame"},
+    {"mp3-in-wav-encoded.wav", kMpg123, Holds::Within, 0,
+     "mpg123 passes over the WAV's header and reads every frame, past the count the fact chunk states: "
+     "the encoder's padding after the last sample comes out as audio, up to the end of the last frame"},
     {"cut-while-read*", kFfmpeg, Holds::Refused, 0,
      "ffmpeg reads what is left of a file cut short and ends with success, the rest missing; no "
      "reference here is right about such a file: it holds less than it claims, and a job must fail "
