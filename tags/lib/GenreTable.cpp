@@ -175,3 +175,14 @@ std::optional<uint8_t> BareListGenre(const QString& text)
         return std::nullopt;
     return static_cast<uint8_t>(*code);
 }
+
+std::optional<uint8_t> NumberedListGenre(const QString& text)
+{
+    if (const std::optional<uint8_t> bare = BareListGenre(text))
+        return bare;
+    const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text);
+    if (!text.startsWith(QLatin1Char('(')) || !reference || !reference->after.isEmpty() ||
+        Id3GenreName(reference->code).isEmpty())
+        return std::nullopt;
+    return reference->code;
+}

@@ -1533,4 +1533,59 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
     }
 }
 
+// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), under
+// "ID3 v1+v2": both tags hold that genre of the list, as they do for a name typed, and the box
+// shows its name. mutagen reads the same genre from either tag.
+TEST_F(PeerTest, EditorWindowWritesAGenreTypedAsANumberIntoBothTags)
+{
+    const char* kMutagenGenres = R"PY(
+import json, sys
+from mutagen.id3 import ID3, ParseID3v1
+path = sys.argv[1]
+v1 = ParseID3v1(open(path, "rb").read()[-128:])
+print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"].genres if "TCON" in v1 else []}))
+)PY";
+    struct Case {
+        const char* typed;
+        const char* name;  // shown afterwards, and read from both tags
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"12", "Other", 12},
+        {"(12)", "Other", 12},
+        {"(17)", "Rock", 17},
+        {"Rock", "Rock", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString file = path();
+        const QByteArray record = "TAG" + QByteArray(30, '\0') + QByteArray(30, '\0') + QByteArray(30, '\0') + "2001" +
+                                  QByteArray(30, '\0') + char(13);
+        writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TCON", latin1Text("(13)")}}, 64) + mpegAudio(30) + record);
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->cboGenre->currentText(), QStringLiteral("Pop"));
+        typeInto(w->cboGenre->lineEdit(), QLatin1String(c.typed));
+        ASSERT_EQ(w->cboGenre->currentText(), QLatin1String(c.typed));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        EXPECT_EQ(w->cboGenre->currentText(), QLatin1String(c.name));
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        const QByteArray after = readAll(file);
+        EXPECT_EQ(uint8_t(after.back()), c.code);
+        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + c.name;
+        EXPECT_TRUE(after.contains(frame23("TCON", latin1Text(genre23))))
+            << after.left(tagLength(after)).toHex(' ').toStdString();
+        const ToolRun m = python(kMutagenGenres, {file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(m.out).object(),
+                  QJsonObject({{QStringLiteral("v2"), QJsonArray({QLatin1String(c.name)})},
+                               {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
+            << m.out.toStdString();
+    }
+}
+
 }  // namespace
