@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,19 @@ protected:
             return 0;
         const auto b = [&](int i) { return uint32_t(uint8_t(file[i])); };
         return 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+    }
+    // The error of an Update that sets the title of a file holding `content`; none when the
+    // tag is written.
+    std::optional<NumberedError> titleUpdateError(const QByteArray& content)
+    {
+        cMP3ID3v2 tag = open(content);
+        tag.Title(QStringLiteral("new"));
+        try {
+            tag.Update();
+        } catch (const NumberedError& e) {
+            return e;
+        }
+        return std::nullopt;
     }
     QStringList filesInFolder() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
     QTemporaryDir m_dir;
@@ -240,16 +254,11 @@ TEST_F(ID3v2WriteTest, TagThatCannotBeReadThroughIsNeverReplaced)
     for (const auto& [name, tagBytes] : cases) {
         SCOPED_TRACE(name);
         const QByteArray content = tagBytes + fakeAudio(3000);
-        cMP3ID3v2 tag = open(content);
-        tag.Title(QStringLiteral("new"));
-        try {
-            tag.Update();
-            ADD_FAILURE() << "no error";
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number(), 321);
-            EXPECT_TRUE(e.description().startsWith(path())) << e.description().toStdString();
-            EXPECT_TRUE(e.source().endsWith(QStringLiteral(".cMP3ID3v2")));
-        }
+        const std::optional<NumberedError> e = titleUpdateError(content);
+        ASSERT_TRUE(e.has_value()) << "no error";
+        EXPECT_EQ(e->number(), 321);
+        EXPECT_TRUE(e->description().startsWith(path())) << e->description().toStdString();
+        EXPECT_TRUE(e->source().endsWith(QStringLiteral(".cMP3ID3v2")));
         EXPECT_EQ(readAll(path()), content);
     }
 
@@ -257,11 +266,8 @@ TEST_F(ID3v2WriteTest, TagThatCannotBeReadThroughIsNeverReplaced)
     // behind a false extended-header flag, are not held against a tag.
     QByteArray stray = buildTag(3, {{"TIT2", latin1Text("x")}}, 20);
     stray.replace(stray.size() - 20, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
-    for (const QByteArray& readable : {stray, buildTag(3, {}, 30, 0x40)}) {
-        cMP3ID3v2 tag = open(readable + fakeAudio(100));
-        tag.Title(QStringLiteral("new"));
-        EXPECT_NO_THROW(tag.Update());
-    }
+    for (const QByteArray& readable : {stray, buildTag(3, {}, 30, 0x40)})
+        EXPECT_FALSE(titleUpdateError(readable + fakeAudio(100)).has_value());
 }
 
 TEST_F(ID3v2WriteTest, FramesNotSetKeepTheirBytes)
@@ -466,16 +472,11 @@ TEST_F(ID3v2WriteTest, AFrameA23TagCannotHoldIsNamedWithWhatIsWrongWithIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray content = buildTag(4, {{"TIT2", latin1Text("t")}, c.frame}, 20) + fakeAudio(300);
-        cMP3ID3v2 tag = open(content);
-        tag.Title(QStringLiteral("new"));
-        try {
-            tag.Update();
-            ADD_FAILURE() << "no error";
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number(), 321);
-            EXPECT_EQ(e.description(), path() + QStringLiteral(" holds the frame ") + QLatin1String(c.wrong) +
-                                           QStringLiteral("; it was left unchanged."));
-        }
+        const std::optional<NumberedError> e = titleUpdateError(content);
+        ASSERT_TRUE(e.has_value()) << "no error";
+        EXPECT_EQ(e->number(), 321);
+        EXPECT_EQ(e->description(), path() + QStringLiteral(" holds the frame ") + QLatin1String(c.wrong) +
+                                        QStringLiteral("; it was left unchanged."));
         EXPECT_TRUE(readAll(path()) == content);
     }
 }
