@@ -318,38 +318,63 @@ QByteArray TextBodyTo23(const QString& id, const QByteArray& p)
     return body;
 }
 
-std::optional<KeptFrame> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
-                                       int64_t& measureLeft)
+namespace {
+
+// The decompressed size of a compressed frame, from its data length indicator or else from
+// what its data inflates to, or what is wrong when neither gives it.
+std::variant<int64_t, NotKept> DecompressedSize(const Frame24& frame, bool encrypted, int64_t& measureLeft)
 {
-    const Frame24 frame = ReadFrame24(payload, flags, tagUnsynchronised);
+    if (frame.dataLength)
+        return int64_t(*frame.dataLength);
+    if (encrypted)
+        return NotKept::SizeNotGiven;
+    const int64_t limit = std::min<int64_t>(measureLeft, 0xFFFFFFFF);
+    int64_t inflated = 0;
+    const std::optional<int64_t> length = inflateStream(frame.data, limit, nullptr, &inflated);
+    measureLeft -= inflated;
+    if (length)
+        return *length;
+    return inflated > limit ? NotKept::TooLargeToMeasure : NotKept::DoesNotInflate;
+}
+
+std::variant<KeptFrame, NotKept> KeptFrameFrom(const Frame24& frame, uint16_t flags, int64_t& measureLeft)
+{
     if (!frame.complete)
-        return std::nullopt;
+        return NotKept::Short;
     const bool grouped = flags & kFrame24Grouped, compressed = flags & kFrame24Compressed;
     const bool encrypted = flags & kFrame24Encrypted;
     KeptFrame kept;
     kept.data = frame.data;
     QByteArray head;
     if (compressed) {
-        if (frame.dataLength)
-            kept.length = *frame.dataLength;
-        else if (!encrypted) {
-            int64_t inflated = 0;
-            kept.length =
-                inflateStream(kept.data, std::min<int64_t>(measureLeft, 0xFFFFFFFF), nullptr, &inflated).value_or(-1);
-            measureLeft -= inflated;
-        }
-        if (kept.length < 0)
-            return std::nullopt;
+        const std::variant<int64_t, NotKept> size = DecompressedSize(frame, encrypted, measureLeft);
+        if (const NotKept* why = std::get_if<NotKept>(&size))
+            return *why;
+        kept.length = std::get<int64_t>(size);
         head = QByteArray(4, '\0');
         PutBigEndianLong(head, 0, static_cast<uint32_t>(kept.length));
     }
     if (encrypted)
         head += frame.method;
-    if (grouped)
+    if (grouped) {
         head += frame.group;
+        kept.group = frame.group;
+    }
     kept.body = head + kept.data;
     kept.flags = static_cast<uint16_t>(StatusFlags23(flags) | (compressed ? kFrame23Compressed : 0) |
                                        (encrypted ? kFrame23Encrypted : 0) | (grouped ? kFrame23Grouped : 0));
+    return kept;
+}
+
+}  // namespace
+
+std::variant<KeptFrame, NotKept> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
+                                               int64_t& measureLeft)
+{
+    std::variant<KeptFrame, NotKept> kept = KeptFrameFrom(ReadFrame24(payload, flags, tagUnsynchronised), flags, measureLeft);
+    // What flags the format does not define asked for says nothing of the frame: the flags are.
+    if (std::holds_alternative<NotKept>(kept) && (flags & ~kFrame24DefinedFlags))
+        return NotKept::FlagsDamaged;
     return kept;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace id3v2 {
 
@@ -36,6 +37,11 @@ constexpr uint16_t kFrame24Compressed = 0x0008;
 constexpr uint16_t kFrame24Encrypted = 0x0004;
 constexpr uint16_t kFrame24Unsynchronised = 0x0002;
 constexpr uint16_t kFrame24DataLength = 0x0001;
+// The format flags 2.3 has too, each with a byte of its own in front of the data: a frame with
+// any of them is kept as 2.3 holds it (KeptFrameAs23).
+constexpr uint16_t kFrame24KeptFlags = kFrame24Grouped | kFrame24Compressed | kFrame24Encrypted;
+// The bits of a 2.4 frame's flags that the format gives a meaning.
+constexpr uint16_t kFrame24DefinedFlags = 0x7000 | kFrame24KeptFlags | kFrame24Unsynchronised | kFrame24DataLength;
 
 // The status flags of a 2.4 frame (tag alter, file alter, read only) where 2.3 puts them.
 constexpr uint16_t StatusFlags23(uint16_t flags24) { return static_cast<uint16_t>((flags24 & 0x7000) << 1); }
@@ -247,22 +253,34 @@ bool BodyFits23(const QString& id, const QByteArray& body);
 // description). Other encodings are left as they are.
 QByteArray TextBodyTo23(const QString& id, const QByteArray& body);
 
-// A version 2.4 frame that is compressed or encrypted, as version 2.3 holds it: its data as it
-// stands (unsynchronisation undone) behind what the flags add, in the order 2.3 gives it
-// (decompressed size, encryption method, group).
+// A version 2.4 frame whose format flags are those 2.3 has too (kFrame24KeptFlags: grouped,
+// compressed, encrypted), as version 2.3 holds it: its data as it stands (unsynchronisation
+// undone) behind what the flags add, in the order 2.3 gives it (decompressed size, encryption
+// method, group).
 struct KeptFrame {
-    QByteArray body;      // the 2.3 frame's bytes
-    uint16_t flags = 0;   // the 2.3 frame's flags
-    QByteArray data;      // the data, still compressed or encrypted
-    int64_t length = -1;  // the decompressed size of a compressed frame
+    QByteArray body;           // the 2.3 frame's bytes
+    uint16_t flags = 0;        // the 2.3 frame's flags
+    QByteArray data;           // the data, still compressed or encrypted where it is
+    int64_t length = -1;       // the decompressed size of a compressed frame
+    std::optional<char> group; // the group it is in
 };
-// Nothing when 2.3 cannot hold the frame: a compressed one whose decompressed size is not known
-// (encrypted behind no data length indicator, or data that does not inflate behind no usable
-// one, or inflates to more than `measureLeft`, what the read has left to measure). The size is
-// the data length indicator when it is syncsafe; otherwise what the data inflates to, counted
-// a block at a time without being held, and taken from `measureLeft`.
-std::optional<KeptFrame> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
-                                       int64_t& measureLeft);
+// What is wrong with a frame that 2.3 cannot hold.
+enum class NotKept {
+    FlagsDamaged,          // its flags set bits the format does not define, and ask what cannot be done
+    Short,                 // it holds fewer bytes than its flags put in front of its data
+    SizeNotGiven,          // compressed and encrypted, with no data length indicator to give its size
+    DoesNotInflate,        // compressed, no usable data length indicator, data that does not inflate
+    TooLargeToMeasure,     // compressed, no usable data length indicator, inflating past what is measured
+};
+// What is wrong when 2.3 cannot hold the frame: one that is too short for its flags, or a
+// compressed one whose decompressed size is not known (encrypted behind no data length
+// indicator, or data that does not inflate behind no usable one, or inflates to more than
+// `measureLeft`, what the read has left to measure); flags with bits the format does not define
+// are said to be damaged, whatever they asked. The size is the data length indicator when it is
+// syncsafe; otherwise what the data inflates to, counted a block at a time without being held,
+// and taken from `measureLeft`.
+std::variant<KeptFrame, NotKept> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
+                                               int64_t& measureLeft);
 // What a compressed (not encrypted) kept frame holds, inflated: nothing for a frame of more than
 // `limit` bytes, and for data that does not inflate to the decompressed size the frame gives.
 std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit);

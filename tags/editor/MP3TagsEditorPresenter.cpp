@@ -66,6 +66,13 @@ int MP3TagsEditorPresenter::ResolveGenre(const QString& text, const std::vector<
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name == text)
             return static_cast<int>(i);
+    // A number is the genre the tags mean by it ("12" and "(12)" are Other), so that both tags
+    // hold the same genre.
+    if (const std::optional<uint8_t> code = NumberedListGenre(text)) {
+        const auto numbered = std::find_if(list.begin(), list.end(), [&](const GenreEntry& e) { return e.code == *code; });
+        if (numbered != list.end())
+            return static_cast<int>(numbered - list.begin());
+    }
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name.contains(text, Qt::CaseSensitive))
             return static_cast<int>(i);

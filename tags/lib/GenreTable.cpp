@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/GenreTable.h"
 
+#include "foundation/Id3v2Format.h"
+
 #include <array>
 
 namespace {
@@ -164,4 +166,23 @@ QString Id3GenreName(int code)
     if (code < 0 || code >= static_cast<int>(kGenres.size()))
         return {};
     return QString::fromLatin1(kGenres[static_cast<size_t>(code)]);
+}
+
+std::optional<uint8_t> BareListGenre(const QString& text)
+{
+    const std::optional<int> code = id3v2::BareGenreNumber(text);
+    if (!code || Id3GenreName(*code).isEmpty())
+        return std::nullopt;
+    return static_cast<uint8_t>(*code);
+}
+
+std::optional<uint8_t> NumberedListGenre(const QString& text)
+{
+    if (const std::optional<uint8_t> bare = BareListGenre(text))
+        return bare;
+    const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text);
+    if (!text.startsWith(QLatin1Char('(')) || !reference || !reference->after.isEmpty() ||
+        Id3GenreName(reference->code).isEmpty())
+        return std::nullopt;
+    return reference->code;
 }

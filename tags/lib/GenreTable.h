@@ -3,6 +3,16 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 // The genre names of ID3 tags, codes 0 to 147 without 123, spelled as the program shows them.
 // Any other code (123, 148 to 255; 255 means "no genre") has the empty name.
 QString Id3GenreName(int code);
+
+// The genre of the list a bare number names ("12", as 2.4 refers to the list); nothing for any
+// other text, and for numbers the list has no genre for ("123", "1999").
+std::optional<uint8_t> BareListGenre(const QString& text);
+// The genre of the list a text names by its number alone: bare ("12") or as 2.3 writes it
+// ("(12)"), as a user may type it; nothing otherwise ("(12)Rock" names a genre of its own).
+std::optional<uint8_t> NumberedListGenre(const QString& text);

@@ -68,12 +68,13 @@ bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
 // The most a box shows of a value: a compressed frame holding more is not inflated for one.
 constexpr int64_t kShownContentLimit = 1 << 20;
 
-// The genre a text that is a bare number names ("12"), as 2.4 refers to the list; -1 for any
-// other text, and for numbers no genre of the list has ("123", "1999").
-int bareGenreNumber(const QString& text)
+// A frame body of `version` in the encodings 2.3 has, where it holds text: text frames of 2.2
+// and 2.4 are re-encoded, and so is a 2.4 picture's description.
+QByteArray bodyIn23(int version, const QString& id, const QByteArray& body)
 {
-    const std::optional<int> code = BareGenreNumber(text);
-    return code && !Id3GenreName(*code).isEmpty() ? *code : -1;
+    if (version != 3 && (IsTextFrame(id) || id == QLatin1String("TXXX")))
+        return TextBodyTo23(id, body);
+    return version == 4 && id == QLatin1String("APIC") ? ConvertApicTextTo23(body) : body;
 }
 
 // A "COMM" value as held (language, description, NUL, text) without a description.
@@ -541,41 +542,44 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
         value.flags = frameFlags & kFrame23StatusFlags;
     } else {
         id = QString::fromLatin1(idBytes);
-        std::optional<QByteArray> content = FrameContent(4, payload, frameFlags, tagUnsync);
-        if (!content) {
+        if (frameFlags & kFrame24KeptFlags) {
             ReadKeptFrame24(id, frameFlags, payload, tagUnsync);
             return;
         }
-        payload = std::move(*content);
+        payload = *FrameContent(4, payload, frameFlags, tagUnsync);
         value.flags = StatusFlags23(frameFlags);
-        if (id.compare(QLatin1String("APIC"), Qt::CaseInsensitive) == 0)
-            payload = ConvertApicTextTo23(payload);
     }
     StoreReadValue(id, payload, std::move(value));
 }
 
 void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync)
 {
-    const std::optional<KeptFrame> kept = KeptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
-    if (!kept) {
-        m_framesNotKept << id;
+    const std::variant<KeptFrame, NotKept> read = KeptFrameAs23(payload, frameFlags, tagUnsync, m_measureLeft);
+    if (const NotKept* why = std::get_if<NotKept>(&read)) {
+        m_framesNotKept.push_back({id, *why});
         return;
     }
+    const KeptFrame& kept = std::get<KeptFrame>(read);
+    // What a frame in a group holds is read as any frame's, and stays in its group. A compressed
+    // value a box shows is inflated for the box, and read and written as a plain frame, which
+    // every reader knows; a box holds no more than it shows.
+    std::optional<QByteArray> content;
+    if (!(kept.flags & (kFrame23Compressed | kFrame23Encrypted)))
+        content = kept.data;
+    else if (IsPropertyFrame(id.toUpper()))
+        content = InflatedContent(kept, kShownContentLimit);
     Value value;
-    // A value a box shows is inflated for the box, and read and written as a plain frame,
-    // which every reader knows; a box holds no more than it shows.
-    if (IsPropertyFrame(id.toUpper())) {
-        if (const std::optional<QByteArray> content = InflatedContent(*kept, kShownContentLimit)) {
-            value.flags = kept->flags & kFrame23StatusFlags;
-            StoreReadValue(id, *content, std::move(value));
-            return;
-        }
+    if (content) {
+        value.flags = kept.flags & kFrame23StatusFlags;
+        value.group = kept.group;
+        StoreReadValue(id, *content, std::move(value));
+        return;
     }
     // Any other frame keeps its own bytes, compressed as it is.
-    value.raw = kept->body;
+    value.raw = kept.body;
     value.hasRaw = true;
     value.rawFits23 = true;
-    value.flags = kept->flags;
+    value.flags = kept.flags;
     StoreFrame(id, std::move(value));
 }
 
@@ -596,12 +600,12 @@ void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value valu
     } else if (m_version == 4 && kind == QLatin1String("TDOR")) {
         StoreDerivedFrames({{QStringLiteral("TORY"), value.text.left(4)}});
     }
-    if (const int code = kind == QLatin1String("TCON") ? bareGenreNumber(value.text) : -1; code >= 0) {
+    const std::optional<uint8_t> bareGenre = kind == QLatin1String("TCON") ? BareListGenre(value.text) : std::nullopt;
+    if (bareGenre) {
         // Version 2.4 refers to a genre of the list by its bare number, 2.3 by "(number)".
-        value.text = GenreText(static_cast<uint8_t>(code), Id3GenreName(code));
+        value.text = GenreText(*bareGenre, Id3GenreName(*bareGenre));
     } else {
-        const bool text = IsTextFrame(kind) || kind == QLatin1String("TXXX");
-        value.raw = m_version != 3 && text ? TextBodyTo23(kind, payload) : payload;
+        value.raw = bodyIn23(m_version, kind, payload);
         value.hasRaw = true;
         value.rawFits23 = m_version == 3 || BodyFits23(kind, value.raw);
     }
@@ -742,6 +746,12 @@ QByteArray cMP3ID3v2::BuildTagBuffer() const
             }
             if (skip)
                 continue;
+            // A value nobody set since it was read from a frame in a group stays in it, however
+            // its body is written.
+            if (v.group) {
+                body.prepend(*v.group);
+                flags |= kFrame23Grouped;
+            }
             QByteArray header = idBytes + QByteArray(6, '\0');
             PutBigEndianLong(header, 4, static_cast<uint32_t>(body.size()));
             header[8] = static_cast<char>(flags >> 8);
@@ -832,6 +842,28 @@ void RebuildFile(TagFile& file, const QString& target, const QByteArray& head, i
     }
 }
 
+// What is wrong with a frame that a version 2.3 tag cannot hold, said of the frame.
+QString whatIsWrong(NotKept why, int64_t measuredMiB)
+{
+    switch (why) {
+    case NotKept::FlagsDamaged:
+        return QStringLiteral("whose flags are damaged: they set bits the ID3v2 format does not define");
+    case NotKept::Short:
+        return QStringLiteral("which is shorter than the bytes its flags put in front of its data");
+    case NotKept::SizeNotGiven:
+        return QStringLiteral("which is compressed and encrypted without its decompressed size, which a version 2.3 "
+                              "tag must give");
+    case NotKept::DoesNotInflate:
+        return QStringLiteral("which is compressed without its decompressed size, which a version 2.3 tag must give, "
+                              "and whose data does not inflate");
+    case NotKept::TooLargeToMeasure:
+        return QStringLiteral("which is compressed without its decompressed size and too large to measure (the "
+                              "frames of a tag are measured up to %1 MiB)")
+            .arg(measuredMiB);
+    }
+    return {};
+}
+
 }  // namespace
 
 void cMP3ID3v2::WriteTag()
@@ -859,11 +891,12 @@ void cMP3ID3v2::WriteTag()
                 cMP3ID3v2 probe;
                 const bool whole = probe.ParseTag(file, 0) && !m_tagIncomplete;
                 // A frame the new tag cannot hold would be lost with the old one.
-                if (!probe.m_framesNotKept.isEmpty() && (old->trusted || whole))
+                if (!probe.m_framesNotKept.empty() && (old->trusted || whole)) {
+                    const FrameNotKept& first = probe.m_framesNotKept.front();
                     throw NumberedError(kErrInvalidFileFormat,
-                                        m_mp3File + QStringLiteral(" holds the frame %1, which a version 2.3 tag "
-                                                                   "cannot hold; it was left unchanged.")
-                                                        .arg(probe.m_framesNotKept.first()));
+                                        m_mp3File + QStringLiteral(" holds the frame %1, %2; it was left unchanged.")
+                                                        .arg(first.id, whatIsWrong(first.why, kMeasuredContentLimit >> 20)));
+                }
                 if (old->trusted) {
                     // A tag that could not be read through would be replaced by one holding
                     // less: every frame that was not read would be lost. It is left as it is.

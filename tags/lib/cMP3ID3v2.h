@@ -13,6 +13,7 @@
 class TagFile;
 namespace id3v2 {
 struct TagExtent;
+enum class NotKept;
 }
 
 // The ID3v2 tag of one MP3 file, held in memory as an ordered list of frame ids, each with one
@@ -110,6 +111,9 @@ private:
         // is then written back with its own bytes rather than from its text.
         bool rawFits23 = false;
         uint16_t flags = 0;   // version 2.3 frame flags that belong to `raw`
+        // The group of a frame whose content was read (a 2.4 frame in a group, not compressed
+        // or encrypted, or inflated for a box), written in front of the body.
+        std::optional<char> group;
     };
     struct FrameEntry {
         QString id;
@@ -134,8 +138,8 @@ private:
     bool ReadFrames(const TagBody& body, qsizetype& pos);
     // One frame as 2.3 holds it, under the id 2.3 gives it; left out when 2.3 cannot hold it.
     void ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync);
-    // A compressed or encrypted 2.4 frame, kept as 2.3 holds it; noted in m_framesNotKept when
-    // 2.3 cannot hold it.
+    // A grouped, compressed or encrypted 2.4 frame, kept as 2.3 holds it; noted in
+    // m_framesNotKept when 2.3 cannot hold it.
     void ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QByteArray& payload, bool tagUnsync);
     void StoreReadValue(QString id, const QByteArray& payload, Value value);
     // Frames (id, text) that say in 2.3 what a 2.4 frame says, each where the tag has none.
@@ -150,7 +154,11 @@ private:
     // The last read found a tag but did not get through all of it (see ParseTag).
     bool m_tagIncomplete = false;
     // Frames of the last read that a 2.3 tag cannot hold; a write would lose them.
-    QStringList m_framesNotKept;
+    struct FrameNotKept {
+        QString id;
+        id3v2::NotKept why;
+    };
+    std::vector<FrameNotKept> m_framesNotKept;
     // The most a read inflates, in all its frames, to measure the compressed frames that give
     // no decompressed size: zlib gives up to 1032 bytes for each byte, so a few megabytes of tag
     // would otherwise keep the reader (and the window) inflating for minutes.

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <utility>
@@ -125,6 +127,19 @@ inline QByteArray buildTag(int version, const std::vector<RawFrame>& frames, int
     return tag + body;
 }
 
+// Unsynchronisation as the format applies it: a zero after each 0xFF that a zero or a byte of
+// 0xE0 and above follows, or that ends the data.
+inline QByteArray unsynchronise(const QByteArray& data)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out += data[i];
+        if (uint8_t(data[i]) == 0xFF && (i + 1 == data.size() || data[i + 1] == 0 || uint8_t(data[i + 1]) >= 0xE0))
+            out += '\0';
+    }
+    return out;
+}
+
 inline QByteArray latin1Text(const QByteArray& s)
 {
     return QByteArray(1, '\0') + s;
@@ -143,6 +158,35 @@ inline QByteArray utf16Text(const QString& s)
 inline QByteArray utf8Text(const QString& s)
 {
     return QByteArray(1, '\3') + s.toUtf8();
+}
+
+// A zlib stream of `length` zero bytes, deflated a block at a time so that the test holds only
+// what it gives (about a thousandth); empty when zlib cannot start.
+inline QByteArray deflatedZeros(int64_t length)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char block[1 << 16];
+    for (int64_t left = length;;) {
+        const int64_t n = std::min<int64_t>(left, zeros.size());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        z.avail_in = static_cast<uInt>(n);
+        left -= n;
+        int result = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(block);
+            z.avail_out = sizeof block;
+            result = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(block, static_cast<qsizetype>(sizeof block - z.avail_out));
+        } while (z.avail_out == 0 || (left == 0 && result != Z_STREAM_END));
+        if (left == 0)
+            break;
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 // Lets a file grow only to `limit` bytes while it lives, so that writes fail as on a full disk.

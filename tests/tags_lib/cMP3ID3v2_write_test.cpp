@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,19 @@ protected:
             return 0;
         const auto b = [&](int i) { return uint32_t(uint8_t(file[i])); };
         return 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+    }
+    // The error of an Update that sets the title of a file holding `content`; none when the
+    // tag is written.
+    std::optional<NumberedError> titleUpdateError(const QByteArray& content)
+    {
+        cMP3ID3v2 tag = open(content);
+        tag.Title(QStringLiteral("new"));
+        try {
+            tag.Update();
+        } catch (const NumberedError& e) {
+            return e;
+        }
+        return std::nullopt;
     }
     QStringList filesInFolder() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
     QTemporaryDir m_dir;
@@ -240,16 +254,11 @@ TEST_F(ID3v2WriteTest, TagThatCannotBeReadThroughIsNeverReplaced)
     for (const auto& [name, tagBytes] : cases) {
         SCOPED_TRACE(name);
         const QByteArray content = tagBytes + fakeAudio(3000);
-        cMP3ID3v2 tag = open(content);
-        tag.Title(QStringLiteral("new"));
-        try {
-            tag.Update();
-            ADD_FAILURE() << "no error";
-        } catch (const NumberedError& e) {
-            EXPECT_EQ(e.number(), 321);
-            EXPECT_TRUE(e.description().startsWith(path())) << e.description().toStdString();
-            EXPECT_TRUE(e.source().endsWith(QStringLiteral(".cMP3ID3v2")));
-        }
+        const std::optional<NumberedError> e = titleUpdateError(content);
+        ASSERT_TRUE(e.has_value()) << "no error";
+        EXPECT_EQ(e->number(), 321);
+        EXPECT_TRUE(e->description().startsWith(path())) << e->description().toStdString();
+        EXPECT_TRUE(e->source().endsWith(QStringLiteral(".cMP3ID3v2")));
         EXPECT_EQ(readAll(path()), content);
     }
 
@@ -257,11 +266,8 @@ TEST_F(ID3v2WriteTest, TagThatCannotBeReadThroughIsNeverReplaced)
     // behind a false extended-header flag, are not held against a tag.
     QByteArray stray = buildTag(3, {{"TIT2", latin1Text("x")}}, 20);
     stray.replace(stray.size() - 20, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
-    for (const QByteArray& readable : {stray, buildTag(3, {}, 30, 0x40)}) {
-        cMP3ID3v2 tag = open(readable + fakeAudio(100));
-        tag.Title(QStringLiteral("new"));
-        EXPECT_NO_THROW(tag.Update());
-    }
+    for (const QByteArray& readable : {stray, buildTag(3, {}, 30, 0x40)})
+        EXPECT_FALSE(titleUpdateError(readable + fakeAudio(100)).has_value());
 }
 
 TEST_F(ID3v2WriteTest, FramesNotSetKeepTheirBytes)
@@ -412,17 +418,6 @@ TEST_F(ID3v2WriteTest, CommentEditReplacesTheCommentThatIsRead)
 // an inserted zero in the 2.4 frame, is the byte the 2.3 frame gives, and the data follows it.
 TEST_F(ID3v2WriteTest, CompressedAndEncryptedFramesKeepTheirBytesBehindAGroupOf0xFF)
 {
-    // Unsynchronisation as a 2.4 frame applies it: a zero after each 0xFF that a zero or a
-    // byte of 0xE0 and above follows.
-    auto unsync = [](const QByteArray& data) {
-        QByteArray out;
-        for (qsizetype i = 0; i < data.size(); ++i) {
-            out += data[i];
-            if (uchar(data[i]) == 0xFF && (i + 1 == data.size() || uchar(data[i + 1]) == 0 || uchar(data[i + 1]) >= 0xE0))
-                out += '\0';
-        }
-        return out;
-    };
     const QByteArray text = latin1Text("A subtitle kept compressed");
     const QByteArray packed = qCompress(text).mid(4);
     const QByteArray sealed("\x11\x22\x33\x44", 4);
@@ -440,11 +435,49 @@ TEST_F(ID3v2WriteTest, CompressedAndEncryptedFramesKeepTheirBytesBehindAGroupOf0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cMP3ID3v2 tag = open(buildTag(4, {{"TIT2", latin1Text("t")}, {"TIT3", unsync(c.data), c.flags}}) + fakeAudio(200));
+        cMP3ID3v2 tag = open(buildTag(4, {{"TIT2", latin1Text("t")}, {"TIT3", unsynchronise(c.data), c.flags}}) + fakeAudio(200));
         tag.Title(QStringLiteral("new"));
         tag.Update();
         const QByteArray expected = "TIT3" + be32(uint32_t(c.kept.size())) + char(c.keptFlags >> 8) + char(c.keptFlags) + c.kept;
         EXPECT_TRUE(readAll(path()).contains(expected)) << readAll(path()).left(80).toHex().constData();
+    }
+}
+
+// A 2.4 frame that a 2.3 tag cannot hold stops the write before anything is written: the error
+// names the frame and says what is wrong with it.
+TEST_F(ID3v2WriteTest, AFrameA23TagCannotHoldIsNamedWithWhatIsWrongWithIt)
+{
+    // More than the 512 MiB a tag's frames are measured to, in one frame that gives no size.
+    const QByteArray tooLarge = deflatedZeros(int64_t(513) << 20);
+    ASSERT_FALSE(tooLarge.isEmpty());
+    struct Case {
+        const char* name;
+        RawFrame frame;  // of version 2.4
+        const char* wrong;
+    };
+    const std::vector<Case> cases = {
+        {"flags of every bit, on a user text of two bytes", {"TXXX", QByteArray("\0x", 2), 0xFFFF},
+         "TXXX, whose flags are damaged: they set bits the ID3v2 format does not define"},
+        {"a group and a data length, in three bytes", {"PRIV", QByteArray("\x07\0\0", 3), 0x0041},
+         "PRIV, which is shorter than the bytes its flags put in front of its data"},
+        {"compressed and encrypted without a data length", {"PRIV", QByteArray("\x80sealed", 7), 0x000C},
+         "PRIV, which is compressed and encrypted without its decompressed size, which a version 2.3 tag must give"},
+        {"compressed without a data length, data that is no zlib stream", {"TIT3", QByteArray("not zlib"), 0x0008},
+         "TIT3, which is compressed without its decompressed size, which a version 2.3 tag must give, and whose data "
+         "does not inflate"},
+        {"compressed without a data length, too large to measure", {"PRIV", tooLarge, 0x0008},
+         "PRIV, which is compressed without its decompressed size and too large to measure (the frames of a tag are "
+         "measured up to 512 MiB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray content = buildTag(4, {{"TIT2", latin1Text("t")}, c.frame}, 20) + fakeAudio(300);
+        const std::optional<NumberedError> e = titleUpdateError(content);
+        ASSERT_TRUE(e.has_value()) << "no error";
+        EXPECT_EQ(e->number(), 321);
+        EXPECT_EQ(e->description(), path() + QStringLiteral(" holds the frame ") + QLatin1String(c.wrong) +
+                                        QStringLiteral("; it was left unchanged."));
+        EXPECT_TRUE(readAll(path()) == content);
     }
 }
 
@@ -531,17 +564,6 @@ QByteArray tagOver(int version, uint8_t flags, const QByteArray& body, int64_t s
     tag += char(flags);
     tag += syncsafe(uint32_t(size < 0 ? body.size() : size));
     return tag + body;
-}
-
-QByteArray unsynchronise(const QByteArray& in)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        out += in[i];
-        if (uchar(in[i]) == 0xFF && (i + 1 == in.size() || uchar(in[i + 1]) >= 0xE0 || in[i + 1] == 0))
-            out += '\0';
-    }
-    return out;
 }
 
 // Tags whose size and frames disagree with where the audio starts, as older writers and other

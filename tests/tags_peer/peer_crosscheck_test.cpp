@@ -28,7 +28,6 @@
 #include <functional>
 
 #include <sys/resource.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -1191,34 +1190,6 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsACompressed24Frame)
     }
 }
 
-// A zlib stream of `length` zero bytes, deflated a block at a time so that the test holds only
-// what it gives (about a thousandth).
-QByteArray deflatedZeros(int64_t length)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray out;
-    char block[1 << 16];
-    for (int64_t left = length;;) {
-        const int64_t n = std::min<int64_t>(left, zeros.size());
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
-        z.avail_in = static_cast<uInt>(n);
-        left -= n;
-        int result = Z_OK;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(block);
-            z.avail_out = sizeof block;
-            result = deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
-            out.append(block, static_cast<qsizetype>(sizeof block - z.avail_out));
-        } while (z.avail_out == 0 || (left == 0 && result != Z_STREAM_END));
-        if (left == 0)
-            break;
-    }
-    deflateEnd(&z);
-    return out;
-}
-
 // The largest resident size the process has had, in kilobytes.
 long peakKilobytes()
 {
@@ -1253,21 +1224,24 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
         const char* name;
         QByteArray frame;
         bool mutagen;       // mutagen reads the frame (it would inflate the large one; it skips grouped ones)
-        bool refused;       // the Apply is refused naming the frame
+        const char* refusal;   // what the Apply's refusal says of the frame it names; empty when it is kept
         qsizetype packedSize;  // the compressed data at the frame's end
     };
     const std::vector<Case> cases = {
         {"a private frame inflating to 266,000,001 bytes",
-         frame24("PRIV", syncsafe(266000001) + bomb, 0x0009), false, false, bomb.size()},
+         frame24("PRIV", syncsafe(266000001) + bomb, 0x0009), false, "", bomb.size()},
         {"a subtitle whose data length is a plain number", frame24("TIT3", be32(uint32_t(subtitle.size())) + packed, 0x0009),
-         true, false, packed.size()},
-        {"a subtitle without a data length", frame24("TIT3", packed, 0x0008), true, false, packed.size()},
-        {"a grouped subtitle without a data length", frame24("TIT3", QByteArray(1, '\x07') + packed, 0x0048), false, false,
+         true, "", packed.size()},
+        {"a subtitle without a data length", frame24("TIT3", packed, 0x0008), true, "", packed.size()},
+        {"a grouped subtitle without a data length", frame24("TIT3", QByteArray(1, '\x07') + packed, 0x0048), false, "",
          packed.size()},
         {"a subtitle without a data length whose data is cut short", frame24("TIT3", packed.left(packed.size() - 6), 0x0008),
-         false, true, 0},
+         false, "which is compressed without its decompressed size, which a version 2.3 tag must give, and whose data does "
+                "not inflate", 0},
         {"a private frame and a subtitle without a data length, inflating to more than a tag measures",
-         frame24("PRIV", large, 0x0008) + frame24("TIT3", large, 0x0008), false, true, 0},
+         frame24("PRIV", large, 0x0008) + frame24("TIT3", large, 0x0008), false,
+         "which is compressed without its decompressed size and too large to measure (the frames of a tag are measured up "
+         "to 512 MiB)", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1291,9 +1265,11 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsCompressedFramesAsTheyAre)
         typeInto(w->txtTitle, QStringLiteral("New title"));
         QTest::mouseClick(w->cmdApply, Qt::LeftButton);
         EXPECT_LT(peakKilobytes() - peakBefore, 64 * 1024) << "kB more at the peak";
-        if (c.refused) {
+        if (*c.refusal) {
             ASSERT_EQ(boxes.shown.size(), 1);
-            EXPECT_TRUE(boxes.shown[0].prompt.contains(QStringLiteral("TIT3"))) << boxes.shown[0].prompt.toStdString();
+            EXPECT_TRUE(boxes.shown[0].prompt.startsWith(file + QStringLiteral(" holds the frame TIT3, ") + QLatin1String(c.refusal) +
+                                                         QStringLiteral("; it was left unchanged.(321)")))
+                << boxes.shown[0].prompt.toStdString();
             EXPECT_TRUE(boxes.shown[0].prompt.endsWith(QStringLiteral(" was not changed."))) << boxes.shown[0].prompt.toStdString();
             g_frmMP3TagsEditor.unload();
             EXPECT_TRUE(readAll(file) == original);
@@ -1467,6 +1443,148 @@ TEST_F(PeerTest, EditorWindowWritesTheGenreItShowsIntoBothTags)
         const QByteArray bytes = readAll(file);
         ASSERT_EQ(bytes.right(128).left(3), QByteArray("TAG"));
         EXPECT_EQ(uint8_t(bytes.back()), c.v1Genre);
+    }
+}
+
+// Every frame eyeD3 reads, which knows groups in both versions, by its id: the group it is in
+// (null for none) and its content in hex, as the format flags leave it.
+const char* kEyeD3Groups = R"PY(
+import json, sys, eyed3.id3
+tag = eyed3.id3.Tag()
+tag.parse(sys.argv[1])
+frames = {fid.decode(): [[f.group_id, f.data.hex()] for f in found] for fid, found in tag.frame_set.items()}
+print(json.dumps({"version": "%d.%d" % tag.version[:2], "frames": frames}))
+)PY";
+
+// 2.4 frames in a group that are not compressed, and a compressed one a box shows, through a
+// title-only Apply in the editor window: each comes out as 2.3 groups a frame (flag 0x0020, the
+// group byte in front of the data), with the content it had, whatever stood between the group
+// byte and the data (a data length indicator) or over them (unsynchronisation, of the frame or
+// of the whole tag). eyeD3 reads each in its group with that content; the album and the artist
+// are shown in their boxes.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
+{
+    const QByteArray priv = QByteArray("owner\0\xFF\xE0\x01\xFF\x00\x02\xFF", 13);
+    const QByteArray artist = latin1Text("Compressed artist");
+    const QByteArray album = utf8Text(QString::fromUtf8("\u00c4lbum \u00ff"));
+    // A frame of 2.4: the group byte, a data length indicator where the flags say, the data,
+    // unsynchronised where they say or the tag's header does (`inUnsynchronisedTag`).
+    auto grouped = [](const QByteArray& id, char group, const QByteArray& data, uint16_t flags, uint32_t dataLength,
+                      bool inUnsynchronisedTag = false) {
+        const QByteArray body = group + ((flags & 0x0001) ? syncsafe(dataLength) : QByteArray()) + data;
+        return frame24(id, (flags & 0x0002) || inUnsynchronisedTag ? unsynchronise(body) : body, flags);
+    };
+    struct Case {
+        const char* name;
+        QByteArray frame;   // of version 2.4
+        uint8_t tagFlags;
+        QByteArray id;
+        char group;
+        QByteArray content;  // what the frame holds, as 2.3 says it
+        const char* album;   // shown in the album box
+        const char* artist;  // shown in the artist box
+    };
+    const std::vector<Case> cases = {
+        {"private data in group 0xFF", grouped("PRIV", '\xFF', priv, 0x0040, 0), 0, "PRIV", '\xFF', priv, "", ""},
+        {"private data in group 7 behind a data length indicator", grouped("PRIV", '\x07', priv, 0x0041, priv.size()), 0,
+         "PRIV", '\x07', priv, "", ""},
+        {"private data in group 0xFF behind a data length indicator, unsynchronised",
+         grouped("PRIV", '\xFF', priv, 0x0043, priv.size()), 0, "PRIV", '\xFF', priv, "", ""},
+        {"private data in group 0xFF in a tag unsynchronised as a whole", grouped("PRIV", '\xFF', priv, 0x0040, 0, true), 0x80, "PRIV", '\xFF', priv, "", ""},
+        {"an album in UTF-8 in group 0xFF, unsynchronised", grouped("TALB", '\xFF', album, 0x0043, album.size()), 0, "TALB",
+         '\xFF', QByteArray("\0\xC4lbum \xFF", 8), "\u00c4lbum \u00ff", ""},
+        {"a compressed artist in group 7", grouped("TPE1", '\x07', qCompress(artist).mid(4), 0x0049, artist.size()), 0,
+         "TPE1", '\x07', artist, "", "Compressed artist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + c.frame;
+        const QString file = path();
+        writeAll(file, tagHeader(4, c.tagFlags, uint32_t(frames.size() + 50)) + frames + QByteArray(50, '\0') + mpegAudio(30));
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor();
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->txtTitle->text(), QStringLiteral("Song"));
+        EXPECT_EQ(w->txtAlbum->text(), QString::fromUtf8(c.album));
+        EXPECT_EQ(w->txtArtist->text(), QString::fromUtf8(c.artist));
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        const QByteArray after = readAll(file);
+        const QByteArray expected = c.id + be32(uint32_t(1 + c.content.size())) + QByteArray("\x00\x20", 2) + c.group + c.content;
+        EXPECT_TRUE(after.left(tagLength(after)).contains(expected))
+            << after.left(tagLength(after)).toHex(' ').toStdString();
+        EXPECT_TRUE(after.mid(tagLength(after), mpegAudio(30).size()) == mpegAudio(30));
+
+        const ToolRun e = python(kEyeD3Groups, {file});
+        ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
+        const QJsonObject read = QJsonDocument::fromJson(e.out).object();
+        EXPECT_EQ(read[QStringLiteral("version")].toString(), QStringLiteral("2.3"));
+        const QJsonObject eyeFrames = read[QStringLiteral("frames")].toObject();
+        EXPECT_EQ(eyeFrames[QString::fromLatin1(c.id)].toArray(),
+                  QJsonArray({QJsonArray({int(uint8_t(c.group)), QString::fromLatin1(c.content.toHex())})}))
+            << e.out.toStdString();
+        EXPECT_EQ(eyeFrames[QStringLiteral("TIT2")].toArray(),
+                  QJsonArray({QJsonArray({QJsonValue(), QString::fromLatin1(latin1Text("New title").toHex())})}))
+            << e.out.toStdString();
+    }
+}
+
+// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), under
+// "ID3 v1+v2": both tags hold that genre of the list, as they do for a name typed, and the box
+// shows its name. mutagen reads the same genre from either tag.
+TEST_F(PeerTest, EditorWindowWritesAGenreTypedAsANumberIntoBothTags)
+{
+    const char* kMutagenGenres = R"PY(
+import json, sys
+from mutagen.id3 import ID3, ParseID3v1
+path = sys.argv[1]
+v1 = ParseID3v1(open(path, "rb").read()[-128:])
+print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"].genres if "TCON" in v1 else []}))
+)PY";
+    struct Case {
+        const char* typed;
+        const char* name;  // shown afterwards, and read from both tags
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"12", "Other", 12},
+        {"(12)", "Other", 12},
+        {"(17)", "Rock", 17},
+        {"Rock", "Rock", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString file = path();
+        const QByteArray record = "TAG" + QByteArray(30, '\0') + QByteArray(30, '\0') + QByteArray(30, '\0') + "2001" +
+                                  QByteArray(30, '\0') + char(13);
+        writeAll(file, buildTag(3, {{"TIT2", latin1Text("Song")}, {"TCON", latin1Text("(13)")}}, 64) + mpegAudio(30) + record);
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->cboGenre->currentText(), QStringLiteral("Pop"));
+        typeInto(w->cboGenre->lineEdit(), QLatin1String(c.typed));
+        ASSERT_EQ(w->cboGenre->currentText(), QLatin1String(c.typed));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        EXPECT_EQ(w->cboGenre->currentText(), QLatin1String(c.name));
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        const QByteArray after = readAll(file);
+        EXPECT_EQ(uint8_t(after.back()), c.code);
+        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + c.name;
+        EXPECT_TRUE(after.contains(frame23("TCON", latin1Text(genre23))))
+            << after.left(tagLength(after)).toHex(' ').toStdString();
+        const ToolRun m = python(kMutagenGenres, {file});
+        ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(m.out).object(),
+                  QJsonObject({{QStringLiteral("v2"), QJsonArray({QLatin1String(c.name)})},
+                               {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
+            << m.out.toStdString();
     }
 }
 
