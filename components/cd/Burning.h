@@ -39,16 +39,19 @@ constexpr int64_t kBlankCdSectors = 360000;  // an 80-minute CD-R
 constexpr int kMaxAudioTracks = 99;         // the most a CD's table of contents numbers
 constexpr int kDataSectorBytes = 2048;
 
-enum class BurnKind { Audio, Data };
+// Audio tracks; a data disc; a data disc on CD media only (the first data engine's).
+enum class BurnKind { Audio, Data, CdData };
 
 // What a writer can say about its disc, for one kind of burn.
 struct DiscFacts {
     bool present = false;       // a disc (or an image slot) is there
     bool blank = false;
     bool isCd = false;          // CD media (CD-R, CD-RW, images)
-    int64_t blankSectors = 0;   // 2048-byte sectors free on a blank disc; 0 otherwise
+    int64_t blankSectors = 0;   // 2048-byte sectors free for a burn of that kind; 0 where it cannot start
     QList<int> writeSpeeds;     // KB/s, as libburn reports them; none for images
-    QString state;              // "" when a burn of that kind can start, else why not
+    // "" when a burn of that kind can start, else the very sentence the burn would end with:
+    // the writer check's first (CheckWriter), then what the burn finds of the disc.
+    QString state;
 };
 
 // The writers of the drive map, in map order.

@@ -3,6 +3,7 @@
 // settings, events and log pages, for a person to look at. QM_SCREENSHOT_BURNER names the first file
 // (the others go beside it as -events.png, -written.png, -log.png); without it the pictures are only checked to be drawn.
 #include "cdtools/BurnerDrivePanel.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/cdtools_burner/BurnerWindowFixture.h"
 #include "tests/cdtools_burner/ShownWhole.h"
@@ -108,13 +109,13 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     const QString missing = QDir(sourceFolder).filePath(QStringLiteral("a folder that is not there/Holiday pictures and songs.iso"));
     FrmDataBurner3* w = openMp3Maker({missing, blankDrive(QStringLiteral("iso"))});
     w->show();
+    const int ownHeight = w->height();
     startMp3Burn(w);
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
     QTest::qWait(200);
     EXPECT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("does not exist"))) << w->lblCurrentTrack->text().toStdString();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
-    const int shrunk = w->cTabControl1->height();
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DATABURNER_LONG");
     if (!out.isEmpty())
         w->grab().toImage().save(out);
@@ -123,7 +124,9 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     w->repaint();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
-    EXPECT_GT(w->cTabControl1->height(), shrunk);
+    // The window and its pages are laid out as before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
+    EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
 }
 
 TEST_F(BurnerPicture, DataBurnerSettingsPage)
