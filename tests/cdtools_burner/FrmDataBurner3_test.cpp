@@ -423,16 +423,10 @@ TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles
             w->chkJOLIET->setChecked(false);
             w->chkUDF->setChecked(true);
         }
-        struct TakesADisc : FakeMessageBox {
-            explicit TakesADisc(const QString& drive) : FakeMessageBox(platform::vbOK), image(drive) {}
-            int show(const platform::MessageBoxRequest& r, QWidget* parent) override
-            {
-                if (r.prompt.startsWith(QStringLiteral("Burn CD?")))
-                    fixtures::writeFile(image, "a disc put in meanwhile");
-                return FakeMessageBox::show(r, parent);
-            }
-            QString image;
-        } taking(iso);
+        box.whileShown = [&](const platform::MessageBoxRequest& r) {
+            if (r.prompt.startsWith(QStringLiteral("Burn CD?")))
+                fixtures::writeFile(iso, "a disc put in meanwhile");
+        };
         w->cmdConvert_Click();
         ASSERT_TRUE(waitIdle(w));
         const QString says = QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(QFileInfo(iso).fileName());
