@@ -9,14 +9,13 @@
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/support/DiscImages.h"
+#include "tests/support/ScreenPicture.h"
 #include "tests/support/PanelColour.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QImage>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -29,7 +28,8 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     ProgramOptions.picTextColor = 16777215;
     const QString written = discimages::WriteBinCue(sourceFolder, QStringLiteral("written"), {{true, 300}});
     // A drive whose data file is already there: its state and the burn's refusal are long.
-    useDrives({blankDrive(QStringLiteral("cue")), written, takenDrive(sourceFolder, QStringLiteral("Concert recorded live at the town hall"))});
+    useDrives({blankDrive(QStringLiteral("cue")), written, takenDrive(sourceFolder, QStringLiteral("Concert recorded live at the town hall")),
+               blankDrive(QStringLiteral("iso"))});
     QStringList files;
     for (int i = 1; i <= 3; ++i)
         files << makeWav(QStringLiteral("Track %1.wav").arg(i), fixtures::Pcm{}, 1);
@@ -72,6 +72,18 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     EXPECT_SHOWN_WHOLE(w->DrivePanel->lblState);
     if (!out.isEmpty())
         w->grab().toImage().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-long.png")));
+    // A drive that writes data discs only: the burn's sentence, and no room for audio
+    // (-dataonly.png).
+    w->DrivePanel->cboDrv->setCurrentIndex(3);
+    Q_EMIT w->DrivePanel->cboDrv->activated(3);
+    QTest::qWait(100);
+    EXPECT_EQ(w->DrivePanel->lblState->text(), QStringLiteral("The drive 'G: blank.iso' writes data discs only; audio cannot be burned to it."));
+    EXPECT_SHOWN_WHOLE(w->DrivePanel->lblState);
+    EXPECT_EQ(w->DrivePanel->lblDiskSize->text(), QStringLiteral("0"));
+    if (!out.isEmpty())
+        w->grab().toImage().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-dataonly.png")));
+    w->DrivePanel->cboDrv->setCurrentIndex(2);
+    Q_EMIT w->DrivePanel->cboDrv->activated(2);
     w->cmdConvert->click();
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
     QTest::qWait(200);
@@ -117,8 +129,10 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DATABURNER_LONG");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         w->grab().toImage().save(out);
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    }
     w->cboDrv->setCurrentIndex(1);
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
     w->repaint();
@@ -156,9 +170,7 @@ TEST_F(BurnerPicture, DataBurnerSettingsPage)
     ASSERT_FALSE(first.isNull());
     if (!out.isEmpty()) {
         first.save(out);
-        QTest::qWait(500);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
     }
     w->cmbEngine->setCurrentIndex(1);
     QTest::qWait(100);

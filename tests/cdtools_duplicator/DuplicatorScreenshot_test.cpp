@@ -10,6 +10,7 @@
 #include "foundation/mdlFunctions.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/batchtools/ClippedCaptions.h"
+#include "tests/support/ScreenPicture.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -161,8 +162,10 @@ TEST_F(DuplicatorPicture, ALongSourceRefusalIsReadableWholeAndAnotherWriterClear
     w->tmrState_Timer();  // the check again, as every few seconds
     QTest::qWait(200);
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DUPLICATOR_SOURCE");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         w->grab().toImage().save(out);
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    }
     const QString refusal = w->lblCDStatus->text();
     ASSERT_TRUE(refusal.startsWith(QStringLiteral("The drive 'D: copy.cue' holds no disc and cannot be written: its folder '")))
         << refusal.toStdString();
