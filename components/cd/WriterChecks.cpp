@@ -110,27 +110,26 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind, bool stateKnown)
 }
 
 // What stands in the drive's place, whatever the kind of burn: its refusal when a disc could not
-// be burned there, with `takesNoDisc` when no disc put in would change that.
+// be burned there.
 WriterCheck placeCheck(const Drive& drive)
 {
     QString why;
     switch (ImageSlotOf(drive, &why)) {
-    case ImageSlot::Blocked: return {errCannotWrite, why, false, why};
+    case ImageSlot::Blocked: return {errCannotWrite, why, false};
     case ImageSlot::Disc:
         // Taking the image away is taking the disc out.
         if (drive.kind != Drive::Device)
-            return {errCannotWrite, notEmptyRefusal(drive), true, {}};
+            return {errCannotWrite, notEmptyRefusal(drive), true};
         break;
     case ImageSlot::Empty: break;
     }
     switch (FileDriveOf(drive, &why)) {
     // A plain file has no tray: no other disc goes in, and the user's bytes are never written
-    // over. It is only full, though, not a place where no disc can be: the data burner asks
-    // about it as about a disc that is not empty.
-    case FileDrive::HoldsBytes: return {errCannotWrite, why, false, {}};
+    // over.
+    case FileDrive::HoldsBytes: return {errCannotWrite, why, false};
     // A pipe, folder or link that leads nowhere at a device path takes no disc at all.
     case FileDrive::NoFile:
-    case FileDrive::DanglingLink: return {errNoWriter, why, false, why};
+    case FileDrive::DanglingLink: return {errNoWriter, why, false};
     case FileDrive::Blank: break;
     }
     return {};
