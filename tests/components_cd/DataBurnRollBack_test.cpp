@@ -1,7 +1,7 @@
-// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-// A file another program cuts short or rewrites while a data burn reads it: the burn names the
-// file with error 2. A drive the burn writes through a part file (an image drive, a plain-file
-// drive) is left as it was; a disc written in place is burned, and the sentence says so. The
+// What a data burn that does not end well leaves at its drive. A drive the burn writes through a
+// part file (an image drive, a plain-file drive) is left as it was, whether a source changed or
+// the burn was killed; a disc written in place is burned, and the sentence says so. A file
+// another program cuts short or rewrites while the burn reads it is named with error 2. The
 // files change from the burn's own callback as its write begins, on its thread, so the moment
 // is the same at every run.
 #include "components/cd/Burning.h"
@@ -9,15 +9,18 @@
 #include "tests/support/PlainUserPermissions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -45,7 +48,7 @@ void change(const QString& file, Change how)
     ASSERT_EQ(f.write(QByteArray(4096, 'N')), 4096);
 }
 
-class ChangedSources : public testing::Test {
+class DataBurnRollBack : public testing::Test {
 protected:
     void TearDown() override { qputenv("QUILLMERE_DRIVES", ""); }
     cd::Drive writer(const QString& path)
@@ -90,7 +93,7 @@ protected:
 // A drive written through a part file holds nothing of a burn whose source changed, whichever
 // engine made the image and however the file changed: the burn fails with error 2 naming the
 // file, and the next burn finds the drive as blank as before.
-TEST_F(ChangedSources, APartFileDriveIsLeftAsItWasAndTheFileIsNamed)
+TEST_F(DataBurnRollBack, APartFileDriveIsLeftAsItWasAndTheFileIsNamed)
 {
     const QString emptyFile = path(QStringLiteral("empty.img"));
     ASSERT_TRUE(fixtures::writeFile(emptyFile, QByteArray()));
@@ -140,7 +143,7 @@ TEST_F(ChangedSources, APartFileDriveIsLeftAsItWasAndTheFileIsNamed)
 // is written into the file itself, as to a device's disc, which a burn cannot take back. A
 // source that changes meanwhile is named with error 2, and the sentence says the disc was
 // written; one that does not leaves a disc that reads.
-TEST_F(ChangedSources, ADiscWrittenInPlaceSaysItWasWrittenAndWhichFileChanged)
+TEST_F(DataBurnRollBack, ADiscWrittenInPlaceSaysItWasWrittenAndWhichFileChanged)
 {
     const QString folder = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -173,7 +176,7 @@ TEST_F(ChangedSources, ADiscWrittenInPlaceSaysItWasWrittenAndWhichFileChanged)
 // The same through the program's own start-up (cd-driver), as a user meets it: the file cut short
 // at the burn's first progress line, with either engine, the second also with UDF; the drive is
 // as it was and the next burn takes it.
-TEST_F(ChangedSources, CdDriverSaysTheFileAndLeavesTheDriveAsItWas)
+TEST_F(DataBurnRollBack, CdDriverSaysTheFileAndLeavesTheDriveAsItWas)
 {
     const QString big = sources.filePath(QStringLiteral("big.bin"));
     const QString plain = path(QStringLiteral("p.img"));
@@ -231,6 +234,49 @@ TEST_F(ChangedSources, CdDriverSaysTheFileAndLeavesTheDriveAsItWas)
         burnfixtures::cdDriver({plain}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), big});
     EXPECT_EQ(again.status, 0) << again.err.toStdString();
     EXPECT_EQ(burnfixtures::isoRootNames(plain), QStringList{QStringLiteral("big.bin")});
+}
+
+// A burn to a plain-file drive killed by a signal takes its part file with it: the drive's empty
+// file is as it was, and nothing else is left beside it.
+TEST_F(DataBurnRollBack, AKilledBurnLeavesThePlainFileAsItWas)
+{
+    const QString big = sources.filePath(QStringLiteral("big.bin"));
+    const QString plain = path(QStringLiteral("p.img"));
+    ASSERT_TRUE(fixtures::writeFile(plain, QByteArray()));
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        {
+            QFile f(big);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(qint64(600) << 20));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLMERE_DRIVES"), plain);
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+                {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), big});
+        ASSERT_TRUE(p.waitForStarted());
+        // The part file, growing.
+        QElapsedTimer t;
+        t.start();
+        const auto written = [&] {
+            for (const QString& name : entries(dir.path()))
+                if (name.startsWith(QLatin1Char('.')) && QFileInfo(path(name)).size() > 4 * 1024 * 1024)
+                    return true;
+            return false;
+        };
+        while (!written()) {
+            ASSERT_LT(t.elapsed(), 60000) << "the burn never started writing";
+            ASSERT_EQ(p.state(), QProcess::Running) << "the burn ended before it could be killed";
+            QThread::msleep(2);
+        }
+        ASSERT_EQ(::kill(pid_t(p.processId()), sig), 0);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("p.img")});
+        EXPECT_EQ(QFileInfo(plain).size(), 0);
+    }
 }
 
 }  // namespace
