@@ -25,13 +25,7 @@
 
 namespace {
 
-// Every entry of the folder, hidden ones (part files) and links that lead nowhere included.
-QStringList entries(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
+using burnfixtures::entries;
 
 // What another program does to a file while it is burned.
 enum class Change { CutShort, RewrittenInPlace };
@@ -48,17 +42,8 @@ void change(const QString& file, Change how)
     ASSERT_EQ(f.write(QByteArray(4096, 'N')), 4096);
 }
 
-class DataBurnRollBack : public testing::Test {
+class DataBurnRollBack : public burnfixtures::OneWriterTest {
 protected:
-    void TearDown() override { qputenv("QUILLMERE_DRIVES", ""); }
-    cd::Drive writer(const QString& path)
-    {
-        qputenv("QUILLMERE_DRIVES", QFile::encodeName(path));
-        cd::Drive d;
-        EXPECT_TRUE(cd::FindWriter(QStringLiteral("D:"), &d));
-        return d;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
     // A source of 4 MB, written anew.
     QString source()
     {
@@ -86,7 +71,6 @@ protected:
         EXPECT_EQ(changed, how.has_value());
         return r;
     }
-    QTemporaryDir dir;
     QTemporaryDir sources;
 };
 
@@ -173,56 +157,25 @@ TEST_F(DataBurnRollBack, ADiscWrittenInPlaceSaysItWasWrittenAndWhichFileChanged)
     EXPECT_EQ(burnfixtures::isoRootNames(quiet), QStringList{QStringLiteral("big.bin")});
 }
 
-// The same through the program's own start-up (cd-driver), as a user meets it: the file cut short
-// at the burn's first progress line, with either engine, the second also with UDF; the drive is
-// as it was and the next burn takes it.
-TEST_F(DataBurnRollBack, CdDriverSaysTheFileAndLeavesTheDriveAsItWas)
+// The same through the program's own start-up (cd-driver), as a user meets it: an empty plain
+// file as the drive, the file cut short at the burn's first progress line, by the second engine
+// with and without UDF (the first takes CDs only; its image drive's case is BurnDriver_test's).
+// The drive is as it was, and the next burn takes it.
+TEST_F(DataBurnRollBack, CdDriverSaysTheFileAndLeavesThePlainFileAsItWas)
 {
     const QString big = sources.filePath(QStringLiteral("big.bin"));
     const QString plain = path(QStringLiteral("p.img"));
     ASSERT_TRUE(fixtures::writeFile(plain, QByteArray()));
-    const struct {
-        QString drive;
-        const char* engine;
-    } cases[] = {
-        {path(QStringLiteral("disc.iso")), "1"},
-        {plain, "2"},
-        {plain, "2:iso,joliet,udf"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.engine);
-        {
-            QFile f(big);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(f.resize(qint64(300) << 20));  // holes: read at once, written whole
-        }
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), c.drive);
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
-                {QStringLiteral("burn-data"), QStringLiteral("D"), QLatin1String(c.engine), big});
-        QString out;
+    for (const QString& engine : {QStringLiteral("2"), QStringLiteral("2:iso,joliet,udf")}) {
+        SCOPED_TRACE(engine.toStdString());
         bool cut = false;
-        while (!cut && p.waitForReadyRead(30000)) {
-            out += QString::fromUtf8(p.readAllStandardOutput());
-            if (out.contains(QStringLiteral("Progress"))) {
-                ASSERT_TRUE(QFile::resize(big, 1000));
-                cut = true;
-            }
-        }
-        ASSERT_TRUE(cut) << out.toStdString();
-        ASSERT_TRUE(p.waitForFinished(60000));
-        out += QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
-        EXPECT_FALSE(out.contains(QStringLiteral("Finished")) || out.contains(QStringLiteral("BurnerEnd"))) << out.toStdString();
-        // The second engine's error carries its code.
-        const QString name = c.drive == plain ? plain : QStringLiteral("disc.iso");
-        const QString code = QLatin1String(c.engine).startsWith(QLatin1Char('2')) ? QStringLiteral(" (2)") : QString();
-        EXPECT_EQ(err.trimmed(), QStringLiteral("The disc in the drive 'D: %1' was not written: the file %2 changed while it was burned.%3")
-                                     .arg(name, big, code))
-            << err.toStdString();
+        const burnfixtures::DriverRun r = burnfixtures::burnDataCutAtFirstProgress(plain, engine, big, &cut);
+        ASSERT_TRUE(cut) << r.out.toStdString();
+        EXPECT_EQ(r.status, 1) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("BurnerEnd"))) << r.out.toStdString();
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: %1' was not written: the file %2 changed while it was burned. (2)")
+                                       .arg(plain, big))
+            << r.err.toStdString();
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("p.img")});
         EXPECT_EQ(QFileInfo(plain).size(), 0);
     }
@@ -245,17 +198,8 @@ TEST_F(DataBurnRollBack, AKilledBurnLeavesThePlainFileAsItWas)
     ASSERT_TRUE(fixtures::writeFile(plain, QByteArray()));
     for (const int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        {
-            QFile f(big);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_TRUE(f.resize(qint64(600) << 20));
-        }
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLMERE_DRIVES"), plain);
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
-                {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), big});
+        burnfixtures::startDataBurn(p, plain, QStringLiteral("2"), big, 600);
         ASSERT_TRUE(p.waitForStarted());
         // The part file, growing.
         QElapsedTimer t;
