@@ -730,6 +730,13 @@ void BatchToolWindow::PlaceTabPanels()
         bar->setValue(bar->maximum());
 }
 
+int BatchToolWindow::LaidOutPageHeight() const
+{
+    // The bar and the frame around the page take the same pixels however tall the control is.
+    const int around = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
+    return TwipsToPixels(Layout::pages).height() - around;
+}
+
 int BatchToolWindow::LeastTabControlHeight() const
 {
     // The bar and the frame around the page.

@@ -177,6 +177,8 @@ protected:
     // The height in pixels the tab control keeps, at least, to show the page shown now whole:
     // every control of the settings or events page, the log's frame and a few of its lines.
     int LeastTabControlHeight() const;
+    // The height in pixels of a page as the window lays it out, before it grows for a long text.
+    int LaidOutPageHeight() const;
     // Fills the target formats afresh and chooses the options window's default.
     void LoadTargetFormats();
     // Selects the stored default format, or the first one offered where it is not.

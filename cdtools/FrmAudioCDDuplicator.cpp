@@ -102,10 +102,13 @@ FrmAudioCDDuplicator::FrmAudioCDDuplicator() : BatchToolWindow(duplicatorSpec())
     cmdCloseCD = button(QStringLiteral("Close"), "cmdCloseCD", TabSettings, 7380, 150);
     lblCDStatus = label(QStringLiteral("Ready."), TabSettings, 2400, 555, 6075);
     lblCDStatus->setObjectName(QStringLiteral("lblCDStatus"));
-    // A refusal naming the drive, its path and the reason wraps down to the writer's row; what
-    // does not fit there is the label's tip (and the status's, whole).
+    // A refusal naming the drive, its path and the reason wraps under the source drive: the
+    // writer's rows make way for its lines, and the pages grow, and the window with them, by the
+    // lines still missing; what the screen has no room for is the label's tip (and the status's,
+    // whole).
     m_cdStatusFit = new StatusLineFit(lblCDStatus, QRect(TwipsToPixels(2400), TwipsToPixels(555), TwipsToPixels(6075), TwipsToPixels(960 - 555) - 2),
                       StatusLineFit::Grow::Down);
+    m_cdStatusFit->GrowsWindow(this, TwipsToPixels(Layout::pages).bottom() + 1);
     chkOnTheFly = new QCheckBox(QStringLiteral("On The Fly - Duplicate without using a temp folder"), TabSettings);
     chkOnTheFly->setObjectName(QStringLiteral("chkOnTheFly"));
     PlaceTw(chkOnTheFly, 240, 2070, 6000, 285);
@@ -213,6 +216,9 @@ void FrmAudioCDDuplicator::placeWriterPanel()
     // The disc-state row is kept, hidden, with its text and colour still set.
     p.Label5->hide();
     lblState->hide();
+    m_cdStatusFit->Pushes({p.Label1, cboDrv, cmdOpenDestCD, cmdClose, p.Label2, cboSpeed, p.Label3, lblDiskSize, p.Label4, lblDiskCapacity,
+                           p.Label5, lblState, chkOnTheFly},
+                          LaidOutPageHeight());
     // What the last run said of its writer is not said of the one chosen now.
     connect(cboDrv, &QComboBox::activated, this, [this] {
         if (TaskRunning())

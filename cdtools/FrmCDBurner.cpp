@@ -167,14 +167,12 @@ void FrmCDBurner::UseBurnerComponent(std::unique_ptr<cAudioBurner> component)
     // page's foot, the gauge hidden meanwhile (no disc can be burned to that drive anyway), and
     // the pages grow, and the window with them, by the lines still missing.
     PlaceTw(DrivePanel->lblState, 1500, 1200, 7260, 255);
-    const QRect pages = TwipsToPixels(Layout::pages);  // as the window lays them out
-    const int aroundPage = cTabControl1->height() - TwipsToPixels(cTabControl1->ClientHeight());
-    const int pageHeight = pages.height() - aroundPage;
-    DrivePanel->StateFit = new StatusLineFit(
-        DrivePanel->lblState, QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260), pageHeight - TwipsToPixels(1200) - 2),
-        StatusLineFit::Grow::Down);
+    DrivePanel->StateFit = new StatusLineFit(DrivePanel->lblState,
+                                             QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260),
+                                                   LaidOutPageHeight() - TwipsToPixels(1200) - 2),
+                                             StatusLineFit::Grow::Down);
     DrivePanel->StateFit->Covers({prgSize, Label10, Label11, lblDataSize});
-    DrivePanel->StateFit->GrowsWindow(this, pages.bottom() + 1);
+    DrivePanel->StateFit->GrowsWindow(this, TwipsToPixels(Layout::pages).bottom() + 1);
     // What the last burn said was about the drive it went to, not the one chosen now.
     connect(DrivePanel->cboDrv, &QComboBox::activated, this, [this] {
         if (cmdConvert->isEnabled())

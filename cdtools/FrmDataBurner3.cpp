@@ -514,31 +514,8 @@ void FrmDataBurner3::cmdConvert_Click()
     prgCurrnet->Value(0);
     prgTotal->Value(0);
     Log(QStringLiteral("Preparing to burn: ") + QString::number(cGrid1->Rows()) + QStringLiteral(" tracks."));
-    if (cmbEngine->currentIndex() == 0) {
-        const QString letter = driveLetter();
-        const QString drive = cboDrv->currentText().left(2);
-        // A drive that can take no disc at all says why; asking for an empty disc would not help.
-        const QString problem = cAudioDataBurner1->DriveProblem(letter);
-        if (!problem.isEmpty()) {
-            Log(problem);
-            lblCurrentTrack->setText(problem);
-            platform::MsgBox(problem, platform::vbExclamation | platform::vbOKOnly, QString(), this);
-            Log(QStringLiteral("Aborted."));
-            return;
-        }
-        QString why;
-        if (!cAudioDataBurner1->IsDriveReady(letter))
-            why = QStringLiteral("The CD drive '") + drive + QStringLiteral("' is not ready.");
-        else if (!cAudioDataBurner1->IsDiscEmpty(letter))
-            why = QStringLiteral("The CD drive '") + drive + QStringLiteral("' is not empty.");
-        if (!why.isEmpty()) {
-            Log(why);
-            platform::MsgBox(QStringLiteral("Please insert an empty media into drive: ") + drive,
-                             platform::vbInformation | platform::vbOKOnly, QString(), this);
-            Log(QStringLiteral("Aborted."));
-            return;
-        }
-    }
+    if (!writerTakesTheBurn())
+        return;
     SetDestination();
     CreateFolderPath(GetBurnTempFolder());
     m_lCurrentRow = 1;
@@ -548,6 +525,39 @@ void FrmDataBurner3::cmdConvert_Click()
     cTabControl1_TabClick(cTabControl1->TabIndex(QStringLiteral("Log")));
     m_lTimerTicks = 1;
     ConvertTracks(true);
+}
+
+bool FrmDataBurner3::writerTakesTheBurn()
+{
+    // The burn's own check of the writer, asked before a row is prepared: what the burn would
+    // refuse whatever disc the drive holds is said in the burn's sentence, and asking for an
+    // empty disc would not help.
+    const bool first = cmbEngine->currentIndex() == 0;
+    const QString problem = first ? cAudioDataBurner1->DriveProblem(driveLetter()) : cBurner1->DeviceProblem(cboDrv->currentIndex());
+    if (!problem.isEmpty()) {
+        Log(problem);
+        lblCurrentTrack->setText(problem);
+        platform::MsgBox(problem, platform::vbExclamation | platform::vbOKOnly, QString(), this);
+        Log(QStringLiteral("Aborted."));
+        return false;
+    }
+    if (!first)
+        return true;
+    // The first engine asks for an empty disc where another disc would do.
+    const QString letter = driveLetter();
+    const QString drive = cboDrv->currentText().left(2);
+    QString why;
+    if (!cAudioDataBurner1->IsDriveReady(letter))
+        why = QStringLiteral("The CD drive '") + drive + QStringLiteral("' is not ready.");
+    else if (!cAudioDataBurner1->IsDiscEmpty(letter))
+        why = QStringLiteral("The CD drive '") + drive + QStringLiteral("' is not empty.");
+    if (why.isEmpty())
+        return true;
+    Log(why);
+    platform::MsgBox(QStringLiteral("Please insert an empty media into drive: ") + drive, platform::vbInformation | platform::vbOKOnly,
+                     QString(), this);
+    Log(QStringLiteral("Aborted."));
+    return false;
 }
 
 void FrmDataBurner3::ConvertTracks(bool taskStart)

@@ -132,6 +132,9 @@ protected:
 
 private:
     void stageLine(const QString& text);
+    // The writer checks of a task's start, for either engine; false, said, when the burn would be
+    // refused.
+    bool writerTakesTheBurn();
     void burnEnded();
     bool copyRows();  // false when the loop was aborted
     void endOfStage(int result);

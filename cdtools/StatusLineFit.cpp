@@ -64,6 +64,15 @@ void StatusLineFit::Yields(QWidget* widget, std::function<void()> layOutInside, 
     place(false);
 }
 
+void StatusLineFit::Pushes(const QList<QWidget*>& widgets, int foot)
+{
+    m_pushed.removeIf([&](const Pushed& p) { return !p.widget || widgets.contains(p.widget.data()); });
+    for (QWidget* w : widgets)
+        m_pushed << Pushed{w, w->geometry()};
+    m_pushFoot = foot;
+    place(false);
+}
+
 void StatusLineFit::GrowsWindow(QWidget* window, int line)
 {
     m_growth = WindowGrowth::of(window);
@@ -141,6 +150,7 @@ void StatusLineFit::place(bool relayYielding)
         return;
     }
     m_label->setGeometry(placedNow(m_ownPlace));
+    placePushed(0);
     if (m_growth)
         m_growth->Ask(this, m_growthLine, 0);
     placeYielding(relayYielding);
@@ -154,8 +164,10 @@ void StatusLineFit::placeInRoom(bool relayYielding)
     if (!m_growth && m_label->parentWidget())
         room = room.intersected(m_label->parentWidget()->rect());
     const int needed = wrappedHeight(m_label, room.width(), m_placedText);
-    QRect lines = m_grow == Grow::Down ? linesDown(room, needed) : linesUp(room, needed);
-    const int grown = std::max(0, lines.bottom() - room.bottom());
+    // Below the widgets that make way, what is free of the parent is the lines' too.
+    const QRect reach = m_grow == Grow::Down ? room.adjusted(0, 0, 0, pushSlack()) : room;
+    QRect lines = m_grow == Grow::Down ? linesDown(reach, needed) : linesUp(room, needed);
+    const int grown = std::max(0, lines.bottom() - reach.bottom());
     // Cut short, the text keeps its start in view (its end in the tip) rather than losing it
     // above the label's top, in whole lines.
     const bool cut = lines.height() < needed;
@@ -171,6 +183,7 @@ void StatusLineFit::placeInRoom(bool relayYielding)
     m_label->setGeometry(lines);
     m_label->setAlignment(Qt::AlignLeft | (cut || m_grow == Grow::Down ? Qt::AlignTop : Qt::AlignBottom));
     setLinesCut(cut);
+    placePushed(std::max(0, lines.bottom() - room.bottom()));
     placeYielding(relayYielding);
     if (m_growth)
         m_growth->Ask(this, m_growthLine, grown);
@@ -219,6 +232,22 @@ void StatusLineFit::placeYielding(bool relayAlways)
         if (y.layOutInside)
             y.layOutInside();
     }
+}
+
+int StatusLineFit::pushSlack() const
+{
+    int lowest = -1;
+    for (const Pushed& p : m_pushed)
+        if (p.widget && !p.widget->isHidden())
+            lowest = std::max(lowest, p.ownPlace.bottom());
+    return lowest < 0 ? 0 : std::max(0, m_pushFoot - 1 - lowest);
+}
+
+void StatusLineFit::placePushed(int by)
+{
+    for (const Pushed& p : std::as_const(m_pushed))
+        if (p.widget && p.widget->geometry() != p.ownPlace.translated(0, by))
+            p.widget->setGeometry(p.ownPlace.translated(0, by));
 }
 
 void StatusLineFit::setLinesCut(bool cut)

@@ -21,7 +21,8 @@ class WindowGrowth;
 // lies in the room draws back from the lines, so nothing of it is covered (see Yields). A text
 // longer than all that can give makes the window taller (see GrowsWindow), never past the
 // height of its screen: the lines that do not fit then are cut, the whole text in the label's
-// tip. The text is the label's, however it is set. Lives as long as the label.
+// tip. Widgets below a room that grows down may instead make way (see Pushes). The text is the
+// label's, however it is set. Lives as long as the label.
 class StatusLineFit final : public QObject {
 public:
     enum class Grow { Down, Up };
@@ -37,6 +38,12 @@ public:
     // then lays out what it holds; it goes back when the label does. `heightKept`, when given,
     // is the height in pixels the widget keeps whatever the label needs (what it shows now, whole).
     void Yields(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept = {});
+    // Widgets of the label's parent just below a room that grows down: while the label's lines
+    // reach past the room's foot, they move down as far (their sizes kept), so nothing of them is
+    // hidden or covered, and the lines may reach as far below them as `foot` (the parent's pixels
+    // as laid out) leaves free before the window grows. They go back when the label does. A
+    // widget given again (or a new one) is taken at the place it has now; one that went is let go.
+    void Pushes(const QList<QWidget*>& widgets, int foot);
     // Where the room (with what Yields gives) is too short for the text, the window grows by
     // the lines missing, at `line` (the window's pixels as first laid out; for a room that grows
     // up, its foot): what lies below the line moves down, what the line crosses grows taller.
@@ -54,6 +61,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Pushed {
+        QPointer<QWidget> widget;
+        QRect ownPlace;
+    };
     struct Yielding {
         QPointer<QWidget> widget;
         QRect ownPlace;
@@ -74,6 +85,9 @@ private:
     QRect linesUp(const QRect& room, int needed) const;
     int growthFor(int missing) const;
     void placeYielding(bool relayAlways);
+    // How far below the pushed widgets the lines may reach before the window grows.
+    int pushSlack() const;
+    void placePushed(int by);
     // Gives the label the whole text as its tip while its lines are cut, its own tip after.
     void setLinesCut(bool cut);
     // A rectangle of the label's parent as laid out at first, where it is now the window has grown
@@ -95,6 +109,8 @@ private:
     QList<QPointer<QWidget>> m_hidden;  // of m_covered, those the room hid
     QList<QPointer<QWidget>> m_refitOnShow;
     QList<Yielding> m_yielding;
+    QList<Pushed> m_pushed;
+    int m_pushFoot = 0;
     QPointer<WindowGrowth> m_growth;
     int m_growthLine = 0;
 };

@@ -112,10 +112,12 @@ public:
     bool IsDiscEmpty(const QString& letter) const override { return facts(letter).blank; }
     QString DriveProblem(const QString& letter) const override
     {
-        // The burn's own check of its writer: whatever stands in the drive's place that no disc
-        // of either kind changes.
+        // The burn's own check of its writer: whatever it would refuse that no other disc helps.
         cd::Drive d;
-        return cd::FindWriter(letter, &d) ? cd::CheckWriter(d, cd::BurnKind::Data).takesNoDisc : QString();
+        if (!cd::FindWriter(letter, &d))
+            return {};
+        const cd::WriterCheck check = cd::CheckWriter(d, cd::BurnKind::CdData);
+        return check.anotherDiscHelps ? QString() : check.text;
     }
     void OpenTray(const QString& letter) override
     {
@@ -190,7 +192,7 @@ private:
     cd::DiscFacts facts(const QString& letter) const
     {
         cd::Drive d;
-        return cd::FindWriter(letter, &d) ? cd::QueryDisc(d, cd::BurnKind::Data) : cd::DiscFacts{};
+        return cd::FindWriter(letter, &d) ? cd::QueryDisc(d, cd::BurnKind::CdData) : cd::DiscFacts{};
     }
 
     components::BurnRun m_run;
@@ -223,6 +225,11 @@ public:
         m_iso = m_joliet = true;
         m_udf = false;
         m_volume.clear();
+    }
+    QString DeviceProblem(long deviceIndex) const override
+    {
+        const QList<cd::Drive> list = devices();
+        return deviceIndex >= 0 && deviceIndex < list.size() ? cd::CheckWriter(list.at(int(deviceIndex)), cd::BurnKind::Data).text : QString();
     }
     void UseISO(bool on) override { m_iso = on; }
     void UseJoliet(bool on) override { m_joliet = on; }

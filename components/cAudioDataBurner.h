@@ -23,8 +23,10 @@ public:
     virtual long WriteSpeed(long index) const = 0;      // KB/s
     virtual bool IsDriveReady(const QString& letter) const = 0;
     virtual bool IsDiscEmpty(const QString& letter) const = 0;
-    // Why no disc at all can be burned in the drive (an image that cannot be written where the
-    // drive keeps it): one sentence; "" otherwise.
+    // Why the burn would refuse the drive whatever disc it holds (an image that cannot be written
+    // where the drive keeps it, a drive that writes audio discs only, a plain file, which holds
+    // bytes or is no CD): the one sentence the burn would say, checked by the burn's own check;
+    // "" otherwise. No other disc helps such a drive, so nobody is asked for one.
     virtual QString DriveProblem(const QString&) const { return {}; }
     virtual void OpenTray(const QString& letter) = 0;
     virtual void CloseTray(const QString& letter) = 0;

@@ -22,6 +22,10 @@ public:
     virtual long DeviceCount() const = 0;
     virtual QString DevicePath(long index) const = 0;  // "E:", from 0
     virtual QString DeviceName(long index) const = 0;  // the model or the image's file name
+    // Why a burn to that device would be refused as it stands now: the one sentence the burn's own
+    // check says (a drive that writes audio discs only, an image drive holding a disc, a link
+    // that leads nowhere ...); "" where the burn may go on.
+    virtual QString DeviceProblem(long) const { return {}; }
     virtual void NewImage() = 0;
     virtual void UseISO(bool on) = 0;
     virtual void UseJoliet(bool on) = 0;

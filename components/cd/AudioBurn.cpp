@@ -197,12 +197,6 @@ private:
     QList<int64_t> m_sectors;
 };
 
-// Why the audio image cannot be written beside the drive's cue sheet.
-BurnResult cannotWriteBeside(const Drive& drive, const QString& why)
-{
-    return failed(errCannotWrite, QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") + why);
-}
-
 // Copies cached track `i` of `count` to the end of the image's data file, telling of its progress
 // and of the whole burn's.
 std::optional<BurnResult> copyTrack(const Drive& drive, const QString& raw, QFile& out, int i, int count, const BurnCallbacks& cb,
@@ -330,12 +324,12 @@ BurnResult burnAudioImage(const Drive& drive, const TrackCache& cache, const Bur
     PartFile bin(binTarget);
     QFile out(bin.heldPath());
     if (!bin.ok() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return cannotWriteBeside(drive, bin.ok() ? out.errorString() : bin.error());
+        return failed(errCannotWrite, cannotWriteBeside(drive, bin.ok() ? out.errorString() : bin.error()));
     // The cue sheet's part file is made now, while nothing stands at the sheet's name, so that
     // what appears there during the burn is seen as a file of someone else's.
     PartFile sheet(drive.path);
     if (!sheet.ok())
-        return cannotWriteBeside(drive, sheet.error());
+        return failed(errCannotWrite, cannotWriteBeside(drive, sheet.error()));
     QList<int64_t> firsts;
     if (std::optional<BurnResult> refused = writeDataFile(drive, cache, out, cb, stop, &firsts))
         return *refused;
@@ -368,12 +362,12 @@ BurnResult burnAudioDevice(const Drive& drive, const TrackCache& cache, int spee
     const QStringList& raws = cache.raws();
     BusyMark busy(drive.path);
     if (!busy.taken())
-        return failed(errBusy, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."));
+        return failed(errBusy, busyRefusal(drive));
     Grab g(libburnAddress(drive.path), true);
     if (!g.ok())
-        return failed(errNoWriter, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: ") + g.error());
-    if (burn_disc_get_status(g.drive()) != BURN_DISC_BLANK)
-        return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."));
+        return failed(errNoWriter, cannotUseRefusal(drive, g.error()));
+    if (const QString refusal = discStatusRefusal(drive, burn_disc_get_status(g.drive())); !refusal.isEmpty())
+        return failed(errCannotWrite, refusal);
     const int64_t total = cache.totalSectors();
     const int64_t room = int64_t(burn_disc_available_space(g.drive(), nullptr)) / kDataSectorBytes;
     if (room > 0 && total > room)
@@ -466,7 +460,7 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         return doesNotFit();
     BusyMark busy(drive.path);
     if (!busy.taken())
-        return failed(errBusy, QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."));
+        return failed(errBusy, busyRefusal(drive));
     return burnAudioImage(drive, cache, cb, stop);
 }
 

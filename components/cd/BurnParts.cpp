@@ -16,6 +16,11 @@ QString cannotWriteImage(const Drive& drive, const QString& why)
     return cannotWriteIn(QStringLiteral("The disc image"), QFileInfo(drive.path).absolutePath(), why);
 }
 
+QString cannotWriteBeside(const Drive& drive, const QString& why)
+{
+    return QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") + why;
+}
+
 QString notPutInPlace(const QString& target, const QString& why)
 {
     return QStringLiteral("The disc image cannot be put in place: ") + ShownControls(target) +

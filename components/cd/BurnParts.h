@@ -19,6 +19,22 @@ inline BurnResult written() { return {BurnResult::Written, 0, {}}; }
 // The drive as every sentence of a burn names it.
 inline QString quoted(const Drive& drive) { return QLatin1Char('\'') + drive.name + QLatin1Char('\''); }
 
+// The sentences a burn ends with for its drive and the disc it finds there, which the disc's
+// state (QueryDisc) shows before the burn.
+inline QString busyRefusal(const Drive& drive) { return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" is busy."); }
+inline QString cannotUseRefusal(const Drive& drive, const QString& why)
+{
+    return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be used: ") + why;
+}
+inline QString notEmptyRefusal(const Drive& drive)
+{
+    return QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty.");
+}
+inline QString notACdRefusal(const Drive& drive)
+{
+    return QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not a CD.");
+}
+
 // Why `what` could not be written in `folder`, with the system's reason: it names the place
 // whose file system ran out, which is not the drive's.
 QString cannotWriteIn(const QString& what, const QString& folder, const QString& why);
@@ -26,6 +42,9 @@ QString cannotWriteIn(const QString& what, const QString& folder, const QString&
 // Why an image drive's file (an audio image's data file beside its cue sheet, a data image)
 // could not be written in the drive's folder.
 QString cannotWriteImage(const Drive& drive, const QString& why);
+
+// Why no part file for the drive's image (or a plain-file drive's) could be made beside it.
+QString cannotWriteBeside(const Drive& drive, const QString& why);
 
 // The failure of an image file that could not be put in place, which is left as it stands;
 // `why` the system's reason (the part file may have vanished meanwhile).
@@ -50,6 +69,10 @@ public:
     // Puts the part file in place only where no file of that name is: one that appeared while
     // the burn ran is never replaced. False with the system's reason.
     bool commitNew(QString* why) { return m_target.commitNew(why); }
+    // Puts the part file in place of the very file that stood at the name when the part file
+    // was made (keeping its mode), or, where nothing stood, only where nothing is now. False
+    // with the reason.
+    bool commitAsAsked(QString* why) { return m_target.commitAsAsked(why); }
 
 private:
     components::OutputTarget m_target;

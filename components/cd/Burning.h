@@ -8,8 +8,9 @@
 //  - ".iso" images take data, written by libburn to a "stdio:" target on a part file beside the
 //    image and renamed into place when the burn ends well; audio is refused;
 //  - devices are the drives libburn can write (a path that is no device node, such as a plain
-//    file, is handed to libburn as a "stdio:" pseudo drive). A device is grabbed only during a
-//    query or a burn, so the ripper can read it between.
+//    file, is handed to libburn as a "stdio:" pseudo drive, which a data burn writes through a
+//    part file beside it where the folder takes one). A device is grabbed only during a query
+//    or a burn, so the ripper can read it between.
 // An image whose file is missing holds a blank 80-minute CD-R; written, it is full. Images have
 // no speeds and no tray. A burn that fails or is stopped leaves no image and an existing one
 // untouched. Queries run on the calling thread and never wait for a drive that is not ready;
@@ -17,9 +18,10 @@
 // No libburn or libisofs header appears here.
 //
 // Each job has its file: WriterChecks.cpp (what a tool asks before it starts), AudioBurn.cpp (the
-// audio burn and its track cache), DataBurn.cpp and DataImageFeeds (the data burn and the makers
-// of its image), HeldDriveFile (the plain file a data burn writes for a drive that is no device
-// node), LibburnSession (the libburn session under them all), BurnParts.h (what they share).
+// audio burn and its track cache), DataBurn.cpp and DataImageFeeds (the data burn, where it
+// writes, and the makers of its image), HeldDriveFile (the plain file of a drive that is no
+// device node, held through a data burn), LibburnSession (the libburn session under them all),
+// BurnParts.h (what they share).
 
 #include "components/cd/DataImageNames.h"
 #include "components/cd/DriveMap.h"
@@ -39,16 +41,19 @@ constexpr int64_t kBlankCdSectors = 360000;  // an 80-minute CD-R
 constexpr int kMaxAudioTracks = 99;         // the most a CD's table of contents numbers
 constexpr int kDataSectorBytes = 2048;
 
-enum class BurnKind { Audio, Data };
+// Audio tracks; a data disc; a data disc on CD media only (the first data engine's).
+enum class BurnKind { Audio, Data, CdData };
 
 // What a writer can say about its disc, for one kind of burn.
 struct DiscFacts {
     bool present = false;       // a disc (or an image slot) is there
     bool blank = false;
     bool isCd = false;          // CD media (CD-R, CD-RW, images)
-    int64_t blankSectors = 0;   // 2048-byte sectors free on a blank disc; 0 otherwise
+    int64_t blankSectors = 0;   // 2048-byte sectors free for a burn of that kind; 0 where it cannot start
     QList<int> writeSpeeds;     // KB/s, as libburn reports them; none for images
-    QString state;              // "" when a burn of that kind can start, else why not
+    // "" when a burn of that kind can start, else the very sentence the burn would end with:
+    // the writer check's first (CheckWriter), then what the burn finds of the disc.
+    QString state;
 };
 
 // The writers of the drive map, in map order.
@@ -99,18 +104,15 @@ enum BurnError : long {
 // May this drive take a burn of this kind? The one writer check: every burn asks it before it
 // reads a single source and again right before it writes, and every tool asks it before it
 // starts (the audio burner, the duplicator before it rips a track, the MP3/WMA CD makers before
-// they prepare a file), so none says another thing of one drive. For audio on a drive libburn
-// writes as a plain file (a path that is no device node), libburn itself is asked: it takes no
-// audio there, whatever the file holds, and its very sentence is said before a track is decoded.
+// they prepare a file, with either engine), so none says another thing of one drive; the disc's
+// state (QueryDisc) says it first. For audio on a drive libburn writes as a plain file (a path
+// that is no device node), libburn itself is asked: it takes no audio there, whatever the file
+// holds, and its very sentence is said before a track is decoded. Such a file is no CD either,
+// which a burn of CdData says as soon.
 struct WriterCheck {
     long code = 0;                  // a BurnError; 0 when the drive may take the burn (given a blank disc in a device)
     QString text;                   // the burn's refusal: one sentence, naming the drive
     bool anotherDiscHelps = false;  // only the disc in it is not empty: a blank one put in would do
-    // Why the drive can take no disc at all, of either kind, whatever the user puts in (an image
-    // drive in a folder that does not exist, whose ".bin" already stands, whose path is not
-    // UTF-8, a device path where a pipe or a folder stands ...); "" for a drive that holds or may
-    // hold a disc it can write. A tool that asks before it knows what it will burn says this.
-    QString takesNoDisc;
     // The end of a burn the check refuses; nothing when the burn may go on.
     std::optional<BurnResult> refusal() const;
 };

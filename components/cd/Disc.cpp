@@ -118,6 +118,9 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         QString why;
         if (FileDriveOf(drive, &why) != FileDrive::Blank)
             return fail(why);
+        // An empty file (or none yet) there is the blank disc the burners write to it.
+        if (BlankPlainFileDrive(drive))
+            return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks."));
         if (!deviceReady(drive.path))
             return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QStringLiteral(", or it is not ready."));
         disc->m_cdio = cdio_open(path.constData(), DRIVER_DEVICE);

@@ -189,9 +189,16 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     return ImageSlot::Blocked;
 }
 
+bool WrittenAsPlainFile(const QString& path)
+{
+    struct stat st {};
+    return !path.startsWith(QLatin1String("/dev/")) &&
+           !(::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)));
+}
+
 FileDrive FileDriveOf(const Drive& drive, QString* why)
 {
-    if (drive.kind != Drive::Device || drive.path.startsWith(QLatin1String("/dev/")))
+    if (drive.kind != Drive::Device || !WrittenAsPlainFile(drive.path))
         return FileDrive::Blank;
     const platform::NameLead lead = platform::LeadOf(drive.path);
     if (!lead.present)
@@ -205,8 +212,6 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
                             loop ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
         return FileDrive::DanglingLink;
     }
-    if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
-        return FileDrive::Blank;
     if (S_ISREG(st.st_mode)) {
         if (st.st_size == 0)
             return FileDrive::Blank;
@@ -217,6 +222,11 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
     if (why)
         *why = QStringLiteral("The drive '%1' cannot be used: it is neither a device nor a file.").arg(drive.name);
     return FileDrive::NoFile;
+}
+
+bool BlankPlainFileDrive(const Drive& drive)
+{
+    return drive.kind == Drive::Device && WrittenAsPlainFile(drive.path) && FileDriveOf(drive) == FileDrive::Blank;
 }
 
 QList<ImageFile> ListedImageFiles()

@@ -52,10 +52,15 @@ enum class ImageSlot {
 // Disc, unless their path is not UTF-8.
 ImageSlot ImageSlotOf(const Drive& drive, QString* why = nullptr);
 
-// What stands at the path of a device drive that is no device node: libburn writes such a path
-// as a plain file from its first byte on (and would wait on a pipe for a reader). The rule is
-// every output's (components/OutputTarget.h): a link to a file is written through; a link that
-// leads nowhere never creates its target. Paths under /dev are libburn's own to judge.
+// Whether libburn writes a device drive's path as a plain file (a "stdio:" drive): any path that
+// is not under /dev and leads to no device node (nothing there, a file, a link to one, a pipe).
+// Paths under /dev are libburn's own to judge.
+bool WrittenAsPlainFile(const QString& path);
+
+// What stands at the path of a device drive that libburn writes as a plain file, from its first
+// byte on (it would wait on a pipe for a reader). The rule is every output's
+// (components/OutputTarget.h): a link to a file is written through; a link that leads nowhere
+// never creates its target.
 enum class FileDrive {
     Blank,         // nothing there, an empty file (or a link to one), or a device node
     HoldsBytes,    // a file with bytes, whoever wrote them: a disc that is not empty
@@ -63,9 +68,12 @@ enum class FileDrive {
     DanglingLink,  // a symbolic link that leads to no file
 };
 // The one reading of a device drive's path, for every tool (`drives`, `toc`, the ripper and the
-// burners): `why` gets the sentence all of them say of it ("" for Blank). Image drives answer
-// Blank: ImageSlotOf speaks for them.
+// burners): `why` gets the sentence all of them say of it ("" for Blank). Image drives and
+// drives that are no plain file answer Blank: ImageSlotOf and libburn speak for them.
 FileDrive FileDriveOf(const Drive& drive, QString* why = nullptr);
+// A device drive written as a plain file where nothing stands or the file is empty: a blank disc
+// the burners write, which holds no tracks to read.
+bool BlankPlainFileDrive(const Drive& drive);
 
 // The data file an audio image drive writes beside its cue sheet: the sheet's name with ".bin".
 QString ImageDataFile(const Drive& drive);

@@ -15,27 +15,21 @@ namespace cd {
 
 HeldDriveFile::~HeldDriveFile()
 {
-    if (m_fd < 0)
-        return;
-    if (m_made && !m_kept && stillAtItsName())
-        ::unlink(QFile::encodeName(m_drive.path).constData());
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 std::optional<BurnResult> HeldDriveFile::open()
 {
-    const QByteArray local = QFile::encodeName(m_drive.path);
-    // A link to a file is written through; only where nothing is does a file of ours appear,
-    // never at the end of a link that leads nowhere.
-    m_fd = ::open(local.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0 && errno == ENOENT) {
-        m_fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        m_made = m_fd >= 0;
-    }
+    // A link to a file is written through; where nothing stands, the burn's part file goes in
+    // place, never through a link that leads nowhere.
+    m_fd = ::open(QFile::encodeName(m_drive.path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         const int error = errno;
         if (const std::optional<BurnResult> refused = CheckWriter(m_drive, BurnKind::Data).refusal())
             return refused;
+        if (error == ENOENT && !AnythingAt(m_drive.path))
+            return std::nullopt;
         return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be written: ") +
                                           QString::fromLocal8Bit(std::strerror(error)));
     }
@@ -43,7 +37,7 @@ std::optional<BurnResult> HeldDriveFile::open()
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
         return failed(errNoWriter, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
     if (st.st_size > 0)
-        return failed(errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(m_drive) + QStringLiteral(" is not empty."));
+        return failed(errCannotWrite, notEmptyRefusal(m_drive));
     m_held = st;
     return std::nullopt;
 }
@@ -51,7 +45,15 @@ std::optional<BurnResult> HeldDriveFile::open()
 bool HeldDriveFile::stillAtItsName() const
 {
     struct stat st {};
+    if (m_fd < 0)
+        return !AnythingAt(m_drive.path);
     return ::stat(QFile::encodeName(m_drive.path).constData(), &st) == 0 && st.st_dev == m_held.st_dev && st.st_ino == m_held.st_ino;
+}
+
+bool HeldDriveFile::stillEmpty() const
+{
+    struct stat st {};
+    return m_fd < 0 || (::fstat(m_fd, &st) == 0 && st.st_size == 0);
 }
 
 }  // namespace cd

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 // libburn declares itself inside namespace burn for C++ callers.
 using namespace burn;
@@ -102,12 +101,20 @@ bool driveBusy(const QString& path)
 
 QByteArray libburnAddress(const QString& path)
 {
-    struct stat st {};
     const QByteArray local = QFile::encodeName(path);
-    if (path.startsWith(QLatin1String("/dev/")) ||
-        (::stat(local.constData(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))))
-        return local;
-    return QByteArrayLiteral("stdio:") + local;
+    return WrittenAsPlainFile(path) ? QByteArrayLiteral("stdio:") + local : local;
+}
+
+QString discStatusRefusal(const Drive& drive, burn_disc_status status)
+{
+    switch (status) {
+    case BURN_DISC_BLANK: return {};
+    case BURN_DISC_EMPTY: return QStringLiteral("There is no disc in the drive ") + quoted(drive) + QLatin1Char('.');
+    case BURN_DISC_APPENDABLE:
+    case BURN_DISC_FULL: return notEmptyRefusal(drive);
+    default: break;
+    }
+    return QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be written.");
 }
 
 Grab::Grab(const QByteArray& address, bool load)

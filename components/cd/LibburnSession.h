@@ -48,7 +48,7 @@ bool driveBusy(const QString& path);
 
 // The address libburn knows a device of the map by: device nodes, and anything under /dev
 // (present or not, so a missing node is no writer rather than a file to create), as they are;
-// any other path as a "stdio:" pseudo drive.
+// any other path (WrittenAsPlainFile) as a "stdio:" pseudo drive.
 QByteArray libburnAddress(const QString& path);
 
 // A grabbed libburn drive, released on every way out.
@@ -73,6 +73,10 @@ private:
 
 // Whether a disc of that profile is a CD (CD-ROM, CD-R, CD-RW).
 inline bool isCdProfile(int profile) { return profile >= 0x08 && profile <= 0x0a; }
+
+// Why the disc libburn finds in a grabbed drive takes no burn, in the sentence the burn ends
+// with; "" for a blank disc.
+QString discStatusRefusal(const Drive& drive, burn::burn_disc_status status);
 
 // A burn_source of ours: libburn reads it sector by sector and frees it with burn_source_free.
 struct OwnSource {

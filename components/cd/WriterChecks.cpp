@@ -25,129 +25,22 @@ bool canWrite(const Grab& g)
     return i.write_cdr || i.write_cdrw || i.write_dvdr || i.write_dvdram;
 }
 
-DiscFacts imageFacts(const Drive& drive, BurnKind kind)
+// What an image drive holds. Whether a burn may start there is the writer check's.
+DiscFacts imageFacts(const Drive& drive)
 {
     DiscFacts f;
     f.present = true;
     f.isCd = true;
-    QString blocked;
-    const ImageSlot slot = ImageSlotOf(drive, &blocked);
-    f.blank = slot == ImageSlot::Empty;
+    f.blank = ImageSlotOf(drive) == ImageSlot::Empty;
     f.blankSectors = f.blank ? kBlankCdSectors : 0;
-    const bool takes = (drive.kind == Drive::AudioImage) == (kind == BurnKind::Audio);
-    if (slot == ImageSlot::Blocked)
-        f.state = blocked;
-    else if (!f.blank)
-        f.state = QStringLiteral("The disc is not empty.");
-    else if (!takes)
-        f.state = kind == BurnKind::Audio ? QStringLiteral("This drive writes data discs only.")
-                                          : QStringLiteral("This drive writes audio discs only.");
     return f;
 }
 
-DiscFacts deviceFacts(const Drive& drive, BurnKind kind)
+// libburn's refusal of audio on a grabbed drive, which no disc put in changes where libburn
+// writes a plain file: the very sentence libburn would end such a burn with; "" where it would
+// take it.
+QString audioRefusal(const Drive& drive, const Grab& g)
 {
-    DiscFacts f;
-    if (ImageSlotOf(drive, &f.state) == ImageSlot::Blocked)
-        return f;
-    if (driveBusy(drive.path)) {
-        f.state = QStringLiteral("The drive is busy.");
-        return f;
-    }
-    switch (FileDriveOf(drive)) {
-    case FileDrive::HoldsBytes:
-        f.present = true;
-        f.state = QStringLiteral("The disc is not empty.");
-        return f;
-    case FileDrive::NoFile:
-    case FileDrive::DanglingLink: f.state = QStringLiteral("The drive cannot be used."); return f;
-    case FileDrive::Blank: break;
-    }
-    Grab g(libburnAddress(drive.path));
-    if (!g.ok()) {
-        f.state = QStringLiteral("The drive cannot be used.");
-        return f;
-    }
-    int profile = 0;
-    char profileName[80] = {};
-    burn_disc_get_profile(g.drive(), &profile, profileName);
-    const bool pseudo = burn_drive_get_drive_role(g.drive()) != 1;
-    f.isCd = !pseudo && isCdProfile(profile);
-    switch (burn_disc_get_status(g.drive())) {
-    case BURN_DISC_BLANK: f.present = f.blank = true; break;
-    case BURN_DISC_EMPTY: f.state = QStringLiteral("No disc."); break;
-    case BURN_DISC_APPENDABLE:
-    case BURN_DISC_FULL: f.present = true, f.state = QStringLiteral("The disc is not empty."); break;
-    default: f.present = true, f.state = QStringLiteral("The disc cannot be written."); break;
-    }
-    if (f.blank) {
-        f.blankSectors = int64_t(burn_disc_available_space(g.drive(), nullptr)) / kDataSectorBytes;
-        // Not a CD, it takes no audio: its room (a plain file's is its file system's) holds none.
-        if (kind == BurnKind::Audio && !f.isCd) {
-            f.state = QStringLiteral("The disc is not a CD for audio.");
-            f.blankSectors = 0;
-        }
-    }
-    burn_speed_descriptor* list = nullptr;
-    if (burn_drive_get_speedlist(g.drive(), &list) > 0) {
-        for (burn_speed_descriptor* s = list; s; s = s->next)
-            if (s->write_speed > 0 && !f.writeSpeeds.contains(s->write_speed))
-                f.writeSpeeds << s->write_speed;
-        burn_drive_free_speedlist(&list);
-    }
-    std::sort(f.writeSpeeds.begin(), f.writeSpeeds.end());
-    return f;
-}
-
-// What stands in the drive's place, whatever the kind of burn: its refusal when a disc could not
-// be burned there, with `takesNoDisc` when no disc put in would change that.
-WriterCheck placeCheck(const Drive& drive)
-{
-    QString why;
-    switch (ImageSlotOf(drive, &why)) {
-    case ImageSlot::Blocked: return {errCannotWrite, why, false, why};
-    case ImageSlot::Disc:
-        // Taking the image away is taking the disc out.
-        if (drive.kind != Drive::Device)
-            return {errCannotWrite, QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty."), true, {}};
-        break;
-    case ImageSlot::Empty: break;
-    }
-    switch (FileDriveOf(drive, &why)) {
-    // A plain file has no tray: no other disc goes in, and the user's bytes are never written
-    // over. It is only full, though, not a place where no disc can be: the data burner asks
-    // about it as about a disc that is not empty.
-    case FileDrive::HoldsBytes: return {errCannotWrite, why, false, {}};
-    // A pipe, folder or link that leads nowhere at a device path takes no disc at all.
-    case FileDrive::NoFile:
-    case FileDrive::DanglingLink: return {errNoWriter, why, false, why};
-    case FileDrive::Blank: break;
-    }
-    return {};
-}
-
-// The refusal of an image drive that writes the other kind of disc only; "" for one that writes
-// this kind.
-QString otherKindOnly(const Drive& drive, BurnKind kind)
-{
-    if (kind == BurnKind::Audio && drive.kind == Drive::DataImage)
-        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it.");
-    if (kind == BurnKind::Data && drive.kind == Drive::AudioImage)
-        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it.");
-    return {};
-}
-
-// libburn's refusal of audio on a drive it writes as a plain file (a path that is no device
-// node), which no disc put in changes: the very sentence libburn would end such a burn with.
-// "" for a device, an image, or a drive the burn could not use anyway.
-QString plainFileAudioRefusal(const Drive& drive)
-{
-    if (drive.kind != Drive::Device || !libburnAddress(drive.path).startsWith("stdio:") || driveBusy(drive.path) ||
-        FileDriveOf(drive) != FileDrive::Blank)
-        return {};
-    Grab g(libburnAddress(drive.path));
-    if (!g.ok())
-        return {};  // the burn says why it cannot use the drive
     // A track of one silent sector asks what the burn's tracks would: libburn judges the drive
     // and the kind of track, not the audio.
     auto* own = new OwnSource;
@@ -165,6 +58,106 @@ QString plainFileAudioRefusal(const Drive& drive)
     const QString refusal = precheckRefusal(drive, s);
     libburnMessages();  // forget what the check queued
     return refusal;
+}
+
+// What libburn finds in a device drive (a plain file included) and, unless `stateKnown`, why a
+// burn of that kind could not start on the disc there.
+DiscFacts deviceFacts(const Drive& drive, BurnKind kind, bool stateKnown)
+{
+    DiscFacts f;
+    if (ImageSlotOf(drive) == ImageSlot::Blocked)
+        return f;
+    if (driveBusy(drive.path)) {
+        f.state = busyRefusal(drive);
+        return f;
+    }
+    switch (FileDriveOf(drive)) {
+    case FileDrive::HoldsBytes: f.present = true; return f;
+    case FileDrive::NoFile:
+    case FileDrive::DanglingLink: return f;
+    case FileDrive::Blank: break;
+    }
+    Grab g(libburnAddress(drive.path));
+    if (!g.ok()) {
+        f.state = cannotUseRefusal(drive, g.error());
+        return f;
+    }
+    int profile = 0;
+    char profileName[80] = {};
+    burn_disc_get_profile(g.drive(), &profile, profileName);
+    const bool pseudo = burn_drive_get_drive_role(g.drive()) != 1;
+    f.isCd = !pseudo && isCdProfile(profile);
+    const burn_disc_status status = burn_disc_get_status(g.drive());
+    f.present = status != BURN_DISC_EMPTY;
+    f.blank = status == BURN_DISC_BLANK;
+    f.state = discStatusRefusal(drive, status);
+    if (f.blank) {
+        f.blankSectors = int64_t(burn_disc_available_space(g.drive(), nullptr)) / kDataSectorBytes;
+        if (kind == BurnKind::CdData && !f.isCd)
+            f.state = notACdRefusal(drive);
+        else if (kind == BurnKind::Audio && !f.isCd && !stateKnown)
+            f.state = audioRefusal(drive, g);
+    }
+    burn_speed_descriptor* list = nullptr;
+    if (burn_drive_get_speedlist(g.drive(), &list) > 0) {
+        for (burn_speed_descriptor* s = list; s; s = s->next)
+            if (s->write_speed > 0 && !f.writeSpeeds.contains(s->write_speed))
+                f.writeSpeeds << s->write_speed;
+        burn_drive_free_speedlist(&list);
+    }
+    std::sort(f.writeSpeeds.begin(), f.writeSpeeds.end());
+    return f;
+}
+
+// What stands in the drive's place, whatever the kind of burn: its refusal when a disc could not
+// be burned there.
+WriterCheck placeCheck(const Drive& drive)
+{
+    QString why;
+    switch (ImageSlotOf(drive, &why)) {
+    case ImageSlot::Blocked: return {errCannotWrite, why, false};
+    case ImageSlot::Disc:
+        // Taking the image away is taking the disc out.
+        if (drive.kind != Drive::Device)
+            return {errCannotWrite, notEmptyRefusal(drive), true};
+        break;
+    case ImageSlot::Empty: break;
+    }
+    switch (FileDriveOf(drive, &why)) {
+    // A plain file has no tray: no other disc goes in, and the user's bytes are never written
+    // over.
+    case FileDrive::HoldsBytes: return {errCannotWrite, why, false};
+    // A pipe, folder or link that leads nowhere at a device path takes no disc at all.
+    case FileDrive::NoFile:
+    case FileDrive::DanglingLink: return {errNoWriter, why, false};
+    case FileDrive::Blank: break;
+    }
+    return {};
+}
+
+// The refusal of an image drive that writes the other kind of disc only; "" for one that writes
+// this kind.
+QString otherKindOnly(const Drive& drive, BurnKind kind)
+{
+    if (kind == BurnKind::Audio && drive.kind == Drive::DataImage)
+        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes data discs only; audio cannot be burned to it.");
+    if (kind != BurnKind::Audio && drive.kind == Drive::AudioImage)
+        return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" writes audio discs only; data cannot be burned to it.");
+    return {};
+}
+
+// The refusal of a blank plain-file drive for a burn that needs CD media, which no disc put in
+// changes: libburn writes such a drive as a file, which is never a CD (audio is libburn's own to
+// refuse there, in its words). "" for another drive or kind.
+QString plainFileRefusal(const Drive& drive, BurnKind kind)
+{
+    if (kind == BurnKind::Data || !BlankPlainFileDrive(drive) || driveBusy(drive.path))
+        return {};
+    if (kind == BurnKind::CdData)
+        return notACdRefusal(drive);
+    Grab g(libburnAddress(drive.path));
+    // A drive the burn could not use says so itself.
+    return g.ok() ? audioRefusal(drive, g) : QString();
 }
 
 }  // namespace
@@ -186,10 +179,10 @@ WriterCheck CheckWriter(const Drive& drive, BurnKind kind)
         check.anotherDiscHelps = false;
         return check;
     }
-    // libburn writes no audio to a plain file, whatever it holds: said before a track is decoded.
-    if (check.text.isEmpty() && kind == BurnKind::Audio)
-        if (const QString plain = plainFileAudioRefusal(drive); !plain.isEmpty()) {
-            check.code = errCannotWrite;
+    // A plain file is no CD, whatever it holds: said before a track is decoded or a file prepared.
+    if (check.text.isEmpty())
+        if (const QString plain = plainFileRefusal(drive, kind); !plain.isEmpty()) {
+            check.code = kind == BurnKind::CdData ? errWrongKind : errCannotWrite;
             check.text = plain;
         }
     return check;
@@ -233,7 +226,15 @@ bool FindWriter(const QString& letter, Drive* drive)
 
 DiscFacts QueryDisc(const Drive& drive, BurnKind kind)
 {
-    return drive.kind == Drive::Device ? deviceFacts(drive, kind) : imageFacts(drive, kind);
+    const WriterCheck check = CheckWriter(drive, kind);
+    DiscFacts f = drive.kind == Drive::Device ? deviceFacts(drive, kind, !check.text.isEmpty()) : imageFacts(drive);
+    // The burn asks its check first, and says what it finds of the disc only after.
+    if (!check.text.isEmpty())
+        f.state = check.text;
+    // A disc that burn cannot be written to holds no room for it, whatever its file system has.
+    if (!f.state.isEmpty())
+        f.blankSectors = 0;
+    return f;
 }
 
 QString DriveRootFolder(const Drive& drive)

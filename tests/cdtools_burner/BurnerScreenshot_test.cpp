@@ -3,19 +3,19 @@
 // settings, events and log pages, for a person to look at. QM_SCREENSHOT_BURNER names the first file
 // (the others go beside it as -events.png, -written.png, -log.png); without it the pictures are only checked to be drawn.
 #include "cdtools/BurnerDrivePanel.h"
+#include "settings/controls/TwipsGeometry.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/cdtools_burner/BurnerWindowFixture.h"
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/support/DiscImages.h"
+#include "tests/support/ScreenPicture.h"
 #include "tests/support/PanelColour.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QImage>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -28,7 +28,8 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     ProgramOptions.picTextColor = 16777215;
     const QString written = discimages::WriteBinCue(sourceFolder, QStringLiteral("written"), {{true, 300}});
     // A drive whose data file is already there: its state and the burn's refusal are long.
-    useDrives({blankDrive(QStringLiteral("cue")), written, takenDrive(sourceFolder, QStringLiteral("Concert recorded live at the town hall"))});
+    useDrives({blankDrive(QStringLiteral("cue")), written, takenDrive(sourceFolder, QStringLiteral("Concert recorded live at the town hall")),
+               blankDrive(QStringLiteral("iso"))});
     QStringList files;
     for (int i = 1; i <= 3; ++i)
         files << makeWav(QStringLiteral("Track %1.wav").arg(i), fixtures::Pcm{}, 1);
@@ -71,6 +72,18 @@ TEST_F(BurnerPicture, SettingsAndLogPages)
     EXPECT_SHOWN_WHOLE(w->DrivePanel->lblState);
     if (!out.isEmpty())
         w->grab().toImage().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-long.png")));
+    // A drive that writes data discs only: the burn's sentence, and no room for audio
+    // (-dataonly.png).
+    w->DrivePanel->cboDrv->setCurrentIndex(3);
+    Q_EMIT w->DrivePanel->cboDrv->activated(3);
+    QTest::qWait(100);
+    EXPECT_EQ(w->DrivePanel->lblState->text(), QStringLiteral("The drive 'G: blank.iso' writes data discs only; audio cannot be burned to it."));
+    EXPECT_SHOWN_WHOLE(w->DrivePanel->lblState);
+    EXPECT_EQ(w->DrivePanel->lblDiskSize->text(), QStringLiteral("0"));
+    if (!out.isEmpty())
+        w->grab().toImage().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-dataonly.png")));
+    w->DrivePanel->cboDrv->setCurrentIndex(2);
+    Q_EMIT w->DrivePanel->cboDrv->activated(2);
     w->cmdConvert->click();
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled(); }));
     QTest::qWait(200);
@@ -108,22 +121,26 @@ TEST_F(BurnerPicture, DataBurnerLongStatus)
     const QString missing = QDir(sourceFolder).filePath(QStringLiteral("a folder that is not there/Holiday pictures and songs.iso"));
     FrmDataBurner3* w = openMp3Maker({missing, blankDrive(QStringLiteral("iso"))});
     w->show();
+    const int ownHeight = w->height();
     startMp3Burn(w);
     ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
     QTest::qWait(200);
     EXPECT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("does not exist"))) << w->lblCurrentTrack->text().toStdString();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
-    const int shrunk = w->cTabControl1->height();
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DATABURNER_LONG");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         w->grab().toImage().save(out);
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    }
     w->cboDrv->setCurrentIndex(1);
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
     w->repaint();
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_FALSE(w->lblCurrentTrack->geometry().intersects(w->lblFilesToConvert->geometry()));
-    EXPECT_GT(w->cTabControl1->height(), shrunk);
+    // The window and its pages are laid out as before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->height() == ownHeight; }, 3000)) << w->height();
+    EXPECT_EQ(w->cTabControl1->geometry().bottom(), TwipsToPixels(BatchToolWindow::Layout::pages).bottom());
 }
 
 TEST_F(BurnerPicture, DataBurnerSettingsPage)
@@ -153,9 +170,7 @@ TEST_F(BurnerPicture, DataBurnerSettingsPage)
     ASSERT_FALSE(first.isNull());
     if (!out.isEmpty()) {
         first.save(out);
-        QTest::qWait(500);
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            screen->grabWindow(0).save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
     }
     w->cmbEngine->setCurrentIndex(1);
     QTest::qWait(100);

@@ -428,7 +428,7 @@ TEST_F(FrmCDBurnerTest, ThreeSourcesBurnedToACueDriveRipBackSampleForSample)
         EXPECT_TRUE(burnfixtures::ripTrack(QStringLiteral("D:"), t) == burnfixtures::padToSector(sources.at(t - 1))) << t;
     // The panel shows the written disc once the drive is chosen again.
     w->DrivePanel->cboDrv_Click();
-    EXPECT_EQ(w->DrivePanel->lblState->text(), QStringLiteral("The disc is not empty."));
+    EXPECT_EQ(w->DrivePanel->lblState->text(), QStringLiteral("The disc in the drive 'D: disc.cue' is not empty."));
     EXPECT_TRUE(w->DrivePanel->lblState->font().bold());
 }
 
@@ -514,21 +514,25 @@ TEST_F(FrmCDBurnerTest, AWrittenDiscOrADataDriveShowsWhyInRedAndRefusesTheBurnOn
     const QStringList files = threeFiles();
     const QString written = discimages::WriteBinCue(sourceFolder, QStringLiteral("written"), {{true, 300}});
     const QString iso = QDir(sourceFolder).filePath(QStringLiteral("data.iso"));
+    // The state is the very sentence the burn then ends with.
     struct Case {
         QString drive;
-        const char* state;
-        const char* says;
+        QString state;
+        long code;
     };
     const Case cases[] = {
-        {written, "The disc is not empty.", "is not empty"},
-        {iso, "This drive writes data discs only.", "data discs only"},
+        {written, QStringLiteral("The disc in the drive 'D: written.cue' is not empty."), 3},
+        {iso, QStringLiteral("The drive 'D: data.iso' writes data discs only; audio cannot be burned to it."), 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.state.toStdString());
         qputenv("QUILLMERE_DRIVES", c.drive.toUtf8());
         const QMap<QString, QByteArray> before = folderContents(sourceFolder);
         FrmCDBurner* w = open(files);
-        EXPECT_EQ(w->DrivePanel->lblState->text(), QLatin1String(c.state));
+        EXPECT_EQ(w->DrivePanel->lblState->text(), c.state);
+        // No room for audio is shown where none can be burned.
+        EXPECT_EQ(w->DrivePanel->lblDiskSize->text(), QStringLiteral("0"));
+        EXPECT_EQ(w->DrivePanel->lblDiskCapacity->text(), QStringLiteral("0 Min"));
         EXPECT_EQ(w->DrivePanel->lblState->palette().color(QPalette::WindowText), QColor(0xff, 0, 0));
         EXPECT_TRUE(w->DrivePanel->lblState->font().bold());
         int errors = 0, finished = 0;
@@ -540,7 +544,7 @@ TEST_F(FrmCDBurnerTest, AWrittenDiscOrADataDriveShowsWhyInRedAndRefusesTheBurnOn
         EXPECT_EQ(finished, 0);
         const QStringList log = logLines(w);
         EXPECT_EQ(log.filter(QStringLiteral("Error:")).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(w->lblCurrentTrack->text().contains(QLatin1String(c.says))) << w->lblCurrentTrack->text().toStdString();
+        EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Error:%1(%2)").arg(c.state).arg(c.code));
         EXPECT_EQ(w->m_bJobError, -1);
         EXPECT_TRUE(folderContents(sourceFolder) == before);
         w->close();

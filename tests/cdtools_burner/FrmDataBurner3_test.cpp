@@ -298,9 +298,9 @@ TEST_F(FrmDataBurner3Test, AWrittenDiscStopsTheFirstEngineBeforeAnythingIsPrepar
     EXPECT_TRUE(fixtures::readFile(written) == before);
 }
 
-// Drives that can take no disc at all: both engines give the drive's one sentence, the first
-// before anything is prepared and without asking for an empty disc; nothing is made where the
-// drive keeps its image.
+// Drives that can take no disc at all: both engines give the drive's one sentence before
+// anything is prepared and without asking for an empty disc; nothing is made where the drive
+// keeps its image.
 TEST_F(FrmDataBurner3Test, EitherEngineSaysWhyADriveCannotWrite)
 {
     const QStringList files = sources();
@@ -336,11 +336,9 @@ TEST_F(FrmDataBurner3Test, EitherEngineSaysWhyADriveCannotWrite)
             EXPECT_EQ(w->lblCurrentTrack->text().contains(sentence), true) << w->lblCurrentTrack->text().toStdString();
             EXPECT_FALSE(logLines(w).join(QLatin1Char('\n')).contains(QStringLiteral("is not empty")));
             EXPECT_TRUE(prompts().filter(QStringLiteral("Please insert")).isEmpty()) << prompts().join(QLatin1Char('|')).toStdString();
-            if (engine == 0) {
-                EXPECT_EQ(logLines(w), (QStringList{QStringLiteral("Preparing to burn: 3 tracks."), sentence, QStringLiteral("Aborted.")}));
-                EXPECT_EQ(prompts(), QStringList{sentence});
-                EXPECT_TRUE(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).isEmpty());
-            }
+            EXPECT_EQ(logLines(w), (QStringList{QStringLiteral("Preparing to burn: 3 tracks."), sentence, QStringLiteral("Aborted.")}));
+            EXPECT_EQ(prompts(), QStringList{sentence});
+            EXPECT_TRUE(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).isEmpty());
             EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
             EXPECT_EQ(QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
             w->close();
@@ -348,19 +346,75 @@ TEST_F(FrmDataBurner3Test, EitherEngineSaysWhyADriveCannotWrite)
         }
 }
 
+// The writer's check comes before a row is converted, with either engine and whatever the drive
+// is: the burn's own sentence in the log, the status and a box, then "Aborted."; no row is
+// converted (nothing is made in the burn folder) and the burn is not offered.
+TEST_F(FrmDataBurner3Test, TheWriterIsCheckedBeforeARowIsConverted)
+{
+    const QStringList files = sources();
+    const QString written = discimages::WriteIso(sourceFolder, QStringLiteral("written"), 20);
+    const QString audio = image(QStringLiteral("audio.cue"));
+    const QString dangling = image(QStringLiteral("dangling.img"));
+    const QString nowhere = image(QStringLiteral("nowhere/new.img"));
+    ASSERT_TRUE(QFile::link(nowhere, dangling));
+    const QString full = image(QStringLiteral("full.img"));
+    ASSERT_TRUE(fixtures::writeFile(full, "the user's own bytes"));
+    const QString empty = image(QStringLiteral("empty.img"));
+    ASSERT_TRUE(fixtures::writeFile(empty, QByteArray()));
+    const QString notEmpty = QStringLiteral("The disc in the drive 'D: %1' is not empty.");
+    const QString audioOnly = QStringLiteral("The drive 'D: audio.cue' writes audio discs only; data cannot be burned to it.");
+    const struct {
+        const char* what;
+        int engine;
+        QString drive;
+        QString says;
+    } cases[] = {
+        {"a link that leads nowhere", 1, dangling,
+         QStringLiteral("The drive 'D: %1' cannot be used: '%1' is a symbolic link to '%2', which does not exist.").arg(dangling, nowhere)},
+        {"an audio image drive", 0, audio, audioOnly},
+        {"an audio image drive", 1, audio, audioOnly},
+        {"a plain file holding bytes", 0, full, notEmpty.arg(full)},
+        {"a plain file holding bytes", 1, full, notEmpty.arg(full)},
+        {"an empty plain file, which is no CD", 0, empty, QStringLiteral("The disc in the drive 'D: %1' is not a CD.").arg(empty)},
+        {"an image drive holding a disc", 1, written, notEmpty.arg(QStringLiteral("written.iso"))},
+    };
+    const QStringList before = QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.engine);
+        useDrives({c.drive});
+        box.shown.clear();
+        FrmDataBurner3* w = open(files);
+        w->cmbEngine->setCurrentIndex(c.engine);
+        ASSERT_FALSE(w->chkDoNotConvertSource->isChecked());
+        w->cmdConvert->click();
+        ASSERT_TRUE(waitIdle(w));
+        EXPECT_EQ(logLines(w), (QStringList{QStringLiteral("Preparing to burn: 3 tracks."), c.says, QStringLiteral("Aborted.")}));
+        EXPECT_EQ(w->lblCurrentTrack->text(), c.says);
+        EXPECT_EQ(prompts(), QStringList{c.says});
+        EXPECT_EQ(QDir(DataBurner::BurnTempFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(QDir(sourceFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(fixtures::readFile(full) == "the user's own bytes");
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+}
+
+// A drive that took a disc while the burn question was up: either engine's burn refuses it in
+// one error, and the prepared files stay for another try.
 TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles)
 {
     const QStringList files = sources();
-    // Data to an audio drive with either engine, and with the second one's UDF alone.
     struct Case {
         int engine;
         bool udfOnly;
-        const char* says;
     };
-    const Case cases[] = {{0, false, "audio discs only"}, {1, false, "audio discs only"}, {1, true, "audio discs only"}};
+    const Case cases[] = {{0, false}, {1, false}, {1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engine + c.udfOnly);
-        useDrives({image(QStringLiteral("audio.cue"))});
+        const QString iso = image(QStringLiteral("taken%1%2.iso").arg(c.engine).arg(c.udfOnly));
+        useDrives({iso});
         FrmDataBurner3* w = open(files);
         w->cmbEngine->setCurrentIndex(c.engine);
         w->chkDoNotConvertSource->setChecked(true);
@@ -369,12 +423,18 @@ TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles
             w->chkJOLIET->setChecked(false);
             w->chkUDF->setChecked(true);
         }
+        box.whileShown = [&](const platform::MessageBoxRequest& r) {
+            if (r.prompt.startsWith(QStringLiteral("Burn CD?")))
+                fixtures::writeFile(iso, "a disc put in meanwhile");
+        };
         w->cmdConvert_Click();
         ASSERT_TRUE(waitIdle(w));
-        EXPECT_TRUE(w->lblCurrentTrack->text().contains(QLatin1String(c.says))) << w->lblCurrentTrack->text().toStdString();
+        const QString says = QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(QFileInfo(iso).fileName());
+        EXPECT_TRUE(w->lblCurrentTrack->text().startsWith(says)) << w->lblCurrentTrack->text().toStdString();
+        EXPECT_EQ(logLines(w).filter(says).size(), 1);
         EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
         EXPECT_EQ(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).size(), 3);
-        EXPECT_FALSE(QFile::exists(image(QStringLiteral("audio.cue"))));
+        EXPECT_TRUE(fixtures::readFile(iso) == "a disc put in meanwhile");
         EXPECT_TRUE(w->lblOpenCDDoor->isEnabled());
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -775,36 +835,20 @@ TEST_F(FrmDataBurner3Test, ASignalDuringABurnLeavesNoPreparedFile)
     qunsetenv("QM_DATABURNER_DATA");
 }
 
-TEST_F(FrmDataBurner3Test, AWrittenDiscOrNothingPreparedEndsTheBurnInOneErrorAndWritesNothing)
+// Every row's conversion failed: either engine's burn of no file ends in one error, names what
+// it could not take (the first engine) and makes no image.
+TEST_F(FrmDataBurner3Test, NothingPreparedEndsTheBurnInOneErrorAndWritesNothing)
 {
-    const QString written = discimages::WriteIso(sourceFolder, QStringLiteral("written"), 20);
-    const QByteArray before = fixtures::readFile(written);
     const QString blank = image(QStringLiteral("blank.iso"));
-    struct Case {
-        const char* name;
-        int engine;
-        bool toWritten;
-        bool everyRowFails;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"second engine, written disc", 1, true, false, "is not empty"},
-        {"first engine, no file prepared", 0, false, true, "no files"},
-        {"second engine, no file prepared", 1, false, true, "no files"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        useDrives({c.toWritten ? written : blank});
+    for (const int engine : {0, 1}) {
+        SCOPED_TRACE(engine);
+        useDrives({blank});
         FrmDataBurner3* w = open(sources());
-        if (c.everyRowFails) {
-            auto owned = std::make_unique<FakeConverter>();
-            owned->script = {FakeConverter::error(5, QStringLiteral("no")), FakeConverter::error(5, QStringLiteral("no")),
-                             FakeConverter::error(5, QStringLiteral("no"))};
-            w->UseComponents(std::move(owned), CreateAudioDataBurner(), CreateBurner());
-        } else {
-            w->chkDoNotConvertSource->setChecked(true);
-        }
-        w->cmbEngine->setCurrentIndex(c.engine);
+        auto owned = std::make_unique<FakeConverter>();
+        owned->script = {FakeConverter::error(5, QStringLiteral("no")), FakeConverter::error(5, QStringLiteral("no")),
+                         FakeConverter::error(5, QStringLiteral("no"))};
+        w->UseComponents(std::move(owned), CreateAudioDataBurner(), CreateBurner());
+        w->cmbEngine->setCurrentIndex(engine);
         int ends = 0;
         QObject::connect(w->cAudioDataBurner1.get(), &cAudioDataBurner::BurnError, w, [&] { ++ends; });
         QObject::connect(w->cAudioDataBurner1.get(), &cAudioDataBurner::Finished, w, [&] { ++ends; });
@@ -814,16 +858,13 @@ TEST_F(FrmDataBurner3Test, AWrittenDiscOrNothingPreparedEndsTheBurnInOneErrorAnd
         ASSERT_TRUE(burnfixtures::waitUntil([&] { return ends > 0 && w->cmdConvert->isEnabled(); }));
         EXPECT_EQ(ends, 1);
         const QStringList log = logLines(w);
-        EXPECT_TRUE(w->lblCurrentTrack->text().contains(QLatin1String(c.says))) << w->lblCurrentTrack->text().toStdString();
-        EXPECT_EQ(log.filter(QLatin1String(c.says)).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(w->lblCurrentTrack->text().contains(QStringLiteral("no files"))) << w->lblCurrentTrack->text().toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("no files")).size(), 1) << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Done.")));
-        if (c.everyRowFails) {
-            EXPECT_EQ(log.filter(QStringLiteral("Error: no(5)")).size(), 3);
-            // The first engine names every file it could not take.
-            EXPECT_EQ(prompts().filter(QStringLiteral("Couldn't add the file ")).size(), c.engine == 0 ? 3 : 0) << prompts().join(QLatin1Char('|')).toStdString();
-        }
+        EXPECT_EQ(log.filter(QStringLiteral("Error: no(5)")).size(), 3);
+        // The first engine names every file it could not take.
+        EXPECT_EQ(prompts().filter(QStringLiteral("Couldn't add the file ")).size(), engine == 0 ? 3 : 0) << prompts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(w->cmdExit->isEnabled());
-        EXPECT_TRUE(fixtures::readFile(written) == before);
         EXPECT_FALSE(QFile::exists(blank));
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -552,11 +552,11 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
 
         FrmAudioCDDuplicator* w = open();
         chooseWriter(w, QStringLiteral("E:"));
-        // A plain file takes no audio: no room for it, not its file system's free space.
-        if (c.path == empty || c.path == notThere) {
-            EXPECT_EQ(w->lblDiskSize->text(), QStringLiteral("0"));
-            EXPECT_EQ(w->lblDiskCapacity->text(), QStringLiteral("0 Min"));
-        }
+        // No audio goes to such a writer: no room for it, not an image's 80 minutes nor a plain
+        // file's file system's free space, and its state is the burn's sentence.
+        EXPECT_EQ(w->lblDiskSize->text(), QStringLiteral("0"));
+        EXPECT_EQ(w->lblDiskCapacity->text(), QStringLiteral("0 Min"));
+        EXPECT_EQ(w->lblState->text(), burn.text);
         int reads = 0;
         QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Progress, w, [&] { ++reads; });
         QObject::connect(w->cAudioCDRipper1.get(), &cAudioCDRipper::Done, w, [&] { ++reads; });

@@ -10,6 +10,7 @@
 #include "foundation/mdlFunctions.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/batchtools/ClippedCaptions.h"
+#include "tests/support/ScreenPicture.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -140,9 +141,10 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
 namespace {
 
 // A drive whose folder does not exist, its path 403 characters long, as the source: its refusal
-// wraps under the source drive with its whole text as the tip, the status shows it whole and
-// the log holds it once. A writer chosen after a run that refused another leaves no word of that
-// refusal in the status or the caption. QM_SCREENSHOT_DUPLICATOR_SOURCE names the picture.
+// wraps whole under the source drive, the writer's rows making way below it, the status shows it
+// whole and the log holds it once. A writer chosen after a run that refused another leaves no
+// word of that refusal in the status or the caption. QM_SCREENSHOT_DUPLICATOR_SOURCE names the
+// picture.
 TEST_F(DuplicatorPicture, ALongSourceRefusalIsReadableWholeAndAnotherWriterClearsTheLastOne)
 {
     const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("concert"), {{true, 30}});
@@ -160,31 +162,38 @@ TEST_F(DuplicatorPicture, ALongSourceRefusalIsReadableWholeAndAnotherWriterClear
     w->tmrState_Timer();  // the check again, as every few seconds
     QTest::qWait(200);
     const QString out = qEnvironmentVariable("QM_SCREENSHOT_DUPLICATOR_SOURCE");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         w->grab().toImage().save(out);
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    }
     const QString refusal = w->lblCDStatus->text();
     ASSERT_TRUE(refusal.startsWith(QStringLiteral("The drive 'D: copy.cue' holds no disc and cannot be written: its folder '")))
         << refusal.toStdString();
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("' does not exist."))) << refusal.toStdString();
-    // Under the source drive: whole, or its lines cut with the whole text as the tip; every
-    // other control of the page whole.
-    const QStringList cut = clipped(w->TabSettings);
-    if (!shownwhole::whyNotWhole(w->lblCDStatus).isEmpty()) {
-        EXPECT_EQ(w->lblCDStatus->toolTip(), refusal);
-        EXPECT_EQ(cut, QStringList{refusal});
-    } else {
-        EXPECT_EQ(cut, QStringList());
-    }
+    // Under the source drive, whole; the writer's rows below its lines, every control of the
+    // page whole and none of them covered.
     EXPECT_TRUE(w->lblCDStatus->wordWrap());
+    EXPECT_SHOWN_WHOLE(w->lblCDStatus);
+    EXPECT_TRUE(w->lblCDStatus->toolTip().isEmpty());
+    QStringList cut = clipped(w->TabSettings);
+    cut.removeAll(refusal);  // a wrapped label asks for one line's width
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_GT(w->cboDrv->geometry().top(), w->lblCDStatus->geometry().bottom());
+    for (QWidget* row : std::initializer_list<QWidget*>{w->cboDrv, w->cboSpeed, w->cmdOpenDestCD, w->cmdClose, w->lblDiskSize, w->lblDiskCapacity}) {
+        EXPECT_TRUE(row->isVisible()) << row->objectName().toStdString();
+        EXPECT_FALSE(row->geometry().intersects(w->lblCDStatus->geometry())) << row->objectName().toStdString();
+        EXPECT_LE(row->geometry().bottom(), w->TabSettings->height()) << row->objectName().toStdString();
+    }
     EXPECT_EQ(w->lblCurrentTrack->text(), refusal);
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
     EXPECT_EQ(logLines(w).count(refusal), 1) << logLines(w).join(QLatin1Char('\n')).toStdString();
 
-    // A source that can be read: the status is ready again.
+    // A source that can be read: the status is ready again, the writer's rows back in place.
     w->cboDevices->setCurrentIndex(1);
     w->cboDevices_Click();
     EXPECT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Ready."));
     EXPECT_TRUE(w->lblCDStatus->toolTip().isEmpty());
+    EXPECT_EQ(w->cboDrv->geometry().top(), TwipsToPixels(960));  // where the window lays the writer's row out
 
     // The missing folder as the writer: the run ends with its refusal ...
     chooseWriter(w, QStringLiteral("D:"));

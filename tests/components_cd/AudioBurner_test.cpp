@@ -121,7 +121,7 @@ TEST_F(AudioBurnerTest, BurnsThreeSourcesToACueDriveThatRipsBackSampleForSample)
         EXPECT_EQ(ripped.size() % 2352, 0);
         EXPECT_TRUE(ripped == burnfixtures::padToSector(want.at(t - 1))) << "track " << t << ": " << ripped.size() << " bytes";
     }
-    EXPECT_EQ(burner->DiscState(QStringLiteral("D")), QStringLiteral("The disc is not empty."));
+    EXPECT_EQ(burner->DiscState(QStringLiteral("D")), QStringLiteral("The disc in the drive 'D: disc.cue' is not empty."));
     EXPECT_EQ(burner->DiscCapacity(QStringLiteral("D")), 0);
 }
 
@@ -231,8 +231,8 @@ TEST_F(AudioBurnerTest, RefusesWithOneErrorAndWritesNothing)
     const QByteArray writtenBin = fixtures::readFile(path(QStringLiteral("written.bin")));
     useDrives({path(QStringLiteral("blank.cue")), path(QStringLiteral("data.iso")), written});
     ASSERT_EQ(burner->DriveCount(), 3);
-    EXPECT_EQ(burner->DiscState(QStringLiteral("E")), QStringLiteral("This drive writes data discs only."));
-    EXPECT_EQ(burner->DiscState(QStringLiteral("F")), QStringLiteral("The disc is not empty."));
+    EXPECT_EQ(burner->DiscState(QStringLiteral("E")), QStringLiteral("The drive 'E: data.iso' writes data discs only; audio cannot be burned to it."));
+    EXPECT_EQ(burner->DiscState(QStringLiteral("F")), QStringLiteral("The disc in the drive 'F: written.cue' is not empty."));
 
     struct Case {
         const char* name;

@@ -1170,35 +1170,13 @@ namespace {
 TEST_F(BurnDriverTest, AFileChangedWhileItIsBurnedIsSaidAndNoImageIsLeft)
 {
     const QString big = path(QStringLiteral("big.bin"));
-    {
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(300) << 20));  // holes: read at once, written whole
-    }
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLMERE_DRIVES"), path(QStringLiteral("disc.iso")));
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
-            {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), big});
-    // Cut short as the first bytes are written.
-    QString out;
     bool cut = false;
-    while (!cut && p.waitForReadyRead(30000)) {
-        out += QString::fromUtf8(p.readAllStandardOutput());
-        if (out.contains(QStringLiteral("Progress"))) {
-            ASSERT_TRUE(QFile::resize(big, 1000));
-            cut = true;
-        }
-    }
-    ASSERT_TRUE(cut) << out.toStdString();
-    ASSERT_TRUE(p.waitForFinished(60000));
-    out += QString::fromUtf8(p.readAllStandardOutput());
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 1) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("Finished"))) << out.toStdString();
-    EXPECT_EQ(err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned.").arg(big))
-        << err.toStdString();
+    const burnfixtures::DriverRun r = burnfixtures::burnDataCutAtFirstProgress(path(QStringLiteral("disc.iso")), QStringLiteral("1"), big, &cut);
+    ASSERT_TRUE(cut) << r.out.toStdString();
+    EXPECT_EQ(r.status, 1) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Finished"))) << r.out.toStdString();
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned.").arg(big))
+        << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("big.bin")});
 }
 

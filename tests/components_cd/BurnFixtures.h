@@ -5,6 +5,7 @@
 // encoder, the engine's CD-format decode of a file, a track ripped back from an image drive, and
 // the peer tools (xorriso, isoinfo) that read data images.
 
+#include "components/cd/Burning.h"
 #include "components/cd/TrackReader.h"
 #include "components/engine/AudioEngine.h"
 #include "components/engine/FormatRecords.h"
@@ -14,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -145,6 +148,65 @@ inline DriverRun cdDriver(const QStringList& drives, const QStringList& args, co
     }
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Burns to the one drive a test puts in the map (D:), its files in a folder of the test's own.
+class OneWriterTest : public testing::Test {
+protected:
+    void TearDown() override { qputenv("QUILLMERE_DRIVES", ""); }
+    cd::Drive writer(const QString& path)
+    {
+        qputenv("QUILLMERE_DRIVES", QFile::encodeName(path));
+        cd::Drive d;
+        EXPECT_TRUE(cd::FindWriter(QStringLiteral("D:"), &d));
+        return d;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+// Every entry of the folder, hidden ones (part files) and links that lead nowhere included.
+inline QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// Starts `cd-driver burn-data D ENGINE FILE` to `drive` (as D:), FILE made anew as a sparse file
+// of that many megabytes: read at once, written whole.
+inline void startDataBurn(QProcess& p, const QString& drive, const QString& engine, const QString& file, int megabytes)
+{
+    {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(qint64(megabytes) << 20));
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLMERE_DRIVES"), drive);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"),
+            {QStringLiteral("burn-data"), QStringLiteral("D"), engine, file});
+}
+
+// Such a burn of 300 MB with FILE cut short as the burn's first progress line comes. `cut` tells
+// whether it was.
+inline DriverRun burnDataCutAtFirstProgress(const QString& drive, const QString& engine, const QString& file, bool* cut)
+{
+    QProcess p;
+    startDataBurn(p, drive, engine, file, 300);
+    DriverRun r;
+    *cut = false;
+    while (!*cut && p.waitForReadyRead(30000)) {
+        r.out += QString::fromUtf8(p.readAllStandardOutput());
+        if (r.out.contains(QStringLiteral("Progress")))
+            *cut = QFile::resize(file, 1000);
+    }
+    EXPECT_TRUE(p.waitForFinished(60000));
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out += QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }

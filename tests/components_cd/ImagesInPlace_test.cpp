@@ -4,7 +4,7 @@
 // makes the image. The files appear from the burn's own callbacks, on its thread, so the moment
 // is the same at every run.
 #include "components/cd/Burning.h"
-#include "tests/components/WavFixtures.h"
+#include "tests/components_cd/BurnFixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,13 +22,7 @@ namespace {
 
 using fixtures::Pcm;
 
-// Every entry of the folder, hidden ones (part files) and links that lead nowhere included.
-QStringList entries(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
+using burnfixtures::entries;
 
 // What a user (or another program) puts at a name: a file of their own or a link.
 enum class Appears { File, DanglingLink };
@@ -53,19 +47,7 @@ void expectUntouched(const QString& path, Appears what)
     }
 }
 
-class ImagesInPlace : public testing::Test {
-protected:
-    void TearDown() override { qputenv("QUILLMERE_DRIVES", ""); }
-    cd::Drive writer(const QString& path)
-    {
-        qputenv("QUILLMERE_DRIVES", QFile::encodeName(path));
-        cd::Drive d;
-        EXPECT_TRUE(cd::FindWriter(QStringLiteral("D:"), &d));
-        return d;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class ImagesInPlace : public burnfixtures::OneWriterTest {};
 
 TEST_F(ImagesInPlace, AnAudioImageNeverReplacesASheetOrDataFileThatAppearedDuringTheBurn)
 {
