@@ -1,8 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The recorder as a window manager places it, with the box that names a take a killed recorder
-// left: run by run-on-desktop.sh on a virtual display with openbox, through the program's own
-// start-up and its "Audio Recorder" command. The recorder's sound component is a fake; no sound
-// server is reached. QM_SCREENSHOT_DIR names a folder for a picture of the screen.
+// left and Record's question about a name that leads to another file: run by run-on-desktop.sh
+// on a virtual display with openbox, through the program's own start-up and its "Audio Recorder"
+// command. The recorder's sound component is a fake; no sound server is reached.
+// QM_SCREENSHOT_DIR names a folder for pictures of the screen.
 #include "foundation/RegistryRoutines.h"
 #include "foundation/mdlMain.h"
 #include "foundation/mdlModes.h"
@@ -10,9 +11,11 @@
 #include "platform/Paths.h"
 #include "platform/RegistryHive.h"
 #include "recording/FrmMicRecorder.h"
+#include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/recording/FakeWave.h"
 #include "tests/sound/RecorderStartup.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -20,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -70,11 +75,9 @@ bool framedAndSettled(QWidget* w, QRect* framed)
     return *framed == now;
 }
 
-// A killed take is named in a box centred over the recorder, on the screen, at the recorder's
-// opening; a take of no sound (the header alone) is not named, and its part file is gone.
-TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
+// Empty user folders and a settings key as the installer makes it.
+void freshSettings()
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
     testenv::wipeUserFolders();
     platform::resetRegistryHives();
     InitProductConfig();
@@ -82,6 +85,14 @@ TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
     reg.hkey(platform::HKEY_LOCAL_MACHINE);
     reg.KeyRoot(SettingsKeyRoot());
     ASSERT_EQ(reg.CreateKey(QStringLiteral("General")), QStringLiteral("0"));
+}
+
+// A killed take is named in a box centred over the recorder, on the screen, at the recorder's
+// opening; a take of no sound (the header alone) is not named, and its part file is gone.
+TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
     FrmMicRecorder::componentFactory = [] { return std::make_unique<FakeWave>(); };
 
     const QString folder = testenv::root() + QStringLiteral("/recordings");
@@ -147,6 +158,91 @@ TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
                                     << " " << recorderFrame.width() << "x" << recorderFrame.height();
     // Up and down, the toolkit centres the box's own area, not its title bar.
     EXPECT_LE(std::abs(off.y()), boxTitle) << "box " << boxFrame.y() << ", recorder " << recorderFrame.y();
+
+    FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// Record onto a typed name that is a link to another file: the box, as the desktop shows it,
+// names the file the take would replace, whole; No records nothing and leaves that file as it was.
+TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    FakeWave* fake = nullptr;
+    FrmMicRecorder::componentFactory = [&fake] {
+        auto w = std::make_unique<FakeWave>();
+        fake = w.get();
+        return w;
+    };
+
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString kept = folder + QStringLiteral("/Second evening, the whole concert.wav");
+    const QString typed = folder + QStringLiteral("/concert.wav");
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly) && keptFile.write("the concert") == 11);
+    keptFile.close();
+    ASSERT_TRUE(QFile::link(kept, typed));
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+
+    QString boxText, boxWhole = QStringLiteral("never shown");
+    bool recordPressed = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        FrmMicRecorder* recorder = g_frmMicRecorder.loaded();
+        if (!recorder || !recorder->isVisible())
+            return;
+        if (!recordPressed) {
+            recordPressed = true;
+            recorder->txtAudioFile->setText(typed);
+            // Clicked from a timer of its own: the question's loop runs this watcher meanwhile.
+            QTimer::singleShot(0, recorder, [recorder] { recorder->cmdRecord->click(); });
+            return;
+        }
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        if (!box) {
+            if (!boxText.isEmpty())
+                recorder->close();
+            return;
+        }
+        if (!boxText.isEmpty())
+            return;
+        watcher.stop();  // the waits below run the event loop
+        QRect boxFrame;
+        if (!QTest::qWaitFor([&] { return framedAndSettled(box, &boxFrame); }, 10000))
+            ADD_FAILURE() << "the box was never framed";
+        boxText = QString(box->text()).remove(QChar(0x200B));  // the breaks a long name may wrap at
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            boxWhole = shownwhole::whyNotWhole(label);
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            box->screen()->grabWindow(0).save(pictures + QStringLiteral("/record-question.png"));
+        box->button(QMessageBox::No)->click();
+        watcher.start();
+    });
+    watcher.start();
+    frmMain->RunCommand(QStringLiteral("Audio Recorder"));
+    watcher.stop();
+
+    EXPECT_EQ(boxText, QStringLiteral("The file ") + typed + QStringLiteral(" is already exists: it is a link to the file ") +
+                           QFileInfo(kept).canonicalFilePath() + QStringLiteral(", which will be replaced, overwrite it?"));
+    EXPECT_EQ(boxWhole, QString());
+    ASSERT_TRUE(fake);
+    EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty());
+    QFile after(kept);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the concert"));
+    EXPECT_TRUE(QFileInfo(typed).isSymLink());
 
     FrmMicRecorder::componentFactory = nullptr;
     FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
