@@ -56,10 +56,12 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 // Bytes as ASCII where they are printable, every other byte as \xNN, so that an encoding shows.
+// Bytes of a whole file are shown by their first few hundred and their count.
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)
 {
+    constexpr qsizetype kShown = 256;
     *os << '"';
-    for (const char b : bytes) {
+    for (const char b : bytes.left(kShown)) {
         const auto code = static_cast<unsigned char>(b);
         if (printers::needsEscape(code) || code >= 0x80)
             printers::writeEscaped(code, os);
@@ -67,4 +69,6 @@ inline void PrintTo(const QByteArray& bytes, std::ostream* os)
             *os << b;
     }
     *os << '"';
+    if (bytes.size() > kShown)
+        *os << "... (" << bytes.size() << " bytes)";
 }
