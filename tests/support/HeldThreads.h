@@ -29,6 +29,18 @@ inline QString FileOf(pid_t pid, long fd)
     return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget()).fileName();
 }
 
+// The text (a path a system call is given) at `address` in the memory of the stopped thread's
+// process `pid`; empty when it cannot be read.
+inline QByteArray TextAt(pid_t pid, unsigned long long address)
+{
+    QFile memory(QStringLiteral("/proc/%1/mem").arg(pid));
+    if (!memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !memory.seek(qint64(address)))
+        return {};
+    const QByteArray bytes = memory.read(4096);
+    const qsizetype end = bytes.indexOf('\0');
+    return end < 0 ? QByteArray() : bytes.left(end);
+}
+
 // The thread of `pid` of that name (a QThread's object name), or 0.
 inline pid_t ThreadNamed(pid_t pid, const QByteArray& name)
 {
