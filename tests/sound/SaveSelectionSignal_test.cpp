@@ -8,6 +8,7 @@
 #include "mainwindow/cToolbar.h"
 #include "recording/FrmAudioEditor.h"
 #include "tests/commands/CommandsFixture.h"
+#include "tests/sound/SignalledSave.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/support/HeldThreads.h"
 #include "tests/support/PulseServer.h"
@@ -17,10 +18,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,10 +49,7 @@ TEST_F(SaveSelectionSignalChild, SavesUntilASignalEndsTheProcess)
     const QString output = qEnvironmentVariable(kOutputVariable);
     if (output.isEmpty())
         GTEST_SKIP() << "started by SaveSelectionSignal only";
-    // A thread of no work, to take the signal while the saving thread is held.
-    QThread bystander;
-    bystander.setObjectName(QStringLiteral("Bystander"));
-    bystander.start();
+    const signalledsave::Bystander bystander;
     const QString source = QFileInfo(output).absolutePath() + QStringLiteral("/source.wav");
     g_lAppIncEditor = 1;
     FrmAudioEditor* e = g_frmAudioEditor.get();
@@ -67,8 +63,6 @@ TEST_F(SaveSelectionSignalChild, SavesUntilASignalEndsTheProcess)
     dialogs.saveAs(output);
     box.answer(platform::vbYes);
     e->tlbrList->Click(e->tlbrList->ButtonIndex(QStringLiteral("Save Selection")));
-    bystander.quit();
-    bystander.wait();
     if (!HasFatalFailure())
         FAIL() << "the save went on after the signal";
 }
@@ -82,34 +76,34 @@ struct Moment {
 
 bool isPartFile(const QByteArray& name) { return name.startsWith(".out.part-"); }
 bool onPartFile(pid_t pid, const heldthreads::Call& c) { return isPartFile(heldthreads::FileOf(pid, long(c.entry.args[0])).toUtf8()); }
-bool entering(const heldthreads::Call& c, long nr) { return c.op == PTRACE_SYSCALL_INFO_ENTRY && long(c.entry.nr) == nr; }
 
 std::vector<Moment> moments()
 {
     using heldthreads::Call;
     using heldthreads::TextAt;
+    using heldthreads::Entering;
     return {
         {"the part file made", [](pid_t pid, const Call& c) {
-             return entering(c, SYS_openat) && (c.entry.args[2] & O_CREAT) && isPartFile(TextAt(pid, c.entry.args[1]));
+             return Entering(c, SYS_openat) && (c.entry.args[2] & O_CREAT) && isPartFile(TextAt(pid, c.entry.args[1]));
          }, false},
-        {"its lock taken", [](pid_t pid, const Call& c) { return entering(c, SYS_flock) && onPartFile(pid, c); }, false},
+        {"its lock taken", [](pid_t pid, const Call& c) { return Entering(c, SYS_flock) && onPartFile(pid, c); }, false},
         {"its writer opening it", [](pid_t pid, const Call& c) {
-             return entering(c, SYS_openat) && TextAt(pid, c.entry.args[1]).startsWith("/proc/self/fd/");
+             return Entering(c, SYS_openat) && TextAt(pid, c.entry.args[1]).startsWith("/proc/self/fd/");
          }, false},
         {"samples written", [](pid_t pid, const Call& c) {
-             return entering(c, SYS_write) && c.entry.args[2] > 44 && onPartFile(pid, c);
+             return Entering(c, SYS_write) && c.entry.args[2] > 44 && onPartFile(pid, c);
          }, false},
-        {"the header finished", [](pid_t pid, const Call& c) { return entering(c, SYS_pwrite64) && onPartFile(pid, c); }, false},
-        {"its writer closing it", [](pid_t pid, const Call& c) { return entering(c, SYS_close) && onPartFile(pid, c); }, false},
-        {"the earlier file's mode given", [](pid_t pid, const Call& c) { return entering(c, SYS_fchmod) && onPartFile(pid, c); }, false},
+        {"the header finished", [](pid_t pid, const Call& c) { return Entering(c, SYS_pwrite64) && onPartFile(pid, c); }, false},
+        {"its writer closing it", [](pid_t pid, const Call& c) { return Entering(c, SYS_close) && onPartFile(pid, c); }, false},
+        {"the earlier file's mode given", [](pid_t pid, const Call& c) { return Entering(c, SYS_fchmod) && onPartFile(pid, c); }, false},
         {"the rename", [](pid_t pid, const Call& c) {
-             return entering(c, SYS_renameat) && isPartFile(TextAt(pid, c.entry.args[1]));
+             return Entering(c, SYS_renameat) && isPartFile(TextAt(pid, c.entry.args[1]));
          }, false},
         // The stop after the rename's entry is its way back.
         {"just after the rename", [renaming = false](pid_t pid, const Call& c) mutable {
              if (c.op == PTRACE_SYSCALL_INFO_EXIT && renaming)
                  return true;
-             renaming = entering(c, SYS_renameat) && isPartFile(TextAt(pid, c.entry.args[1]));
+             renaming = Entering(c, SYS_renameat) && isPartFile(TextAt(pid, c.entry.args[1]));
              return false;
          }, true},
     };
@@ -144,30 +138,7 @@ TEST(SaveSelectionSignal, ASignalAtAnyStepOfTheSaveLeavesNoPartFile)
         ASSERT_TRUE(save.ok());
         ASSERT_TRUE(save.runTo([pid, &moment](const heldthreads::Call& c) { return moment.at(pid, c); }))
             << "the save ended before that step: " << child.readAll().constData();
-        // Named by itself once it runs, which a busy machine may put off.
-        pid_t bystander = 0;
-        QElapsedTimer named;
-        named.start();
-        while (!(bystander = heldthreads::ThreadNamed(pid, "Bystander")) && named.elapsed() < 10000)
-            QThread::msleep(1);
-        ASSERT_NE(bystander, 0);
-        heldthreads::Held handler(bystander);
-        ASSERT_TRUE(handler.ok());
-        ASSERT_EQ(::syscall(SYS_tgkill, pid, bystander, sig), 0);
-        // A handler that meets the part file's making waits (pauses) until the file is made and
-        // known: the save then takes its next step, the lock, first.
-        bool waited = false;
-        ASSERT_TRUE(handler.runTo([&](const heldthreads::Call& c) {
-            if (!waited && (entering(c, SYS_clock_nanosleep) || entering(c, SYS_nanosleep))) {
-                waited = true;
-                EXPECT_TRUE(save.runToEntryOf(SYS_flock)) << "the save never left the part file's making";
-            }
-            return entering(c, SYS_tgkill);
-        })) << "the handler did not end the process";
-        // The save goes on meanwhile, as far as it gets while the handler is held at its last step.
-        save.letGo();
-        QThread::msleep(300);
-        handler.letGo();
+        ASSERT_TRUE(signalledsave::endWhileHeld(pid, save, sig));
         ASSERT_TRUE(child.waitForFinished(20000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
         EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

@@ -23,6 +23,9 @@ namespace heldthreads {
 
 using Call = __ptrace_syscall_info;
 
+// Whether the stop `c` is the entry of the system call `nr`.
+inline bool Entering(const Call& c, long nr) { return c.op == PTRACE_SYSCALL_INFO_ENTRY && long(c.entry.nr) == nr; }
+
 // The name (without its folder) of the file `pid` has open as `fd`.
 inline QString FileOf(pid_t pid, long fd)
 {
@@ -94,10 +97,7 @@ public:
     }
     bool runToEntryOf(long nr, long firstArgument = -1)
     {
-        return runTo([&](const Call& c) {
-            return c.op == PTRACE_SYSCALL_INFO_ENTRY && long(c.entry.nr) == nr &&
-                   (firstArgument < 0 || long(c.entry.args[0]) == firstArgument);
-        });
+        return runTo([&](const Call& c) { return Entering(c, nr) && (firstArgument < 0 || long(c.entry.args[0]) == firstArgument); });
     }
     // Past the end of the next call `nr`, stopped at the entry of the call after it.
     bool runPast(long nr)
