@@ -71,11 +71,8 @@ bool OutputFileExists(const QString& path)
 
 QString OverwriteQuestion(const QString& path)
 {
-    const QString linked = platform::LinkedFile(path);
-    const QString what = linked.isEmpty() ? QStringLiteral("' already exists.")
-                                          : QStringLiteral("' already exists: it is a link to the file '") + linked +
-                                                QStringLiteral("', which will be replaced.");
-    return QStringLiteral("The file: '") + path + what + QStringLiteral("\r\n\r\nOverwrite it?");
+    return QStringLiteral("The file: '") + path + QStringLiteral("' already exists") + LinkedFileClause(path, QStringLiteral("'")) +
+           QStringLiteral(".\r\n\r\nOverwrite it?");
 }
 
 int AskOverwrite(const QString& path, QWidget* parent)

@@ -34,6 +34,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,29 @@ inline void wait(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Handles events until `done` says yes (true) or `timeoutMs` has passed (false; -1: no limit),
+// asleep while none comes. A wait that gives processEvents a time (processEvents(flags, ms))
+// never sleeps: that form drops WaitForMoreEvents and polls, and the driver would burn a core
+// beside the window it times. `done` is asked after each pass over the events, so it may only
+// read what the events of this thread change.
+template <class Done>
+bool waitUntil(Done done, int timeoutMs = -1)
+{
+    // The time-out is an event itself, so that the wait wakes for it when nothing else comes.
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&timedOut] { timedOut = true; });
+    if (timeoutMs >= 0)
+        deadline.start(timeoutMs);
+    while (!done()) {
+        if (timedOut)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // QUILLMERE_SHOW_SECONDS=n shows the window for a look at it; without it the driver runs
@@ -186,10 +210,8 @@ int timeTask(Window* w, int showSeconds, const QString& folder, const QStringLis
         w->activateWindow();
         QElapsedTimer exposed;
         exposed.start();
-        while (!(w->windowHandle() && w->windowHandle()->isExposed()) && exposed.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        while (!w->isActiveWindow() && exposed.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waitUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
+        waitUntil([w] { return w->isActiveWindow(); }, std::max<int>(0, 10000 - int(exposed.elapsed())));
         // The window manager settles: a click sent sooner may be taken by it rather than the button.
         wait(showSeconds > 0 ? showSeconds * 1000 : 1500);
     }
@@ -208,10 +230,7 @@ int timeTask(Window* w, int showSeconds, const QString& folder, const QStringLis
                 std::fprintf(stderr, "cannot start xdotool\n");
                 return 2;
             }
-            QElapsedTimer patience;
-            patience.start();
-            while (!clock.started && patience.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            waitUntil([&clock] { return clock.started; }, 2000);
         }
         if (!clock.started) {
             std::fprintf(stderr, "the click did not reach the button\n");
@@ -221,8 +240,7 @@ int timeTask(Window* w, int showSeconds, const QString& folder, const QStringLis
         clock.at = std::chrono::steady_clock::now();
         w->cmdConvert_Click();
     }
-    while (!w->cmdConvert->isEnabled())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waitUntil([w] { return w->cmdConvert->isEnabled(); });
     const auto ended = std::chrono::steady_clock::now();
     const double toEnd = std::chrono::duration<double>(ended - clock.at).count();
     const bool done = w->lblCurrentTrack->text() == QLatin1String("Done.");

@@ -65,9 +65,8 @@ bool g_customColoursSet = false;
 
 QString saveOverQuestion(const QString& path)
 {
-    const QString file = platform::LinkedFile(path);
-    const QString linked = file.isEmpty() ? QString() : QStringLiteral(": it is a link to the file ") + file + QStringLiteral(", which will be replaced");
-    return QFileInfo(path).fileName() + QStringLiteral(" already exists") + linked + QStringLiteral(".\nDo you want to replace it?");
+    return QFileInfo(path).fileName() + QStringLiteral(" already exists") + LinkedFileClause(path) +
+           QStringLiteral(".\nDo you want to replace it?");
 }
 
 // A typed name is taken in the folder the dialog started in.
@@ -79,6 +78,14 @@ QString fullSavePath(const QString& chosen, const platform::FileDialogRequest& r
 }
 
 }  // namespace
+
+QString LinkedFileClause(const QString& path, const QString& quote)
+{
+    const QString file = platform::LinkedFile(path);
+    if (file.isEmpty())
+        return {};
+    return QStringLiteral(": it is a link to the file ") + quote + file + quote + QStringLiteral(", which will be replaced");
+}
 
 int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
                        const QString& title, QWidget* parent, NameOccupant* asked)

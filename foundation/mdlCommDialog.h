@@ -84,6 +84,11 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
 // file), that is asked about anew. `asked` gets what stood at the name when Yes was given.
 int AskBeforeReplacing(const QString& path, const std::function<QString(const QString&)>& question, int style,
                        const QString& title, QWidget* parent, NameOccupant* asked = nullptr);
+// What every question before a replace says of a symbolic link at `path`, so that it names the
+// file a Yes replaces: ": it is a link to the file <file>, which will be replaced", the file
+// between `quote`s; "" where no link to a regular file stands there. A question asked again
+// after the name turned into a link thereby differs from the first.
+QString LinkedFileClause(const QString& path, const QString& quote = {});
 // The save dialogs' question, through AskBeforeReplacing: true where nothing a save replaces
 // stands at `path` or the user said Yes. A link to a file is asked about naming that file, which
 // the save replaces. `asked` gets what stood at the name then.

@@ -360,7 +360,8 @@ void FrmMicRecorder::cmdRecord_Click()
     if (NameInUse(path) && (path != m_confirmedPath || OccupantAt(path) != m_confirmedOccupant)) {
         NameOccupant asked;
         const auto question = [](const QString& name) -> QString {
-            return QStringLiteral("The file ") + name + QStringLiteral(" is already exists, overwrite it?");
+            return QStringLiteral("The file ") + name + QStringLiteral(" is already exists") + LinkedFileClause(name) +
+                   QStringLiteral(", overwrite it?");
         };
         if (AskBeforeReplacing(path, question, platform::vbYesNo | platform::vbInformation, QString(), this, &asked) !=
             platform::vbYes)

@@ -13,16 +13,13 @@
 #include "mainwindow/cSysTray.h"
 #include "tests/itemsgrid/ItemWindowFixture.h"
 #include "tests/support/FakeConverter.h"
+#include "tests/support/Printers.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class ConverterTest : public ItemWindowTest {
 protected:

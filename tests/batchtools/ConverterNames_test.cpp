@@ -9,14 +9,11 @@
 #include "itemsgrid/ItemRow.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeConverter.h"
+#include "tests/support/Printers.h"
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "itemsgrid/ItemRow.h"
 #include "tests/support/FakeConverter.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/Printers.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,9 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -113,6 +114,10 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
         w->grab().toImage().save(out);
     EXPECT_TRUE(w->TabLog->isVisibleTo(w));
     EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    // The log runs past its place, so that only its scrolling keeps its last line in view and
+    // whyPagesCovered's look at the scroll bar can find it out of view.
+    QScrollBar* logBar = w->txtLog->verticalScrollBar();
+    ASSERT_GT(logBar->maximum(), 0) << "the log fits its place: its last line is in view whatever the scrolling";
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
     EXPECT_TRUE(w->txtLog->toPlainText().trimmed().endsWith(w->lblCurrentTrack->text()));
 
@@ -126,6 +131,7 @@ TEST_F(DuplicatorPicture, ALongRefusalIsShownWholeAndTheLogEndsInView)
     w->cTabControl1->SelectTab(QStringLiteral("Log"));
     w->cTabControl1_TabClick(w->cTabControl1->TabIndex(QStringLiteral("Log")));
     QCoreApplication::processEvents();
+    ASSERT_GT(logBar->maximum(), 0) << "the log fits its place: its last line is in view whatever the scrolling";
     EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
 
     w->lblCurrentTrack->setText(QStringLiteral("Ready."));

@@ -5,6 +5,7 @@
 #include "tests/support/DiscImages.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/HeldThreads.h"
+#include "tests/support/Printers.h"
 
 #include <QCoreApplication>
 #include <QDir>

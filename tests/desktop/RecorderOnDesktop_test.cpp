@@ -1,8 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The recorder as a window manager places it, with the box that names a take a killed recorder
-// left: run by run-on-desktop.sh on a virtual display with openbox, through the program's own
-// start-up and its "Audio Recorder" command. The recorder's sound component is a fake; no sound
-// server is reached. QM_SCREENSHOT_DIR names a folder for a picture of the screen.
+// left and Record's question about a name that leads to another file: run by run-on-desktop.sh
+// on a virtual display with openbox, through the program's own start-up and its "Audio Recorder"
+// command. The recorder's sound component is a fake; no sound server is reached.
+// QM_SCREENSHOT_DIR names a folder for pictures of the screen.
 #include "foundation/RegistryRoutines.h"
 #include "foundation/mdlMain.h"
 #include "foundation/mdlModes.h"
@@ -10,9 +11,11 @@
 #include "platform/Paths.h"
 #include "platform/RegistryHive.h"
 #include "recording/FrmMicRecorder.h"
+#include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/recording/FakeWave.h"
 #include "tests/sound/RecorderStartup.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -20,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -29,6 +34,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -70,11 +77,9 @@ bool framedAndSettled(QWidget* w, QRect* framed)
     return *framed == now;
 }
 
-// A killed take is named in a box centred over the recorder, on the screen, at the recorder's
-// opening; a take of no sound (the header alone) is not named, and its part file is gone.
-TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
+// Empty user folders and a settings key as the installer makes it.
+void freshSettings()
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
     testenv::wipeUserFolders();
     platform::resetRegistryHives();
     InitProductConfig();
@@ -82,6 +87,74 @@ TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
     reg.hkey(platform::HKEY_LOCAL_MACHINE);
     reg.KeyRoot(SettingsKeyRoot());
     ASSERT_EQ(reg.CreateKey(QStringLiteral("General")), QStringLiteral("0"));
+}
+
+// The first message box over the recorder, as the desktop showed it.
+struct SeenBox {
+    QString text;              // without the breaks a long name may wrap at
+    QString notWhole = QStringLiteral("never shown");  // why its text is not shown whole, "" when it is
+    QRect frame, recorderFrame;
+    int title = 0;             // the height of its title bar
+    bool settled = false, recorderSettled = false;
+};
+
+// Opens the recorder through the main window's command and, once it is shown, runs `whenShown`
+// on it (from a timer of its own, so that a box it opens leaves this watch running). The first
+// message box over the recorder is looked at once the window manager has framed and settled it,
+// a picture of the screen is saved as QM_SCREENSHOT_DIR/<picture>, and it is answered with
+// `answer`; the recorder is closed once the box is gone.
+SeenBox openRecorderAndAnswerItsBox(const std::function<void(FrmMicRecorder*)>& whenShown, QMessageBox::StandardButton answer,
+                                    const QString& picture)
+{
+    SeenBox seen;
+    bool shown = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        FrmMicRecorder* recorder = g_frmMicRecorder.loaded();
+        if (!recorder || !recorder->isVisible())
+            return;
+        if (!shown) {
+            shown = true;
+            if (whenShown)
+                QTimer::singleShot(0, recorder, [recorder, &whenShown] { whenShown(recorder); });
+        }
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        if (!box) {
+            if (!seen.text.isEmpty())
+                recorder->close();
+            return;
+        }
+        if (!seen.text.isEmpty())
+            return;
+        watcher.stop();  // the waits below run the event loop
+        seen.settled = QTest::qWaitFor([&] { return framedAndSettled(box, &seen.frame); }, 10000);
+        seen.recorderSettled = framedAndSettled(recorder, &seen.recorderFrame);
+        seen.text = QString(box->text()).remove(QChar(0x200B));
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            seen.notWhole = shownwhole::whyNotWhole(label);
+        seen.title = seen.frame.height() - box->height();
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            box->screen()->grabWindow(0).save(pictures + QLatin1Char('/') + picture);
+        box->button(answer)->click();
+        watcher.start();
+    });
+    watcher.start();
+    frmMain->RunCommand(QStringLiteral("Audio Recorder"));
+    watcher.stop();
+    return seen;
+}
+
+// A killed take is named in a box centred over the recorder, on the screen, at the recorder's
+// opening; a take of no sound (the header alone) is not named, and its part file is gone.
+TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
     FrmMicRecorder::componentFactory = [] { return std::make_unique<FakeWave>(); };
 
     const QString folder = testenv::root() + QStringLiteral("/recordings");
@@ -95,58 +168,72 @@ TEST(RecorderOnDesktop, TheRecoveryBoxIsCentredOverTheRecorder)
     ASSERT_TRUE(Main(windows, {}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
 
-    QString boxText;
-    QRect boxFrame, recorderFrame;
-    int boxTitle = 0;
-    bool recorderSettled = false;
-    QTimer watcher;
-    watcher.setInterval(50);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        FrmMicRecorder* recorder = g_frmMicRecorder.loaded();
-        if (!recorder || !recorder->isVisible())
-            return;
-        QMessageBox* box = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                box = b;
-        if (!box) {
-            if (!boxText.isEmpty())
-                recorder->close();
-            return;
-        }
-        if (!boxText.isEmpty())
-            return;
-        watcher.stop();  // the waits below run the event loop
-        const bool boxSettled = QTest::qWaitFor([&] { return framedAndSettled(box, &boxFrame); }, 10000);
-        recorderSettled = framedAndSettled(recorder, &recorderFrame);
-        boxText = box->text();
-        boxTitle = boxFrame.height() - box->height();
-        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
-        if (!pictures.isEmpty())
-            box->screen()->grabWindow(0).save(pictures + QStringLiteral("/recovery-box.png"));
-        if (!boxSettled)
-            ADD_FAILURE() << "the box was never framed";
-        box->button(QMessageBox::Ok)->click();
-        watcher.start();
-    });
-    watcher.start();
-    frmMain->RunCommand(QStringLiteral("Audio Recorder"));
-    watcher.stop();
-
-    EXPECT_TRUE(boxText.contains(QStringLiteral("song (recovered).wav"))) << qPrintable(boxText);
-    EXPECT_FALSE(boxText.contains(QStringLiteral("silent"))) << qPrintable(boxText);
+    const SeenBox box = openRecorderAndAnswerItsBox({}, QMessageBox::Ok, QStringLiteral("recovery-box.png"));
+    EXPECT_TRUE(box.settled) << "the box was never framed";
+    EXPECT_TRUE(box.text.contains(QStringLiteral("song (recovered).wav"))) << qPrintable(box.text);
+    EXPECT_FALSE(box.text.contains(QStringLiteral("silent"))) << qPrintable(box.text);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/song (recovered).wav")));
     EXPECT_FALSE(QFileInfo::exists(silent));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/silent (recovered).wav")));
-    ASSERT_TRUE(recorderSettled);
+    ASSERT_TRUE(box.recorderSettled);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(area.contains(boxFrame)) << boxFrame.x() << "," << boxFrame.y();
-    const QPoint off = boxFrame.center() - recorderFrame.center();
-    EXPECT_LE(std::abs(off.x()), 2) << "box " << boxFrame.x() << "," << boxFrame.y() << " " << boxFrame.width() << "x"
-                                    << boxFrame.height() << ", recorder " << recorderFrame.x() << "," << recorderFrame.y()
-                                    << " " << recorderFrame.width() << "x" << recorderFrame.height();
+    EXPECT_TRUE(area.contains(box.frame)) << box.frame.x() << "," << box.frame.y();
+    const QPoint off = box.frame.center() - box.recorderFrame.center();
+    EXPECT_LE(std::abs(off.x()), 2) << "box " << box.frame.x() << "," << box.frame.y() << " " << box.frame.width() << "x"
+                                    << box.frame.height() << ", recorder " << box.recorderFrame.x() << ","
+                                    << box.recorderFrame.y() << " " << box.recorderFrame.width() << "x"
+                                    << box.recorderFrame.height();
     // Up and down, the toolkit centres the box's own area, not its title bar.
-    EXPECT_LE(std::abs(off.y()), boxTitle) << "box " << boxFrame.y() << ", recorder " << recorderFrame.y();
+    EXPECT_LE(std::abs(off.y()), box.title) << "box " << box.frame.y() << ", recorder " << box.recorderFrame.y();
+
+    FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// Record onto a typed name that is a link to another file: the box, as the desktop shows it,
+// names the file the take would replace, whole; No records nothing and leaves that file as it was.
+TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    FakeWave* fake = nullptr;
+    FrmMicRecorder::componentFactory = [&fake] {
+        auto w = std::make_unique<FakeWave>();
+        fake = w.get();
+        return w;
+    };
+
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString kept = folder + QStringLiteral("/Second evening, the whole concert.wav");
+    const QString typed = folder + QStringLiteral("/concert.wav");
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly) && keptFile.write("the concert") == 11);
+    keptFile.close();
+    ASSERT_TRUE(QFile::link(kept, typed));
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+
+    const SeenBox box = openRecorderAndAnswerItsBox(
+        [&typed](FrmMicRecorder* recorder) {
+            recorder->txtAudioFile->setText(typed);
+            recorder->cmdRecord->click();
+        },
+        QMessageBox::No, QStringLiteral("record-question.png"));
+    EXPECT_TRUE(box.settled) << "the box was never framed";
+    EXPECT_EQ(box.text, QStringLiteral("The file ") + typed + QStringLiteral(" is already exists: it is a link to the file ") +
+                           QFileInfo(kept).canonicalFilePath() + QStringLiteral(", which will be replaced, overwrite it?"));
+    EXPECT_EQ(box.notWhole, QString());
+    ASSERT_TRUE(fake);
+    EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty());
+    QFile after(kept);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the concert"));
+    EXPECT_TRUE(QFileInfo(typed).isSymLink());
 
     FrmMicRecorder::componentFactory = nullptr;
     FakeMessageBox quiet;  // an exit question, when the options ask it, is answered

@@ -68,6 +68,15 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Record's question about `name`, a link to the file `file` or, without one, a file: it names
+    // the file the take replaces in the save dialogs' words.
+    static QString question(const QString& name, const QString& file = {})
+    {
+        const QString linked = file.isEmpty() ? QString()
+                                              : QStringLiteral(": it is a link to the file ") + QFileInfo(file).canonicalFilePath() +
+                                                    QStringLiteral(", which will be replaced");
+        return QStringLiteral("The file ") + name + QStringLiteral(" is already exists") + linked + QStringLiteral(", overwrite it?");
+    }
 
     FakeClock clock{QDateTime(QDate(2024, 3, 5), QTime(14, 5, 9)), QStringLiteral("dd.MM.yyyy"), QStringLiteral("HH:mm:ss")};
     FakeWave* fake = nullptr;
@@ -124,7 +133,6 @@ TEST_F(RecorderWindow, StartOntoAFileNotConfirmedAsksFirst)
 {
     const QString existing = QDir(media).filePath(QStringLiteral("keep.wav"));
     const QString fresh = QDir(media).filePath(QStringLiteral("fresh.wav"));
-    const QString question = QStringLiteral("The file ") + existing + QStringLiteral(" is already exists, overwrite it?");
     struct Case {
         const char* what;
         QString file;
@@ -157,7 +165,7 @@ TEST_F(RecorderWindow, StartOntoAFileNotConfirmedAsksFirst)
         if (c.questions > 0) {
             // Through "...", the save dialog's own question is the one asked.
             EXPECT_EQ(box.shown.first().prompt,
-                      c.chooseThroughDialog ? saverace::question(QFileInfo(existing).fileName()) : question)
+                      c.chooseThroughDialog ? saverace::question(QFileInfo(existing).fileName()) : question(existing))
                 << c.what;
             EXPECT_EQ(box.shown.first().style & 0xf, platform::vbYesNo) << c.what;
         }
@@ -178,7 +186,6 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
 {
     const QString chosen = QDir(media).filePath(QStringLiteral("take.wav"));
     const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
-    const QString question = QStringLiteral("The file ") + chosen + QStringLiteral(" is already exists, overwrite it?");
     struct Case {
         const char* what;
         bool stoodWhenChosen;  // a file stood at the name when it was chosen (and confirmed)
@@ -215,7 +222,7 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
         w->cmdRecord_Click();
         ASSERT_EQ(box.shown.size(), c.changed ? 1 : 0) << c.what;
         if (c.changed) {
-            EXPECT_EQ(box.shown.first().prompt, question) << c.what;
+            EXPECT_EQ(box.shown.first().prompt, c.linkPutSince ? question(chosen, other) : question(chosen)) << c.what;
             EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty()) << c.what;
             EXPECT_EQ(contents(other), QByteArray("another take")) << c.what;
         } else {
@@ -236,13 +243,13 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
 }
 
 // A Yes to Record's question counts only for what it named: a typed name turned into a link to
-// another file while the question is open is asked about anew, and No then records nothing there.
+// another file while the question is open is asked about anew, naming that file, and No then
+// records nothing there.
 TEST_F(RecorderWindow, ANameTurnedToALinkWhileRecordAsksIsAskedAboutAnew)
 {
     const QString typed = QDir(media).filePath(QStringLiteral("typed.wav"));
     const QString mine = QDir(media).filePath(QStringLiteral("mine.wav"));
     const QString other = QDir(media).filePath(QStringLiteral("other.wav"));
-    const QString question = QStringLiteral("The file ") + typed + QStringLiteral(" is already exists, overwrite it?");
     for (const bool link : {false, true}) {
         const char* what = link ? "a link to a file there" : "a file there";
         ASSERT_TRUE(saverace::standAt(typed, mine, other, link)) << what;
@@ -254,8 +261,8 @@ TEST_F(RecorderWindow, ANameTurnedToALinkWhileRecordAsksIsAskedAboutAnew)
         fake->calls.clear();
         w->cmdRecord_Click();
         ASSERT_EQ(box.shown.size(), 2) << what;
-        EXPECT_EQ(box.shown.at(0).prompt, question) << what;
-        EXPECT_EQ(box.shown.at(1).prompt, question) << what;
+        EXPECT_EQ(box.shown.at(0).prompt, link ? question(typed, mine) : question(typed)) << what;
+        EXPECT_EQ(box.shown.at(1).prompt, question(typed, other)) << what;
         EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty()) << what;
         QTest::qWait(20);
         EXPECT_EQ(saverace::bytesOf(other), QByteArray("other!")) << what;

@@ -3,7 +3,9 @@
 
 // The child side of the tests that end a recording program from outside: the program started
 // through its own start-up, its recorder recording the pipe source into `take`; "recording" is
-// printed once the take runs, for the parent to act on. Returns only if the recorder closed.
+// printed once the take runs, for the parent to act on. `takesBefore` whole takes, each stopped
+// with Stop and put beside it as "earlier-<n>.wav", come first, as a user records again in one
+// session. Returns only if the recorder closed.
 
 #include "components/cWave.h"
 #include "foundation/mdlMain.h"
@@ -14,6 +16,8 @@
 #include "tests/support/PulseServer.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -25,7 +29,7 @@
 
 namespace takes {
 
-inline void recordInThisProgramUntilEnded(const QString& take)
+inline void recordInThisProgramUntilEnded(const QString& take, int takesBefore = 0)
 {
     RecorderProfileStartup windows;
     ASSERT_TRUE(Main(windows, {}));
@@ -33,20 +37,33 @@ inline void recordInThisProgramUntilEnded(const QString& take)
     ASSERT_TRUE(f);
     QTimer watcher;
     watcher.setInterval(20);
-    bool pressed = false;
+    int started = 0;
+    int ticksRecording = 0;
+    const auto earlier = [&take](int n) { return QFileInfo(take).dir().filePath(QStringLiteral("earlier-%1.wav").arg(n)); };
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         FrmMicRecorder* w = g_frmMicRecorder.loaded();
         if (!w || !w->isVisible())
             return;
-        if (!pressed) {
+        const bool recording = !w->cmdRecord->isEnabled();
+        if (started == 0) {
             std::unique_ptr<cWave> probe = CreateWave();
             const long device = deviceNumber(*probe, cWave::KindInput, PulseServer::kPipeSource);
             if (device >= 0)
                 w->cboDevices->setCurrentIndex(static_cast<int>(device));
-            w->txtAudioFile->setText(take);
+            w->txtAudioFile->setText(started < takesBefore ? earlier(started + 1) : take);
             w->cmdRecord->click();
-            pressed = true;
-        } else if (!w->cmdRecord->isEnabled()) {
+            started = 1;
+        } else if (started <= takesBefore) {
+            // An earlier take runs a moment and is stopped; once it is in place, the next starts.
+            if (recording && ++ticksRecording == 10) {
+                w->cmdStopRec->click();
+            } else if (!recording && ticksRecording >= 10) {
+                ticksRecording = 0;
+                w->txtAudioFile->setText(started < takesBefore ? earlier(started + 1) : take);
+                w->cmdRecord->click();
+                ++started;
+            }
+        } else if (recording) {
             std::fputs("recording\n", stdout);
             std::fflush(stdout);
             watcher.stop();

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // A log-out (SIGTERM) or Ctrl+C (SIGINT) while the recorder records: the program, started through
-// its own start-up in a child process, ends with the take in place as a valid WAV file.
+// its own start-up in a child process, ends with the take in place as a valid WAV file, as soon
+// during a session's second take as during its first.
 #include "components/cWave.h"
 #include "foundation/mdlMain.h"
 #include "mainwindow/FrmMain.h"
@@ -25,10 +26,12 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr const char* kTakeVariable = "QM_RECORDER_SIGNAL_TAKE";
+constexpr const char* kTakesBeforeVariable = "QM_RECORDER_SIGNAL_TAKES_BEFORE";
 
 // The child: the program as started by the user, recording until a signal ends it.
 class RecorderSignalChild : public CommandsFixture {};
@@ -38,7 +41,7 @@ TEST_F(RecorderSignalChild, RecordsUntilASignalEndsTheProcess)
     const QString take = qEnvironmentVariable(kTakeVariable);
     if (take.isEmpty())
         GTEST_SKIP() << "started by RecorderSignal only";
-    takes::recordInThisProgramUntilEnded(take);
+    takes::recordInThisProgramUntilEnded(take, qEnvironmentVariableIntValue(kTakesBeforeVariable));
     if (HasFatalFailure())
         return;
     FAIL() << "the recorder closed before the signal came";
@@ -49,14 +52,20 @@ TEST(RecorderSignal, TermOrIntWhileRecordingLeavesTheTake)
     QString error;
     PulseServer* server = PulseServer::Shared(&error);
     ASSERT_TRUE(server) << qPrintable(error);
-    for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig);
-        const QString dir = server->folder() + QStringLiteral("/signal-%1").arg(sig);
+    const struct {
+        int sig;
+        int takesBefore;
+    } cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGTERM, 1}};
+    for (const auto& c : cases) {
+        const int sig = c.sig;
+        SCOPED_TRACE(std::to_string(sig) + " during take " + std::to_string(c.takesBefore + 1));
+        const QString dir = server->folder() + QStringLiteral("/signal-%1-%2").arg(sig).arg(c.takesBefore);
         ASSERT_TRUE(QDir().mkpath(dir));
         const QString take = dir + QStringLiteral("/take.wav");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kTakeVariable), take);
+        env.insert(QLatin1String(kTakesBeforeVariable), QString::number(c.takesBefore));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
@@ -88,7 +97,8 @@ TEST(RecorderSignal, TermOrIntWhileRecordingLeavesTheTake)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
 
         EXPECT_TRUE(takes::holdsCountedFrames(take, frames));
-        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("take.wav")});
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("take")), QStringList{QStringLiteral("take.wav")});
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "components/cAudioEditor.h"
 #include "components/cWave.h"
 #include "components/cWaveTTS.h"
+#include "tests/sound/SignalledSave.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/sound/Takes.h"
 #include "tests/support/HeldThreads.h"
@@ -14,11 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -71,12 +70,10 @@ TEST(SaveSignalChild, SavesUntilASignalEndsTheProcess)
     const QString writer = qEnvironmentVariable(kWriterVariable);
     if (writer.isEmpty())
         GTEST_SKIP() << "started by SaveSignal only";
-    QThread bystander;
-    bystander.setObjectName(QStringLiteral("Bystander"));
-    bystander.start();
-    saveWith(writer, qEnvironmentVariable(kOutputVariable));
-    bystander.quit();
-    bystander.wait();
+    {
+        const signalledsave::Bystander bystander;
+        saveWith(writer, qEnvironmentVariable(kOutputVariable));
+    }
     if (!HasFatalFailure())
         FAIL() << "the save went on after the signal";
 }
@@ -117,22 +114,9 @@ TEST(SaveSignal, ASignalAsThePartFileIsMadeLeavesNothingAndTheEarlierFileAsItWas
                 if (atOpen) {
                     ASSERT_TRUE(save.runToEntryOf(SYS_openat));
                 }
-                // Named by itself once it runs, which a busy machine may put off.
-                pid_t bystander = 0;
-                QElapsedTimer named;
-                named.start();
-                while (!(bystander = heldthreads::ThreadNamed(pid, "Bystander")) && named.elapsed() < 10000)
-                    QThread::msleep(1);
-                ASSERT_NE(bystander, 0);
-                heldthreads::Held handler(bystander);
-                ASSERT_TRUE(handler.ok());
-                ASSERT_EQ(::syscall(SYS_tgkill, pid, bystander, sig), 0);
-                ASSERT_TRUE(handler.runToEntryOf(SYS_tgkill)) << "the handler did not end the process";
                 // The save goes on meanwhile, as far as it gets while the handler is held at its
                 // last step: it opens its part file, or finds it gone and would make another.
-                save.letGo();
-                QThread::msleep(300);
-                handler.letGo();
+                ASSERT_TRUE(signalledsave::endWhileHeld(pid, save, sig));
                 ASSERT_TRUE(child.waitForFinished(20000));
                 EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
                 EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString(),

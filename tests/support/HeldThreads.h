@@ -23,10 +23,25 @@ namespace heldthreads {
 
 using Call = __ptrace_syscall_info;
 
+// Whether the stop `c` is the entry of the system call `nr`.
+inline bool Entering(const Call& c, long nr) { return c.op == PTRACE_SYSCALL_INFO_ENTRY && long(c.entry.nr) == nr; }
+
 // The name (without its folder) of the file `pid` has open as `fd`.
 inline QString FileOf(pid_t pid, long fd)
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget()).fileName();
+}
+
+// The text (a path a system call is given) at `address` in the memory of the stopped thread's
+// process `pid`; empty when it cannot be read.
+inline QByteArray TextAt(pid_t pid, unsigned long long address)
+{
+    QFile memory(QStringLiteral("/proc/%1/mem").arg(pid));
+    if (!memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !memory.seek(qint64(address)))
+        return {};
+    const QByteArray bytes = memory.read(4096);
+    const qsizetype end = bytes.indexOf('\0');
+    return end < 0 ? QByteArray() : bytes.left(end);
 }
 
 // The thread of `pid` of that name (a QThread's object name), or 0.
@@ -82,10 +97,7 @@ public:
     }
     bool runToEntryOf(long nr, long firstArgument = -1)
     {
-        return runTo([&](const Call& c) {
-            return c.op == PTRACE_SYSCALL_INFO_ENTRY && long(c.entry.nr) == nr &&
-                   (firstArgument < 0 || long(c.entry.args[0]) == firstArgument);
-        });
+        return runTo([&](const Call& c) { return Entering(c, nr) && (firstArgument < 0 || long(c.entry.args[0]) == firstArgument); });
     }
     // Past the end of the next call `nr`, stopped at the entry of the call after it.
     bool runPast(long nr)

@@ -5,6 +5,7 @@
 // them (audio, whole file), written into a lists folder.
 
 #include "mainwindow/ItemsListFile.h"
+#include "tests/support/Printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,3 +59,19 @@ inline QString writeListOf(const QString& folder, const QString& name, const QSt
 }
 
 }  // namespace listfixtures
+
+// A record as a failed expectation shows it: its fields that hold a value, by their keys in file
+// order ({Inc="1" Type="Audio" ...}); a field left empty is not shown.
+inline void PrintTo(const ItemsListRecord& record, std::ostream* os)
+{
+    *os << '{';
+    const char* gap = "";
+    for (size_t f = 0; f < record.fields.size(); ++f) {
+        if (record.fields[f].isEmpty())
+            continue;
+        *os << gap << ItemsListFieldKeys()[f].toStdString() << '=';
+        PrintTo(record.fields[f], os);
+        gap = " ";
+    }
+    *os << '}';
+}
