@@ -198,7 +198,7 @@ TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
     ASSERT_NO_FATAL_FAILURE(freshSettings());
-    FakeWave* fake = nullptr;
+    FakeWave* fake = nullptr;  // the recorder's own, gone once the recorder closes
     FrmMicRecorder::componentFactory = [&fake] {
         auto w = std::make_unique<FakeWave>();
         fake = w.get();
@@ -218,18 +218,21 @@ TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
     ASSERT_TRUE(Main(windows, {}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
 
+    QStringList callsAfterNo{QStringLiteral("never recorded")};
     const SeenBox box = openRecorderAndAnswerItsBox(
-        [&typed](FrmMicRecorder* recorder) {
+        [&typed, &fake, &callsAfterNo](FrmMicRecorder* recorder) {
             recorder->txtAudioFile->setText(typed);
-            recorder->cmdRecord->click();
+            recorder->cmdRecord->click();  // returns once the box is answered
+            if (fake)
+                callsAfterNo = fake->calls;
         },
         QMessageBox::No, QStringLiteral("record-question.png"));
     EXPECT_TRUE(box.settled) << "the box was never framed";
     EXPECT_EQ(box.text, QStringLiteral("The file ") + typed + QStringLiteral(" is already exists: it is a link to the file ") +
                            QFileInfo(kept).canonicalFilePath() + QStringLiteral(", which will be replaced, overwrite it?"));
     EXPECT_EQ(box.notWhole, QString());
-    ASSERT_TRUE(fake);
-    EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty());
+    EXPECT_TRUE(callsAfterNo.filter(QStringLiteral("RecordStart")).isEmpty()) << qPrintable(callsAfterNo.join(QLatin1Char(',')));
+    EXPECT_FALSE(callsAfterNo.contains(QStringLiteral("never recorded")));
     QFile after(kept);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), QByteArray("the concert"));
