@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "tags/lib/GenreTable.h"
+#include "foundation/GenreTable.h"
 
 #include "foundation/Id3v2Format.h"
 
