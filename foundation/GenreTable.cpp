@@ -186,3 +186,12 @@ std::optional<uint8_t> NumberedListGenre(const QString& text)
         return std::nullopt;
     return reference->code;
 }
+
+GenreOfText ReadGenreText(const QString& text)
+{
+    if (const std::optional<uint8_t> bare = BareListGenre(text))
+        return {bare, Id3GenreName(*bare)};
+    if (const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text))
+        return {reference->code, reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after};
+    return {std::nullopt, text};
+}

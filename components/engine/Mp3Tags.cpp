@@ -30,18 +30,6 @@ void fillGaps(AudioTags& tags, const AudioTags& more)
             tags.*field = more.*field;
 }
 
-// The genre a genre frame's text names, as the tag editor's genre box shows it: a genre of the
-// list referred to by its number ("17", "(17)") by the list's name, unless a name follows the
-// reference; a number the list has no genre for (255: none) names none; other texts stand.
-QString genreOf(const QString& text)
-{
-    if (const std::optional<uint8_t> bare = BareListGenre(text))
-        return Id3GenreName(*bare);
-    if (const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text))
-        return reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after.trimmed();
-    return text;
-}
-
 // The frames of one ID3v2 tag that the tags take, read as the tag editor shows them.
 class Id3v2Reading {
 public:
@@ -71,7 +59,7 @@ public:
         else if (id == QLatin1String("TDRC") && m_recordingYear.isEmpty())
             m_recordingYear = id3v2::SplitTimestamp(value.trimmed()).year;
         else if (id == QLatin1String("TCON"))
-            m_tags.genre = genreOf(value.trimmed());
+            m_tags.genre = ReadGenreText(value.trimmed()).name.trimmed();
         else if (id == QLatin1String("TRCK"))
             m_tags.track = value.trimmed();
         else if (id == QLatin1String("COMM") && !m_commentRead && id3v2::IsPlainComment(value)) {

@@ -624,12 +624,10 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
             m_commentRead = true;
         }
     } else if (id == QLatin1String("TCON")) {
-        if (const std::optional<GenreReference> genre = ReadGenreReference(text)) {
-            m_genre = genre->code;
-            m_props[P_OtherGenreName] = genre->after.isEmpty() ? Id3GenreName(genre->code) : genre->after;
-        } else {
-            m_props[P_OtherGenreName] = text;
-        }
+        const GenreOfText genre = ReadGenreText(text);
+        if (genre.code)
+            m_genre = *genre.code;
+        m_props[P_OtherGenreName] = genre.name;
     }
 }
 
