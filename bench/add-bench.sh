@@ -12,6 +12,8 @@
 # program's event loop during the pass.
 # NO_INFO_FRAME=1 makes the 2,000 MP3s without an Info frame (lame -t), whose exact length needs
 # their frames counted.
+# TAGGED=1 gives the 2,000 MP3s ID3v2 and ID3v1 tags (title, artist, album, year, comment, genre,
+# track), which the pass reads into the grid.
 # BASE_DRIVER=PATH also times another build's add-files (the one before a change) in the same run.
 # Usage: bench/add-bench.sh [BUILD_DIR]   (default: build); RUNS=n repeats each timing (best kept).
 # Needs: soxi (sox, libsox-fmt-mp3), lame, python3 with mutagen.
@@ -59,9 +61,12 @@ for fi, (bits, ch, rate) in enumerate(formats):
         with open(os.path.join(out, "w%d_%d.wav" % (fi, li)), "wb") as f:
             f.write(hdr + b"data" + struct.pack("<I", len(data)) + data)
 PYEOF
+tags=()
+[[ -z ${TAGGED:-} ]] || tags=(--add-id3v2 --tt "A title" --ta "An artist" --tl "An album" --ty 2004 --tc "A comment"
+  --tg Rock --tn 7)
 for i in 0 1 2 3; do
-  lame --quiet ${NO_INFO_FRAME:+-t} -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
-  lame --quiet ${NO_INFO_FRAME:+-t} -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} "${tags[@]}" -b 128 "$work/src/w3_$i.wav" "$work/src/c$i.mp3"
+  lame --quiet ${NO_INFO_FRAME:+-t} "${tags[@]}" -V 4 "$work/src/w5_$i.wav" "$work/src/v$i.mp3"
 done
 # Hard links: 10,000 names for the few distinct files.
 "$py" - "$work" <<'PYEOF'

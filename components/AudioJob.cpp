@@ -325,6 +325,8 @@ WorkerResult writeInputs(const AudioJob& job, engine::AudioWriter& writer, Worke
         // A PCM WAV whose data chunk claims more than the file holds was refused by the reader;
         // one that shrinks meanwhile ends the copy early, which says so.
         const engine::SourceInfo& info = reader->info();
+        for (const QString& note : info.notes)
+            context.note(stage, note);
         const bool lengthKnown = info.isPlainPcmWav || info.totalFrames > 0;
         if (input.start > 0 && lengthKnown && info.format.sampleRate > 0 &&
             int64_t(input.start) * info.format.sampleRate >= info.totalFrames)

@@ -1,12 +1,15 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // Reads arbitrary bytes as an MP3 file through both tag classes and encodes what was read, and
-// reads its plain comment as the converter does where the demuxer drops it.
+// reads its tags as the engine does (ID3v2, APE, ID3v1).
 #include "fuzz/FuzzFile.h"
-#include "components/engine/Id3Comment.h"
+#include "components/engine/Mp3Tags.h"
 #include "components/engine/PositionedFile.h"
+#include "foundation/Id3v2Frames.h"
 #include "foundation/NumberedError.h"
 #include "tags/lib/cMP3ID3v1.h"
 #include "tags/lib/cMP3ID3v2.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(v1.Title().size() <= 30);
     engine::PositionedFile file;
     fuzz::check(file.open(path));
-    // No text is longer than the bytes it came from.
-    fuzz::check(engine::id3v2PlainComment(file).size() <= qsizetype(size));
+    // No text is longer than what its bytes can give: the input, or a value inflated up to the
+    // most a tag's value is read to.
+    const engine::FileTags read = engine::readMp3Tags(file, path);
+    const engine::AudioTags& t = read.tags;
+    for (const QString* text : {&t.title, &t.artist, &t.album, &t.year, &t.comment, &t.genre, &t.track})
+        fuzz::check(text->size() <= std::max<qsizetype>(qsizetype(size), id3v2::kShownContentLimit));
+    // A note for each of the seven fields' frames and items at most, however many frames ask.
+    fuzz::check(read.notes.size() <= 8 + 7);
     return 0;
 }

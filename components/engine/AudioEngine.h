@@ -66,6 +66,9 @@ struct SourceInfo {
     int64_t pcmDataOffset = 0;   // where that sample data starts in the file
     int64_t pcmDataBytes = 0;    // its length in bytes (whole frames)
     AudioTags tags;
+    // What reading the file passed over that the user should hear of (a tag's value too large to
+    // take), one sentence each naming the file; a job's log gives them.
+    QStringList notes;
 };
 
 // The source's length in whole milliseconds, rounded up so that no sample lies past it: the

@@ -3,6 +3,7 @@
 #include "components/engine/DiscTrackHook.h"
 
 #include "components/engine/FfmpegReader.h"
+#include "components/engine/Mp3Tags.h"
 #include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
@@ -201,16 +202,21 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     case Opened::Other:
         break;
     }
-    // An untagged MPEG audio stream is looked at here, with libmpg123, through the descriptor
-    // already open: loading the codec module costs about 100 ms and slows every other thread of
-    // the program meanwhile. Tags are the module's.
+    // An MPEG audio stream is looked at here, with libmpg123, and its tags read by the program's
+    // own readers, through the descriptor already open: loading the codec module costs about
+    // 100 ms and slows every other thread of the program meanwhile.
     const MpegSource mpeg = mpegSourceOf(file);
-    if (!mpeg.tagged) {
-        const MpegOpen state = probeMpegStream(path, mpeg.range, info, error, &file);
-        if (state == MpegOpen::Opened || state == MpegOpen::Refused) {
-            info->tags = mpeg.wavTags;
-            return state == MpegOpen::Opened;
-        }
+    switch (probeMpegStream(path, mpeg.range, info, error, &file)) {
+    case MpegOpen::Opened: {
+        FileTags tags = mpegSourceTags(path, mpeg, &file);
+        info->tags = std::move(tags.tags);
+        info->notes = std::move(tags.notes);
+        return true;
+    }
+    case MpegOpen::Refused:
+        return false;
+    case MpegOpen::NotMpeg:
+        break;
     }
     return probeFfmpegSource(path, info, error);
 }

@@ -1,6 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/FfmpegReader.h"
-#include "components/engine/Id3Comment.h"
 
 #include "components/engine/MpegStream.h"
 #include "components/engine/PendingFrames.h"
@@ -189,15 +188,6 @@ AudioTags demuxerTags(AVDictionary* container, AVDictionary* stream)
     t.genre = metadata(container, stream, {"genre"});
     t.track = metadata(container, stream, {"track", "tracknumber"});
     return t;
-}
-
-// The plain comment of an MP3 whose comment the demuxer did not take: it drops a comment frame
-// whose empty description is UTF-16 without a byte-order mark (as some encoders write it),
-// which other taggers read.
-QString droppedMp3Comment(const QString& path)
-{
-    PositionedFile file;
-    return file.open(path) && !file.isFolder() ? id3v2PlainComment(file) : QString();
 }
 
 // What a file's own structure says it is: a WAV by its chunk list, an MPEG audio stream by its
@@ -1026,10 +1016,6 @@ private:
 
 }  // namespace
 
-namespace {
-AudioTags mpegTags(const QString& path, const MpegSource& source);
-}  // namespace
-
 std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error)
 {
     silenceLibraryLog();
@@ -1040,7 +1026,7 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
         return nullptr;
     MpegOpen mpeg = MpegOpen::NotMpeg;
     const MpegSource source = mpegSourceOf(path);
-    if (auto reader = openMpegReader(path, source.range, &mpeg, error, [&] { return mpegTags(path, source); }))
+    if (auto reader = openMpegReader(path, source.range, &mpeg, error, [&] { return mpegSourceTags(path, source); }))
         return reader;
     if (mpeg == MpegOpen::Refused)
         return nullptr;
@@ -1052,39 +1038,8 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
 
 namespace {
 
-// The tags of an MP3 file as the full open reads them: the demuxer's reading of its ID3 and
-// APE tags, without the stream analysis or a decoder. False when the demuxer refuses the file.
-bool readMp3Tags(const QString& path, AudioTags* tags)
-{
-    DescriptorInput input;
-    AVFormatContext* fmt = input.open(path, nullptr);
-    if (!fmt || avformat_open_input(&fmt, QFile::encodeName(path).constData(), av_find_input_format("mp3"), nullptr) < 0)
-        return false;
-    AVDictionary* streamTags = nullptr;
-    for (unsigned i = 0; i < fmt->nb_streams; ++i)
-        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            streamTags = fmt->streams[i]->metadata;
-            break;
-        }
-    *tags = demuxerTags(fmt->metadata, streamTags);
-    avformat_close_input(&fmt);
-    if (tags->comment.isEmpty())
-        tags->comment = droppedMp3Comment(path);
-    return true;
-}
-
-// The tags of an MPEG audio stream: a WAV's own, or the demuxer's reading of an MP3 file's ID3
-// and APE tags where it has any.
-AudioTags mpegTags(const QString& path, const MpegSource& source)
-{
-    AudioTags tags = source.wavTags;
-    if (source.tagged)
-        readMp3Tags(path, &tags);
-    return tags;
-}
-
-// An MPEG audio stream looked at from its frames, with the tags the demuxer reads of an MP3
-// file: NotMpeg when the file holds no such stream.
+// An MPEG audio stream looked at from its frames, with its tags: NotMpeg when the file holds no
+// such stream.
 MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
 {
     const MpegSource source = mpegSourceOf(path);
@@ -1092,7 +1047,9 @@ MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
     const MpegOpen state = probeMpegStream(path, source.range, &result, error);
     if (state != MpegOpen::Opened)
         return state;
-    result.tags = mpegTags(path, source);
+    FileTags tags = mpegSourceTags(path, source);
+    result.tags = std::move(tags.tags);
+    result.notes = std::move(tags.notes);
     *info = result;
     return MpegOpen::Opened;
 }

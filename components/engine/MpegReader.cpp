@@ -28,10 +28,11 @@ namespace {
 
 class MpegReader final : public AudioReader {
 public:
-    MpegReader(const QString& path, const MpegRange& range, const MpegFacts& facts, const AudioTags& tags)
+    MpegReader(const QString& path, const MpegRange& range, const MpegFacts& facts, const FileTags& tags)
         : m_path(path), m_range(range), m_facts(facts), m_info(sourceInfoOf(facts)), m_out(m_info.format)
     {
-        m_info.tags = tags;
+        m_info.tags = tags.tags;
+        m_info.notes = tags.notes;
     }
 
     bool open(QString* error)
@@ -199,7 +200,7 @@ private:
 
 }  // namespace
 std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange& range, MpegOpen* state,
-                                            QString* error, const std::function<AudioTags()>& readTags)
+                                            QString* error, const std::function<FileTags()>& readTags)
 {
     MpegFacts facts;
     *state = walkStream(path, range, &facts, error);

@@ -5,6 +5,7 @@
 // opened. Private to the engine.
 
 #include "components/engine/AudioEngine.h"
+#include "components/engine/Mp3Tags.h"
 
 #include <functional>
 #include <memory>
@@ -25,9 +26,9 @@ enum class MpegOpen { NotMpeg, Opened, Refused };
 
 // The reader of the stream in `range` of the file, or *state NotMpeg when the bytes hold no MPEG
 // audio stream (another decoder may try), or Refused with *error naming the file and why. The
-// tags are read by `readTags` once the stream is found.
+// tags (and the notes of their reading) are read by `readTags` once the stream is found.
 std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange& range, MpegOpen* state,
-                                            QString* error, const std::function<AudioTags()>& readTags);
+                                            QString* error, const std::function<FileTags()>& readTags);
 
 class PositionedFile;
 

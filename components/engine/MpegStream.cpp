@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/MpegStream.h"
 
+#include "components/engine/ApeTag.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
 #include "foundation/Id3v2Format.h"
@@ -50,28 +51,8 @@ int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
         --header;
     return header < 0 ? -1 : from + header + int64_t(word(bytesAt));
 }
-// Where an APEv2 tag at the end of a file starts (before an ID3v1 record, if one follows it); -1
-// without one. Its items (a cover's bytes) are no audio, whatever frame headers they hold.
-int64_t apeTagStart(const PositionedFile& file)
-{
-    constexpr int64_t kFooter = 32;
-    const int64_t size = file.size();
-    for (const int64_t end : {size, size - 128}) {
-        char footer[kFooter] = {};
-        if (end < kFooter || file.readAt(end - kFooter, footer, kFooter) < kFooter || memcmp(footer, "APETAGEX", 8) != 0)
-            continue;
-        auto le32 = [&](int at) {
-            return uint32_t(uint8_t(footer[at])) | uint32_t(uint8_t(footer[at + 1])) << 8 |
-                   uint32_t(uint8_t(footer[at + 2])) << 16 | uint32_t(uint8_t(footer[at + 3])) << 24;
-        };
-        const int64_t start = end - int64_t(le32(12)) - ((le32(20) & 0x80000000u) ? kFooter : 0);
-        return start >= 0 ? start : -1;
-    }
-    return -1;
-}
-
 // Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
-// tag): only then are the demuxer's tags of an MP3 file asked for.
+// tag): only then are an MP3 file's tags read.
 bool hasMpegTags(const PositionedFile& file, int64_t apeTag)
 {
     char head[3] = {};

@@ -3,7 +3,7 @@
 
 #include "foundation/NumberedError.h"
 #include "foundation/ShownControls.h"
-#include "tags/lib/GenreTable.h"
+#include "foundation/GenreTable.h"
 #include "tags/lib/TagFileSnapshot.h"
 
 #include <QFileInfo>

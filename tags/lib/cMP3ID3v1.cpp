@@ -1,12 +1,13 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/cMP3ID3v1.h"
 
-#include "tags/lib/GenreTable.h"
+#include "foundation/GenreTable.h"
+#include "foundation/Id3v1Record.h"
 #include "tags/lib/TagFile.h"
 
 namespace {
 
-constexpr int64_t kRecordSize = 128;
+constexpr int64_t kRecordSize = id3v1::kRecordSize;
 
 QString source()
 {
@@ -37,24 +38,6 @@ QString cMP3ID3v1::GenreName(uint8_t genre) const
     return Id3GenreName(genre);
 }
 
-QString cMP3ID3v1::CleanField(const QString& text)
-{
-    // Writers pad the fields with zeros, blanks or 0xFF bytes; none of them is part of the value.
-    // 0xFF is also a letter of Latin-1 (y with diaeresis), so only a run of it that fills the
-    // field to its end is padding: one before zeros or blanks, or at the start, is the text's.
-    QString s = text;
-    while (!s.isEmpty() && s.back() == QChar(0xFF))
-        s.chop(1);
-    s.remove(QChar(0));
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && s.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.mid(begin, end - begin);
-}
-
 void cMP3ID3v1::ReadTag()
 {
     m_hasTag = false;
@@ -75,24 +58,20 @@ void cMP3ID3v1::ReadTag()
     const int64_t length = file.size();
     if (length <= kRecordSize)
         return;
-    const QByteArray rec = file.readAt(length - kRecordSize, kRecordSize);
-    if (rec.size() != kRecordSize || !rec.startsWith("TAG"))
+    // The editor reads every record as 1.1, as it writes them: the comment's 28 characters and
+    // the track byte.
+    const std::optional<id3v1::Record> rec =
+        id3v1::ReadRecord(file.readAt(length - kRecordSize, kRecordSize), id3v1::Layout::Always11);
+    if (!rec)
         return;
     m_hasTag = true;
-    auto text = [&rec](int offset, int width) { return CleanField(QString::fromLatin1(rec.mid(offset, width))); };
-    m_title = text(3, 30);
-    m_artist = text(33, 30);
-    m_album = text(63, 30);
-    m_year = text(93, 4);
-    m_comment = text(97, 28);
-    m_track = static_cast<uint8_t>(rec.at(126));
-    m_genre = static_cast<uint8_t>(rec.at(127));
-    // A record of nothing but padding says nothing, its genre byte included: 0 there is the
-    // zero a blank record was filled with, not a choice of the first genre.
-    const bool empty = m_title.isEmpty() && m_artist.isEmpty() && m_album.isEmpty() && m_year.isEmpty() &&
-                       m_comment.isEmpty() && m_track == 0;
-    if (empty && m_genre == 0)
-        m_genre = 255;
+    m_title = rec->title;
+    m_artist = rec->artist;
+    m_album = rec->album;
+    m_year = rec->year;
+    m_comment = rec->comment;
+    m_track = rec->track;
+    m_genre = rec->genre;
 }
 
 void cMP3ID3v1::WriteTag()

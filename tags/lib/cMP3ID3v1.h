@@ -43,7 +43,6 @@ public:
 
 private:
     void ReadTag();
-    static QString CleanField(const QString& field);
     void WriteTag();
 
     QString m_mp3File;

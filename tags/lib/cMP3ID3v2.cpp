@@ -2,8 +2,9 @@
 #include "tags/lib/cMP3ID3v2.h"
 
 #include "components/OutputTarget.h"
-#include "tags/lib/GenreTable.h"
+#include "foundation/GenreTable.h"
 #include "foundation/Id3v2Format.h"
+#include "foundation/Id3v2Frames.h"
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 
@@ -28,25 +29,11 @@ QString source()
 
 const QChar kNul(0);
 
-// The language every comment and lyrics frame of ours carries.
-QString ourLanguage()
-{
-    return QString(kNul) + QStringLiteral("nt");
-}
-
 // A language as comments name theirs: three letters (ours aside).
 bool isLanguage(const QString& code)
 {
     return code.size() == 3 &&
            std::all_of(code.begin(), code.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
-}
-
-// What may stand in a frame id for the reader: letters of either case (some taggers write ids
-// in lower case) and digits. Anything else, such as the first bytes of an MPEG frame behind a
-// tag whose size is too large, is no frame: the frames end there.
-bool isReadableIdByte(char c)
-{
-    return IsFrameIdByte(c) || (c >= 'a' && c <= 'z');
 }
 
 // The frames whose value text is the whole content; all others keep their bytes.
@@ -55,18 +42,6 @@ bool isEditableFrame(const QString& id)
     return id.startsWith(QLatin1Char('T')) || id.startsWith(QLatin1Char('W')) || id == QLatin1String("COMM") ||
            id == QLatin1String("USLT") || id == QLatin1String("PCNT");
 }
-
-// Whether what may follow a frame starts at `at`: the end of the data, another frame's id or
-// the padding.
-bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
-{
-    if (at >= data.size())
-        return at == data.size();
-    return IsFrameIdAt(data, at, idLength) || (at + idLength <= data.size() && data.mid(at, idLength).count('\0') == idLength);
-}
-
-// The most a box shows of a value: a compressed frame holding more is not inflated for one.
-constexpr int64_t kShownContentLimit = 1 << 20;
 
 // A frame body of `version` in the encodings 2.3 has, where it holds text: text frames of 2.2
 // and 2.4 are re-encoded, and so is a 2.4 picture's description.
@@ -77,54 +52,11 @@ QByteArray bodyIn23(int version, const QString& id, const QByteArray& body)
     return version == 4 && id == QLatin1String("APIC") ? ConvertApicTextTo23(body) : body;
 }
 
-// A "COMM" value as held (language, description, NUL, text) without a description.
-bool isPlainComment(const QString& v)
-{
-    return v.size() > 3 && v.at(3) == kNul;
-}
-
 // The part of a "description NUL text" value after the first NUL (the whole value without one).
 QString afterNul(const QString& v)
 {
     const qsizetype at = v.indexOf(kNul);
     return at < 0 ? v : v.mid(at + 1);
-}
-
-QString decodeValue(const QString& id, const QByteArray& p)
-{
-    if (IsTextFrame(id)) {
-        if (p.isEmpty())
-            return {};
-        const int enc = static_cast<uint8_t>(p[0]);
-        return TextValues(p.mid(1), enc > 3 ? 0 : enc).join(QLatin1Char('/'));
-    }
-    if (id == QLatin1String("TXXX") || id == QLatin1String("WXXX")) {
-        if (p.isEmpty())
-            return QString(kNul);
-        const int enc = static_cast<uint8_t>(p[0]) > 3 ? 0 : static_cast<uint8_t>(p[0]);
-        const auto [desc, rest] = SplitAtTerminator(p.mid(1), enc);
-        const QString value = id == QLatin1String("WXXX") ? QString::fromLatin1(SplitAtTerminator(rest, 0).first)
-                                                         : DecodeText(rest, enc);
-        return DecodeText(desc, enc) + kNul + value;
-    }
-    if (IsUrlFrame(id))
-        return QString::fromLatin1(SplitAtTerminator(p, 0).first);
-    if (id == QLatin1String("COMM") || id == QLatin1String("USLT")) {
-        if (p.size() < 4)
-            return ourLanguage() + kNul;
-        const int enc = static_cast<uint8_t>(p[0]) > 3 ? 0 : static_cast<uint8_t>(p[0]);
-        const auto [desc, rest] = SplitAtTerminator(p.mid(4), enc);
-        return QString::fromLatin1(p.mid(1, 3)) + DecodeText(desc, enc) + kNul + DecodeText(rest, enc);
-    }
-    if (id == QLatin1String("PCNT")) {
-        quint64 n = 0;
-        for (qsizetype i = 0; i < p.size() && i < 8; ++i)
-            n = (n << 8) | static_cast<uint8_t>(p[i]);
-        return QString::number(n);
-    }
-    QString s = QString::fromLatin1(p);
-    s.remove(kNul);
-    return s;
 }
 
 // The body of one frame written from a value text; an empty result with `skip` set means the
@@ -352,9 +284,9 @@ void cMP3ID3v2::Comment(const QString& v)
     const int at = findFrame(QStringLiteral("COMM"));
     if (at >= 0) {
         for (Value& value : m_frames[static_cast<size_t>(at)].values) {
-            if (isPlainComment(value.text)) {
+            if (IsPlainComment(value.text)) {
                 // A language that is none (zeros, stray bytes) becomes ours.
-                const QString language = isLanguage(value.text.left(3)) ? value.text.left(3) : ourLanguage();
+                const QString language = isLanguage(value.text.left(3)) ? value.text.left(3) : OurLanguage();
                 value = Value();
                 value.text = language + kNul + v;
                 return;
@@ -362,7 +294,7 @@ void cMP3ID3v2::Comment(const QString& v)
         }
     }
     Value value;
-    value.text = ourLanguage() + kNul + v;
+    value.text = OurLanguage() + kNul + v;
     addValue(QStringLiteral("COMM"), std::move(value));
 }
 
@@ -377,11 +309,11 @@ void cMP3ID3v2::Lyrics(const QString& v)
         return;
     m_props[P_Lyrics] = v;
     if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty()) {
-        replaceFrame(QStringLiteral("USLT"), ourLanguage() + kNul + v);
+        replaceFrame(QStringLiteral("USLT"), OurLanguage() + kNul + v);
         return;
     }
     Value& shown = m_frames[static_cast<size_t>(at)].values.back();
-    QString head = ourLanguage() + kNul;
+    QString head = OurLanguage() + kNul;
     if (shown.text.size() >= 3) {
         const QString rest = shown.text.mid(3);
         const qsizetype nul = rest.indexOf(kNul);
@@ -493,30 +425,9 @@ cMP3ID3v2::TagBody cMP3ID3v2::ReadTagBody(TagFile& file, int64_t tagStart, const
 
 bool cMP3ID3v2::ReadFrames(const TagBody& body, qsizetype& pos)
 {
-    const QByteArray& data = body.data;
-    const int headerLength = FrameHeaderLength(m_version);
-    const int idLength = FrameIdLength(m_version);
-    while (pos + headerLength <= data.size()) {
-        const QByteArray idBytes = data.mid(pos, idLength);
-        if (idBytes.count('\0') == idLength)
-            break;  // padding
-        if (!std::all_of(idBytes.begin(), idBytes.end(), isReadableIdByte))
-            break;  // not a frame: the frames end here
-        const qsizetype contentAt = pos + headerLength;
-        const FrameHeader header = ReadFrameHeader(data.constData() + pos, m_version, [&](int64_t size) {
-            return frameStartsAt(data, static_cast<qsizetype>(contentAt + size), idLength);
-        });
-        if (header.size > data.size() - contentAt) {
-            // What looks like a frame but runs past the tag cannot be read, let alone kept;
-            // anything else here is stray bytes after the last frame.
-            if (IsFrameIdAt(data, pos, idLength))
-                return false;
-            break;
-        }
-        pos = contentAt + static_cast<qsizetype>(header.size);
-        ReadFrame(idBytes, header.flags, data.mid(contentAt, static_cast<qsizetype>(header.size)), body.unsync);
-    }
-    return true;
+    return WalkFrames(body.data, m_version, pos, [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
+        ReadFrame(id, flags, payload, body.unsync);
+    });
 }
 
 void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync)
@@ -588,7 +499,7 @@ void cMP3ID3v2::StoreReadValue(QString id, const QByteArray& payload, Value valu
     // Ids are matched as the frame list matches them, without regard to letter case, so that a
     // frame is read as the same frame that the setters replace.
     const QString kind = id.toUpper();
-    value.text = decodeValue(kind, payload);
+    value.text = DecodeValue(kind, payload);
     // The dates of 2.4 go into the frames 2.3 has for them, as far as those can hold them; the
     // 2.4 frames stay beside them for the readers that take them from a 2.3 tag too (seconds,
     // the day of an original release).
@@ -708,17 +619,15 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
         m_props[P_Lyrics] = afterNul(text.mid(3));
     } else if (id == QLatin1String("COMM")) {
         // The first plain comment is the comment; described ones belong to other programs.
-        if (isPlainComment(text) && !m_commentRead) {
+        if (IsPlainComment(text) && !m_commentRead) {
             m_props[P_Comment] = text.mid(4);
             m_commentRead = true;
         }
     } else if (id == QLatin1String("TCON")) {
-        if (const std::optional<GenreReference> genre = ReadGenreReference(text)) {
-            m_genre = genre->code;
-            m_props[P_OtherGenreName] = genre->after.isEmpty() ? Id3GenreName(genre->code) : genre->after;
-        } else {
-            m_props[P_OtherGenreName] = text;
-        }
+        const GenreOfText genre = ReadGenreText(text);
+        if (genre.code)
+            m_genre = *genre.code;
+        m_props[P_OtherGenreName] = genre.name;
     }
 }
 

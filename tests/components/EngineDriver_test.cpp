@@ -694,6 +694,39 @@ TEST_F(EngineDriver, MpegFilesJoinedEndToEndWithTheirTagsReadThroughTheTags)
     EXPECT_EQ(wavFrames(out, 2), 44100 * 3 + peer);
 }
 
+TEST_F(EngineDriver, ATagValueTooLargeToTakeIsPassedOverAndTheJobsLogSaysSo)
+{
+    // A comment of 2.4 compressed to a few kilobytes that inflates to 4 MiB, past the most a
+    // tag's value is read up to; the title beside it is read.
+    const QByteArray comment = qCompress(QByteArray("\0eng\0", 5) + QByteArray(4 << 20, 'x'), 9).mid(4);
+    const QByteArray frames = "COMM" + syncsafe(uint32_t(comment.size())) + chars({0, 0x08}) + comment + "TIT2" +
+                              syncsafe(6) + chars({0, 0}) + QByteArray("\0Title", 6);
+    QByteArray silence(417, '\0');
+    silence.replace(0, 3, QByteArray("\xff\xfb\x90", 3));
+    const QString file = path(QStringLiteral("big comment.mp3"));
+    ASSERT_TRUE(fixtures::writeFile(file, "ID3" + chars({4, 0, 0}) + syncsafe(uint32_t(frames.size())) + frames +
+                                              silence.repeated(40)));
+    const QString note = QStringLiteral("The ID3v2 frame COMM of the file '%1' holds more than the 1 MiB a tag's value "
+                                        "is read up to; it was passed over.\n")
+                             .arg(file);
+
+    DriverRun r = driver({QStringLiteral("probe"), file});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\ntitle=Title\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\ncomment=\n"))) << r.out.toStdString();
+
+    for (const char* command : {"join", "convert"}) {
+        SCOPED_TRACE(command);
+        const QString out = path(QStringLiteral("out %1.wav").arg(QLatin1String(command)));
+        r = driver(QLatin1String(command) == QLatin1String("join")
+                       ? QStringList{QStringLiteral("join"), out, QStringLiteral("wav:44100:2:16"), file}
+                       : QStringList{QStringLiteral("convert"), file, out, QStringLiteral("wav:44100:2:16")});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, note);
+        EXPECT_EQ(wavFrames(out, 2), 40 * 1152 - 529);
+    }
+}
+
 TEST_F(EngineDriver, OggVorbisFilesThatLostTheirFirstAudioPageFailAtTheLengthTheirLastPageStates)
 {
     const Pcm pcm{44100, 2, 16};

@@ -235,6 +235,39 @@ TEST_F(AddFiles, TheCommentsLameWritesComeThroughTheAddingPass)
     }
 }
 
+// A 2.4 title in a group and a recording time to the second, an ID3v1 record behind the audio
+// for what the ID3v2 tag leaves empty, and a comment compressed from 4 MiB, more than a value is
+// read up to: the grid shows what the tag editor shows of them, and the comment is passed over.
+TEST_F(AddFiles, TheGridShowsAnMp3sTagsAsTheTagEditorReadsThem)
+{
+    makeListOf(QStringLiteral("Tags"), {});
+    auto syncsafe = [](qsizetype v) -> QByteArray {
+        return QByteArray(1, char((v >> 21) & 0x7f)) + char((v >> 14) & 0x7f) + char((v >> 7) & 0x7f) + char(v & 0x7f);
+    };
+    auto frame = [&](const char* id, const QByteArray& data, char flags) -> QByteArray {
+        return id + syncsafe(data.size()) + char(0) + flags + data;
+    };
+    const QByteArray comment = qCompress(QByteArray("\0eng\0", 5) + QByteArray(4 << 20, 'x'), 9).mid(4);
+    const QByteArray frames = frame("TIT2", QByteArray("\xff\x03Grouped title", 15), 0x40) +
+                              frame("TDRC", QByteArray("\0" "2004-05-06T07:08:09", 20), 0) + frame("COMM", comment, 0x08);
+    const QByteArray v2 = "ID3" + QByteArray("\4\0\0", 3) + syncsafe(frames.size()) + frames;
+    const QByteArray v1 = "TAG" + QByteArray("V1 title").leftJustified(30, '\0') +
+                          QByteArray("V1 artist").leftJustified(30, '\0') + QByteArray(30 + 4 + 30, '\0') + char(17);
+    const QString plain = makeMp3(QStringLiteral("plain.mp3"), 1.0, {});
+    const QString mp3 = makeFile(QStringLiteral("tagged.mp3"), v2 + fixtures::readFile(plain) + v1);
+
+    FrmMain* f = openMain();
+    cGrid* g = f->cGrid1;
+    g_frmStat->AddFilesToList({mp3}, g, f, false);
+    EXPECT_TRUE(box.shown.isEmpty());
+    ASSERT_EQ(g->Rows(), 1);
+    EXPECT_EQ(cell(g, 1, COL_TAG_TITLE), QStringLiteral("Grouped title"));
+    EXPECT_EQ(cell(g, 1, COL_TAG_YEAR), QStringLiteral("2004"));
+    EXPECT_EQ(cell(g, 1, COL_TAG_ARTIST), QStringLiteral("V1 artist"));
+    EXPECT_EQ(cell(g, 1, COL_TAG_GEN), QStringLiteral("Rock"));
+    EXPECT_EQ(cell(g, 1, COL_TAG_COMMENT), QString());
+}
+
 TEST_F(AddFiles, ANameThatIsNotUtf8IsRefusedNotMisread)
 {
     // A real WAV whose name holds a byte that is not UTF-8: the name the program sees for it

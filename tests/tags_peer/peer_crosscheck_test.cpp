@@ -2,6 +2,8 @@
 // Cross-checks with other taggers (python3-mutagen, eyeD3, id3v2): what we write they read with
 // the same texts, and what they write we read with the same texts. The tools are part of the
 // test set-up; a missing tool fails the test rather than skipping it.
+#include "components/engine/Mp3Tags.h"
+#include "components/engine/PositionedFile.h"
 #include "tags/editor/FrmMP3TagsEditor.h"
 #include "tags/editor/MP3TagsEditorPresenter.h"
 #include "tags/lib/cMP3ID3v1.h"
@@ -48,6 +50,23 @@ QByteArray mpegAudio(int frames)
     for (int i = 0; i < frames; ++i)
         out += frame;
     return out;
+}
+
+// The fields the items grid and the outputs take, as the engine reads them, are what the editor
+// shows of the same frames.
+void expectEngineReadsWhatTheEditorShows(const QString& file, const cMP3ID3v2& tag)
+{
+    engine::PositionedFile opened;
+    ASSERT_TRUE(opened.open(file));
+    const engine::FileTags read = engine::readMp3Tags(opened, file);
+    EXPECT_EQ(read.tags.title, tag.Title());
+    EXPECT_EQ(read.tags.artist, tag.Artist());
+    EXPECT_EQ(read.tags.album, tag.Album());
+    EXPECT_EQ(read.tags.year, tag.Year());
+    EXPECT_EQ(read.tags.comment, tag.Comment());
+    EXPECT_EQ(read.tags.genre, tag.OtherGenreName());
+    EXPECT_EQ(read.tags.track, tag.Track());
+    EXPECT_EQ(read.notes, QStringList());
 }
 
 struct ToolRun {
@@ -305,6 +324,7 @@ TEST_F(PeerTest, WeReadWhatMutagenWrites)
         EXPECT_EQ(tag.Copyright(), QStringLiteral("2020 someone"));
         EXPECT_EQ(tag.Genre(), 17);
         EXPECT_EQ(tag.OtherGenreName(), QStringLiteral("Rock"));
+        expectEngineReadsWhatTheEditorShows(path(), tag);
 
         // Saving it again through us keeps the picture and the audio, and mutagen agrees.
         tag.Title(QStringLiteral("Changed"));
@@ -342,6 +362,7 @@ TEST_F(PeerTest, WeReadWhatEyeD3Writes)
         EXPECT_EQ(tag.Comment(), QStringLiteral("Comm"));
         EXPECT_EQ(tag.Track().toInt(), 4);
         EXPECT_TRUE(tag.Genre() == 17 || tag.OtherGenreName() == QStringLiteral("Rock"));
+        expectEngineReadsWhatTheEditorShows(path(), tag);
         const QByteArray after = readAll(path());
         EXPECT_EQ(after.mid(tagLength(after)), audio);
     }

@@ -9,6 +9,7 @@
 #include "components/cAudioConverter.h"
 #include "components/cAudioJoin.h"
 #include "components/cGrid.h"
+#include "components/engine/AudioEngine.h"
 #include "components/engine/CodecModule.h"
 #include "foundation/RegistryRoutines.h"
 #include "foundation/mdlMain.h"
@@ -172,9 +173,17 @@ TEST_F(CodecModuleLoading, WavListsAndWavJoinsLeaveTheCodecLibrariesOutUntilAnMp
     EXPECT_NEAR(converter->SourceDuration(), 1000, 60);
     EXPECT_EQ(codecLibrariesMapped(), QStringList());
 
+    // Its tags read by the program's own readers too.
     const QString tagged = path(QStringLiteral("tagged.mp3"));
-    ASSERT_TRUE(fixtures::writeFile(tagged, silentMp3() + "TAG" + QByteArray(125, ' ')));
+    ASSERT_TRUE(fixtures::writeFile(tagged, silentMp3() + "TAG" + QByteArray("Tagged").leftJustified(124, ' ') + '\xff'));
     ASSERT_EQ(converter->OpenSource(tagged), 0);
+    converter->ReadSourceTags(tagged);
+    EXPECT_EQ(converter->TagTitle(), QStringLiteral("Tagged"));
+    EXPECT_EQ(codecLibrariesMapped(), QStringList());
+
+    // Decoding it is the module's.
+    QString error;
+    ASSERT_TRUE(engine::AudioReader::open(tagged, &error)) << error.toStdString();
     const QStringList mapped = codecLibrariesMapped();
     EXPECT_TRUE(mapped.filter(QStringLiteral("libavcodec")).size() > 0) << mapped.join(' ').toStdString();
     EXPECT_TRUE(mapped.filter(QStringLiteral("quillmere-codecs.so")).size() > 0) << mapped.join(' ').toStdString();
@@ -199,8 +208,7 @@ TEST_F(CodecModuleLoading, WithoutTheModuleWavWorkGoesOnAndMp3WorkNamesIt)
     ASSERT_TRUE(fixtures::writeFile(mp3, silentMp3()));
     ASSERT_EQ(converter->OpenSource(mp3), 0);
     EXPECT_EQ(converter->SourceDuration(), ((40 * 1152 - 529) * 1000 + 44100 - 1) / 44100);
-    // One whose info frame gives its length is probed from that frame; with a tag to read it
-    // needs the module.
+    // One whose info frame gives its length is probed from that frame, with its tags too.
     QByteArray withInfo = silentMp3();
     QByteArray info("Info\0\0\0\x03", 8);  // frame and byte counts follow
     for (const quint32 v : {39u, quint32(withInfo.size())})
@@ -214,8 +222,10 @@ TEST_F(CodecModuleLoading, WithoutTheModuleWavWorkGoesOnAndMp3WorkNamesIt)
     EXPECT_EQ(converter->SourceDuration(), ((39 * 1152 - 529) * 1000 + 44100 - 1) / 44100);
     EXPECT_EQ(converter->SourceSampleRate(), 44100);
     const QString tagged = path(QStringLiteral("tagged.mp3"));
-    ASSERT_TRUE(fixtures::writeFile(tagged, withInfo + "TAG" + QByteArray(125, ' ')));
-    EXPECT_NE(converter->OpenSource(tagged), 0);
+    ASSERT_TRUE(fixtures::writeFile(tagged, withInfo + "TAG" + QByteArray("Tagged").leftJustified(125, ' ')));
+    ASSERT_EQ(converter->OpenSource(tagged), 0);
+    converter->ReadSourceTags(tagged);
+    EXPECT_EQ(converter->TagTitle(), QStringLiteral("Tagged"));
 
     // Each job that needs the module ends in one Error that names the module and the file.
     struct Case {

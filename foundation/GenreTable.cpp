@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "tags/lib/GenreTable.h"
+#include "foundation/GenreTable.h"
 
 #include "foundation/Id3v2Format.h"
 
@@ -185,4 +185,13 @@ std::optional<uint8_t> NumberedListGenre(const QString& text)
         Id3GenreName(reference->code).isEmpty())
         return std::nullopt;
     return reference->code;
+}
+
+GenreOfText ReadGenreText(const QString& text)
+{
+    if (const std::optional<uint8_t> bare = BareListGenre(text))
+        return {bare, Id3GenreName(*bare)};
+    if (const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text))
+        return {reference->code, reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after};
+    return {std::nullopt, text};
 }

@@ -10,6 +10,16 @@
 // Any other code (123, 148 to 255; 255 means "no genre") has the empty name.
 QString Id3GenreName(int code);
 
+// The genre a genre frame's text names, as the tag editor shows it: a genre of the list referred
+// to by its number ("17", as 2.4 does; "(17)", as 2.3 does) by the list's name, unless a name of
+// the writer's follows the reference ("(17)Own words"); a number the list has no genre for
+// (255: none) by no name; any other text as it stands. `code` is the list's code it refers to.
+struct GenreOfText {
+    std::optional<uint8_t> code;
+    QString name;
+};
+GenreOfText ReadGenreText(const QString& text);
+
 // The genre of the list a bare number names ("12", as 2.4 refers to the list); nothing for any
 // other text, and for numbers the list has no genre for ("123", "1999").
 std::optional<uint8_t> BareListGenre(const QString& text);

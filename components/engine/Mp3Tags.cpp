@@ -1,0 +1,223 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#include "components/engine/Mp3Tags.h"
+
+#include "components/engine/ApeTag.h"
+#include "components/engine/MpegStream.h"
+#include "components/engine/PositionedFile.h"
+#include "components/engine/WavFile.h"
+#include "foundation/GenreTable.h"
+#include "foundation/Id3v1Record.h"
+#include "foundation/Id3v2Format.h"
+#include "foundation/Id3v2Frames.h"
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace engine {
+
+namespace {
+
+// The most the reading of one file inflates, measuring and taking its compressed values
+// together: a tag of thousands of compressed frames costs no more than a few of them.
+constexpr int64_t kInflateBudget = int64_t(8) << 20;
+
+void fillGaps(AudioTags& tags, const AudioTags& more)
+{
+    for (QString AudioTags::*field : {&AudioTags::title, &AudioTags::artist, &AudioTags::album, &AudioTags::year,
+                                      &AudioTags::comment, &AudioTags::genre, &AudioTags::track})
+        if ((tags.*field).isEmpty())
+            tags.*field = more.*field;
+}
+
+// The frames of one ID3v2 tag that the tags take, read as the tag editor shows them.
+class Id3v2Reading {
+public:
+    Id3v2Reading(int version, bool tagUnsynchronised, int64_t& inflateLeft, QStringList& skipped)
+        : m_version(version), m_unsync(tagUnsynchronised), m_inflateLeft(inflateLeft), m_skipped(skipped)
+    {
+    }
+
+    void take(const QByteArray& idBytes, uint16_t flags, const QByteArray& payload)
+    {
+        const QString id = m_version == 2 ? id3v2::MapV22FrameId(idBytes) : QString::fromLatin1(idBytes).toUpper();
+        if (!isTaken(id))
+            return;
+        const std::optional<QByteArray> content = contentOf(id, flags, payload);
+        if (!content)
+            return;
+        const QString value = id3v2::DecodeValue(id, *content);
+        // The last of a frame the editor shows, as it does; the first plain comment, as it does.
+        if (id == QLatin1String("TIT2"))
+            m_tags.title = value.trimmed();
+        else if (id == QLatin1String("TPE1"))
+            m_tags.artist = value.trimmed();
+        else if (id == QLatin1String("TALB"))
+            m_tags.album = value.trimmed();
+        else if (id == QLatin1String("TYER"))
+            m_tags.year = value.trimmed();
+        else if (id == QLatin1String("TDRC") && m_recordingYear.isEmpty())
+            m_recordingYear = id3v2::SplitTimestamp(value.trimmed()).year;
+        else if (id == QLatin1String("TCON"))
+            m_tags.genre = ReadGenreText(value.trimmed()).name.trimmed();
+        else if (id == QLatin1String("TRCK"))
+            m_tags.track = value.trimmed();
+        else if (id == QLatin1String("COMM") && !m_commentRead && id3v2::IsPlainComment(value)) {
+            m_tags.comment = value.mid(4).section(QChar(0), 0, 0).trimmed();
+            m_commentRead = true;
+        }
+    }
+
+    // A recording time stands for the year where the tag has no year frame.
+    AudioTags tags() const
+    {
+        AudioTags t = m_tags;
+        if (t.year.isEmpty())
+            t.year = m_recordingYear;
+        return t;
+    }
+
+private:
+    static bool isTaken(const QString& id)
+    {
+        static const QStringList taken = {"TIT2", "TPE1", "TALB", "TYER", "TDRC", "TCON", "TRCK", "COMM"};
+        return taken.contains(id);
+    }
+
+    // The frame's content, as the tag editor reads it for a box: a frame of 2.3 that is
+    // compressed, encrypted or grouped shows none; a grouped 2.4 frame its data; a compressed 2.4
+    // frame what it inflates to, up to what a box shows. Nothing past that is inflated: a frame
+    // that states or inflates to more is passed over and noted.
+    std::optional<QByteArray> contentOf(const QString& id, uint16_t flags, const QByteArray& payload)
+    {
+        if (m_version == 2)
+            return payload;
+        if (m_version == 3)
+            return (flags & id3v2::kFrame23FormatFlags) ? std::nullopt : std::optional(payload);
+        if (!(flags & id3v2::kFrame24KeptFlags))
+            return id3v2::FrameContent(4, payload, flags, m_unsync);
+        int64_t measure = std::min(m_inflateLeft, id3v2::kShownContentLimit);
+        const int64_t measured = measure;
+        const std::variant<id3v2::KeptFrame, id3v2::NotKept> read = id3v2::KeptFrameAs23(payload, flags, m_unsync, measure);
+        m_inflateLeft -= measured - measure;
+        if (const id3v2::NotKept* why = std::get_if<id3v2::NotKept>(&read)) {
+            if (*why == id3v2::NotKept::TooLargeToMeasure)
+                m_skipped << id;
+            return std::nullopt;
+        }
+        const id3v2::KeptFrame& kept = std::get<id3v2::KeptFrame>(read);
+        if (kept.flags & id3v2::kFrame23Encrypted)
+            return std::nullopt;
+        if (!(kept.flags & id3v2::kFrame23Compressed))
+            return kept.data;
+        if (kept.length > std::min(m_inflateLeft, id3v2::kShownContentLimit)) {
+            m_skipped << id;
+            return std::nullopt;
+        }
+        m_inflateLeft -= kept.length;
+        return id3v2::InflatedContent(kept, id3v2::kShownContentLimit);
+    }
+
+    int m_version;
+    bool m_unsync;
+    int64_t& m_inflateLeft;
+    QStringList& m_skipped;
+    AudioTags m_tags;
+    QString m_recordingYear;
+    bool m_commentRead = false;
+};
+
+// The tags of the ID3v2 tags in a row at the start of the file, the first one's before the next
+// one's.
+AudioTags readLeadingId3v2(const PositionedFile& file, QStringList& skipped)
+{
+    AudioTags tags;
+    int64_t inflateLeft = kInflateBudget;
+    const int64_t fileSize = file.size();
+    int64_t at = 0;
+    for (int n = 0; n < id3v2::kMaxLeadingTags && at + 10 <= fileSize; ++n) {
+        char h[10];
+        if (file.readAt(at, h, 10) != 10)
+            break;
+        const std::optional<id3v2::TagHeader> header = id3v2::ReadTagHeader(h);
+        if (!header || !header->sizeSyncsafe)
+            break;
+        if (header->isReadable() && !id3v2::Compressed22(header->version, header->flags)) {
+            QByteArray body = file.readAt(at + 10, std::min<int64_t>(header->size, fileSize - at - 10));
+            if (id3v2::BodyUnsynchronised(header->version, header->flags))
+                body = id3v2::RemoveUnsynchronisation(body);
+            if (const std::optional<qsizetype> first = id3v2::FirstFrameAt(body, header->version, header->flags)) {
+                Id3v2Reading reading(header->version, header->flags & id3v2::kTagUnsynchronised, inflateLeft, skipped);
+                qsizetype pos = *first;
+                id3v2::WalkFrames(body, header->version, pos,
+                                  [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
+                                      reading.take(id, flags, payload);
+                                  });
+                fillGaps(tags, reading.tags());
+            }
+        }
+        at += header->length();
+    }
+    return tags;
+}
+
+AudioTags readId3v1(const PositionedFile& file)
+{
+    if (file.size() <= id3v1::kRecordSize)
+        return {};
+    const std::optional<id3v1::Record> record =
+        id3v1::ReadRecord(file.readAt(file.size() - id3v1::kRecordSize, id3v1::kRecordSize), id3v1::Layout::ByStructure);
+    if (!record)
+        return {};
+    AudioTags tags;
+    tags.title = record->title;
+    tags.artist = record->artist;
+    tags.album = record->album;
+    tags.year = record->year;
+    tags.comment = record->comment;
+    tags.genre = Id3GenreName(record->genre);
+    tags.track = record->track ? QString::number(record->track) : QString();
+    return tags;
+}
+
+QString skippedNote(const QString& path, const QString& what)
+{
+    return QStringLiteral("The %1 of the file '%2' holds more than the %3 MiB a tag's value is read up to; it was "
+                          "passed over.")
+        .arg(what, fileText(path))
+        .arg(id3v2::kShownContentLimit >> 20);
+}
+
+}  // namespace
+
+FileTags readMp3Tags(const PositionedFile& file, const QString& path)
+{
+    QStringList skippedFrames, skippedItems;
+    FileTags read;
+    read.tags = readLeadingId3v2(file, skippedFrames);
+    fillGaps(read.tags, readApeTag(file, &skippedItems));
+    fillGaps(read.tags, readId3v1(file));
+    // A note a frame: a tag of thousands of such frames says so once.
+    skippedFrames.removeDuplicates();
+    for (const QString& id : skippedFrames)
+        read.notes << skippedNote(path, QStringLiteral("ID3v2 frame %1").arg(id));
+    for (const QString& key : skippedItems)
+        read.notes << skippedNote(path, QStringLiteral("APE item \"%1\"").arg(key));
+    return read;
+}
+
+FileTags mpegSourceTags(const QString& path, const MpegSource& source, const PositionedFile* held)
+{
+    FileTags read;
+    read.tags = source.wavTags;
+    if (!source.tagged)
+        return read;
+    if (held)
+        return readMp3Tags(*held, path);
+    PositionedFile file;
+    if (!file.open(path) || file.isFolder())
+        return read;
+    return readMp3Tags(file, path);
+}
+
+}  // namespace engine
