@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -87,11 +87,16 @@ inline void watchForTheEnd()
         ::setsid();
         // It holds nothing of the process's but the pipe: whoever waits for the end of the
         // fuzzer's output or files is not kept waiting by the watch.
-        const int pipe = ::fcntl(ends[0], F_DUPFD, 100);  // clear of the three below
+        // (Whatever descriptors the pipe got, the writing end is among those replaced or closed.)
+        const int watched = ::fcntl(ends[0], F_DUPFD, 100);
         const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        for (int fd = 0; fd < 3; ++fd)
-            ::dup2(null, fd);
-        ::dup2(pipe, 3);
+        for (int fd = 0; fd < 3; ++fd) {
+            if (null >= 0)
+                ::dup2(null, fd);
+            else
+                ::close(fd);
+        }
+        ::dup2(watched, 3);
         if (::syscall(SYS_close_range, 4u, ~0u, 0u) != 0)
             for (int fd = 4; fd < 65536; ++fd)
                 ::close(fd);
