@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,9 +69,57 @@ inline void removeScratchFolder()
     ::rmdir(detail::g_scratch);
 }
 
+namespace detail {
+
+// The fuzzer ends a run that found a leak, a timeout or an allocation past its limit with _Exit,
+// which runs no exit handler, and a signal nobody catches runs none either. A child process
+// waits on a pipe whose only writer is this process: the system closes it however the process
+// ends, and the child then removes the folder. Only system calls after the fork: the process
+// may have threads.
+inline void watchForTheEnd()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Its own session: a Ctrl-C at the fuzzer's terminal must not end the watch first.
+        ::setsid();
+        // It holds nothing of the process's but the pipe: whoever waits for the end of the
+        // fuzzer's output or files is not kept waiting by the watch.
+        // (Whatever descriptors the pipe got, the writing end is among those replaced or closed.)
+        const int watched = ::fcntl(ends[0], F_DUPFD, 100);
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int fd = 0; fd < 3; ++fd) {
+            if (null >= 0)
+                ::dup2(null, fd);
+            else
+                ::close(fd);
+        }
+        ::dup2(watched, 3);
+        if (::syscall(SYS_close_range, 4u, ~0u, 0u) != 0)
+            for (int fd = 4; fd < 65536; ++fd)
+                ::close(fd);
+        char byte;
+        ssize_t got;
+        do
+            got = ::read(3, &byte, 1);
+        while (got < 0 && errno == EINTR);
+        removeScratchFolder();
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    if (child < 0)
+        ::close(ends[1]);
+    // Otherwise the writing end stays open, never written, until the process ends.
+}
+
+}  // namespace detail
+
 // One scratch folder per fuzzing process; the rewrite puts its temporary files beside the file.
-// It goes when the process ends: at exit (the fuzzer's end of a run, the replay's), when a check
-// fails, and when the replay gives up on an input that hangs.
+// It goes when the process ends, whichever way: at exit (the fuzzer's end of a run, the
+// replay's), when a check fails and when the replay gives up on an input that hangs, and, by a
+// watching process, when the fuzzer ends the process at once on a finding or a signal ends it.
 inline QString scratchFolder()
 {
     static const QString dir = []() -> QString {
@@ -78,6 +127,7 @@ inline QString scratchFolder()
         QDir().mkpath(path);
         std::snprintf(detail::g_scratch, sizeof detail::g_scratch, "%s", QFile::encodeName(path).constData());
         std::atexit(removeScratchFolder);
+        detail::watchForTheEnd();
         return path;
     }();
     return dir;

@@ -33,7 +33,7 @@ public:
     FileKind kind() const { return m_kind; }
     bool isFolder() const { return m_folder; }
     int64_t size() const { return m_size; }
-    // The open file's device, inode and size.
+    // The open file's device, inode, size and times of writing.
     const FileIdentity& identity() const { return m_identity; }
 
     // Reads the first `bytes` (at most kMaxHead) of the file once; later reads inside them

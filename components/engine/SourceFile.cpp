@@ -17,7 +17,8 @@ QString shown(const QString& path) { return ShownPath(path); }
 FileIdentity identityOf(const struct stat& st)
 {
     return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 }  // namespace
@@ -155,6 +156,11 @@ QString SourceWatch::changeError() const
                               "holds %3 now. Read it again once it is complete.")
             .arg(shown(m_path))
             .arg(m_opened.size)
+            .arg(held.size);
+    if (held.modifiedNs != m_opened.modifiedNs || held.changedNs != m_opened.changedNs)
+        return QStringLiteral("The file '%1' changed while it was read: it was written to or altered after it was "
+                              "opened, though it still holds %2 bytes. Read it again once it is complete.")
+            .arg(shown(m_path))
             .arg(held.size);
     QByteArray native;
     struct stat named {};

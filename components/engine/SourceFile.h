@@ -28,13 +28,16 @@ QString notRegularFileText(const QString& path, FileKind kind);
 // A source opened for reading. fd >= 0 on success (a regular file, or a folder when allowed;
 // the caller closes it). On failure fd is -1 and either `error` holds the system's errno, or
 // `kind` says what the path names instead of a regular file.
-// Which file a descriptor or a name leads to, and how large it is.
+// Which file a descriptor or a name leads to, how large it is, and when it was last written.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
     // When its bytes were last written: a rewrite in place keeps the other three.
     int64_t modifiedNs = 0;
+    // When the file last changed in any way: a writer can set the modification time back
+    // (touch -r), but not this one.
+    int64_t changedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 // What a name leads to now (links followed); nothing when it leads nowhere.
@@ -60,8 +63,8 @@ QString sourceOpenErrorText(const QString& path, const SourceOpen& opened);
 // A source read while another process cuts, extends or replaces it (a download still arriving,
 // a file being rewritten) yields a mix of what was and what is there; what was read cannot be
 // trusted. A watch takes the file's identity when it is opened; at the end of a decode (or where
-// one fails), `changeError` says whether the file is still the one opened, with the size it had
-// then, whatever the format. It holds its own descriptor, never the reader's.
+// one fails), `changeError` says whether the file is still the one opened, with the size and the
+// times of writing it had then, whatever the format. It holds its own descriptor, never the reader's.
 class SourceWatch {
 public:
     SourceWatch(const QString& path, int fd, const FileIdentity& opened);

@@ -388,11 +388,7 @@ public:
         m_flushed = false;
         m_ended = false;
         m_converter.reset();
-        int rc = target >= m_info.totalFrames ? 0 : ov_pcm_seek(&m_vf, target);
-        // A stream whose only audio page is lost has no sample position the library can seek
-        // to; its start still is one, and the decode then shows what the file holds.
-        if (rc != 0 && target == 0)
-            rc = ov_raw_seek(&m_vf, 0);
+        const int rc = target >= m_info.totalFrames ? 0 : target == 0 ? rewind() : ov_pcm_seek(&m_vf, target);
         if (target >= m_info.totalFrames)
             m_ended = true;  // nothing after the end; the converter has nothing to give either
         if (rc != 0) {
@@ -412,26 +408,39 @@ public:
     }
 
 private:
-    // What decoding a stream whose header page carries audio yields: counted by decoding it once.
+    // Puts the decode at the stream's first sample, where every read from the start begins.
+    // Positioned by sample, the library decodes from the first sample its pages count (a raw
+    // position of 0 would have it decode the header page's packets too). A stream whose only
+    // audio page is lost has no sample position the library can seek to; its start still is one,
+    // and the decode then shows what the file holds.
+    int rewind()
+    {
+        const int rc = ov_pcm_seek(&m_vf, 0);
+        return rc == 0 ? 0 : ov_raw_seek(&m_vf, 0);
+    }
+
+    // What decoding a stream whose header page carries audio yields, from where a job's decode
+    // starts: counted by decoding it once. That count is its length, also where it passes what
+    // the pages claim (a damaged stream whose start the library cannot find by sample).
     ogg_int64_t decodedLength(ogg_int64_t claimed)
     {
+        if (rewind() != 0)
+            return claimed;
         ogg_int64_t decoded = 0;
         float** pcm = nullptr;
         int link = 0;
-        for (int holes = 0; holes <= kMaxHoles;) {
+        for (int holes = 0;;) {
             const long n = ov_read_float(&m_vf, &pcm, kBlockFrames, &link);
             if (n == 0)
                 break;
-            if (n == OV_HOLE)
-                ++holes;
-            else if (n < 0)
+            if (n == OV_HOLE && ++holes <= kMaxHoles)
+                continue;
+            if (n < 0)
                 return claimed;  // damaged: the decode says so later
-            else
-                decoded += n;
+            decoded += n;
+            holes = 0;
         }
-        // Positioned by sample, the library counts from the first sample it decodes (a raw
-        // position of 0 would have it decode the header page's packets too).
-        if (ov_pcm_seek(&m_vf, 0) != 0 || decoded <= 0 || decoded > claimed)
+        if (rewind() != 0 || decoded <= 0)
             return claimed;
         return decoded;
     }

@@ -7,7 +7,7 @@
 // and without their pad byte, the sizes writers leave when they cannot go back; every sample
 // width in RIFF, RF64 and BW64; MPEG audio in a WAV; Layer I and Layer II streams; Info and Xing
 // frames without a LAME tag, and another encoder's VBRI frame; files named as another format;
-// sources another process cuts while they are read. The bases come from sox, lame, twolame and
+// sources another process cuts, or writes other audio over in place, while they are read. The bases come from sox, lame, twolame and
 // ffmpeg and the tags from mutagen, so that they are what those programs write; what no
 // installed program writes (Layer I, the VBRI frame) is put together here byte by byte, as the
 // writers that make it lay it out.
@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace readervariants {
@@ -51,6 +52,15 @@ struct Variant {
     // arriving, a file being rewritten), in bytes; -1 for a file left as it is. The references
     // read what is left.
     qsizetype cutWhileReadAt = -1;
+    // Where another process writes other audio over the file once the engine holds it open, at
+    // the same size (as `dd conv=notrunc` does): from byte `rewrittenFrom` on, the bytes of the
+    // folder's file `rewrittenWith` at the same places, with the time of the last write put back
+    // (`touch -r`) where `rewriteKeepsTime`; -1 for a file left as it is. The references read the
+    // file as it then stands.
+    qsizetype rewrittenFrom = -1;
+    QString rewrittenWith;
+    bool rewriteKeepsTime = false;
+    bool changedWhileRead() const { return cutWhileReadAt >= 0 || rewrittenFrom >= 0; }
 };
 
 inline bool runTool(const QString& program, const QStringList& args, QString* error)
@@ -345,7 +355,8 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead())
+        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead() ||
+            !makeRewrittenWhileRead())
             return {};
         return m_variants;
     }
@@ -1019,6 +1030,63 @@ for job in sys.argv[1:]:
                         QStringLiteral("a FLAC that states no count of samples, cut half way by another process while "
                                        "it is read"),
                         uncounted);
+    }
+
+    // Sources long enough to be caught at work, in the readers' three ways of reading a file
+    // (PCM WAV read here, MP3 through libmpg123, IMA ADPCM WAV through FFmpeg), each with its
+    // second half rewritten in place by the recording of another tone that encodes to the same
+    // size, with and without the time of the last write put back.
+    bool makeRewrittenWhileRead()
+    {
+        const QString tone = QStringLiteral("long-tone.wav"), other = QStringLiteral("long-other-tone.wav");
+        if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(tone), path(other), QStringLiteral("reverse"),
+                                                   QStringLiteral("vol"), QStringLiteral("0.5")}))
+            return false;
+        struct Shape {
+            const char* file;
+            const char* container;
+            Variant::Coding coding;
+            unsigned references;
+            const char* shape;
+        };
+        const Shape shapes[] = {{"pcm.wav", "wav", Variant::Pcm, kFfmpeg | kSox, "a 16-bit WAV"},
+                                {"ima.wav", "wav", Variant::Adpcm, kFfmpeg | kSox, "an IMA ADPCM WAV"},
+                                {"cbr.mp3", "mp3", Variant::Mpeg, kFfmpeg | kMpg123, "an MP3"}};
+        for (const Shape& s : shapes) {
+            const QString original = QStringLiteral("rewritten-source-") + QLatin1String(s.file);
+            const QString replacement = QStringLiteral("rewritten-replacement-") + QLatin1String(s.file);
+            for (const auto& [from, to] : {std::pair{tone, original}, std::pair{other, replacement}}) {
+                const bool made = QByteArray(s.container) == "mp3"
+                                      ? tool(QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                                                              QStringLiteral("128"), path(from), path(to)})
+                                  : QByteArray(s.file).contains("ima")
+                                      ? tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(from), QStringLiteral("-e"),
+                                                                             QStringLiteral("ima-adpcm"), path(to)})
+                                      : tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(from), path(to)});
+                if (!made)
+                    return false;
+            }
+            const QByteArray bytes = bytesOf(original);
+            if (bytesOf(replacement).size() != bytes.size()) {
+                *m_error = replacement + QStringLiteral(" does not have the size of ") + original;
+                return false;
+            }
+            for (const bool keepsTime : {false, true}) {
+                Variant v{{}, {}, QLatin1String(s.container), 44100, 2, 16, s.references, s.coding, {}};
+                v.rewrittenFrom = bytes.size() / 2;
+                v.rewrittenWith = replacement;
+                v.rewriteKeepsTime = keepsTime;
+                const QString file = QStringLiteral("rewritten-while-read-%1").arg(keepsTime ? QStringLiteral("time-kept-") : QString()) +
+                                     QLatin1String(s.file);
+                if (!addBytes(v, file,
+                              QStringLiteral("%1 whose second half another process writes over in place while it is read%2")
+                                  .arg(QLatin1String(s.shape),
+                                       keepsTime ? QStringLiteral(", putting the time of its last write back") : QString()),
+                              bytes))
+                    return false;
+            }
+        }
+        return true;
     }
 
     QDir m_dir;

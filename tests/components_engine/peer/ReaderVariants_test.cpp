@@ -5,9 +5,11 @@
 // ffmpeg for every file, `lame --decode` for MP3s, sox for the others. A variant fails where the
 // engine's length or samples differ from a reference's and the table below gives no reason,
 // where the adding probe's length is not the decoded one, or where a reason in the table no
-// longer applies. A source another process cuts while the engine reads it is cut once the
-// engine holds it open, while it is stopped; the references read what is left.
+// longer applies. A source another process cuts or rewrites in place while the engine reads it
+// is changed once the engine holds it open and reads it, while it is stopped; the references
+// read what is then there.
 
+#include "tests/components_engine/peer/MeddledSource.h"
 #include "tests/components_engine/peer/ReaderVariants.h"
 #include "tests/support/ReferenceAudio.h"
 
@@ -20,8 +22,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-
-#include <signal.h>
 
 using namespace readervariants;
 
@@ -179,6 +179,18 @@ const Documented kDocumented[] = {
      "sox reads what is left of a file cut short and ends with success (at most a warning), the "
      "rest missing; no reference here is right about such a file: it holds less than it claims, "
      "and a job must fail naming it"},
+    {"rewritten-while-read-*", kFfmpeg, Holds::Refused, 0,
+     "ffmpeg reads the file once it was rewritten, whole, and is right about the file as it then "
+     "stands; the engine was reading it while it was written, so what it read is part old and part "
+     "new audio, and a job must fail naming it"},
+    {"rewritten-while-read-*", kSox, Holds::Refused, 0,
+     "sox reads the file once it was rewritten, whole, and is right about the file as it then "
+     "stands; the engine was reading it while it was written, so what it read is part old and part "
+     "new audio, and a job must fail naming it"},
+    {"rewritten-while-read-*", kMpg123, Holds::Refused, 0,
+     "mpg123 reads the file once it was rewritten, whole, and is right about the file as it then "
+     "stands; the engine was reading it while it was written, so what it read is part old and part "
+     "new audio, and a job must fail naming it"},
 };
 
 QString referenceName(Reference r)
@@ -250,41 +262,6 @@ void runAll(std::vector<Command>& runs)
         }
         finishFirst();
     }
-}
-
-// Runs the command and cuts `source` to `cutAt` bytes once the command holds it open, stopped
-// meanwhile, so that the cut lands inside its read: the encoder of a compressed output paces the
-// read over seconds where finding the open descriptor takes a millisecond. False where the
-// command never held the file or had let go of it by then.
-bool runCuttingTheSource(Command& run, const QString& source, qsizetype cutAt)
-{
-    QProcess p;
-    p.start(run.program, run.args);
-    if (!p.waitForStarted())
-        return false;
-    const pid_t pid = pid_t(p.processId());
-    const QString target = QFileInfo(source).canonicalFilePath();
-    auto holdsTheSource = [&] {
-        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-        for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            if (fd.symLinkTarget() == target)
-                return true;
-        return false;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!holdsTheSource() && clock.elapsed() < 30000 && !p.waitForFinished(0))
-        QThread::usleep(200);
-    ::kill(pid, SIGSTOP);
-    const bool caught = holdsTheSource();
-    const bool cut = QFile::resize(source, cutAt);
-    ::kill(pid, SIGCONT);
-    const bool finished = p.waitForFinished(120000);
-    run.output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-    run.ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!finished)
-        p.kill(), p.waitForFinished();
-    return caught && cut;
 }
 
 // One decoder's reading of one variant.
@@ -378,23 +355,31 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
         EXPECT_TRUE(held) << v.file.toStdString() << " is held to no reference";
     }
 
-    // The sources cut while the engine reads them, one at a time, before the references read
-    // what is left. They are converted to MP3, whose encoder paces the read.
-    std::map<QString, Command> cutRuns;
+    // The sources changed while the engine reads them, one at a time, before the references read
+    // what is then there. They are converted to MP3, whose encoder paces the read.
+    std::map<QString, meddling::Run> changedRuns;
     for (const Variant& v : variants) {
-        if (v.cutWhileReadAt < 0)
+        if (!v.changedWhileRead())
             continue;
-        Command run(driver(), {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")) + QStringLiteral(".mp3"),
-                               QStringLiteral("mp3:128")});
-        EXPECT_TRUE(runCuttingTheSource(run, in(v), v.cutWhileReadAt))
-            << v.file.toStdString() << ": the engine was not caught reading the file: " << run.output.toStdString();
-        cutRuns.emplace(v.file, run);
+        const QString source = in(v);
+        const auto change = [&] {
+            if (v.cutWhileReadAt >= 0)
+                return meddling::cut(source, v.cutWhileReadAt);
+            QFile with(m_dir.filePath(v.rewrittenWith));
+            return with.open(QIODevice::ReadOnly) && with.seek(v.rewrittenFrom) &&
+                   meddling::rewriteInPlace(source, v.rewrittenFrom, with.readAll(), v.rewriteKeepsTime);
+        };
+        const meddling::Run run = meddling::runChangingTheSource(
+            driver(), {QStringLiteral("convert"), source, out(v, QStringLiteral("engine")) + QStringLiteral(".mp3"), QStringLiteral("mp3:128")},
+            source, change);
+        EXPECT_TRUE(run.caught) << v.file.toStdString() << ": the engine was not caught reading the file: " << run.output.toStdString();
+        changedRuns.emplace(v.file, run);
     }
 
     std::vector<Command> runs;
     std::map<std::pair<QString, QString>, size_t> runOf;  // (file, decoder) -> its run
     for (const Variant& v : variants) {
-        if (v.cutWhileReadAt < 0) {
+        if (!v.changedWhileRead()) {
             runOf[{v.file, QStringLiteral("engine")}] = runs.size();
             runs.push_back({driver(),
                             {QStringLiteral("convert"), in(v), out(v, QStringLiteral("engine")),
@@ -451,11 +436,16 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
 
     auto reading = [&](const Variant& v, const QString& by) {
         Reading r;
-        const bool cutByUs = by == QLatin1String("engine") && v.cutWhileReadAt >= 0;
-        const Command& run = cutByUs ? cutRuns.at(v.file) : runs[runOf.at({v.file, by})];
+        if (by == QLatin1String("engine") && v.changedWhileRead()) {
+            const meddling::Run& run = changedRuns.at(v.file);
+            r.read = run.ok;
+            r.message = run.output;
+            return r;
+        }
+        const Command& run = runs[runOf.at({v.file, by})];
         r.read = run.ok;
         r.message = run.output;
-        if (r.read && !cutByUs)
+        if (r.read)
             r.samples = refaudio::readWav(out(v, by));
         return r;
     };
@@ -464,7 +454,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
     for (const Variant& v : variants) {
         SCOPED_TRACE(QString(v.file + QStringLiteral(": ") + v.shape).toStdString());
         const Reading ours = reading(v, QStringLiteral("engine"));
-        if (ours.read && v.cutWhileReadAt < 0) {
+        if (ours.read && !v.changedWhileRead()) {
             EXPECT_EQ(ours.samples.rate, v.rate);
             EXPECT_EQ(ours.samples.bits, v.bits);
         }
@@ -525,9 +515,9 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                               << "), " << instead.toStdString();
             }
         }
-        // What adding shows is what the job decodes; a file cut meanwhile was added whole, before
-        // the cut.
-        if (v.cutWhileReadAt >= 0)
+        // What adding shows is what the job decodes; a file changed meanwhile was added before
+        // the change.
+        if (v.changedWhileRead())
             continue;
         const auto probed = probedMs.find(in(v));
         if (ours.read) {

@@ -1,13 +1,14 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // Files whose structure the readers once lost track of and read as silence or as less than they
 // hold: big-endian WAVs and WAVs behind an ID3v2 tag, compressed WAVs with a damaged block, Ogg
-// Vorbis streams whose last header page carries audio, and sources cut by another process while
-// a join reads them; and files whose structure says they hold no audio, which join as nothing
-// with a line in the log. Each is read through the program's own wiring (engine-driver, the join
+// Vorbis streams whose last header page carries audio, and sources cut or rewritten in place by
+// another process while a join reads them; and files whose structure says they hold no audio,
+// which join as nothing with a line in the log. Each is read through the program's own wiring (engine-driver, the join
 // component) and held to sox or oggdec.
 
 #include "components/cAudioJoin.h"
 #include "components/engine/AudioEngine.h"
+#include "tests/components_engine/peer/MeddledSource.h"
 #include "tests/support/ReferenceAudio.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -460,6 +462,63 @@ TEST_F(ReadersFollowTheFile, ASourceCutWhileAJoinRunsFailsTheJobNamingIt)
         EXPECT_FALSE(done) << "a join of a file cut while it ran reported success";
         EXPECT_TRUE(errorText.contains(victim)) << errorText.toStdString();
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("joined.ogg"))));
+    }
+}
+
+TEST_F(ReadersFollowTheFile, ASourceRewrittenInPlaceWhileAJoinReadsItFailsTheJobNamingIt)
+{
+    // A join into an MP3 (whose encoder paces the read) of a PCM WAV, an MP3 or an IMA ADPCM WAV,
+    // each read its own way; once the join reads it, another program writes the second half of
+    // the recording of another tone over it in place. The file keeps its size; with the time of
+    // its last write put back, only the time of its last change tells.
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/lame"))) << "lame is missing (tools/debian-packages.txt)";
+    const QString tone = path(QStringLiteral("tone.wav")), other = path(QStringLiteral("other.wav"));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                     QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                     QStringLiteral("40"), QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("gain"), QStringLiteral("-6")}));
+    ASSERT_TRUE(sox({QStringLiteral("-D"), tone, other, QStringLiteral("pitch"), QStringLiteral("700")}));
+    struct Shape {
+        const char* name;
+        QString program;
+        QStringList options;  // before the input's name
+        QStringList outputOptions;  // between the input's name and the output's
+    };
+    const Shape shapes[] = {
+        {"pcm.wav", QStringLiteral("/usr/bin/sox"), {QStringLiteral("-D")}, {}},
+        {"cbr.mp3", QStringLiteral("/usr/bin/lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128")}, {}},
+        {"ima.wav", QStringLiteral("/usr/bin/sox"), {QStringLiteral("-D")}, {QStringLiteral("-e"), QStringLiteral("ima-adpcm")}},
+    };
+    for (const Shape& shape : shapes) {
+        const QString name = QLatin1String(shape.name);
+        const QString original = path(QStringLiteral("original-") + name), replacement = path(QStringLiteral("replacement-") + name);
+        for (const auto& [from, to] : {std::pair{tone, original}, std::pair{other, replacement}})
+            ASSERT_TRUE(refaudio::run(shape.program, shape.options + QStringList{from} + shape.outputOptions + QStringList{to}));
+        const QByteArray before = bytes(original), after = bytes(replacement);
+        ASSERT_EQ(before.size(), after.size()) << name.toStdString();
+        const qsizetype half = before.size() / 2;
+        for (const bool timeKept : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (timeKept ? ", the time of its last write put back" : ""));
+            const QString victim = path((timeKept ? QStringLiteral("time kept ") : QStringLiteral("rewritten ")) + name);
+            const QString joined = path(QStringLiteral("joined.mp3"));
+            ASSERT_TRUE(write(victim, before));
+            const meddling::Run run = meddling::runChangingTheSource(
+                driver(), {QStringLiteral("join"), joined, QStringLiteral("mp3:128"), victim}, victim,
+                [&] { return meddling::rewriteInPlace(victim, half, after.mid(half), timeKept); });
+            ASSERT_TRUE(run.caught) << "the join was not caught reading the file: " << run.output.toStdString();
+            ASSERT_EQ(bytes(victim), before.left(half) + after.mid(half));
+            EXPECT_FALSE(run.ok) << "a join of a file rewritten while it ran reported success";
+            EXPECT_TRUE(run.output.contains(QStringLiteral("The file '%1' changed while it was read").arg(victim)))
+                << run.output.toStdString();
+            EXPECT_FALSE(QFile::exists(joined));
+        }
+        // Read again once it is complete, the rewritten file joins.
+        const QString joined = path(QStringLiteral("joined.mp3"));
+        QString output;
+        EXPECT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), joined, QStringLiteral("mp3:128"),
+                                             path(QStringLiteral("time kept ") + name)},
+                                  &output))
+            << output.toStdString();
+        QFile::remove(joined);
     }
 }
 
