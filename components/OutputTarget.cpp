@@ -781,8 +781,10 @@ bool OutputTarget::commit(QString* error)
     // the folder the part file was made in, wherever that is now: never through a link or into
     // another folder put at the old path meanwhile.
     if (::renameat(m_dirFd, m_partName.constData(), m_dirFd, fileName().constData()) != 0) {
+        const int cause = errno;
         if (error)
-            *error = systemError(errno);
+            *error = systemError(cause);
+        errno = cause;
         return false;
     }
     m_part.clear();
@@ -837,11 +839,13 @@ bool OutputTarget::commitAsAsked(QString* error)
     if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         if (error)
             *error = QStringLiteral("its folder was moved or replaced while it was written");
+        errno = ENOENT;
         return false;
     }
     auto appeared = [&] {
         if (error)
             *error = QStringLiteral("another file of that name appeared while this one was written, and it is left as it is");
+        errno = EEXIST;
         return false;
     };
     struct stat now {};

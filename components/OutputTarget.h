@@ -60,8 +60,8 @@ public:
     // What the user was asked about decides: where something stood at the name when resolve
     // looked (the file the windows ask about before they start), commit replaces that very
     // file; anything else at the name then (another job's output that took its place, or a file
-    // that appeared where nothing stood) is left as it is, and the error says so. Nothing goes
-    // in where the folder no longer stands at its path.
+    // that appeared where nothing stood) is left as it is, and the error says so (errno EEXIST
+    // then). Nothing goes in where the folder no longer stands at its path.
     bool commitAsAsked(QString* error);
 
     // The part file is a PCM WAV stream (`header` its 44 bytes, `blockAlign` bytes a frame) whose

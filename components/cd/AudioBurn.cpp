@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -284,10 +285,11 @@ std::optional<BurnResult> putImageInPlace(const Drive& drive, PartFile& bin, Par
     if (!together.ok())
         return stopped();
     if (!bin.commitNew(&notPlaced))
-        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced));
+        return failed(errCannotWrite, notPutInPlace(binTarget, notPlaced, errno));
     if (!sheet.commitNew(&notPlaced)) {
+        const int cause = errno;
         QFile::remove(binTarget);
-        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced));
+        return failed(errCannotWrite, notPutInPlace(drive.path, notPlaced, cause));
     }
     return std::nullopt;
 }

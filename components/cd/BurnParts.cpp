@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace cd {
 
 QString cannotWriteIn(const QString& what, const QString& folder, const QString& why)
@@ -21,10 +23,10 @@ QString cannotWriteBeside(const Drive& drive, const QString& why)
     return QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") + why;
 }
 
-QString notPutInPlace(const QString& target, const QString& why)
+QString notPutInPlace(const QString& target, const QString& why, int cause)
 {
     return QStringLiteral("The disc image cannot be put in place: ") + ShownControls(target) +
-           (AnythingAt(target) ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
+           (cause == EEXIST ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
 }
 
 }  // namespace cd

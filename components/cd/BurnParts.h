@@ -47,8 +47,10 @@ QString cannotWriteImage(const Drive& drive, const QString& why);
 QString cannotWriteBeside(const Drive& drive, const QString& why);
 
 // The failure of an image file that could not be put in place, which is left as it stands;
-// `why` the system's reason (the part file may have vanished meanwhile).
-QString notPutInPlace(const QString& target, const QString& why);
+// `why` the system's reason (the part file may have vanished meanwhile), `cause` its errno:
+// EEXIST where another file took the name. A plain-file drive's own empty file stands at its
+// name all along, so what stands there says nothing of why the put failed.
+QString notPutInPlace(const QString& target, const QString& why, int cause);
 
 // A part file beside a target, created empty, removed unless kept. It is the jobs' own part
 // file: it follows the umask as every other output does, and a burn killed by a signal leaves
@@ -67,11 +69,12 @@ public:
     // process ends.
     const QString heldPath() const { return m_target.heldPartFile(); }
     // Puts the part file in place only where no file of that name is: one that appeared while
-    // the burn ran is never replaced. False with the system's reason.
+    // the burn ran is never replaced. False with the system's reason (and errno, EEXIST for a
+    // name taken).
     bool commitNew(QString* why) { return m_target.commitNew(why); }
     // Puts the part file in place of the very file that stood at the name when the part file
     // was made (keeping its mode), or, where nothing stood, only where nothing is now. False
-    // with the reason.
+    // with the reason (and errno, EEXIST for a name another file took).
     bool commitAsAsked(QString* why) { return m_target.commitAsAsked(why); }
 
 private:

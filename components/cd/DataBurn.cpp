@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -87,7 +88,7 @@ std::optional<BurnResult> ImageTarget::putInPlace()
     // The drive has let go of the part file before it is put in place.
     QString why;
     if (!m_part->commitAsAsked(&why))
-        return failed(errCannotWrite, notPutInPlace(m_drive.path, why));
+        return failed(errCannotWrite, notPutInPlace(m_drive.path, why, errno));
     return std::nullopt;
 }
 

@@ -435,12 +435,15 @@ struct StreamStart {
     int64_t firstAudioFrame = 0;  // where the library starts, past an info frame it reads
     long encoderDelay = -1;       // a LAME tag's, -1 without one
     long encoderPadding = -1;
+    // The decoder's delay of the stream's first frame: a walk leaves the library at the last
+    // frame, whose layer a stream joined from two files need not share.
+    int decoderDelay = 0;
 };
 
 StreamStart streamStartOf(const MpegHandle& handle)
 {
     return {mpg123_framelength(handle.get()), mpg123_framepos(handle.get()), handle.state(MPG123_ENC_DELAY),
-            handle.state(MPG123_ENC_PADDING)};
+            handle.state(MPG123_ENC_PADDING), decoderDelayOf(handle)};
 }
 
 // Whether the library's decode cuts the start of the stream (an encoder's and the decoder's delay,
@@ -462,7 +465,7 @@ void describeUncountedStream(const MpegHandle& handle, const FrameWalk& walk, co
 {
     const int spf = mpg123_spf(handle.get());
     const bool vbri = isVbriFrame(handle.input(), start.firstAudioFrame);
-    facts->startSkip = decoderDelayOf(handle) + (vbri ? spf : 0);
+    facts->startSkip = start.decoderDelay + (vbri ? spf : 0);
     facts->samples = std::max<int64_t>(0, walk.frames * spf - facts->startSkip);
 }
 
@@ -490,7 +493,7 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
         // LAME tag's padding counts the decoder's delay in; without the tag that delay is all
         // there is to cut.
         const bool lameTag = start.encoderDelay >= 0;
-        const int decoderDelay = decoderDelayOf(handle);
+        const int decoderDelay = start.decoderDelay;
         facts->uncut = true;
         facts->startSkip = int(std::max(0L, start.encoderDelay)) + decoderDelay;
         const int64_t cut = lameTag ? start.encoderDelay + std::max(0L, start.encoderPadding) : decoderDelay;

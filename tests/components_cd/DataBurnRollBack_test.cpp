@@ -7,6 +7,7 @@
 #include "components/cd/Burning.h"
 #include "tests/components_cd/BurnFixtures.h"
 #include "tests/support/PlainUserPermissions.h"
+#include "tests/support/Printers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -155,6 +156,39 @@ TEST_F(DataBurnRollBack, ADiscWrittenInPlaceSaysItWasWrittenAndWhichFileChanged)
     for (const QString& written : {disc, quiet})
         EXPECT_EQ(burnfixtures::volumeDescriptorIds(written).value(0), QStringLiteral("CD001")) << written.toStdString();
     EXPECT_EQ(burnfixtures::isoRootNames(quiet), QStringList{QStringLiteral("big.bin")});
+}
+
+// A plain-file drive whose folder stops taking changes while the image is written: the image
+// cannot be put in place over the empty file that stands there all along, and the sentence says
+// why, not that a file took the name. The drive's file stays empty; the next burn, the folder
+// writable again, sweeps the part file left behind and fills the drive.
+TEST_F(DataBurnRollBack, APlainFileDriveThatCannotBeReplacedSaysWhy)
+{
+    const QString folder = path(QStringLiteral("shut"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString disc = folder + QStringLiteral("/disc.img");
+    ASSERT_TRUE(fixtures::writeFile(disc, QByteArray()));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    cd::DataImageSpec spec;
+    spec.files = {source()};
+    spec.volumeName = QStringLiteral("Shut");
+    const std::atomic<bool> stop{false};
+    {
+        const PlainUserPermissions asUser;
+        const cd::Drive drive = writer(disc);
+        cd::BurnCallbacks cb;
+        cb.starting = [&] { QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner); };
+        const cd::BurnResult r = cd::BurnData(drive, spec, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.code, cd::errCannotWrite);
+        EXPECT_EQ(r.text, QStringLiteral("The disc image cannot be put in place: %1: Permission denied.").arg(disc));
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder, open));
+    EXPECT_EQ(QFileInfo(disc).size(), 0);
+    const cd::BurnResult again = cd::BurnData(writer(disc), spec, {}, stop);
+    EXPECT_EQ(again.outcome, cd::BurnResult::Written) << again.text.toStdString();
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("disc.img")});
+    EXPECT_EQ(burnfixtures::volumeDescriptorIds(disc).value(0), QStringLiteral("CD001"));
 }
 
 // The same through the program's own start-up (cd-driver), as a user meets it: an empty plain

@@ -725,6 +725,13 @@ for job in sys.argv[1:]:
             QStringLiteral("layer2-24k.mp2"), QStringLiteral("Layer II, MPEG-2 at 24 kHz (twolame)"));
         add(Variant{{}, {}, QStringLiteral("mp3"), 48000, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
             QStringLiteral("layer1.mp1"), QStringLiteral("Layer I, 48 kHz stereo, frame by frame"));
+        // The first frame's layer decides the delay at the start, not the last one's. ffmpeg's
+        // decoder reads the Layer III frames after the switch otherwise.
+        if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kMpg123, Variant::Mpeg, {}},
+                      QStringLiteral("layer2-then-layer3.mp3"),
+                      QStringLiteral("a Layer II file and a Layer III file without an info frame joined end to end"),
+                      bytesOf(QStringLiteral("layer2-twolame.mp2")) + bytesOf(QStringLiteral("no-info-frame.mp3"))))
+            return false;
 
         const Variant lameless{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg, {}};
         const QByteArray xing = withoutLameTag(bytesOf(QStringLiteral("vbr.mp3")));
