@@ -22,6 +22,12 @@ namespace {
 // together: a tag of thousands of compressed frames costs no more than a few of them.
 constexpr int64_t kInflateBudget = int64_t(8) << 20;
 
+// The frames a reading passed over, by why: each one larger than a value is read up to, or
+// reached after the file's compressed values had taken all the reading inflates.
+struct PassedOver {
+    QStringList tooLarge, pastBudget;
+};
+
 void fillGaps(AudioTags& tags, const AudioTags& more)
 {
     for (QString AudioTags::*field : {&AudioTags::title, &AudioTags::artist, &AudioTags::album, &AudioTags::year,
@@ -33,7 +39,7 @@ void fillGaps(AudioTags& tags, const AudioTags& more)
 // The frames of one ID3v2 tag that the tags take, read as the tag editor shows them.
 class Id3v2Reading {
 public:
-    Id3v2Reading(int version, bool tagUnsynchronised, int64_t& inflateLeft, QStringList& skipped)
+    Id3v2Reading(int version, bool tagUnsynchronised, int64_t& inflateLeft, PassedOver& skipped)
         : m_version(version), m_unsync(tagUnsynchronised), m_inflateLeft(inflateLeft), m_skipped(skipped)
     {
     }
@@ -102,7 +108,7 @@ private:
         m_inflateLeft -= measured - measure;
         if (const id3v2::NotKept* why = std::get_if<id3v2::NotKept>(&read)) {
             if (*why == id3v2::NotKept::TooLargeToMeasure)
-                m_skipped << id;
+                passOver(id, m_inflateLeft < id3v2::kShownContentLimit);
             return std::nullopt;
         }
         const id3v2::KeptFrame& kept = std::get<id3v2::KeptFrame>(read);
@@ -111,17 +117,19 @@ private:
         if (!(kept.flags & id3v2::kFrame23Compressed))
             return kept.data;
         if (kept.length > std::min(m_inflateLeft, id3v2::kShownContentLimit)) {
-            m_skipped << id;
+            passOver(id, kept.length <= id3v2::kShownContentLimit);
             return std::nullopt;
         }
         m_inflateLeft -= kept.length;
         return id3v2::InflatedContent(kept, id3v2::kShownContentLimit);
     }
 
+    void passOver(const QString& id, bool forTheBudget) { (forTheBudget ? m_skipped.pastBudget : m_skipped.tooLarge) << id; }
+
     int m_version;
     bool m_unsync;
     int64_t& m_inflateLeft;
-    QStringList& m_skipped;
+    PassedOver& m_skipped;
     AudioTags m_tags;
     QString m_recordingYear;
     bool m_commentRead = false;
@@ -129,7 +137,7 @@ private:
 
 // The tags of the ID3v2 tags in a row at the start of the file, the first one's before the next
 // one's.
-AudioTags readLeadingId3v2(const PositionedFile& file, QStringList& skipped)
+AudioTags readLeadingId3v2(const PositionedFile& file, PassedOver& skipped)
 {
     AudioTags tags;
     int64_t inflateLeft = kInflateBudget;
@@ -180,6 +188,14 @@ AudioTags readId3v1(const PositionedFile& file)
     return tags;
 }
 
+QString pastBudgetNote(const QString& path, const QString& what)
+{
+    return QStringLiteral("The %1 of the file '%2' was passed over: the file's compressed values before it took the "
+                          "%3 MiB its tags are inflated up to.")
+        .arg(what, fileText(path))
+        .arg(kInflateBudget >> 20);
+}
+
 QString skippedNote(const QString& path, const QString& what)
 {
     return QStringLiteral("The %1 of the file '%2' holds more than the %3 MiB a tag's value is read up to; it was "
@@ -192,15 +208,19 @@ QString skippedNote(const QString& path, const QString& what)
 
 FileTags readMp3Tags(const PositionedFile& file, const QString& path)
 {
-    QStringList skippedFrames, skippedItems;
+    PassedOver skippedFrames;
+    QStringList skippedItems;
     FileTags read;
     read.tags = readLeadingId3v2(file, skippedFrames);
     fillGaps(read.tags, readApeTag(file, &skippedItems));
     fillGaps(read.tags, readId3v1(file));
     // A note a frame: a tag of thousands of such frames says so once.
-    skippedFrames.removeDuplicates();
-    for (const QString& id : skippedFrames)
+    skippedFrames.tooLarge.removeDuplicates();
+    skippedFrames.pastBudget.removeDuplicates();
+    for (const QString& id : skippedFrames.tooLarge)
         read.notes << skippedNote(path, QStringLiteral("ID3v2 frame %1").arg(id));
+    for (const QString& id : skippedFrames.pastBudget)
+        read.notes << pastBudgetNote(path, QStringLiteral("ID3v2 frame %1").arg(id));
     for (const QString& key : skippedItems)
         read.notes << skippedNote(path, QStringLiteral("APE item \"%1\"").arg(key));
     return read;

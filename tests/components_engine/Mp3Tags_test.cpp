@@ -225,11 +225,17 @@ TEST_F(Mp3Tags, CompressedValuesAreReadUpToAMebibyteAndLargerOnesPassedOverWithA
     constexpr uint16_t kCompressed = 0x0008, kDataLength = 0x0001;
     const QByteArray small = latin1("Inflated title");
     const QByteArray huge = latin1(QByteArray((1 << 20) + 1, 'x'));
+    QByteArray nineTitles;
+    for (int n = 1; n <= 9; ++n) {
+        const QByteArray title = latin1(QByteArray("title ") + QByteArray::number(n)).leftJustified(1 << 20, ' ');
+        nineTitles += frame(4, "TIT2", syncsafe(uint32_t(title.size())) + deflated(title), kCompressed | kDataLength);
+    }
     const struct {
         const char* name;
         QByteArray frames;
         const char* title;
-        QStringList skipped;  // the frames noted
+        QStringList skipped;     // the frames noted as too large
+        QStringList pastBudget;  // the frames noted as reached after the file's values took all
     } cases[] = {
         {"a compressed title with its length", frame(4, "TIT2", syncsafe(uint32_t(small.size())) + deflated(small), kCompressed | kDataLength),
          "Inflated title", {}},
@@ -243,6 +249,8 @@ TEST_F(Mp3Tags, CompressedValuesAreReadUpToAMebibyteAndLargerOnesPassedOverWithA
         {"private data stating 266,000,001 bytes",
          frame(4, "PRIV", syncsafe(266000001) + deflated(huge), kCompressed | kDataLength) + frame(4, "TIT2", latin1("Plain title")),
          "Plain title", {}},
+        // Each value within the limit, but nine of them inflate to more than a file's tags take.
+        {"nine compressed titles of a mebibyte each", nineTitles, "title 8", {}, {"TIT2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +261,10 @@ TEST_F(Mp3Tags, CompressedValuesAreReadUpToAMebibyteAndLargerOnesPassedOverWithA
         for (const QString& id : c.skipped)
             expected << QStringLiteral("The ID3v2 frame %1 of the file '%2' holds more than the 1 MiB a tag's value is "
                                        "read up to; it was passed over.")
+                            .arg(id, dir.filePath(name + QStringLiteral(".mp3")));
+        for (const QString& id : c.pastBudget)
+            expected << QStringLiteral("The ID3v2 frame %1 of the file '%2' was passed over: the file's compressed values "
+                                       "before it took the 8 MiB its tags are inflated up to.")
                             .arg(id, dir.filePath(name + QStringLiteral(".mp3")));
         EXPECT_EQ(info.notes, expected);
     }
