@@ -124,8 +124,8 @@ QString renameNumbered(const QString& from, const QString& to)
 }
 
 // How many items of a list are not shown and why, short enough for the status bar's panel: a
-// file that is there but cannot be read is named by the system's reason, not as missing, and
-// each reason is counted on its own.
+// source that is there but cannot be read is named by the system's reason or by what it is (a
+// folder, a FIFO), not as missing, and each reason is counted on its own.
 QString hiddenPanelText(long hidden, const QList<ItemsListLoader::Unreadable>& unreadable)
 {
     const QString count = hidden == 1 ? QStringLiteral("1 item not shown: ") : QString::number(hidden) + QStringLiteral(" items not shown: ");
