@@ -821,9 +821,12 @@ void FrmMain::Form_Unload(int& Cancel)
             g_bMainUnloading = false;
             return;
         }
-    } else if (ProgramOptions.chkDisplayMSGWhenExit) {
-        const int answer = platform::MsgBox(QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') +
-                                                g_sAppVersion + QStringLiteral("' ?"),
+    } else if (ProgramOptions.chkDisplayMSGWhenExit || !m_addCutShort.isEmpty()) {
+        // Files chosen but left out by the close are asked about whatever the exit option says:
+        // after a Yes nothing else would ever tell the user.
+        const QString question = QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') +
+                                 g_sAppVersion + QStringLiteral("' ?");
+        const int answer = platform::MsgBox(m_addCutShort.isEmpty() ? question : m_addCutShort + QStringLiteral("\r\n\r\n") + question,
                                             platform::vbInformation | platform::vbYesNo, QString(), this);
         if (answer == platform::vbNo) {
             Cancel = 1;
