@@ -226,10 +226,9 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
     ASSERT_GE(rowsAtClose, 10);
 
     // The pass stopped soon after the close instead of running to its end and saved what it had
-    // added; then the exit question came, and Yes closed the window.
+    // added; then the exit question came, saying how many of the files were added, and Yes
+    // closed the window.
     ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
     const QDir lists(QDir(platform::programFolder()).filePath(QStringLiteral("Main")));
     const QStringList files = lists.entryList({QStringLiteral("*.flst")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
@@ -238,6 +237,12 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
     const long saved = long(list.readAll().count("<ITEM>"));
     EXPECT_GE(saved, rowsAtClose);
     EXPECT_LT(saved, kFiles);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt,
+              QStringLiteral("The close stopped the adding of files: %1 of %2 files were added.\r\n\r\n"
+                             "Are you sure you want to exit 'Quillmere 1.2' ?")
+                  .arg(saved)
+                  .arg(kFiles));
     forms::unloadAll();
 }
 
