@@ -636,6 +636,9 @@ TEST_F(MainWindow, AClickOnTheToolsExtensionButtonOpensTheMenuOfTheHiddenTools)
             for (QAction* a : menu->actions())
                 if (!a->isSeparator())
                     listed << a->text();
+            // QM_SCREENSHOT_DIR names a folder for pictures of the open menu, for a person to look at.
+            if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("tools-menu-%1.png").arg(width)));
             menu->close();
         });
         // Through the window, as the user's click comes: the widget under the point gets it.

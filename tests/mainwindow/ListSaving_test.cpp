@@ -666,6 +666,15 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
         f->show();
         QTest::qWait(50);
         expectPanelsReadable(f);
+        // QM_SCREENSHOT_DIR names a folder for pictures of the window at its first size and at
+        // 1024 pixels wide, for a person to look at.
+        if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-not-shown-counted.png")));
+            f->resize(1024, f->height());
+            QTest::qWait(50);
+            expectPanelsReadable(f);
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-not-shown-counted-1024.png")));
+        }
         forms::unloadAll();
         EXPECT_EQ(listFiles(list), listed);
     }
