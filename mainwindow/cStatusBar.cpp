@@ -13,13 +13,20 @@ namespace {
 // A panel that shows as much of its text as its width holds, cut at the end: the toolkit's own
 // button cuts a long text in the middle, which leaves a count without its reasons ("4 mis…1 not
 // readable as sound."). The button's own text is the part shown, so the style never cuts it.
+// The panel that gives way asks only for its minimum and grows into the room the others leave,
+// up to its whole text; the others ask for their whole texts.
 class PanelButton final : public QToolButton {
 public:
-    PanelButton(int minWidth, bool givesWay, QWidget* parent) : QToolButton(parent), m_minWidth(minWidth), m_givesWay(givesWay) {}
+    PanelButton(int minWidth, bool givesWay, QWidget* parent) : QToolButton(parent), m_minWidth(minWidth), m_givesWay(givesWay)
+    {
+        setMinimumWidth(minWidth);
+    }
 
     void setWholeText(const QString& text)
     {
         m_whole = text;
+        if (m_givesWay)
+            setMaximumWidth(wholeWidth());
         updateGeometry();
         showWhatFits();
     }
@@ -27,14 +34,8 @@ public:
     QSize sizeHint() const override
     {
         QSize hint = QToolButton::sizeHint();
-        hint.setWidth(std::max(m_minWidth, besideText() + textWidth(m_whole)));
+        hint.setWidth(m_givesWay ? m_minWidth : wholeWidth());
         return hint;
-    }
-    // The panel that gives way keeps only its own minimum; the others their whole text.
-    QSize minimumSizeHint() const override
-    {
-        const QSize hint = sizeHint();
-        return m_givesWay ? QSize(m_minWidth, hint.height()) : hint;
     }
 
 protected:
@@ -58,6 +59,7 @@ private:
         const int width = option.iconSize.width() + 4 + 2 * fontMetrics().horizontalAdvance(u' ');
         return style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(width, option.iconSize.height()), this).width();
     }
+    int wholeWidth() const { return std::max(m_minWidth, besideText() + textWidth(m_whole)); }
     void showWhatFits()
     {
         const int room = width() - besideText();
@@ -89,8 +91,9 @@ long cStatusBar::StatusAddPanel(long, const QString& text, const QString& text2,
         b->setIcon(m_images->Icon(static_cast<int>(icon)));
     const long index = PanelCount() + 1;
     connect(b, &QToolButton::clicked, this, [this, index] { emit PanelClick(index); });
-    // The list summary takes the room that is left; the others keep their own width.
-    addWidget(b, key == QLatin1String("Items List Properties") ? 1 : 0);
+    // The first panel alone stretches, up to its whole text: the others keep their own width,
+    // which the toolkit gives a stretching panel only down to its minimum.
+    addWidget(b, m_panels.empty() ? 1 : 0);
     m_panels.push_back(Panel_{key, text, text2, icon, b});
     b->setToolTip(tipOf(m_panels.back()));
     return index;

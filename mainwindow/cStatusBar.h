@@ -13,8 +13,8 @@ class cImageList;
 // raises PanelClick with the panel's number (from 1). GUI thread.
 //
 // A bar too short for every panel's text cuts the first panel's (the window's status, which may
-// run long) at its end, down to its minimum width; the other panels keep their texts whole. A
-// text that is cut shows whole in the panel's tip.
+// run long) at its end, down to its minimum width, before any other panel gives up room. A text
+// that is cut shows whole in the panel's tip.
 class cStatusBar : public QStatusBar {
     Q_OBJECT
 public:
