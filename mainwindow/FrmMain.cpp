@@ -816,7 +816,7 @@ void FrmMain::Form_Unload(int& Cancel)
     // A list the window holds but its file does not is asked about whatever the exit option
     // says; that question also asks whether to exit.
     if (m_lists && m_lists->IsUnsaved()) {
-        if (!m_lists->AskSaveBeforeExit()) {
+        if (!m_lists->AskSaveBeforeExit(m_addCutShort)) {
             Cancel = 1;
             g_bMainUnloading = false;
             return;

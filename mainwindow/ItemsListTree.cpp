@@ -652,7 +652,7 @@ ItemsListTree::LeaveAnswers ItemsListTree::leaveAnswers(Leave how, const QString
             QStringLiteral("keep the lists folder as it is."), QStringLiteral("The lists folder is not changed")};
 }
 
-bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
+bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target, const QString& before)
 {
     if (!m_unsaved || !m_c.grid)
         return true;
@@ -672,7 +672,9 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
                                  : m_changedElsewhere ? ReadItemsListData(key).stamp
                                                       : m_loader.Stamp();
     const LeaveAnswers answers = leaveAnswers(how, target);
-    const int answer = platform::MsgBox(leaveQuestion(answers, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
+    const QString question = leaveQuestion(answers, loose, gone, key);
+    const int answer = platform::MsgBox(before.isEmpty() ? question : before + QStringLiteral("\r\n\r\n") + question,
+                                        platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)
