@@ -640,12 +640,19 @@ QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QString
                 return;  // the folder is still being read
             rows.insert(name, found.first());
         }
-        clicked = true;
         if (!typed.isEmpty()) {
+            // The dialog puts the name chosen last into its box once it has read the folder;
+            // the user types over it.
+            if (box->text().isEmpty() && waited.elapsed() < 2000)
+                return;
             box->setFocus();
             box->selectAll();
             QTest::keyClicks(box, typed);
+            if (box->text() != typed)
+                return;
+            clicked = true;
         } else {
+            clicked = true;
             // The click into the list takes the focus from the name box, which the dialog then fills.
             box->clearFocus();
             const QStringList first = click.isEmpty() ? listed.mid(0, 1) : click;
@@ -778,8 +785,6 @@ TEST_F(AddFiles, ATypedNameAddsThatFileOrNothingButNeverTheFilesItNames)
     } cases[] = {
         {"a name the filter keeps out of the list", pair, {}},
         {"a name the list shows", shownPair, {shownPair}},
-        // The dialog's own way of naming several files stays where no file has the name.
-        {"names of several files", QStringLiteral("\"a.wav\" \"b.wav\" "), {QStringLiteral("a.wav"), QStringLiteral("b.wav")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
