@@ -6,6 +6,8 @@
 #include "foundation/mdlFunctions.h"
 #include "itemsgrid/ItemRow.h"
 
+#include <QScrollBar>
+
 AudioFacts ProbeAudioFacts(cAudioConverter& converter, const QString& path)
 {
     AudioFacts f;
@@ -63,5 +65,8 @@ bool FillItemInfoGrid(cGrid& items, cGrid& info, cAudioConverter& converter)
         info.SetCell(i + 1, 2, rows[i][1]);
     }
     info.Redraw(true);
+    // The pane shows the names from their first letter whatever a value's width made of it
+    // before: it cannot be scrolled sideways by hand.
+    info.horizontalScrollBar()->setValue(0);
     return true;
 }

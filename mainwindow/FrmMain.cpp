@@ -816,14 +816,17 @@ void FrmMain::Form_Unload(int& Cancel)
     // A list the window holds but its file does not is asked about whatever the exit option
     // says; that question also asks whether to exit.
     if (m_lists && m_lists->IsUnsaved()) {
-        if (!m_lists->AskSaveBeforeExit()) {
+        if (!m_lists->AskSaveBeforeExit(m_addCutShort)) {
             Cancel = 1;
             g_bMainUnloading = false;
             return;
         }
-    } else if (ProgramOptions.chkDisplayMSGWhenExit) {
-        const int answer = platform::MsgBox(QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') +
-                                                g_sAppVersion + QStringLiteral("' ?"),
+    } else if (ProgramOptions.chkDisplayMSGWhenExit || !m_addCutShort.isEmpty()) {
+        // Files chosen but left out by the close are asked about whatever the exit option says:
+        // after a Yes nothing else would ever tell the user.
+        const QString question = QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') +
+                                 g_sAppVersion + QStringLiteral("' ?");
+        const int answer = platform::MsgBox(m_addCutShort.isEmpty() ? question : m_addCutShort + QStringLiteral("\r\n\r\n") + question,
                                             platform::vbInformation | platform::vbYesNo, QString(), this);
         if (answer == platform::vbNo) {
             Cancel = 1;

@@ -358,6 +358,9 @@ public:
     // The window was asked to close while files were being added: the pass stops first, and
     // the window closes once it has.
     bool m_closeAfterAdding = false;
+    // While that close is carried out after the pass it cut short: how many of the files chosen
+    // were added, which the exit question tells, as the rows alone do not show what is missing.
+    QString m_addCutShort;
 };
 
 inline FormRef<FrmMain> frmMain;

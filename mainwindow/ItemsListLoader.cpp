@@ -3,6 +3,7 @@
 
 #include "components/cAudioConverter.h"
 #include "components/cGrid.h"
+#include "components/engine/SourceFile.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFileTime.h"
@@ -67,14 +68,18 @@ QString unreadableReason(const QString& path)
     return QStringLiteral("not readable as sound");
 }
 
-// Why the path cannot even be looked at, when that is not because nothing is there: 0 when it
-// can be, or leads nowhere.
-int reachError(const QString& path)
+// Why a source that is not a regular file is not shown, when something is there all the same:
+// the system's reason where the path cannot even be looked at (a folder on the way the user may
+// not enter, a loop of links), or what the path is instead (a folder, a FIFO). Empty when
+// nothing is there: "missing" would send the user looking for a file that is there.
+QString notAFileReason(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return 0;
-    return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (path.isEmpty())
+        return {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    return engine::fileKindWords(engine::fileKindOf(st.st_mode));
 }
 
 bool isEmptyRecord(const ItemsListRecord& r)
@@ -253,10 +258,8 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     auto holdAside = [&] { m_held.append(HeldItem{m_loaded, rec, {}, false}); };
     if (path.isEmpty() || !FileExists(path)) {
         holdAside();
-        // Out of reach rather than missing (a folder on the way the user may not enter, a loop
-        // of links): "missing" would send the user looking for a file that is there.
-        if (const int code = reachError(path); code != 0)
-            countUnreadable(QString::fromLocal8Bit(std::strerror(code)));
+        if (const QString why = notAFileReason(path); !why.isEmpty())
+            countUnreadable(why);
         return;
     }
     if (m_probe.OpenSource(path) != 0) {

@@ -124,8 +124,8 @@ QString renameNumbered(const QString& from, const QString& to)
 }
 
 // How many items of a list are not shown and why, short enough for the status bar's panel: a
-// file that is there but cannot be read is named by the system's reason, not as missing, and
-// each reason is counted on its own.
+// source that is there but cannot be read is named by the system's reason or by what it is (a
+// folder, a FIFO), not as missing, and each reason is counted on its own.
 QString hiddenPanelText(long hidden, const QList<ItemsListLoader::Unreadable>& unreadable)
 {
     const QString count = hidden == 1 ? QStringLiteral("1 item not shown: ") : QString::number(hidden) + QStringLiteral(" items not shown: ");
@@ -652,7 +652,7 @@ ItemsListTree::LeaveAnswers ItemsListTree::leaveAnswers(Leave how, const QString
             QStringLiteral("keep the lists folder as it is."), QStringLiteral("The lists folder is not changed")};
 }
 
-bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
+bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target, const QString& before)
 {
     if (!m_unsaved || !m_c.grid)
         return true;
@@ -672,7 +672,9 @@ bool ItemsListTree::AskBeforeLeaving(Leave how, const QString& target)
                                  : m_changedElsewhere ? ReadItemsListData(key).stamp
                                                       : m_loader.Stamp();
     const LeaveAnswers answers = leaveAnswers(how, target);
-    const int answer = platform::MsgBox(leaveQuestion(answers, loose, gone, key), platform::vbYesNoCancel | platform::vbExclamation);
+    const QString question = leaveQuestion(answers, loose, gone, key);
+    const int answer = platform::MsgBox(before.isEmpty() ? question : before + QStringLiteral("\r\n\r\n") + question,
+                                        platform::vbYesNoCancel | platform::vbExclamation);
     if (answer == platform::vbNo)
         return true;
     if (answer != platform::vbYes)

@@ -113,8 +113,9 @@ public:
     // another program changed it; to a file the user chooses, when the rows are in no list),
     // leave it, or stay. True at once when nothing is unsaved. False when the user is to stay:
     // the user said so, or the save failed (and was told).
-    bool AskBeforeLeaving(Leave how, const QString& target = {});
-    bool AskSaveBeforeExit() { return AskBeforeLeaving(Leave::Exit); }
+    // `before`: what the question tells first (the exit's reason to ask besides the list).
+    bool AskBeforeLeaving(Leave how, const QString& target = {}, const QString& before = {});
+    bool AskSaveBeforeExit(const QString& before = {}) { return AskBeforeLeaving(Leave::Exit, {}, before); }
     void ClearTheList(bool bNoConfirm);
     void DoClearTheList();
     void RemoveItemsList();

@@ -11,6 +11,10 @@ class cImageList;
 
 // The status bar of keyed panels. Each panel is a flat button with an icon and a text; a click
 // raises PanelClick with the panel's number (from 1). GUI thread.
+//
+// A bar too short for every panel's text cuts the first panel's (the window's status, which may
+// run long) at its end, down to its minimum width, before any other panel gives up room. A text
+// that is cut shows whole in the panel's tip.
 class cStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -41,7 +45,7 @@ private:
         QToolButton* button = nullptr;
     };
     // A panel's tip is its second text; a panel without one shows its whole text as its tip,
-    // as the narrow bar may cut it (a count of items not shown with each reason).
+    // as the bar may cut it (a count of items not shown with each reason).
     static QString tipOf(const Panel_& panel);
     Panel_* byKey(const QString& key);
     const Panel_* byKey(const QString& key) const;

@@ -40,10 +40,21 @@ cToolbar::cToolbar(QWidget* parent) : QToolBar(parent)
     setFloatable(false);
     // Outside a main window, the toolkit's extension button opens a menu of what did not fit,
     // but leaves out buttons added as widgets, which all of ours are: it gets them here, as it
-    // opens.
-    if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
-        if (QMenu* menu = extension->menu())
+    // opens. The toolkit also disables the button whenever all it hides are such buttons (a
+    // separator among them kept it enabled): it stays enabled, as its menu holds them.
+    m_extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (m_extension) {
+        m_extension->installEventFilter(this);
+        if (QMenu* menu = m_extension->menu())
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillExtensionMenu(menu); });
+    }
+}
+
+bool cToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_extension && event->type() == QEvent::EnabledChange && !m_extension->isEnabled())
+        m_extension->setEnabled(true);
+    return QToolBar::eventFilter(watched, event);
 }
 
 void cToolbar::FillExtensionMenu(QMenu* menu)

@@ -60,6 +60,7 @@ private:
         QToolButton* button = nullptr;  // null for separators
         QAction* action = nullptr;      // the button's place in the toolbar: its name and icon in the extension menu
     };
+    bool eventFilter(QObject* watched, QEvent* event) override;
     const Entry* entry(long index) const;
     // The extension button's menu: the buttons the toolbar has no room for, in order.
     void FillExtensionMenu(QMenu* menu);
@@ -67,4 +68,5 @@ private:
     std::vector<Entry> m_buttons;
     const cImageList* m_images = nullptr;
     bool m_textBeside = true;
+    QToolButton* m_extension = nullptr;
 };

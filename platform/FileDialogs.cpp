@@ -27,6 +27,21 @@ class OpenFilesDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
+    // The files chosen once the dialog is accepted.
+    QStringList chosen() const { return m_typedFile.isEmpty() ? selectedFiles() : QStringList{m_typedFile}; }
+
+    // A name typed whole is that one file, also where the file-type filter keeps it out of the
+    // list: the toolkit would read it as the names it holds between quotes and open those.
+    void accept() override
+    {
+        m_typedFile = typedFile();
+        if (!m_typedFile.isEmpty()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
 protected:
     // Where the system's own dialog is used there is no name box, and its selection is the user's.
     void showEvent(QShowEvent* event) override
@@ -45,6 +60,7 @@ private:
     // text is read as the toolkit reads it ("a" "b" for several, the start of a name).
     void typed(const QString& text)
     {
+        m_typed = text;
         const QFileInfo info(directory(), text);
         auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
         auto* files = qobject_cast<QFileSystemModel*>(view ? view->model() : nullptr);
@@ -55,7 +71,20 @@ private:
             QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
     }
 
+    // The file the name box names, while it still holds what the user typed (the dialog writes
+    // the names of the files clicked into it as well); empty when it names none.
+    QString typedFile() const
+    {
+        const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!m_rewired || !box || m_typed.isEmpty() || box->text() != m_typed)
+            return {};
+        const QFileInfo info(directory(), m_typed);
+        return info.isFile() ? info.absoluteFilePath() : QString();
+    }
+
     bool m_rewired = false;
+    QString m_typed;      // the name box's text as the user last typed it
+    QString m_typedFile;  // the file a typed name chose at Open
 };
 
 // The program asks its own question about a chosen name, before the dialog closes on it: No
@@ -88,9 +117,9 @@ public:
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (dialog.exec() != QDialog::Accepted || dialog.chosen().isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles();
+        return dialog.chosen();
     }
 
     std::optional<QString> saveFile(const FileDialogRequest& request, QWidget* parent) override

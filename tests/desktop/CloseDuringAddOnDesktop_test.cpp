@@ -226,10 +226,9 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
     ASSERT_GE(rowsAtClose, 10);
 
     // The pass stopped soon after the close instead of running to its end and saved what it had
-    // added; then the exit question came, and Yes closed the window.
+    // added; then the exit question came, saying how many of the files were added, and Yes
+    // closed the window.
     ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
-    ASSERT_EQ(box.shown.size(), 1);
-    EXPECT_EQ(box.shown.first().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
     const QDir lists(QDir(platform::programFolder()).filePath(QStringLiteral("Main")));
     const QStringList files = lists.entryList({QStringLiteral("*.flst")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
@@ -238,6 +237,12 @@ void CloseDuringAdd::closeDuringTheAdd(bool (*close)(const QWindow*))
     const long saved = long(list.readAll().count("<ITEM>"));
     EXPECT_GE(saved, rowsAtClose);
     EXPECT_LT(saved, kFiles);
+    ASSERT_EQ(box.shown.size(), 1);
+    EXPECT_EQ(box.shown.first().prompt,
+              QStringLiteral("The close stopped the adding of files: %1 of %2 files were added.\r\n\r\n"
+                             "Are you sure you want to exit 'Quillmere 1.2' ?")
+                  .arg(saved)
+                  .arg(kFiles));
     forms::unloadAll();
 }
 
@@ -248,7 +253,8 @@ TEST_F(CloseDuringAdd, ATaskbarsCloseStopsThePassAndThenAsks) { closeDuringTheAd
 // The list's file was changed by another program during the add, so the rows cannot be saved
 // over it. The question about that save and the exit's question about the unsaved list come one
 // after the other, never one inside the other (the exit would then take the window away under
-// the first question); Cancel to both keeps the window and every row added.
+// the first question), and the exit's says first how many of the files were added; Cancel to
+// both keeps the window and every row added.
 TEST_F(CloseDuringAdd, AListThatCannotBeSavedIsAskedAboutOneQuestionAtATime)
 {
     const QString wav = sourceWav();
@@ -291,7 +297,8 @@ TEST_F(CloseDuringAdd, AListThatCannotBeSavedIsAskedAboutOneQuestionAtATime)
     bool askedAboutTheList = false;
     for (const platform::MessageBoxRequest& r : answers.shown)
         askedAboutTheList = askedAboutTheList ||
-                            (r.prompt.contains(QStringLiteral("is not saved")) && r.prompt.contains(QStringLiteral("Cancel: do not exit.")));
+                            (r.prompt.startsWith(QStringLiteral("The close stopped the adding of files: ")) &&
+                             r.prompt.contains(QStringLiteral("is not saved")) && r.prompt.contains(QStringLiteral("Cancel: do not exit.")));
     EXPECT_TRUE(askedAboutTheList);
     forms::unloadAll();
 }
@@ -316,7 +323,8 @@ TEST_F(CloseDuringAdd, AFileHandedOnIsInTheListsFileWhenTheProgramCloses)
 }
 
 // A close heard as the pass ends, with files the pass could not add: the exit's question comes
-// after the rows are in the list's file, never under the message naming the refused files.
+// after the rows are in the list's file, never under the message naming the refused files, and
+// says how many were added when the close came before the last file.
 TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
 {
     const QString wav = sourceWav();
@@ -326,7 +334,7 @@ TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
     startTheProgram();
     long rowsAtTheQuestion = -1;
     ModalMessageBox answers([&](const QString& prompt) {
-        if (prompt.startsWith(QStringLiteral("Are you sure")) && frmMain.isLoaded())
+        if (prompt.endsWith(QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?")) && frmMain.isLoaded())
             rowsAtTheQuestion = frmMain->cGrid1->Rows();
         return platform::vbYes;
     });
@@ -337,7 +345,12 @@ TEST_F(CloseDuringAdd, ACloseHeardAsThePassEndsKeepsTheRows)
     ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 10000));
     EXPECT_EQ(answers.deepest, 1);
     ASSERT_FALSE(answers.shown.isEmpty());
-    EXPECT_EQ(answers.shown.last().prompt, QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?"));
+    const QString question = QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?");
+    const QString asked = answers.shown.last().prompt;
+    EXPECT_TRUE(asked == question ||
+                asked == QStringLiteral("The close stopped the adding of files: %1 of 3 files were added.\r\n\r\n")
+                                 .arg(rowsAtTheQuestion) + question)
+        << qPrintable(asked);
     // Every row the window held when it asked is in the list's file.
     EXPECT_EQ(itemsInListFile(), rowsAtTheQuestion);
     forms::unloadAll();

@@ -5,6 +5,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/Printers.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -496,9 +497,10 @@ TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
     EXPECT_LT(rows, 3000);
     EXPECT_EQ(listFiles(list).size(), rows);
     ASSERT_EQ(box.shown.size(), 2);
-    EXPECT_TRUE(box.shown[0].prompt.startsWith(QStringLiteral("Are you sure you want to exit")));
-    EXPECT_EQ(box.shown[1].prompt,
-              QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows));
+    const QString cutShort = QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows);
+    EXPECT_EQ(box.shown[0].prompt, cutShort + QStringLiteral("\r\n\r\nAre you sure you want to exit '") + g_sAppName +
+                                       QLatin1Char(' ') + g_sAppVersion + QStringLiteral("' ?"));
+    EXPECT_EQ(box.shown[1].prompt, cutShort);
     EXPECT_EQ(box.shown[1].style, platform::vbInformation | platform::vbOKOnly);
     // A Cancel is the user's own doing and says nothing more.
     box.shown.clear();
@@ -633,9 +635,10 @@ namespace {
 
 // Add File(s) through the real file dialog, as a user chooses in its list once the folder's
 // `listed` files show: `click` clicked (the first, then the others with Ctrl), or every file
-// taken with Ctrl+A when `click` is empty, then Open clicked. Gives the name box as the dialog
-// filled it before Open.
-QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QStringList& listed, const QStringList& click)
+// taken with Ctrl+A when `click` is empty, or `typed` typed into the name box when it is given,
+// then Open clicked. Gives the name box as it stood before Open.
+QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QStringList& listed, const QStringList& click,
+                                const QString& typed = {})
 {
     platform::setFileDialogService(nullptr);  // the real dialog
     QString nameBox;
@@ -670,15 +673,28 @@ QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QString
                 return;  // the folder is still being read
             rows.insert(name, found.first());
         }
-        clicked = true;
-        // The click into the list takes the focus from the name box, which the dialog then fills.
-        box->clearFocus();
-        const QStringList first = click.isEmpty() ? listed.mid(0, 1) : click;
-        for (qsizetype i = 0; i < first.size(); ++i)
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                              view->visualRect(rows.value(first.at(i))).center());
-        if (click.isEmpty())
-            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        if (!typed.isEmpty()) {
+            // The dialog puts the name chosen last into its box once it has read the folder;
+            // the user types over it.
+            if (box->text().isEmpty() && waited.elapsed() < 2000)
+                return;
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+            if (box->text() != typed)
+                return;
+            clicked = true;
+        } else {
+            clicked = true;
+            // The click into the list takes the focus from the name box, which the dialog then fills.
+            box->clearFocus();
+            const QStringList first = click.isEmpty() ? listed.mid(0, 1) : click;
+            for (qsizetype i = 0; i < first.size(); ++i)
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                                  view->visualRect(rows.value(first.at(i))).center());
+            if (click.isEmpty())
+                QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        }
         nameBox = box->text();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         if (d->isVisible()) {
@@ -691,6 +707,35 @@ QString addThroughTheRealDialog(FrmMain* f, const QString& folder, const QString
     user.stop();
     EXPECT_TRUE(clicked) << "the dialog never came up";
     return nameBox;
+}
+
+// A close that comes as the chosen files are handed over, before the first of them is added: the
+// exit question says that none of them was added, whether or not the options ask before every
+// exit, and a Yes leaves the list as it was.
+TEST_F(AddFiles, ACloseBeforeAnyChosenFileIsAddedIsToldInTheExitQuestion)
+{
+    const QString a = makeWav(QStringLiteral("a.wav"), 0.2);
+    const QString list = makeListOf(QStringLiteral("Long"), {});
+    for (const bool askBeforeExit : {false, true}) {
+        SCOPED_TRACE(askBeforeExit ? "asked before every exit" : "not asked before an exit");
+        FrmMain* f = openMain();
+        ProgramOptions.chkDisplayMSGWhenExit = askBeforeExit;
+        box.shown.clear();
+        box.answer(platform::vbYes);
+        FakeFileDialogs dialogs;
+        dialogs.chooseFiles(QStringList(10000, a));
+        // Posted now, it is the first thing the event loop handles once the dialog has closed.
+        QMetaObject::invokeMethod(f, [f] { f->close(); }, Qt::QueuedConnection);
+        f->RunCommand(QStringLiteral("Add Files"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+        ASSERT_EQ(box.shown.size(), 1);
+        EXPECT_EQ(box.shown[0].prompt,
+                  QStringLiteral("The close stopped the adding of files: 0 of 10000 files were added.\r\n\r\n"
+                                 "Are you sure you want to exit '") +
+                      g_sAppName + QLatin1Char(' ') + g_sAppVersion + QStringLiteral("' ?"));
+        EXPECT_EQ(box.shown[0].style, platform::vbInformation | platform::vbYesNo);
+        EXPECT_EQ(listFiles(list), QStringList());
+    }
 }
 
 // Several files chosen in the real dialog's list: the dialog writes the names into its name box
@@ -751,6 +796,40 @@ TEST_F(AddFiles, ExactlyTheFilesChosenInTheDialogAreAddedWhateverTheirNamesHold)
         expected.sort();
         EXPECT_EQ(added.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
         EXPECT_EQ(f->cGrid1->Rows(), before + c.added.size());
+    }
+    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
+}
+
+// A name typed into the dialog's name box is that one file, also where the file-type filter
+// keeps it out of the list, or nothing: never the files the name holds between its quotes.
+TEST_F(AddFiles, ATypedNameAddsThatFileOrNothingButNeverTheFilesItNames)
+{
+    const QString pair = QStringLiteral("\"a.wav\" \"b.wav\"");  // the filter keeps it out: it ends in a quote
+    const QString shownPair = QStringLiteral("a.wav\" \"b.wav");
+    const QStringList names{QStringLiteral("a.wav"), QStringLiteral("b.wav"), pair, shownPair};
+    for (const QString& name : names)
+        makeWav(name, 0.2);
+    const QString list = makeListOf(QStringLiteral("Typed"), {});
+    FrmMain* f = openMain();
+    const struct {
+        const char* what;
+        QString typed;
+        QStringList added;
+    } cases[] = {
+        {"a name the filter keeps out of the list", pair, {}},
+        {"a name the list shows", shownPair, {shownPair}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = listFiles(list).size();
+        EXPECT_EQ(addThroughTheRealDialog(f, media, {QStringLiteral("a.wav"), QStringLiteral("b.wav"), shownPair}, {}, c.typed),
+                  c.typed);
+        QStringList expected;
+        for (const QString& name : c.added)
+            expected << path(name);
+        QStringList added = listFiles(list).mid(before);
+        added.sort();
+        EXPECT_EQ(added, expected);
     }
     EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
 }

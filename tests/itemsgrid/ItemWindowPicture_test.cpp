@@ -3,7 +3,9 @@
 // With QM_SCREENSHOT_DIR set (run under a real X display with a window manager) it also saves
 // a picture of the screen for each page, for a person to look at.
 #include "components/cDateTimePick.h"
+#include "foundation/mdlMain.h"
 #include "itemsgrid/FrmItem.h"
+#include "mainwindow/MainStartupWindows.h"
 #include "settings/controls/cTabControl.h"
 #include "tests/itemsgrid/CreatedCells.h"
 #include "tests/itemsgrid/ItemWindowFixture.h"
@@ -12,11 +14,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -124,6 +128,45 @@ TEST_F(ItemWindowPicture, TheCreationTimeOfTheInformationGridShowsWholeInEveryLa
             f->grab().save(QDir(dir).filePath(QStringLiteral("main-created-") + QLatin1String(name) + QStringLiteral(".png")));
         forms::unloadAll();
     }
+}
+
+// In a desktop language whose dates and times run long (a year first, a word for the half day),
+// the information pane opens at its left edge: every name shows from its first letter.
+TEST_F(ItemWindowPicture, TheInformationPaneOpensAtItsLeftEdgeInEveryLanguage)
+{
+    for (const char* name : createdcells::kLanguages) {
+        SCOPED_TRACE(name);
+        const auto clock = createdcells::desktopClock(name);
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        makeListOf(QStringLiteral("Evening"), {makeWav(QStringLiteral("01 - Night.wav"), {44100, 2, 16}, 1)});
+        // Start-up reads the options from the store: the player and its information pane shown.
+        reg.Subkey(QStringLiteral("General"));
+        for (const char* option : {"chkDisplayPlayer", "chkDisplayTitle", "chkDisplayAudioGraph"})
+            ASSERT_TRUE(reg.SetRegistryValue(QLatin1String(option), QStringLiteral("1"), platform::REG_SZ));
+        ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("txtToPath"), QString(listsFolder + QLatin1Char('/')), platform::REG_SZ));
+        // The splash fades in by the tick count: it moves on as the events run.
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&clock] { clock->advance(5); });
+        ticks.start(1);
+        // As the program starts: the window is shown while its list loads.
+        MainStartupWindows windows;
+        ASSERT_TRUE(Main(windows, {}));
+        FrmMain* f = frmMain.loaded();
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+        ASSERT_TRUE(QTest::qWaitFor([f] { return !f->m_lists->IsBusy() && f->cGrid1->Rows() == 1; }, 10000));
+        QTest::qWait(100);
+        cGrid* info = f->cGridInfo;
+        ASSERT_EQ(info->Rows(), 9);
+        EXPECT_EQ(info->horizontalScrollBar()->value(), 0);
+        for (long r = 1; r <= info->Rows(); ++r)
+            EXPECT_GE(info->visualRect(info->model().index(int(r - 1), 0)).left(), 0) << info->Cell(r, 1).Text().toStdString();
+        const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-opened-") + QLatin1String(name) + QStringLiteral(".png")));
+        forms::unloadAll();
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 // A creation time in long desktop formats widens the information grid's values beyond its pane.

@@ -592,6 +592,64 @@ TEST_F(MainWindow, WithEveryToolEveryToolButtonIsShownWholeOrInTheExtensionMenu)
     }
 }
 
+// At every width where the tools toolbar holds only some of its buttons, a user's click on its
+// extension button reaches it and opens the menu of the others: nothing lies over it.
+TEST_F(MainWindow, AClickOnTheToolsExtensionButtonOpensTheMenuOfTheHiddenTools)
+{
+    for (long* flag : {&g_lAppIncConverter, &g_lAppIncJoin, &g_lAppIncSplit, &g_lAppIncMicRec, &g_lAppIncEditor,
+                       &g_lAppIncAudioBurner, &g_lAppIncCDRipper, &g_lAppIncTagsEditor, &g_lAppIncMP3Burner,
+                       &g_lAppIncWMABurner, &g_lAppIncACMConverter, &g_lAppIncTTS, &g_lAppIncDuplicator,
+                       &g_lAppIncItemsLists})
+        *flag = 1;
+    FrmMain* f = frmMain.get();
+    waitIdle(f);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    cToolbar* tools = f->tlbrRecorder;
+    QObject::disconnect(tools, &cToolbar::ButtonClick, f, nullptr);
+    auto* extension = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(extension, nullptr);
+    int tried = 0;
+    for (const int width : {800, 880, 960, 1024, 1100, 1150, 1200, 1250}) {
+        SCOPED_TRACE(width);
+        f->resize(width, f->height());
+        f->Form_Resize();
+        QCoreApplication::processEvents();
+        QStringList hidden;
+        for (long i = 1; i <= tools->ButtonCount(); ++i)
+            if (tools->ButtonStyle(i) != cToolbar::tbrSeparator && !tools->Button(i)->isVisible())
+                hidden << tools->ButtonTip(i);
+        if (hidden.isEmpty())
+            continue;
+        ++tried;
+        ASSERT_TRUE(extension->isVisible());
+        const QPoint at = extension->mapTo(f, extension->rect().center());
+        const QWidget* there = f->childAt(at);
+        EXPECT_EQ(there, extension) << "under the extension button: " << (there ? there->metaObject()->className() : "nothing")
+                                    << " " << (there ? there->objectName().toStdString() : std::string());
+        QMenu* menu = extension->menu();
+        ASSERT_NE(menu, nullptr);
+        QStringList listed;
+        bool shown = false;
+        QTimer::singleShot(300, menu, [&] {
+            shown = menu->isVisible();
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    listed << a->text();
+            // QM_SCREENSHOT_DIR names a folder for pictures of the open menu, for a person to look at.
+            if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(QStringLiteral("tools-menu-%1.png").arg(width)));
+            menu->close();
+        });
+        // Through the window, as the user's click comes: the widget under the point gets it.
+        QTest::mouseClick(f->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::qWait(400);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(listed, hidden);
+    }
+    EXPECT_GE(tried, 4) << "too few widths hide a tool: this test shows little";
+}
+
 TEST_F(MainWindow, ListToolbarsReleaseAlwaysOnTop)
 {
     FrmMain* f = frmMain.get();

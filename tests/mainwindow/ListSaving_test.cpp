@@ -3,10 +3,13 @@
 // written, and a list that another instance of the program saved meanwhile.
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/itemslists/ItemsListFixtures.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/PlainUserPermissions.h"
+#include "tests/support/Printers.h"
 #include "tests/support/ProcessorTime.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/SpecialFiles.h"
 
 #include "mainwindow/FrmDirProperties.h"
 #include "mainwindow/cStatusBar.h"
@@ -43,6 +46,25 @@ protected:
         waitIdle(f);
     }
     static QString mainPanel(FrmMain* f) { return f->cStatusBar1->StatusPanelText(QStringLiteral("Main")); }
+    // Each status panel as drawn: the "Main" panel's text whole, or cut at its end with the
+    // whole in its tip; every other panel's whole.
+    static void expectPanelsReadable(FrmMain* f)
+    {
+        for (long i = 1; i <= f->cStatusBar1->PanelCount(); ++i) {
+            const QString key = f->cStatusBar1->StatusPanelKey(i);
+            const QString whole = f->cStatusBar1->StatusPanelText(key);
+            QToolButton* panel = f->cStatusBar1->Panel(i);
+            const QStringList drawn = drawntext::drawnTexts(panel);
+            SCOPED_TRACE(key.toStdString() + ": " + whole.toStdString());
+            ASSERT_EQ(drawn.size(), whole.isEmpty() ? 0 : 1) << ::testing::PrintToString(drawn);
+            if (whole.isEmpty() || drawn.first() == whole)
+                continue;
+            EXPECT_EQ(key, QStringLiteral("Main")) << "cut to " << ::testing::PrintToString(drawn.first());
+            EXPECT_TRUE(drawn.first().endsWith(QChar(0x2026)) && whole.startsWith(drawn.first().chopped(1)))
+                << "cut elsewhere than at its end: " << ::testing::PrintToString(drawn.first());
+            EXPECT_EQ(panel->toolTip(), whole);
+        }
+    }
 
     QString list;
 };
@@ -587,15 +609,11 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
             FrmMain* f = openMain();
             EXPECT_EQ(f->cGrid1->Rows(), c.present);
             EXPECT_EQ(mainPanel(f), c.panel);
-            // At the window's first size the count is read whole, and takes no panel's text.
+            // At the window's first size the count is read whole, or its start with the whole
+            // in the tip, and takes no other panel's text.
             f->show();
             QTest::qWait(50);
-            for (QToolButton* b : f->cStatusBar1->findChildren<QToolButton*>()) {
-                if (b->isVisible() && !b->text().isEmpty()) {
-                    EXPECT_TRUE(b->width() >= b->sizeHint().width() || b->toolTip() == b->text())
-                        << b->text().toStdString() << ": " << b->width() << " of " << b->sizeHint().width();
-                }
-            }
+            expectPanelsReadable(f);
             if (!c.heading.isEmpty()) {
                 EXPECT_FALSE(f->picEmptyMsg->isHidden());
                 EXPECT_EQ(f->lblEmptylist->text(), c.heading);
@@ -630,6 +648,35 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
         forms::unloadAll();
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(listFiles(list), QStringList({sources.first(), inside}));
+    }
+    // Something other than a file at a source's path is there all the same: counted as what it
+    // is, and never opened in a way that waits for a FIFO's writer.
+    {
+        const QStringList sources = wavs(2);
+        const specialfiles::SpecialFiles specials(QFileInfo(sources.first()).absolutePath(), QStringLiteral("not a file"));
+        QStringList listed{sources.first(), path(QStringLiteral("unplugged/gone.wav"))};
+        for (const specialfiles::Special& special : specials.all)
+            listed << special.path;
+        list = makeListOf(QStringLiteral("Drive"), listed);
+        specialfiles::PipeWatchdog watchdog(specials.fifo);
+        FrmMain* f = openMain();
+        EXPECT_FALSE(watchdog.stop()) << "the load waited on the FIFO";
+        EXPECT_EQ(f->cGrid1->Rows(), 1);
+        EXPECT_EQ(mainPanel(f), QStringLiteral("5 items not shown: 1 missing, 1 a FIFO, 1 a device, 1 a socket, 1 a folder."));
+        f->show();
+        QTest::qWait(50);
+        expectPanelsReadable(f);
+        // QM_SCREENSHOT_DIR names a folder for pictures of the window at its first size and at
+        // 1024 pixels wide, for a person to look at.
+        if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-not-shown-counted.png")));
+            f->resize(1024, f->height());
+            QTest::qWait(50);
+            expectPanelsReadable(f);
+            f->grab().save(QDir(dir).filePath(QStringLiteral("main-not-shown-counted-1024.png")));
+        }
+        forms::unloadAll();
+        EXPECT_EQ(listFiles(list), listed);
     }
     // A list without such items says nothing of them.
     list = makeListOf(QStringLiteral("Drive"), wavs(2));

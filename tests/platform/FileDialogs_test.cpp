@@ -3,6 +3,7 @@
 
 #include "foundation/mdlCommDialog.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/Printers.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -150,11 +151,12 @@ TEST_F(RealDialogsTest, OpenGivesANameTypedOverAFileChosenInTheList)
 }
 
 // A name typed key by key that is a file of the folder is that file, whatever quotes and blanks
-// it holds (the toolkit would cut it at its quotes and find nothing, or other files).
+// it holds (the toolkit would cut it at its quotes and find nothing, or other files), also where
+// the file-type filter keeps it out of the list.
 TEST_F(RealDialogsTest, OpenGivesATypedNameThatHoldsQuotesWhole)
 {
     const QStringList names{QStringLiteral("b\"q.wav"), QStringLiteral("a.wav\" \"b.wav"), QStringLiteral("\"c\".wav"),
-                            QStringLiteral("  two  blanks .wav")};
+                            QStringLiteral("  two  blanks .wav"), QStringLiteral("\"a.wav\" \"b.wav\"")};
     for (const QString& name : names) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
