@@ -30,6 +30,11 @@ inline QString notEmptyRefusal(const Drive& drive)
 {
     return QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not empty.");
 }
+// A plain-file drive whose file the burn may not open for writing, with the system's reason.
+inline QString cannotWriteDriveRefusal(const Drive& drive, const QString& why)
+{
+    return QStringLiteral("The drive ") + quoted(drive) + QStringLiteral(" cannot be written: ") + why;
+}
 inline QString notACdRefusal(const Drive& drive)
 {
     return QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is not a CD.");

@@ -30,8 +30,7 @@ std::optional<BurnResult> HeldDriveFile::open()
             return refused;
         if (error == ENOENT && !AnythingAt(m_drive.path))
             return std::nullopt;
-        return failed(errCannotWrite, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be written: ") +
-                                          QString::fromLocal8Bit(std::strerror(error)));
+        return failed(errCannotWrite, cannotWriteDriveRefusal(m_drive, QString::fromLocal8Bit(std::strerror(error))));
     }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))

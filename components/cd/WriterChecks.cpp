@@ -8,7 +8,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 // libburn declares itself inside namespace burn for C++ callers.
 using namespace burn;
@@ -132,6 +135,11 @@ WriterCheck placeCheck(const Drive& drive)
     case FileDrive::DanglingLink: return {errNoWriter, why, false};
     case FileDrive::Blank: break;
     }
+    // An empty file the user may not write (marked read-only, say) is one the burn opens for
+    // writing and is refused: refused here, before any track is made for it.
+    if (BlankPlainFileDrive(drive) && AnythingAt(drive.path) &&
+        ::faccessat(AT_FDCWD, QFile::encodeName(drive.path).constData(), W_OK, AT_EACCESS) != 0)
+        return {errCannotWrite, cannotWriteDriveRefusal(drive, QString::fromLocal8Bit(std::strerror(errno))), false};
     return {};
 }
 

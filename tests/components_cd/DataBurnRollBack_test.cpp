@@ -191,6 +191,35 @@ TEST_F(DataBurnRollBack, APlainFileDriveThatCannotBeReplacedSaysWhy)
     EXPECT_EQ(burnfixtures::volumeDescriptorIds(disc).value(0), QStringLiteral("CD001"));
 }
 
+// An empty plain-file drive the user has marked read-only: the writer's check, which the CD
+// makers ask before a track is made, refuses it in the burn's own sentence, and the burn leaves
+// it as it was.
+TEST_F(DataBurnRollBack, AnEmptyDriveFileTheUserMayNotWriteIsRefusedByTheWritersCheck)
+{
+    const QString disc = path(QStringLiteral("read-only.img"));
+    ASSERT_TRUE(fixtures::writeFile(disc, QByteArray()));
+    ASSERT_TRUE(QFile::setPermissions(disc, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    cd::DataImageSpec spec;
+    spec.files = {source()};
+    spec.volumeName = QStringLiteral("Kept");
+    const std::atomic<bool> stop{false};
+    {
+        const PlainUserPermissions asUser;
+        const cd::Drive drive = writer(disc);
+        const QString says = QStringLiteral("The drive '%1' cannot be written: Permission denied").arg(drive.name);
+        const std::optional<cd::BurnResult> checked = cd::CheckWriter(drive, cd::BurnKind::Data).refusal();
+        ASSERT_TRUE(checked.has_value());
+        EXPECT_EQ(checked->code, cd::errCannotWrite);
+        EXPECT_EQ(checked->text, says);
+        const cd::BurnResult burned = cd::BurnData(drive, spec, {}, stop);
+        EXPECT_EQ(burned.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(burned.text, says);
+    }
+    EXPECT_EQ(QFileInfo(disc).size(), 0);
+    for (const QString& left : entries(QFileInfo(disc).absolutePath()))
+        EXPECT_FALSE(left.startsWith(QLatin1Char('.'))) << qPrintable(left);  // no part file
+}
+
 // The same through the program's own start-up (cd-driver), as a user meets it: an empty plain
 // file as the drive, the file cut short at the burn's first progress line, by the second engine
 // with and without UDF (the first takes CDs only; its image drive's case is BurnDriver_test's).
