@@ -2,6 +2,7 @@
 #include "tests/components/WavFixtures.h"
 #include "tests/support/CompressedWavs.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/TagBytes.h"
 #include "tests/support/UndecodableWavs.h"
 #include "tests/support/WavBytes.h"
 
@@ -580,21 +581,9 @@ TEST_F(EngineDriver, MpegFilesAppendedToOneAnotherReadToTheirEnd)
 
 namespace {
 
-// Four bytes of a tag size as ID3v2 headers (and version 2.4 frame headers) store it, 7 bits each.
-QByteArray chars(std::initializer_list<char> c) { return QByteArray(c.begin(), qsizetype(c.size())); }
-
-QByteArray syncsafe(uint32_t v)
-{
-    return chars({char((v >> 21) & 0x7f), char((v >> 14) & 0x7f), char((v >> 7) & 0x7f), char(v & 0x7f)});
-}
-
-QByteArray bigEndian(uint32_t v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(char(v >> (8 * i)));
-    return out;
-}
+using tagbytes::bigEndian;
+using tagbytes::chars;
+using tagbytes::syncsafe;
 
 // An ID3v2 tag of `version` (2, 3 or 4) with a title and padding, and with `picture`, a
 // picture frame of bytes that hold MPEG frame headers, as real pictures may; version 4 with a

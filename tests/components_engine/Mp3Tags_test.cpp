@@ -4,6 +4,7 @@
 #include "components/engine/AudioEngine.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/Printers.h"
+#include "tests/support/TagBytes.h"
 
 #include <QTemporaryDir>
 
@@ -13,20 +14,9 @@ using engine::AudioTags;
 
 namespace {
 
-QByteArray chars(std::initializer_list<char> c) { return QByteArray(c.begin(), qsizetype(c.size())); }
-
-QByteArray syncsafe(uint32_t v)
-{
-    return chars({char((v >> 21) & 0x7f), char((v >> 14) & 0x7f), char((v >> 7) & 0x7f), char(v & 0x7f)});
-}
-
-QByteArray bigEndian(uint32_t v, int bytes)
-{
-    QByteArray out;
-    for (int i = bytes - 1; i >= 0; --i)
-        out.append(char(v >> (8 * i)));
-    return out;
-}
+using tagbytes::bigEndian;
+using tagbytes::chars;
+using tagbytes::syncsafe;
 
 QByteArray littleEndian(uint32_t v)
 {

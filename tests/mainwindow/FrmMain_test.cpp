@@ -119,6 +119,20 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(f->m_lists->IsBusy());
     }
+    // The window, made and shown with every tool switched on: more tool buttons than its toolbar
+    // holds. The switches are read as the window is made.
+    static void showWithEveryTool(FrmMain** shown)
+    {
+        for (long* flag : {&g_lAppIncConverter, &g_lAppIncJoin, &g_lAppIncSplit, &g_lAppIncMicRec, &g_lAppIncEditor,
+                           &g_lAppIncAudioBurner, &g_lAppIncCDRipper, &g_lAppIncTagsEditor, &g_lAppIncMP3Burner,
+                           &g_lAppIncWMABurner, &g_lAppIncACMConverter, &g_lAppIncTTS, &g_lAppIncDuplicator,
+                           &g_lAppIncItemsLists})
+            *flag = 1;
+        FrmMain* f = *shown = frmMain.get();
+        waitIdle(f);
+        f->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    }
     static QStringList itemNames(FrmMain* f)
     {
         QStringList names;
@@ -516,15 +530,8 @@ TEST_F(MainWindow, ToolbarsAndPanelsRouteByKey)
 // button, whose menu names them and clicks them.
 TEST_F(MainWindow, WithEveryToolEveryToolButtonIsShownWholeOrInTheExtensionMenu)
 {
-    for (long* flag : {&g_lAppIncConverter, &g_lAppIncJoin, &g_lAppIncSplit, &g_lAppIncMicRec, &g_lAppIncEditor,
-                       &g_lAppIncAudioBurner, &g_lAppIncCDRipper, &g_lAppIncTagsEditor, &g_lAppIncMP3Burner,
-                       &g_lAppIncWMABurner, &g_lAppIncACMConverter, &g_lAppIncTTS, &g_lAppIncDuplicator,
-                       &g_lAppIncItemsLists})
-        *flag = 1;
-    FrmMain* f = frmMain.get();
-    waitIdle(f);
-    f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithEveryTool(&f));
     cToolbar* tools = f->tlbrRecorder;
     // The toolbar's own click goes nowhere here: what matters is which button a menu entry clicks.
     QObject::disconnect(tools, &cToolbar::ButtonClick, f, nullptr);
@@ -596,15 +603,8 @@ TEST_F(MainWindow, WithEveryToolEveryToolButtonIsShownWholeOrInTheExtensionMenu)
 // extension button reaches it and opens the menu of the others: nothing lies over it.
 TEST_F(MainWindow, AClickOnTheToolsExtensionButtonOpensTheMenuOfTheHiddenTools)
 {
-    for (long* flag : {&g_lAppIncConverter, &g_lAppIncJoin, &g_lAppIncSplit, &g_lAppIncMicRec, &g_lAppIncEditor,
-                       &g_lAppIncAudioBurner, &g_lAppIncCDRipper, &g_lAppIncTagsEditor, &g_lAppIncMP3Burner,
-                       &g_lAppIncWMABurner, &g_lAppIncACMConverter, &g_lAppIncTTS, &g_lAppIncDuplicator,
-                       &g_lAppIncItemsLists})
-        *flag = 1;
-    FrmMain* f = frmMain.get();
-    waitIdle(f);
-    f->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    FrmMain* f = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showWithEveryTool(&f));
     cToolbar* tools = f->tlbrRecorder;
     QObject::disconnect(tools, &cToolbar::ButtonClick, f, nullptr);
     auto* extension = tools->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
