@@ -124,6 +124,41 @@ TEST_F(DataBurnRollBack, APartFileDriveIsLeftAsItWasAndTheFileIsNamed)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
+// A file another program puts at a drive's name after the writer's check, where nothing stood
+// (an image drive's image, a plain-file drive not there yet), is a disc the burn never writes
+// over: the burn is refused as one to a drive holding a disc, and the file stays whole.
+TEST_F(DataBurnRollBack, AFileThatAppearsAtTheDrivesNameDuringTheBurnIsLeftWhole)
+{
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"late.iso", "The disc image cannot be written beside %1: The output file '%1' is the file '%1' of the disc in the "
+                     "drive 'D: late.iso': a disc is never written over."},
+        {"late.img", "The disc in the drive 'D: %1' is not empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString drivePath = path(QString::fromLatin1(c.name));
+        const cd::Drive drive = writer(drivePath);
+        cd::DataImageSpec spec;
+        spec.files = {source()};
+        spec.volumeName = QStringLiteral("Late");
+        cd::BurnCallbacks cb;
+        cb.adding = [&](const QString&) {
+            if (!QFileInfo::exists(drivePath))
+                EXPECT_TRUE(fixtures::writeFile(drivePath, "the user's own bytes"));
+        };
+        const std::atomic<bool> stop{false};
+        const cd::BurnResult r = cd::BurnData(drive, spec, cb, stop);
+        EXPECT_EQ(r.outcome, cd::BurnResult::Failed);
+        EXPECT_EQ(r.text, QString::fromLatin1(c.says).arg(drivePath));
+        EXPECT_TRUE(fixtures::readFile(drivePath) == "the user's own bytes");
+        for (const QString& left : entries(dir.path()))
+            EXPECT_FALSE(left.startsWith(QLatin1Char('.'))) << qPrintable(left);  // no part file
+    }
+}
+
 // A plain file in a folder the program may not write to takes no part file beside it: the image
 // is written into the file itself, as to a device's disc, which a burn cannot take back. A
 // source that changes meanwhile is named with error 2, and the sentence says the disc was
