@@ -22,10 +22,10 @@
 #include <QTest>
 #include <QtEndian>
 
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +68,16 @@ protected:
         e->txtWavFile(path);
         e->LoadEditorFile(path);
         EXPECT_TRUE(info.wait(5000)) << qPrintable(path);
+        return e;
+    }
+    // The same, and waits until the outline is read whole. The outline is read on its own
+    // thread and ends with a full bar; a test that then changes the file would otherwise meet
+    // the outline's own error for a file changed while it was read.
+    FrmAudioEditor* openEditorOutlined(const QString& path)
+    {
+        QSignalSpy bar(g_frmAudioEditor.get()->cAudioEditor1, &cAudioEditor::Progress);
+        FrmAudioEditor* e = openEditor(path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar.isEmpty() && bar.last().at(0).toInt() == 100; }, 5000)) << qPrintable(path);
         return e;
     }
     static void clickTool(FrmAudioEditor* e, const char* key)
@@ -155,12 +165,9 @@ TEST_F(EditorWindow, SaveAsOntoAFullDiskSaysWhyAndGivesTheControlsBack)
 
     QByteArray data;
     const QString source = writeWav(QStringLiteral("big.wav"), 44100, 2, 16, 2.5, &data);
-    FrmAudioEditor* e = g_frmAudioEditor.get();
     // The outline's own load ends with a full bar too; let it finish first, or its 100 lands
     // after the failed save and hides what the save did to the bar.
-    QSignalSpy loaded(e->cAudioEditor1, &cAudioEditor::Progress);
-    openEditor(source);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty() && loaded.last().at(0).toInt() == 100; }, 5000));
+    FrmAudioEditor* e = openEditorOutlined(source);
     e->prgCurrnet->Value(100);  // as a save before this one left it
     const QString target = small + QStringLiteral("/cut.wav");
     dialogs.saveAs(target);
@@ -251,10 +258,17 @@ TEST_F(EditorWindow, SaveAsOverTheFileShownShowsItAnewAndNeverSavesLessThanSelec
     e->cAudioEditor1->Select(66150, 176400);  // 1.5 s to 4 s
     ASSERT_TRUE(changed.wait(2000));
     QSignalSpy info(e->cAudioEditor1, &cAudioEditor::FileInfo);
+    QSignalSpy bar(e->cAudioEditor1, &cAudioEditor::Progress);
     dialogs.saveAs(shown);
     box.answer(platform::vbYes);
     clickTool(e, "Save Selection");
     ASSERT_TRUE(info.wait(3000)) << qPrintable(box.shown.value(box.shown.size() - 1).prompt);
+    // The save fills the bar, and so does the outline of the file shown anew. The outline is
+    // read on its own thread; the file is replaced further down, and a replacement while the
+    // outline is still read is rightly an error of its own, which is not the one asked about.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::count_if(bar.begin(), bar.end(), [](const QList<QVariant>& a) { return a.at(0).toInt() == 100; }) >= 2; },
+        5000));
     // The save's question, and nothing else.
     ASSERT_EQ(box.shown.size(), 1);
     EXPECT_EQ(box.shown.first().prompt, saverace::question(QStringLiteral("ten.wav")));
@@ -354,7 +368,7 @@ TEST_F(EditorWindow, AFileWrittenOverWithItsTimePutBackIsNotSavedFrom)
 {
     QByteArray data;
     const QString shown = writeWav(QStringLiteral("retimed.wav"), 8000, 1, 16, 2.0, &data);
-    FrmAudioEditor* e = openEditor(shown);
+    FrmAudioEditor* e = openEditorOutlined(shown);
     QSignalSpy changed(e->cAudioEditor1, &cAudioEditor::SelectionChanged);
     e->cAudioEditor1->Select(1000, 9000);
     ASSERT_TRUE(changed.wait(2000));
