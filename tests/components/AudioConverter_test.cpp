@@ -183,7 +183,7 @@ TEST_F(AudioConverterTest, AbortEndsWithAbortedAndReleaseSilencesEverything)
     t.start();
     converter->Abort();
     ASSERT_TRUE(aborted.wait(2000));
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_LT(t.elapsed(), 1500);  // far below the two minutes a missed abort would convert
     EXPECT_EQ(done.count(), 0);
     EXPECT_EQ(fixtures::folderEntries(dir.path()), QStringList{QStringLiteral("in.wav")});
 

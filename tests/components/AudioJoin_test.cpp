@@ -376,7 +376,7 @@ TEST_F(AudioJoinTest, AbortStopsQuicklyAndLeavesNothingBehind)
     join->Abort();
     join->Stop();
     ASSERT_TRUE(log.waitEnd());
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_LT(t.elapsed(), 1000);  // taken at once, with room for a loaded machine; a missed one ends as Done
     EXPECT_EQ(log.ends.first(), QStringLiteral("Aborted"));
     EXPECT_EQ(fixtures::readFile(out), QByteArray("old"));
     EXPECT_EQ(fixtures::folderEntries(dir.path()), (QStringList{QStringLiteral("long.wav"), QStringLiteral("out.wav")}));

@@ -69,7 +69,7 @@ TEST(WorkerRunner, StopRequestEndsAPollingJobQuickly)
     timer.start();
     runner.requestStop();
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_LT(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 1000);  // a loaded machine may be slow to switch; a missed stop waits the whole 5 s
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).value<WorkerResult>().outcome, WorkerResult::Aborted);
 

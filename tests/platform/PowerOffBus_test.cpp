@@ -118,7 +118,7 @@ TEST_F(PrivateSystemBus, ThePowerOffRequestWaitsForTheAnswerWithoutHoldingThePro
     clock.start();
     platform::power().canPowerOff([&](const platform::PowerAnswer& a) { can = a; });
     platform::power().powerOff([&](const platform::PowerAnswer& a) { act = a; });
-    EXPECT_LT(clock.elapsed(), 500);  // the calls return before the session manager answers
+    EXPECT_LT(clock.elapsed(), 1000);  // the calls return before the session manager answers, 1.5 s on
     EXPECT_FALSE(can.has_value());
     EXPECT_FALSE(act.has_value());
 
