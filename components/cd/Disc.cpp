@@ -145,16 +145,6 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
     return disc;
 }
 
-bool DiscPresent(const Drive& drive)
-{
-    switch (drive.kind) {
-    case Drive::AudioImage:
-    case Drive::DataImage: return ImageSlotOf(drive) == ImageSlot::Disc;
-    case Drive::Device: break;
-    }
-    return deviceReady(drive.path);
-}
-
 bool OpenTray(const Drive& drive)
 {
     if (drive.kind != Drive::Device)

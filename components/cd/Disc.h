@@ -62,9 +62,6 @@ private:
     int32_t m_leadOut = 0;
 };
 
-// Whether the drive holds a readable disc, asked without waiting for a drive that is not ready.
-bool DiscPresent(const Drive& drive);
-
 // Tray movements; images have none and report success.
 bool OpenTray(const Drive& drive);
 bool CloseTray(const Drive& drive);
