@@ -50,9 +50,9 @@ QString cannotCache(const QFile& out)
     return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
 }
 
-// A reader's sentence about `file` with the file named as every refusal names a path, its
-// control characters written out.
-QString shownIn(QString sentence, const QString& file)
+// A reader's sentence about `file`, with the file's name in it written as every refusal names a
+// path: its control characters written out.
+QString withFileNameShown(QString sentence, const QString& file)
 {
     return sentence.replace(file, ShownControls(file));
 }
@@ -66,7 +66,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
 {
     *wasStopped = false;
     const auto unreadable = [&] {
-        *error = shownIn(*error, file);
+        *error = withFileNameShown(*error, file);
         return int64_t(-1);
     };
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
@@ -391,7 +391,7 @@ int64_t AudioTrackSectors(const QString& file, QString* error, bool* estimated)
 {
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
     if (!reader) {
-        *error = shownIn(*error, file);
+        *error = withFileNameShown(*error, file);
         return -1;
     }
     const engine::SourceInfo& i = reader->info();
