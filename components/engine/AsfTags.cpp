@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -43,100 +44,147 @@ bool fail(QString* error, const QString& why)
     return false;
 }
 
-}  // namespace
+// The names the content description object carries, in its order.
+constexpr int kDescribedNames = 5;
+const char* const kDescribed[kDescribedNames] = {"title", "author", "copyright", "description", "rating"};
 
-bool RemoveRepeatedAsfTags(const QString& path, QString* error)
+// The file's header object whole; nullopt when the file does not start with one of a size the
+// file holds. `declaredSize` is the size the header says it has.
+std::optional<std::vector<uint8_t>> readHeader(QFile& file, uint64_t* declaredSize)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return fail(error, file.errorString());
     const QByteArray head = file.read(30);
     if (head.size() < 30 || memcmp(head.constData(), kHeaderGuid, 16) != 0)
-        return true;  // not ASF: nothing to do
+        return std::nullopt;
     const uint64_t headerSize = le(reinterpret_cast<const uint8_t*>(head.constData()) + 16, 8);
     if (headerSize < 30 || headerSize > uint64_t(file.size()) || headerSize > (64u << 20))
-        return true;
+        return std::nullopt;
     file.seek(0);
-    QByteArray headerBytes = file.read(qint64(headerSize));
-    std::vector<uint8_t> header(headerBytes.begin(), headerBytes.end());
+    const QByteArray headerBytes = file.read(qint64(headerSize));
+    *declaredSize = headerSize;
+    return std::vector<uint8_t>(headerBytes.begin(), headerBytes.end());
+}
 
-    // Which names the content description object carries (a name with an empty text is absent).
-    bool described[5] = {};
-    size_t extendedAt = 0, filePropertiesAt = 0;
+// Where the header's objects this pass changes lie, and which names the content description
+// carries (a name with an empty text is absent).
+struct HeaderLayout {
+    bool described[kDescribedNames] = {};
+    size_t extendedAt = 0;  // 0: no extended content description
+    size_t filePropertiesAt = 0;
+};
+
+// The layout of the header's objects; nullopt when they are not laid out as the muxer writes
+// them.
+std::optional<HeaderLayout> layoutOf(const std::vector<uint8_t>& header)
+{
+    HeaderLayout layout;
     for (size_t pos = 30; pos + 24 <= header.size();) {
         const uint64_t size = le(&header[pos + 16], 8);
         if (size < 24 || pos + size > header.size())
-            return true;  // not what the muxer writes: leave it as it is
+            return std::nullopt;
         if (memcmp(&header[pos], kContentDescriptionGuid, 16) == 0 && size >= 34)
-            for (int i = 0; i < 5; ++i)
-                described[i] = le(&header[pos + 24 + 2 * i], 2) > 2;  // more than the terminating zero
+            for (int i = 0; i < kDescribedNames; ++i)
+                layout.described[i] = le(&header[pos + 24 + 2 * i], 2) > 2;  // more than the terminating zero
         else if (memcmp(&header[pos], kExtendedContentGuid, 16) == 0)
-            extendedAt = pos;
+            layout.extendedAt = pos;
         else if (memcmp(&header[pos], kFilePropertiesGuid, 16) == 0)
-            filePropertiesAt = pos;
+            layout.filePropertiesAt = pos;
         pos += size_t(size);
     }
-    if (!extendedAt)
-        return true;
+    return layout;
+}
 
-    // Rebuild the extended content description without the names described already.
-    static const char* const kDescribed[5] = {"title", "author", "copyright", "description", "rating"};
-    const uint64_t oldSize = le(&header[extendedAt + 16], 8);
-    const size_t end = extendedAt + size_t(oldSize);
-    std::vector<uint8_t> kept;
-    int keptCount = 0;
-    const int count = int(le(&header[extendedAt + 24], 2));
+// The entries of the extended content description that the content description does not carry
+// already, as they are stored.
+struct KeptEntries {
+    std::vector<uint8_t> bytes;
+    int count = 0;
+    int of = 0;  // the entries the object had
+};
+
+bool describedAlready(const HeaderLayout& layout, const QString& name)
+{
+    bool repeated = false;
+    for (int k = 0; k < kDescribedNames; ++k)
+        repeated = repeated || (layout.described[k] && name.compare(QLatin1String(kDescribed[k]), Qt::CaseInsensitive) == 0);
+    return repeated;
+}
+
+// The extended content description's entries less the repeats; nullopt when an entry runs past
+// the object's end.
+std::optional<KeptEntries> entriesNotDescribed(const std::vector<uint8_t>& header, const HeaderLayout& layout)
+{
+    const size_t extendedAt = layout.extendedAt;
+    const size_t end = extendedAt + size_t(le(&header[extendedAt + 16], 8));
+    KeptEntries kept;
+    kept.of = int(le(&header[extendedAt + 24], 2));
     size_t p = extendedAt + 26;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < kept.of; ++i) {
         if (p + 2 > end)
-            return true;
+            return std::nullopt;
         const size_t nameBytes = size_t(le(&header[p], 2));
         if (p + 2 + nameBytes + 4 > end)
-            return true;
+            return std::nullopt;
         const size_t valueBytes = size_t(le(&header[p + 2 + nameBytes + 2], 2));
         const size_t entry = 2 + nameBytes + 4 + valueBytes;
         if (p + entry > end)
-            return true;
+            return std::nullopt;
         QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(&header[p + 2]), qsizetype(nameBytes / 2));
         while (name.endsWith(QChar(0)))
             name.chop(1);
-        bool repeated = false;
-        for (int k = 0; k < 5; ++k)
-            repeated = repeated || (described[k] && name.compare(QLatin1String(kDescribed[k]), Qt::CaseInsensitive) == 0);
-        if (!repeated) {
-            kept.insert(kept.end(), header.begin() + long(p), header.begin() + long(p + entry));
-            ++keptCount;
+        if (!describedAlready(layout, name)) {
+            kept.bytes.insert(kept.bytes.end(), header.begin() + long(p), header.begin() + long(p + entry));
+            ++kept.count;
         }
         p += entry;
     }
-    if (keptCount == count)
-        return true;
+    return kept;
+}
 
+// The header with its extended content description holding only the kept entries (gone when it
+// keeps none), and the size the whole file has then.
+struct RebuiltHeader {
+    std::vector<uint8_t> bytes;
+    int64_t fileSize = 0;
+};
+
+// Rebuilds the header around the kept entries: the header's size and object count, and the file
+// size the file properties object states, follow.
+RebuiltHeader rebuiltHeader(const std::vector<uint8_t>& header, const HeaderLayout& layout, const KeptEntries& kept,
+                            int64_t fileSize)
+{
+    const size_t extendedAt = layout.extendedAt, filePropertiesAt = layout.filePropertiesAt;
+    const uint64_t oldSize = le(&header[extendedAt + 16], 8);
+    const size_t end = extendedAt + size_t(oldSize);
     std::vector<uint8_t> object(26);
     memcpy(object.data(), kExtendedContentGuid, 16);
-    object.insert(object.end(), kept.begin(), kept.end());
+    object.insert(object.end(), kept.bytes.begin(), kept.bytes.end());
     putLe(&object[16], object.size(), 8);
-    putLe(&object[24], uint64_t(keptCount), 2);
+    putLe(&object[24], uint64_t(kept.count), 2);
     int objects = int(le(&header[24], 4));
-    if (keptCount == 0) {
+    if (kept.count == 0) {
         object.clear();
         --objects;
     }
     const int64_t shrink = int64_t(oldSize) - int64_t(object.size());
-    std::vector<uint8_t> rebuilt(header.begin(), header.begin() + long(extendedAt));
-    rebuilt.insert(rebuilt.end(), object.begin(), object.end());
-    rebuilt.insert(rebuilt.end(), header.begin() + long(end), header.end());
-    putLe(&rebuilt[16], rebuilt.size(), 8);
-    putLe(&rebuilt[24], uint64_t(objects), 4);
-    const int64_t newFileSize = file.size() - shrink;
-    if (filePropertiesAt && filePropertiesAt < extendedAt && filePropertiesAt + 48 <= rebuilt.size())
-        putLe(&rebuilt[filePropertiesAt + 40], uint64_t(newFileSize), 8);
-    else if (filePropertiesAt > extendedAt && filePropertiesAt - size_t(shrink) + 48 <= rebuilt.size())
-        putLe(&rebuilt[filePropertiesAt - size_t(shrink) + 40], uint64_t(newFileSize), 8);
+    RebuiltHeader rebuilt;
+    std::vector<uint8_t>& bytes = rebuilt.bytes;
+    bytes.assign(header.begin(), header.begin() + long(extendedAt));
+    bytes.insert(bytes.end(), object.begin(), object.end());
+    bytes.insert(bytes.end(), header.begin() + long(end), header.end());
+    putLe(&bytes[16], bytes.size(), 8);
+    putLe(&bytes[24], uint64_t(objects), 4);
+    rebuilt.fileSize = fileSize - shrink;
+    if (filePropertiesAt && filePropertiesAt < extendedAt && filePropertiesAt + 48 <= bytes.size())
+        putLe(&bytes[filePropertiesAt + 40], uint64_t(rebuilt.fileSize), 8);
+    else if (filePropertiesAt > extendedAt && filePropertiesAt - size_t(shrink) + 48 <= bytes.size())
+        putLe(&bytes[filePropertiesAt - size_t(shrink) + 40], uint64_t(rebuilt.fileSize), 8);
+    return rebuilt;
+}
 
-    // The data after the header moves forward by what the header lost, in place.
+// Moves everything in the file from `from` on to `to`, an earlier offset, in place.
+bool moveDataForward(QFile& file, int64_t from, int64_t to, QString* error)
+{
     std::vector<char> buffer(1 << 20);
-    int64_t from = int64_t(headerSize), to = int64_t(rebuilt.size());
     for (;;) {
         if (!file.seek(from))
             return fail(error, file.errorString());
@@ -144,16 +192,48 @@ bool RemoveRepeatedAsfTags(const QString& path, QString* error)
         if (n < 0)
             return fail(error, file.errorString());
         if (n == 0)
-            break;
+            return true;
         if (!file.seek(to) || file.write(buffer.data(), n) != n)
             return fail(error, file.errorString());
         from += n;
         to += n;
     }
-    if (!file.seek(0) ||
-        file.write(reinterpret_cast<const char*>(rebuilt.data()), qint64(rebuilt.size())) != qint64(rebuilt.size()) ||
-        !file.flush() || !file.resize(newFileSize))
+}
+
+// Writes the rebuilt header at the file's start and cuts the file to its new size.
+bool writeHeader(QFile& file, const RebuiltHeader& rebuilt, QString* error)
+{
+    const qint64 bytes = qint64(rebuilt.bytes.size());
+    if (!file.seek(0) || file.write(reinterpret_cast<const char*>(rebuilt.bytes.data()), bytes) != bytes ||
+        !file.flush() || !file.resize(rebuilt.fileSize))
         return fail(error, file.errorString());
+    return true;
+}
+
+}  // namespace
+
+bool RemoveRepeatedAsfTags(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return fail(error, file.errorString());
+    uint64_t headerSize = 0;
+    const std::optional<std::vector<uint8_t>> header = readHeader(file, &headerSize);
+    if (!header)
+        return true;  // not ASF: nothing to do
+    // Not what the muxer writes, or nothing repeated: the file is left as it is.
+    const std::optional<HeaderLayout> layout = layoutOf(*header);
+    if (!layout || !layout->extendedAt)
+        return true;
+    const std::optional<KeptEntries> kept = entriesNotDescribed(*header, *layout);
+    if (!kept || kept->count == kept->of)
+        return true;
+
+    const RebuiltHeader rebuilt = rebuiltHeader(*header, *layout, *kept, file.size());
+    // The data after the header moves forward by what the header lost.
+    if (!moveDataForward(file, int64_t(headerSize), int64_t(rebuilt.bytes.size()), error) ||
+        !writeHeader(file, rebuilt, error))
+        return false;
     file.close();
     return true;
 }
