@@ -32,6 +32,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 const std::vector<SpeechFormat>& SpeechFormatTable()
@@ -176,44 +177,50 @@ Engine& engine()
     return *e;
 }
 
-// Synthesises the text with the engine lock held; false with a reason when the engine failed.
-bool synthesise(const QString& text, long voice, long rate, long volume, SynthSink& sink, QString* error)
+// The engine's voice `voice` (its first where there is no such voice); nullopt with the reason
+// where the engine has none to give. The caller holds the engine's lock.
+std::optional<Voice> voiceOf(const Engine& e, long voice, QString* error)
 {
-    Engine& e = engine();
-    std::lock_guard lock(e.mutex);
     if (!e.ok) {
         *error = QStringLiteral("The speech engine could not be started (espeak-ng-data missing?).");
-        return false;
+        return std::nullopt;
     }
     if (e.voices.empty()) {
         *error = QStringLiteral("The speech engine has no voices.");
-        return false;
+        return std::nullopt;
     }
     const size_t v = voice < 0 || voice >= static_cast<long>(e.voices.size()) ? 0 : static_cast<size_t>(voice);
-    const QByteArray identifier = e.voices[v].identifier;
-    const QString voiceName = e.voices[v].name;
-    const int wpm = SpeechWordsPerMinute(rate);
-    const int amplitude = static_cast<int>(std::clamp<long>(volume, 0, 200));
-    const QByteArray utf8 = text.toUtf8();
-    const QString helper = helperPath();
-    if (helper.isEmpty()) {
-        *error = QStringLiteral("The speech engine cannot be started: %1 is missing beside the program.")
-                     .arg(QLatin1String(kHelperFile));
-        return false;
-    }
-    // Text in through a socket (a helper that died early fails the send, it raises no SIGPIPE),
-    // records out through a pipe on the helper's descriptor 3.
-    int in[2], fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+    return e.voices[v];
+}
+
+// The two ways to the helper: the text goes in through a socket (a helper that died early fails
+// the send, it raises no SIGPIPE), its records come out through a pipe on its descriptor 3.
+// Index 0 of each is this program's end.
+struct HelperChannels {
+    int text[2] = {-1, -1};
+    int records[2] = {-1, -1};
+};
+
+bool openChannels(HelperChannels* c, QString* error)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, c->text) != 0) {
         *error = QStringLiteral("The speech engine cannot be reached: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    if (::pipe2(c->records, O_CLOEXEC) != 0) {
         *error = QStringLiteral("The speech engine cannot be reached: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-        ::close(in[0]);
-        ::close(in[1]);
+        ::close(c->text[0]);
+        ::close(c->text[1]);
         return false;
     }
+    return true;
+}
+
+// Starts the helper at `helper` on the channels' far ends, which it then holds alone. Its
+// process, or -1 with the reason, having closed this program's ends too.
+pid_t spawnHelper(const QString& helper, const QByteArray& identifier, int wpm, int amplitude, const HelperChannels& c,
+                  QString* error)
+{
     // Everything the child needs is made before it exists: posix_spawn runs only the
     // descriptor moves and the exec in it.
     const QByteArray program = QFile::encodeName(helper);
@@ -222,62 +229,97 @@ bool synthesise(const QString& text, long voice, long rate, long volume, SynthSi
                           const_cast<char*>(wpmText.constData()), const_cast<char*>(amplitudeText.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, c.text[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, c.records[1], 3);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(in[1]);
-    ::close(fds[1]);
+    ::close(c.text[1]);
+    ::close(c.records[1]);
     if (spawned != 0) {
-        ::close(in[0]);
-        ::close(fds[0]);
+        ::close(c.text[0]);
+        ::close(c.records[0]);
         *error = QStringLiteral("The speech engine cannot be started: %1").arg(QString::fromLocal8Bit(std::strerror(spawned)));
-        return false;
+        return -1;
     }
-    writeAll(in[0], utf8.constData(), static_cast<size_t>(utf8.size()));
-    ::close(in[0]);
-    bool ok = false, stopped = false;
+    return child;
+}
+
+// How the helper's records ended.
+enum class RecordsEnd {
+    Finished,      // its end record: the whole text was said
+    Stopped,       // the sink asked for the end
+    Cut,           // the records broke off
+    VoiceRefused,  // it could not use the voice
+};
+
+// Hands the helper's word and audio records to the sink until their end.
+RecordsEnd readRecords(int fd, SynthSink& sink)
+{
     std::vector<short> samples;
     for (;;) {
         int32_t type = 0;
-        if (!readAll(fds[0], &type, sizeof type))
-            break;
+        if (!readAll(fd, &type, sizeof type))
+            return RecordsEnd::Cut;
         if (type == 'W') {
             int32_t rec[3];
-            if (!readAll(fds[0], rec, sizeof rec))
-                break;
+            if (!readAll(fd, rec, sizeof rec))
+                return RecordsEnd::Cut;
             if (sink.word)
                 sink.word(rec[0], rec[1], rec[2]);
         } else if (type == 'A') {
             int32_t n = 0;
-            if (!readAll(fds[0], &n, sizeof n) || n < 0 || n > (1 << 24))
-                break;
+            if (!readAll(fd, &n, sizeof n) || n < 0 || n > (1 << 24))
+                return RecordsEnd::Cut;
             samples.resize(static_cast<size_t>(n));
-            if (!readAll(fds[0], samples.data(), size_t(n) * 2))
-                break;
-            if (!sink.audio(samples.data(), n)) {
-                stopped = true;
-                break;
-            }
+            if (!readAll(fd, samples.data(), size_t(n) * 2))
+                return RecordsEnd::Cut;
+            if (!sink.audio(samples.data(), n))
+                return RecordsEnd::Stopped;
         } else {
-            ok = type == 'E';
-            if (!ok)
-                *error = QStringLiteral("The voice '%1' cannot be used.").arg(voiceName);
-            break;
+            return type == 'E' ? RecordsEnd::Finished : RecordsEnd::VoiceRefused;
         }
     }
-    if (stopped || !ok)
+}
+
+// Synthesises the text with the engine lock held; false with a reason when the engine failed.
+bool synthesise(const QString& text, long voice, long rate, long volume, SynthSink& sink, QString* error)
+{
+    Engine& e = engine();
+    std::lock_guard lock(e.mutex);
+    const std::optional<Voice> chosen = voiceOf(e, voice, error);
+    if (!chosen)
+        return false;
+    const QString helper = helperPath();
+    if (helper.isEmpty()) {
+        *error = QStringLiteral("The speech engine cannot be started: %1 is missing beside the program.")
+                     .arg(QLatin1String(kHelperFile));
+        return false;
+    }
+    HelperChannels channels;
+    if (!openChannels(&channels, error))
+        return false;
+    const int amplitude = static_cast<int>(std::clamp<long>(volume, 0, 200));
+    const pid_t child = spawnHelper(helper, chosen->identifier, SpeechWordsPerMinute(rate), amplitude, channels, error);
+    if (child < 0)
+        return false;
+    const QByteArray utf8 = text.toUtf8();
+    writeAll(channels.text[0], utf8.constData(), static_cast<size_t>(utf8.size()));
+    ::close(channels.text[0]);
+    const RecordsEnd end = readRecords(channels.records[0], sink);
+    if (end == RecordsEnd::VoiceRefused)
+        *error = QStringLiteral("The voice '%1' cannot be used.").arg(chosen->name);
+    if (end != RecordsEnd::Finished)
         ::kill(child, SIGKILL);
-    ::close(fds[0]);
+    ::close(channels.records[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped)
+    if (end == RecordsEnd::Stopped)
         return true;  // the caller asked for the end
-    if (!ok && error->isEmpty())
+    if (end != RecordsEnd::Finished && error->isEmpty())
         *error = QStringLiteral("The speech engine ended without finishing the text.");
-    return ok;
+    return end == RecordsEnd::Finished;
 }
 
 engine::PcmFormat pcmOfId(long id)
