@@ -97,23 +97,14 @@ public:
 };
 
 FrmACMConverter::FrmACMConverter()
-    : BatchToolWindow(acmSpec()),
-      chkOverWrite(new QCheckBox(QStringLiteral("Overwrite existing files"), TabSettings)),
-      lblTimeLeft(new QLabel(QStringLiteral("Time Left: 00:00:00"), this)),
-      m_host(std::make_unique<Host>(*this)),
-      m_runner(std::make_unique<RowRunner>(*m_host, RunnerControlsOf(*this, lblTimeLeft, chkOverWrite), acmRunOptions())),
+    : ConverterWindow(acmSpec(), std::make_unique<Host>(*this), acmRunOptions()),
       m_acmHandOver(std::make_unique<HandOverPlus>(*this)),
-      Timer1(&m_runner->Timer1),
-      g_ltmrItemSecsTotal(m_runner->g_ltmrItemSecsTotal),
-      m_lCurrentRow(m_runner->m_lCurrentRow),
-      m_lItemSecs(m_runner->m_lItemSecs),
-      m_lItemSecsDone(m_runner->m_lItemSecsDone),
-      m_lFinishedSecs(m_runner->m_lFinishedSecs),
-      m_lTimerTicks(m_runner->m_lTimerTicks)
+      m_lItemSecs(Runner().m_lItemSecs),
+      m_lItemSecsDone(Runner().m_lItemSecsDone),
+      m_lFinishedSecs(Runner().m_lFinishedSecs),
+      m_lTimerTicks(Runner().m_lTimerTicks)
 {
     setObjectName(QStringLiteral("g_frmACMConverter"));
-    chkOverWrite->setObjectName(QStringLiteral("chkOverWrite"));
-    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
     buildAcmControls();
 
     // This window's captions of the template's controls.
@@ -155,12 +146,6 @@ FrmACMConverter::FrmACMConverter()
     m_lTimerTicks = 0;
     m_lItemSecs = 0;
     m_lFinishedSecs = 0;
-}
-
-FrmACMConverter::~FrmACMConverter()
-{
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
 }
 
 void FrmACMConverter::buildAcmControls()
@@ -244,18 +229,10 @@ ToolWindow& FrmACMConverter::AcmHandOver() { return *m_acmHandOver; }
 
 void FrmACMConverter::UseConverter(std::unique_ptr<cAudioConverter> converter)
 {
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
-    cAudioConverter1 = std::move(converter);
+    ConverterWindow::UseConverter(std::move(converter));
     if (!cAudioConverter1)
         return;
     cAudioConverter* c = cAudioConverter1.get();
-    connect(c, &cAudioConverter::Progress, this, [this](int percent) { cAudioConverter1_Progress(percent); });
-    connect(c, &cAudioConverter::Note, this, [this](const QString& text) { m_runner->Note(text); });
-    connect(c, &cAudioConverter::Done, this, [this] { cAudioConverter1_Done(); });
-    connect(c, &cAudioConverter::Aborted, this, [this] { cAudioConverter1_Aborted(); });
-    connect(c, &cAudioConverter::Error, this,
-            [this](long code, const QString& text) { cAudioConverter1_Error(code, text); });
     // The listings raise their names before they return: the lists must hear them at once.
     connect(c, &cAudioConverter::TagFound, this, [this](const QString& name) { cAudioConverter1_TagFound(name); },
             Qt::DirectConnection);
@@ -295,34 +272,6 @@ void FrmACMConverter::SetDestination()
     calls.DestinationFormat(kAcmWav);
     calls.SetAcmFormat(cboTags->currentText(), cboFormats->currentText());
     Log(DestinationFormatLogText(kAcmWav));
-}
-
-void FrmACMConverter::LoadFileNameFormats() { FileNameFormats::Load(cboFileName); }
-void FrmACMConverter::cboFileName_Click() { FileNameFormats::Chosen(cboFileName, lblSetAsDefaultFileName); }
-void FrmACMConverter::lblSetAsDefaultFileName_Click()
-{
-    FileNameFormats::SetAsDefault(cboFileName, lblSetAsDefaultFileName);
-}
-
-void FrmACMConverter::StartTask() { m_runner->Start(); }
-void FrmACMConverter::ConvertTracks() { m_runner->ConvertTracks(); }
-long FrmACMConverter::ConvertTask(long& row) { return m_runner->ConvertTask(row); }
-void FrmACMConverter::Timer1_Timer() { m_runner->Timer1_Timer(); }
-void FrmACMConverter::cAudioConverter1_Progress(long percent) { m_runner->Progress(percent); }
-void FrmACMConverter::cAudioConverter1_Done() { m_runner->Done(); }
-void FrmACMConverter::cAudioConverter1_Aborted() { m_runner->Aborted(); }
-void FrmACMConverter::cAudioConverter1_Error(long code, const QString& text) { m_runner->Error(code, text); }
-
-void FrmACMConverter::AbortComponent()
-{
-    cAudioConverter1->Abort();
-    m_runner->Timer1.stop();
-}
-
-void FrmACMConverter::ShutdownComponent()
-{
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
 }
 
 void FrmACMConverter::UnloadSelf() { g_frmACMConverter.unload(); }

@@ -2,27 +2,22 @@
 #pragma once
 
 #include "batchtools/AcmCodecLists.h"
-#include "batchtools/BatchToolWindow.h"
-#include "batchtools/RowRunner.h"
+#include "batchtools/ConverterWindow.h"
 #include "foundation/FormRef.h"
 
 #include <functional>
 #include <memory>
 
-class QTimer;
-class cAudioConverter;
-
 // "ACM Converter": converts every copied row, whole or its range, into a WAV file compressed by
 // one of the converter's codecs. The user picks the codec (a format tag) and one of its formats
 // from two lists the converter fills; the lists can be narrowed to what one source file converts
-// to. The rows run one after the other through the row runner; the chosen pair is handed to the
-// converter once at the start of a run, so the lists stay usable while it goes and a change
-// counts from the next run. No tags are written. GUI thread.
-class FrmACMConverter : public BatchToolWindow {
+// to. The rows run as every converter window's do; the chosen pair is handed to the converter
+// once at the start of a run, so the lists stay usable while it goes and a change counts from
+// the next run. No tags are written. GUI thread.
+class FrmACMConverter : public ConverterWindow {
     Q_OBJECT
 public:
     FrmACMConverter();
-    ~FrmACMConverter() override;
 
     // The converter the window loads with; unset: the real one. Tests put a fake in before
     // the window loads, since loading already lists the codecs.
@@ -42,60 +37,33 @@ public:
     QString ExpandFileNameTemplate(long& row);
     void SetDestination() override;
 
-    // Settings tab: the file-name templates.
-    void LoadFileNameFormats();
-    void cboFileName_Click();
-    void lblSetAsDefaultFileName_Click();
+    // Also the converter's codec names go to the lists. The lists keep what they show until
+    // they are next rebuilt.
+    void UseConverter(std::unique_ptr<cAudioConverter> converter) override;
 
-    // The task (the row runner's, under this window's names).
-    void ConvertTracks();
-    long ConvertTask(long& row);
-    void Timer1_Timer();
-    void cAudioConverter1_Progress(long percent);
-    void cAudioConverter1_Done();
-    void cAudioConverter1_Aborted();
-    void cAudioConverter1_Error(long code, const QString& text);
-
-    // Puts another converter in place; its events are wired as the real one's. The lists keep
-    // what they show until they are next rebuilt.
-    void UseConverter(std::unique_ptr<cAudioConverter> converter);
-
-    // Controls of this window beyond the template's.
+    // Controls of this window beyond every converter window's.
     QLabel* Label1 = nullptr;
     QComboBox* cboBestAccordItem = nullptr;
     QLabel* lblTag = nullptr;
     QComboBox* cboTags = nullptr;
     QLabel* lblFormat = nullptr;
     QComboBox* cboFormats = nullptr;
-    QComboBox* cboFileName = nullptr;
-    LinkLabel* lblSetAsDefaultFileName = nullptr;
-    QCheckBox* chkOverWrite = nullptr;
-    QLabel* lblTimeLeft = nullptr;
-    std::unique_ptr<cAudioConverter> cAudioConverter1;
 
 private:
     class Host;
     class HandOverPlus;
 
     std::unique_ptr<AcmCodecLists> m_lists;
-    std::unique_ptr<Host> m_host;
-    std::unique_ptr<RowRunner> m_runner;
     std::unique_ptr<ToolWindow> m_acmHandOver;
 
 public:
-    QTimer* const Timer1;
     // The run's members.
-    long& g_ltmrItemSecsTotal;
-    long& m_lCurrentRow;
     long& m_lItemSecs;
     long& m_lItemSecsDone;
     long& m_lFinishedSecs;
     long& m_lTimerTicks;
 
 protected:
-    void StartTask() override;
-    void AbortComponent() override;
-    void ShutdownComponent() override;
     void UnloadSelf() override;
 
 private:

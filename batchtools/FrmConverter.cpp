@@ -61,24 +61,15 @@ public:
 };
 
 FrmConverter::FrmConverter()
-    : BatchToolWindow(converterSpec()),
-      chkOverWrite(new QCheckBox(QStringLiteral("Overwrite existing files"), TabSettings)),
-      lblTimeLeft(new QLabel(QStringLiteral("Time Left: 00:00:00"), this)),
-      m_host(std::make_unique<Host>(*this)),
-      m_runner(std::make_unique<RowRunner>(*m_host, RunnerControlsOf(*this, lblTimeLeft, chkOverWrite))),
+    : ConverterWindow(converterSpec(), std::make_unique<Host>(*this)),
       m_converterHandOver(std::make_unique<HandOverPlus>(*this)),
-      Timer1(&m_runner->Timer1),
-      g_ltmrItemSecsTotal(m_runner->g_ltmrItemSecsTotal),
-      m_lCurrentRow(m_runner->m_lCurrentRow),
       m_bConvertError(m_bJobError),
-      m_ltmrTicks(m_runner->m_lTimerTicks),
-      m_ltmrItemSecs(m_runner->m_lItemSecs),
-      m_ltmrItemSecsDone(m_runner->m_lItemSecsDone),
-      m_ltmrSecsFinished(m_runner->m_lFinishedSecs)
+      m_ltmrTicks(Runner().m_lTimerTicks),
+      m_ltmrItemSecs(Runner().m_lItemSecs),
+      m_ltmrItemSecsDone(Runner().m_lItemSecsDone),
+      m_ltmrSecsFinished(Runner().m_lFinishedSecs)
 {
     setObjectName(QStringLiteral("g_frmConverter"));
-    chkOverWrite->setObjectName(QStringLiteral("chkOverWrite"));
-    lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
 
     // The settings tab's name templates, in place of the joiner's one name box.
     FileNameFormats::AddTo(*this);
@@ -109,12 +100,6 @@ FrmConverter::FrmConverter()
     CheckUnderFolderEna();
 
     UseConverter(CreateAudioConverter());
-}
-
-FrmConverter::~FrmConverter()
-{
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
 }
 
 void FrmConverter::layOut()
@@ -168,22 +153,6 @@ void FrmConverter::layOut()
 
 ToolWindow& FrmConverter::ConverterHandOver() { return *m_converterHandOver; }
 
-void FrmConverter::UseConverter(std::unique_ptr<cAudioConverter> converter)
-{
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
-    cAudioConverter1 = std::move(converter);
-    if (!cAudioConverter1)
-        return;
-    connect(cAudioConverter1.get(), &cAudioConverter::Progress, this,
-            [this](int percent) { cAudioConverter1_Progress(percent); });
-    connect(cAudioConverter1.get(), &cAudioConverter::Note, this, [this](const QString& text) { m_runner->Note(text); });
-    connect(cAudioConverter1.get(), &cAudioConverter::Done, this, [this] { cAudioConverter1_Done(); });
-    connect(cAudioConverter1.get(), &cAudioConverter::Aborted, this, [this] { cAudioConverter1_Aborted(); });
-    connect(cAudioConverter1.get(), &cAudioConverter::Error, this,
-            [this](long code, const QString& text) { cAudioConverter1_Error(code, text); });
-}
-
 QString FrmConverter::ExpandFileNameTemplate(long& row)
 {
     const platform::ClockService& clock = platform::clock();
@@ -213,31 +182,6 @@ void FrmConverter::SetDestination()
 {
     ConverterFormatCalls target(*cAudioConverter1);
     Log(BatchTool::HandOverDestination(target, cboTargetFormat->currentText()));
-}
-
-void FrmConverter::LoadFileNameFormats() { FileNameFormats::Load(cboFileName); }
-void FrmConverter::cboFileName_Click() { FileNameFormats::Chosen(cboFileName, lblSetAsDefaultFileName); }
-void FrmConverter::lblSetAsDefaultFileName_Click() { FileNameFormats::SetAsDefault(cboFileName, lblSetAsDefaultFileName); }
-
-void FrmConverter::StartTask() { m_runner->Start(); }
-void FrmConverter::ConvertTracks() { m_runner->ConvertTracks(); }
-long FrmConverter::ConvertTask(long& row) { return m_runner->ConvertTask(row); }
-void FrmConverter::Timer1_Timer() { m_runner->Timer1_Timer(); }
-void FrmConverter::cAudioConverter1_Progress(long percent) { m_runner->Progress(percent); }
-void FrmConverter::cAudioConverter1_Done() { m_runner->Done(); }
-void FrmConverter::cAudioConverter1_Aborted() { m_runner->Aborted(); }
-void FrmConverter::cAudioConverter1_Error(long code, const QString& text) { m_runner->Error(code, text); }
-
-void FrmConverter::AbortComponent()
-{
-    cAudioConverter1->Abort();
-    m_runner->Timer1.stop();
-}
-
-void FrmConverter::ShutdownComponent()
-{
-    if (cAudioConverter1)
-        cAudioConverter1->Release();
 }
 
 void FrmConverter::UnloadSelf() { g_frmConverter.unload(); }
