@@ -25,10 +25,10 @@ constexpr int kMaxTracks = 99;
 constexpr int32_t kMaxDiscSectors = (99 * 60 + 59) * 75 + 74;
 constexpr qint64 kMaxCueBytes = 1 << 20;  // a sheet of 99 tracks is a few kB
 
+// A track as the sheet's lines give it, before it is placed on the disc.
 struct PendingTrack {
     int number = 0;
     bool audio = true;
-    int line = 0;
     int32_t pregap = 0;
     int32_t postgap = 0;
     int32_t index0 = -1;  // file sectors
@@ -194,7 +194,6 @@ bool readTrackLine(const SheetLine& line, SheetReading* reading, QString* why)
     const QByteArray type = w.at(2).toUpper();
     PendingTrack t;
     t.number = number;
-    t.line = line.number;
     if (type == "AUDIO")
         t.audio = true;
     else if (type == "MODE1/2352" || type == "MODE2/2352")
