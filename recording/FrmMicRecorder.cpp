@@ -10,8 +10,6 @@
 #include "mainwindow/cStatusBar.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
 #include "recording/RecordingUi.h"
 #include "settings/ProgramOptions.h"
 #include "settings/controls/ColorSwatch.h"
@@ -577,11 +575,6 @@ void FrmMicRecorder::cWave1_DoneRecord()
 }
 
 void FrmMicRecorder::cWave1_MeterLevel(int level) { prgMeter->Value(level); }
-
-void FrmMicRecorder::ShowHelpTopic()
-{
-    platform::shell().open(platform::programFolder() + QStringLiteral("/Help.html"));
-}
 
 void FrmMicRecorder::Form_Unload()
 {

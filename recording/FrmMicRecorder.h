@@ -119,7 +119,6 @@ private:
     // with a log line each, and names them to the user in a message box; `recordingTo` is the
     // file about to be recorded, whose folder is looked at.
     void RecoverTakes(const QString& recordingTo);
-    void ShowHelpTopic();
     // Runs `f` once the window is on the screen where the desktop put it, so that a box it
     // opens is centred over it; at once (queued) when it is already.
     void WhenOnScreen(std::function<void()> f);
