@@ -20,6 +20,7 @@ class QWidget;
 // area, the window moves up so that its buttons stay on it. One per window; GUI thread.
 class WindowGrowth final : public QObject {
 public:
+    // The window's one growth, made at the first call.
     static WindowGrowth* ForWindow(QWidget* window);
 
     QWidget* Window() const { return m_window; }
