@@ -165,13 +165,29 @@ BatchToolWindow::TaskState BatchToolWindow::State() const
 
 void BatchToolWindow::buildControls()
 {
+    setUpWindow();
+    makeTitleStrip();
+    makeGrid();
+    makeTabs();
+    makeSettingsPage();
+    makeEventsPage();
+    makeTaskStatus();
+    makeButtonsAndStatusBar();
+    wireControls();
+}
+
+void BatchToolWindow::setUpWindow()
+{
     setWindowTitle(m_spec.caption);
     setModal(true);
     setFixedSize(TwipsToPixels(kWidth), TwipsToPixels(kHeight));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
+}
 
+void BatchToolWindow::makeTitleStrip()
+{
     picTitle = new QFrame(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
     PlaceTw(picTitle, 0, 0, kWidth, 495);
@@ -181,11 +197,17 @@ void BatchToolWindow::buildControls()
     titleFont.setBold(true);
     titleFont.setPointSizeF(11);
     lblTitle->setFont(titleFont);
+}
 
+void BatchToolWindow::makeGrid()
+{
     cGrid1 = new cGrid(this);
     cGrid1->setObjectName(QStringLiteral("cGrid1"));
     PlaceTw(cGrid1, 120, 600, kWidth - 240, 2460);
+}
 
+void BatchToolWindow::makeTabs()
+{
     cTabControl1 = new cTabControl(this);
     cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
     PlaceTw(cTabControl1, Layout::pages);
@@ -199,8 +221,10 @@ void BatchToolWindow::buildControls()
     txtLog->setObjectName(QStringLiteral("txtLog"));
     txtLog->setReadOnly(true);
     m_entryLog = std::make_unique<BufferedLog>(txtLog);
+}
 
-    // Settings tab.
+void BatchToolWindow::makeSettingsPage()
+{
     // The label column is wider than the twips the layout was drawn with: the desktop's fonts
     // need it for "File Name Format:".
     Label4 = label(QStringLiteral("Destination:"), TabSettings, 240, 270, 1635);
@@ -243,8 +267,10 @@ void BatchToolWindow::buildControls()
         lblParameters = link(QStringLiteral("Parameters"), QStringLiteral("Parameters"), TabSettings, 7020, 1935, 1215);
     }
     Image1 = new QLabel(TabSettings);
+}
 
-    // Events tab.
+void BatchToolWindow::makeEventsPage()
+{
     Label20 = label(QStringLiteral("Events When Done:"), TabEvents, 240, 270, 3000);
     QFont bold = Label20->font();
     bold.setBold(true);
@@ -254,8 +280,11 @@ void BatchToolWindow::buildControls()
     chkTurnOffComputer = checkBox(QStringLiteral("Turn off computer"), "chkTurnOffComputer", TabEvents, 4440, 690, 3600);
     chkPlaySound = checkBox(QStringLiteral("Play sound"), "chkPlaySound", TabEvents, 4440, 1050, 3600);
     lblEventsSettings = link(QStringLiteral("Events Options..."), QStringLiteral("Parameters"), TabEvents, 480, 1590, 2400);
+}
 
-    // Task state and progress.
+// The line above the bars and the bars: the task's state and progress.
+void BatchToolWindow::makeTaskStatus()
+{
     lblFilesToConvert = label(QString(), this, 120, Layout::statusTop, 5400);
     lblFilesToConvert->setObjectName(QStringLiteral("lblFilesToConvert"));
     lblCurrentTrack = label(QStringLiteral("Ready."), this, 5640, Layout::statusTop, kWidth - 5760);
@@ -267,6 +296,10 @@ void BatchToolWindow::buildControls()
     prgTotal = new cProgressBar(this);
     prgTotal->setObjectName(QStringLiteral("prgTotal"));
     PlaceTw(prgTotal, 120, 6480, kWidth - 240, 180);
+}
+
+void BatchToolWindow::makeButtonsAndStatusBar()
+{
     cmdConvert = button(m_spec.startCaption, this, kWidth - 3720, Layout::buttonsTop, 1095);
     cmdConvert->setObjectName(QStringLiteral("cmdConvert"));
     cmdAbort = button(QStringLiteral("Abort"), this, kWidth - 2520, Layout::buttonsTop, 1095);
@@ -276,7 +309,10 @@ void BatchToolWindow::buildControls()
     cStatusBar1 = new cStatusBar(this);
     cStatusBar1->setSizeGripEnabled(false);
     PlaceTw(cStatusBar1, 0, kHeight - 375, kWidth, 375);
+}
 
+void BatchToolWindow::wireControls()
+{
     connect(cTabControl1, &cTabControl::TabClick, this, [this](int index) { cTabControl1_TabClick(index); });
     connect(cmdSelectPath, &QPushButton::clicked, this, [this] { cmdSelectPath_Click(); });
     connect(txtToPath, &QComboBox::currentIndexChanged, this, [this](int index) { txtToPath_Click(index); });

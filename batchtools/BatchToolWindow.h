@@ -208,7 +208,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The window's controls, made in the order of the design (which is the tab order).
     void buildControls();
+    void setUpWindow();
+    void makeTitleStrip();
+    void makeGrid();
+    void makeTabs();
+    void makeSettingsPage();
+    void makeEventsPage();
+    void makeTaskStatus();
+    void makeButtonsAndStatusBar();
+    void wireControls();
     void loadEventChecks();
 
     BatchToolSpec m_spec;

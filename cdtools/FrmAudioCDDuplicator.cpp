@@ -108,7 +108,7 @@ FrmAudioCDDuplicator::FrmAudioCDDuplicator() : BatchToolWindow(duplicatorSpec())
     // whole).
     m_cdStatusFit = new StatusLineFit(lblCDStatus, QRect(TwipsToPixels(2400), TwipsToPixels(555), TwipsToPixels(6075), TwipsToPixels(960 - 555) - 2),
                       StatusLineFit::Grow::Down);
-    m_cdStatusFit->GrowsWindow(this, TwipsToPixels(Layout::pages).bottom() + 1);
+    m_cdStatusFit->GrowWindowWhenShort(this, TwipsToPixels(Layout::pages).bottom() + 1);
     chkOnTheFly = new QCheckBox(QStringLiteral("On The Fly - Duplicate without using a temp folder"), TabSettings);
     chkOnTheFly->setObjectName(QStringLiteral("chkOnTheFly"));
     PlaceTw(chkOnTheFly, 240, 2070, 6000, 285);
@@ -216,7 +216,7 @@ void FrmAudioCDDuplicator::placeWriterPanel()
     // The disc-state row is kept, hidden, with its text and colour still set.
     p.Label5->hide();
     lblState->hide();
-    m_cdStatusFit->Pushes({p.Label1, cboDrv, cmdOpenDestCD, cmdClose, p.Label2, cboSpeed, p.Label3, lblDiskSize, p.Label4, lblDiskCapacity,
+    m_cdStatusFit->PushDownWhileInRoom({p.Label1, cboDrv, cmdOpenDestCD, cmdClose, p.Label2, cboSpeed, p.Label3, lblDiskSize, p.Label4, lblDiskCapacity,
                            p.Label5, lblState, chkOnTheFly},
                           LaidOutPageHeight());
     // What the last run said of its writer is not said of the one chosen now.

@@ -171,8 +171,8 @@ void FrmCDBurner::UseBurnerComponent(std::unique_ptr<cAudioBurner> component)
                                              QRect(TwipsToPixels(1500), TwipsToPixels(1200), TwipsToPixels(7260),
                                                    LaidOutPageHeight() - TwipsToPixels(1200) - 2),
                                              StatusLineFit::Grow::Down);
-    DrivePanel->StateFit->Covers({prgSize, Label10, Label11, lblDataSize});
-    DrivePanel->StateFit->GrowsWindow(this, TwipsToPixels(Layout::pages).bottom() + 1);
+    DrivePanel->StateFit->HideWhileInRoom({prgSize, Label10, Label11, lblDataSize});
+    DrivePanel->StateFit->GrowWindowWhenShort(this, TwipsToPixels(Layout::pages).bottom() + 1);
     // What the last burn said was about the drive it went to, not the one chosen now.
     connect(DrivePanel->cboDrv, &QComboBox::activated, this, [this] {
         if (cmdConvert->isEnabled())

@@ -220,6 +220,21 @@ FrmDataBurner3::FrmDataBurner3()
     setObjectName(QStringLiteral("g_frmDataBurner3"));
     m_preparedGoOnSignal =
         std::make_unique<components::RemovedOnSignal>(GetBurnTempFolder(), components::RemovedOnSignal::Kind::FilesOfFolder);
+    placeStatusLine();
+    m_dataHandOver = std::make_unique<DataHandOverOf>(*this);
+    hideDestinationControls();
+    makeDiscSettings();
+    makeDiscEvents();
+    skinDiscBoxes();
+    cboFileName->addItems(LoadFileNameFormatList());
+    cboFileName->setCurrentIndex(cboFileName->count() > 0 ? 0 : -1);
+    wireDiscControls();
+    UseComponents(CreateAudioConverter(), CreateAudioDataBurner(), CreateBurner());
+    UpdateTargetFormatState();
+}
+
+void FrmDataBurner3::placeStatusLine()
+{
     lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
     // Count, time left and the current file share the line above the bars.
     PlaceTw(lblFilesToConvert, 120, Layout::statusTop, 2400, 255);
@@ -229,15 +244,20 @@ FrmDataBurner3::FrmDataBurner3()
     // whole status line, the lines above it the page shown can give up, and the window grows for
     // the rest.
     FitLongStatus(*this, {lblFilesToConvert, lblTimeLeft});
-    m_dataHandOver = std::make_unique<DataHandOverOf>(*this);
+}
 
-    // The destination is the disc.
+// The destination is the disc.
+void FrmDataBurner3::hideDestinationControls()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{txtToPath, cmdSelectPath, lblSetAsDefaultDestination, imgOpenDestFolder,
                                                       lblOpenDestinationDestinationFolder, chkCreateSubFolder, txtUndeForlder,
                                                       lblSetAsDefaultFormat, Image1, Label4, Label5})
         w->hide();
+}
 
-    // Settings page.
+// The settings page: engine, disc, drive, file system, format and file names.
+void FrmDataBurner3::makeDiscSettings()
+{
     Label3 = label(QStringLiteral("Burning Engine:"), TabSettings, 240, 135, 1600);
     cmbEngine = new QComboBox(TabSettings);
     cmbEngine->setObjectName(QStringLiteral("cmbEngine"));
@@ -281,8 +301,11 @@ FrmDataBurner3::FrmDataBurner3()
     chkDoNotConvertSource = checkBox(
         QStringLiteral("Do not convert the source files - Burn the files with the same format as they are."),
         "chkDoNotConvertSource", TabSettings, 240, 1905, 8400);
+}
 
-    // Events page.
+// The events page: its captions, and the disc's own end steps.
+void FrmDataBurner3::makeDiscEvents()
+{
     chkPlaySound->setText(QStringLiteral("Play a sound"));
     chkOpenDestFolder->setText(QStringLiteral("Open destination folder"));
     chkNoticeApp->setText(QStringLiteral("Execute external program "));
@@ -294,15 +317,20 @@ FrmDataBurner3::FrmDataBurner3()
     lblErasetempfilesnow = link(QStringLiteral("Erase temp files now."), QStringLiteral("Erase temp files now."), TabEvents, 4440,
                                 1830, 2400);
     PlaceTw(lblEventsSettings, 480, 1830, 2400, 255);
+}
+
+// The boxes this window adds fill their background as the tool window's own boxes do.
+void FrmDataBurner3::skinDiscBoxes()
+{
     for (QWidget* w : std::initializer_list<QWidget*>{chkDoNotConvertSource, chkOpenCDdrive, chkEraseTempfiles, chkISO, chkUDF, chkJOLIET}) {
         w->setPalette(chkPlaySound->palette());
         w->setBackgroundRole(chkPlaySound->backgroundRole());
         w->setAutoFillBackground(chkPlaySound->autoFillBackground());
     }
+}
 
-    cboFileName->addItems(LoadFileNameFormatList());
-    cboFileName->setCurrentIndex(cboFileName->count() > 0 ? 0 : -1);
-
+void FrmDataBurner3::wireDiscControls()
+{
     // This window's own start, abort and target-format editing.
     cmdConvert->disconnect(this);
     cmdAbort->disconnect(this);
@@ -320,9 +348,6 @@ FrmDataBurner3::FrmDataBurner3()
     connect(lblCloseCDDoor, &LinkLabel::Click, this, [this] { lblCloseCDDoor_Click(); });
     connect(lblErasetempfilesnow, &LinkLabel::Click, this, [this] { lblErasetempfilesnow_Click(); });
     connect(chkDoNotConvertSource, &QCheckBox::clicked, this, [this] { chkDoNotConvertSource_Click(); });
-
-    UseComponents(CreateAudioConverter(), CreateAudioDataBurner(), CreateBurner());
-    UpdateTargetFormatState();
 }
 
 FrmDataBurner3::~FrmDataBurner3()

@@ -131,6 +131,13 @@ protected:
     void UnloadSelf() override;
 
 private:
+    // The controls this window adds to the tool window's, and the ones it moves, hides or renames.
+    void placeStatusLine();
+    void hideDestinationControls();
+    void makeDiscSettings();
+    void makeDiscEvents();
+    void skinDiscBoxes();
+    void wireDiscControls();
     void stageLine(const QString& text);
     // The writer checks of a task's start, for either engine; false, said, when the burn would be
     // refused.

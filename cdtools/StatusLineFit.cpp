@@ -34,7 +34,7 @@ StatusLineFit::StatusLineFit(QLabel* label, const QRect& room, Grow grow)
 StatusLineFit::~StatusLineFit()
 {
     if (m_growth)
-        m_growth->Forget(this);
+        m_growth->WithdrawRequest(this);
 }
 
 bool StatusLineFit::eventFilter(QObject* watched, QEvent* event)
@@ -48,7 +48,7 @@ bool StatusLineFit::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void StatusLineFit::Covers(const QList<QWidget*>& widgets)
+void StatusLineFit::HideWhileInRoom(const QList<QWidget*>& widgets)
 {
     for (QWidget* w : widgets)
         m_covered << w;
@@ -56,7 +56,7 @@ void StatusLineFit::Covers(const QList<QWidget*>& widgets)
         fit();
 }
 
-void StatusLineFit::Yields(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept)
+void StatusLineFit::ShrinkWhileInRoom(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept)
 {
     const QRect ownPlace = widget->geometry();
     const int gap = std::max(2, m_ownPlace.top() - (ownPlace.bottom() + 1));
@@ -64,7 +64,7 @@ void StatusLineFit::Yields(QWidget* widget, std::function<void()> layOutInside, 
     place(false);
 }
 
-void StatusLineFit::Pushes(const QList<QWidget*>& widgets, int foot)
+void StatusLineFit::PushDownWhileInRoom(const QList<QWidget*>& widgets, int foot)
 {
     m_pushed.removeIf([&](const Pushed& p) { return !p.widget || widgets.contains(p.widget.data()); });
     for (QWidget* w : widgets)
@@ -73,15 +73,15 @@ void StatusLineFit::Pushes(const QList<QWidget*>& widgets, int foot)
     place(false);
 }
 
-void StatusLineFit::GrowsWindow(QWidget* window, int line)
+void StatusLineFit::GrowWindowWhenShort(QWidget* window, int line)
 {
-    m_growth = WindowGrowth::of(window);
+    m_growth = WindowGrowth::ForWindow(window);
     m_growthLine = line;
-    m_growth->Follow(this, [this] { place(true); });
+    m_growth->RunAfterEachChange(this, [this] { place(true); });
     place(false);
 }
 
-void StatusLineFit::RefitsOnShowOf(const QList<QWidget*>& widgets)
+void StatusLineFit::RefitOnShowOf(const QList<QWidget*>& widgets)
 {
     for (QWidget* w : widgets)
         w->installEventFilter(this);
@@ -152,7 +152,7 @@ void StatusLineFit::place(bool relayYielding)
     m_label->setGeometry(placedNow(m_ownPlace));
     placePushed(0);
     if (m_growth)
-        m_growth->Ask(this, m_growthLine, 0);
+        m_growth->RequestPixels(this, m_growthLine, 0);
     placeYielding(relayYielding);
 }
 
@@ -186,7 +186,7 @@ void StatusLineFit::placeInRoom(bool relayYielding)
     placePushed(std::max(0, lines.bottom() - room.bottom()));
     placeYielding(relayYielding);
     if (m_growth)
-        m_growth->Ask(this, m_growthLine, grown);
+        m_growth->RequestPixels(this, m_growthLine, grown);
 }
 
 int StatusLineFit::growthFor(int missing) const
@@ -265,16 +265,16 @@ QRect StatusLineFit::placedNow(const QRect& laidOut) const
 {
     if (!m_growth || m_label->parentWidget() != m_growth->Window())
         return laidOut;
-    return m_growth->Placed(laidOut, this);
+    return m_growth->CurrentPlaceOf(laidOut, this);
 }
 
 StatusLineFit* FitLongStatus(BatchToolWindow& window, const QList<QWidget*>& covers)
 {
     const QRect room = TwipsToPixels(BatchToolWindow::Layout::longStatusRoom);
     auto* fit = new StatusLineFit(window.lblCurrentTrack, room, StatusLineFit::Grow::Up);
-    fit->Covers(covers);
-    fit->Yields(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->LeastTabControlHeight(); });
-    fit->RefitsOnShowOf({window.TabSettings, window.TabEvents, window.TabLog});
-    fit->GrowsWindow(&window, room.bottom() + 1);
+    fit->HideWhileInRoom(covers);
+    fit->ShrinkWhileInRoom(window.cTabControl1, [w = &window] { w->PlaceTabPanels(); }, [w = &window] { return w->LeastTabControlHeight(); });
+    fit->RefitOnShowOf({window.TabSettings, window.TabEvents, window.TabLog});
+    fit->GrowWindowWhenShort(&window, room.bottom() + 1);
     return fit;
 }

@@ -14,15 +14,15 @@ class QLabel;
 class WindowGrowth;
 
 // Keeps a status label readable whole. A text that fits the label's own place stays there as
-// before; a longer one (a burn's refusal naming a drive, a file and the reason, say) is wrapped
-// at the width of `room`, a place the window keeps for it, and takes as many lines of it as it
-// needs, from the room's top down or from its bottom up; a text that fits again goes back.
-// Widgets the room would cut through are hidden meanwhile (see Covers), and a widget whose foot
-// lies in the room draws back from the lines, so nothing of it is covered (see Yields). A text
-// longer than all that can give makes the window taller (see GrowsWindow), never past the
-// height of its screen: the lines that do not fit then are cut, the whole text in the label's
-// tip. Widgets below a room that grows down may instead make way (see Pushes). The text is the
-// label's, however it is set. Lives as long as the label.
+// before; a longer one (a burn's refusal naming a drive, a file and the reason, say) is wrapped at
+// the width of `room`, a place the window keeps for it, and takes as many lines of it as it needs,
+// from the room's top down or from its bottom up; a text that fits again goes back. Widgets the
+// room would cut through are hidden meanwhile (see HideWhileInRoom), and a widget whose foot lies
+// in the room draws back from the lines, so nothing of it is covered (see ShrinkWhileInRoom). A
+// text longer than all that can give makes the window taller (see GrowWindowWhenShort), never past
+// the height of its screen: the lines that do not fit then are cut, the whole text in the label's
+// tip. Widgets below a room that grows down may instead make way (see PushDownWhileInRoom). The
+// text is the label's, however it is set. Lives as long as the label.
 class StatusLineFit final : public QObject {
 public:
     enum class Grow { Down, Up };
@@ -31,28 +31,29 @@ public:
     ~StatusLineFit() override;
 
     // Widgets that lie in the room: hidden while the label is there, shown again when it leaves.
-    void Covers(const QList<QWidget*>& widgets);
+    void HideWhileInRoom(const QList<QWidget*>& widgets);
     // A widget above the label's own place whose lower part lies in a room that grows up: while
     // the label takes lines of the room, the widget's foot moves up to stay as far above the
     // lines as it is above the label's own place (its top and width stay), and `layOutInside`
     // then lays out what it holds; it goes back when the label does. `heightKept`, when given,
     // is the height in pixels the widget keeps whatever the label needs (what it shows now, whole).
-    void Yields(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept = {});
+    void ShrinkWhileInRoom(QWidget* widget, std::function<void()> layOutInside, std::function<int()> heightKept = {});
     // Widgets of the label's parent just below a room that grows down: while the label's lines
     // reach past the room's foot, they move down as far (their sizes kept), so nothing of them is
     // hidden or covered, and the lines may reach as far below them as `foot` (the parent's pixels
     // as laid out) leaves free before the window grows. They go back when the label does. A
     // widget given again (or a new one) is taken at the place it has now; one that went is let go.
-    void Pushes(const QList<QWidget*>& widgets, int foot);
-    // Where the room (with what Yields gives) is too short for the text, the window grows by
-    // the lines missing, at `line` (the window's pixels as first laid out; for a room that grows
-    // up, its foot): what lies below the line moves down, what the line crosses grows taller.
+    void PushDownWhileInRoom(const QList<QWidget*>& widgets, int foot);
+    // Where the room (with what ShrinkWhileInRoom gives) is too short for the text, the window
+    // grows by the lines missing, at `line` (the window's pixels as first laid out; for a room
+    // that grows up, its foot): what lies below the line moves down, what the line crosses grows
+    // taller.
     // The window is given back its height when the text fits again. The room is then taken as it
     // is given, not cut at the edge of the label's parent.
-    void GrowsWindow(QWidget* window, int line);
-    // Widgets whose showing changes what Yields keeps (the pages of a tab control): the label is
-    // placed anew when one is shown.
-    void RefitsOnShowOf(const QList<QWidget*>& widgets);
+    void GrowWindowWhenShort(QWidget* window, int line);
+    // Widgets whose showing changes what ShrinkWhileInRoom keeps (the pages of a tab control): the
+    // label is placed anew when one is shown.
+    void RefitOnShowOf(const QList<QWidget*>& widgets);
 
     // Places a text set just now at once, before the label is next drawn.
     void refit();

@@ -11,7 +11,7 @@
 
 WindowGrowth::WindowGrowth(QWidget* window) : QObject(window), m_window(window) {}
 
-WindowGrowth* WindowGrowth::of(QWidget* window)
+WindowGrowth* WindowGrowth::ForWindow(QWidget* window)
 {
     static const char* const kProperty = "qm_windowGrowth";
     if (auto* known = qobject_cast<QObject*>(window->property(kProperty).value<QObject*>()))
@@ -21,12 +21,12 @@ WindowGrowth* WindowGrowth::of(QWidget* window)
     return growth;
 }
 
-void WindowGrowth::Follow(QObject* asker, std::function<void()> placeAgain)
+void WindowGrowth::RunAfterEachChange(QObject* asker, std::function<void()> placeAgain)
 {
     m_followers << Follower{asker, std::move(placeAgain)};
 }
 
-void WindowGrowth::Ask(const QObject* asker, int line, int pixels)
+void WindowGrowth::RequestPixels(const QObject* asker, int line, int pixels)
 {
     const Asking was = m_asks.value(asker);
     if (was.pixels == pixels && (pixels == 0 || was.line == line))
@@ -42,7 +42,7 @@ void WindowGrowth::Ask(const QObject* asker, int line, int pixels)
     settle();
 }
 
-void WindowGrowth::Forget(const QObject* asker)
+void WindowGrowth::WithdrawRequest(const QObject* asker)
 {
     if (m_asks.remove(asker) > 0)
         QTimer::singleShot(0, this, [this] { settle(); });
@@ -57,7 +57,7 @@ int WindowGrowth::movedLine(int y, const QObject* leftOut) const
     return moved;
 }
 
-QRect WindowGrowth::Placed(const QRect& laidOut, const QObject* leftOut) const
+QRect WindowGrowth::CurrentPlaceOf(const QRect& laidOut, const QObject* leftOut) const
 {
     return QRect(QPoint(laidOut.left(), movedLine(laidOut.top(), leftOut)),
                  QPoint(laidOut.right(), movedLine(laidOut.bottom() + 1, leftOut) - 1));
@@ -107,7 +107,7 @@ void WindowGrowth::layOutOnce()
     if (!m_laidOut.isEmpty()) {
         for (const auto& [widget, laidOut] : std::as_const(m_laidOut))
             if (widget)
-                widget->setGeometry(Placed(laidOut));
+                widget->setGeometry(CurrentPlaceOf(laidOut));
         m_window->setFixedSize(m_laidOutSize.width(), m_laidOutSize.height() + total);
         keepButtonsOnScreen();
     }

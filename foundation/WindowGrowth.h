@@ -20,20 +20,21 @@ class QWidget;
 // area, the window moves up so that its buttons stay on it. One per window; GUI thread.
 class WindowGrowth final : public QObject {
 public:
-    static WindowGrowth* of(QWidget* window);
+    // The window's one growth, made at the first call.
+    static WindowGrowth* ForWindow(QWidget* window);
 
     QWidget* Window() const { return m_window; }
     // `placeAgain` runs after every change of the window's growth, so that `asker` places its
     // own widgets anew (and may ask again). Kept as long as `asker` lives.
-    void Follow(QObject* asker, std::function<void()> placeAgain);
+    void RunAfterEachChange(QObject* asker, std::function<void()> placeAgain);
     // Pixels asked by `asker` at `line` (the window's pixels as first laid out), 0 for none.
-    void Ask(const QObject* asker, int line, int pixels);
+    void RequestPixels(const QObject* asker, int line, int pixels);
     // Drops what `asker` asked. The window is laid out anew only once events are handled again:
     // while the window itself goes, its widgets are not to be placed any more.
-    void Forget(const QObject* asker);
+    void WithdrawRequest(const QObject* asker);
 
     // A rectangle of the window as first laid out, where it lies now, `leftOut`'s ask left out.
-    QRect Placed(const QRect& laidOut, const QObject* leftOut = nullptr) const;
+    QRect CurrentPlaceOf(const QRect& laidOut, const QObject* leftOut = nullptr) const;
     // The most pixels `asker` may ask: what keeps the window, frame and all, within the height
     // of its screen's free area beside what the others ask.
     int GrowthLeftOnScreen(const QObject* asker) const;

@@ -90,6 +90,20 @@ QLineEdit* textBox(const char* name, QWidget* parent, int left, int top, int wid
 
 FrmItem::FrmItem()
 {
+    setUpWindow();
+    makeTitleStrip();
+    makeTabs();
+    makeInformationPage();
+    makeRangePage();
+    makeTagsPage();
+    makeButtons();
+    cAudioConverter1 = CreateAudioConverter();
+    wireControls();
+    Form_Load();
+}
+
+void FrmItem::setUpWindow()
+{
     setObjectName(QStringLiteral("g_frmItem"));
     setWindowTitle(QStringLiteral("Item Properties"));
     setModal(true);
@@ -97,7 +111,10 @@ FrmItem::FrmItem()
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPointSizeF(8.25);
     setFont(tahoma);
+}
 
+void FrmItem::makeTitleStrip()
+{
     picTitle = new QFrame(this);
     PlaceTw(picTitle, 240, 120, 6735, 375);
     lblTitle = new QLabel(QStringLiteral("App Name"), picTitle);
@@ -105,7 +122,10 @@ FrmItem::FrmItem()
     QFont bold = lblTitle->font();
     bold.setBold(true);
     lblTitle->setFont(bold);
+}
 
+void FrmItem::makeTabs()
+{
     cTabControl1 = new cTabControl(this);
     PlaceTw(cTabControl1, 240, 600, 6615, 4455);
     TabInfo = new QWidget(this);
@@ -114,8 +134,11 @@ FrmItem::FrmItem()
     TabRange->setObjectName(QStringLiteral("TabRange"));
     TabTags = new QWidget(this);
     TabTags->setObjectName(QStringLiteral("TabTags"));
+}
 
-    // Page "Item Information": a name, a dash and the value on each line.
+// Page "Item Information": a name, a dash and the value on each line.
+void FrmItem::makeInformationPage()
+{
     const char* const names[] = {"Item Name", "File Name", "Location", "Total Time", "Total Size",
                                  "Created",   "Format",    "Samples",  "Bitrate",    "Channels"};
     for (int i = 0; i < 10; ++i) {
@@ -137,8 +160,11 @@ FrmItem::FrmItem()
     lblFileState = label(QString(), TabInfo, 2160, 2880 + 30, 3975);
     lblFileState->setObjectName(QStringLiteral("lblFileState"));
     setForeColor(lblFileState, QColor(176, 0, 0));
+}
 
-    // Page "Range To Process".
+// Page "Range To Process".
+void FrmItem::makeRangePage()
+{
     ptnAllFile = new QRadioButton(QStringLiteral("Process all the file range"), TabRange);
     PlaceTw(ptnAllFile, 600, 480, 4500, 315);
     ptnConvertByTime = new QRadioButton(QStringLiteral("Process range by time"), TabRange);
@@ -165,8 +191,11 @@ FrmItem::FrmItem()
     lblRangeNote->setWordWrap(true);
     PlaceTw(lblRangeNote, 840, 2400, 5400, 780);
     setForeColor(lblRangeNote, QColor(176, 0, 0));
+}
 
-    // Page "Destination ID3 Tags".
+// Page "Destination ID3 Tags".
+void FrmItem::makeTagsPage()
+{
     label(QStringLiteral("Artist:"), TabTags, 600, 240);
     txtTagArtist = textBox("txtTagArtist", TabTags, 600, 480, 5130);
     label(QStringLiteral("Song:"), TabTags, 600, 840);
@@ -189,7 +218,10 @@ FrmItem::FrmItem()
     PlaceTw(lblID3TagParameters, 4920, 240, 1200, 255);
     lblDefaultID3Tags = new LinkLabel(QStringLiteral("Default ID3 Tags Options..."), TabTags, true);
     PlaceTw(lblDefaultID3Tags, 600, 3720, 3000, 255);
+}
 
+void FrmItem::makeButtons()
+{
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     PlaceTw(cmdOk, 360, 5280, 1335, 375);
     cmdApply = new QPushButton(QStringLiteral("Apply"), this);
@@ -204,9 +236,10 @@ FrmItem::FrmItem()
     PlaceTw(cmdNext, 6240, 5280, 495, 375);
     for (QPushButton* b : {cmdOk, cmdApply, cmdExit, cmdBack, cmdNext, cmdGoTSoStart, cmdGoToEnd})
         b->setAutoDefault(false);
+}
 
-    cAudioConverter1 = CreateAudioConverter();
-
+void FrmItem::wireControls()
+{
     connect(cTabControl1, &cTabControl::TabClick, this, [this](int) { cTabControl1_TabClick(); });
     connect(cmdOk, &QPushButton::clicked, this, &FrmItem::cmdOk_Click);
     connect(cmdApply, &QPushButton::clicked, this, &FrmItem::cmdApply_Click);
@@ -230,7 +263,6 @@ FrmItem::FrmItem()
     connect(lblID3TagParameters, &LinkLabel::Click, this, &FrmItem::lblID3TagParameters_Click);
     connect(lblDefaultID3Tags, &LinkLabel::Click, this, &FrmItem::lblDefaultID3Tags_Click);
 
-    Form_Load();
 }
 
 FrmItem::~FrmItem()

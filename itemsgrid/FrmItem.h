@@ -115,6 +115,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's controls, made in the order of the design (which is the tab order).
+    void setUpWindow();
+    void makeTitleStrip();
+    void makeTabs();
+    void makeInformationPage();
+    void makeRangePage();
+    void makeTagsPage();
+    void makeButtons();
+    void wireControls();
     void HideTabPanels();
     void GoToRow(long row);
     void EnableRangeControls();

@@ -216,11 +216,31 @@ FrmMain::~FrmMain() { Form_Terminate(); }
 
 void FrmMain::buildControls()
 {
+    loadImageLists();
+    makeTitleStrip();
+    makeTopToolbar();
+    makeListsTree();
+    makeListTitle();
+    makeGrids();
+    makePlayer();
+    makeListAndRecorderToolbars();
+    makeStatusBar();
+    makeComponents();
+    makeTimers();
+    makePreviewStrip();
+    wireEvents();
+}
+
+void FrmMain::loadImageLists()
+{
     FillMenuImages(imgMenu);
     FillGridImages(imgGrid);
     FillPlayerImages(imgPlayer);
     FillGeneralImages(imgGeneral);
+}
 
+void FrmMain::makeTitleStrip()
+{
     picMain = new QWidget(this);
     picMain->setObjectName(QStringLiteral("picMain"));
     setCentralWidget(picMain);
@@ -235,12 +255,18 @@ void FrmMain::buildControls()
     titleLayout->setContentsMargins(10, 0, 10, 0);
     titleLayout->addWidget(lblTitle);
     picTitle->setAutoFillBackground(true);
+}
 
+void FrmMain::makeTopToolbar()
+{
     cToolbarHost1 = makeFrame(picMain, "cToolbarHost1");
     tlbrTop = new cToolbar(cToolbarHost1);
     picToolBarJPGPicHolder = new QLabel(cToolbarHost1);
     picToolBarJPGPicHolder->hide();
+}
 
+void FrmMain::makeListsTree()
+{
     picTitleProject = makeFrame(picMain, "picTitleProject");
     lblProjects = new QLabel(QStringLiteral("Items Lists"), picTitleProject);
     cTreeView1 = new cTreeView(picMain);
@@ -249,7 +275,11 @@ void FrmMain::buildControls()
     tlbrProjects = new cToolbar(tlbrProjectsHost);
     picResizer = makeFrame(picMain, "picResizer");
     picResizer->setCursor(Qt::SplitHCursor);
+    picResizer->installEventFilter(this);
+}
 
+void FrmMain::makeListTitle()
+{
     picTitleList = makeFrame(picMain, "picTitleList");
     lblListName = new QLabel(picTitleList);
     QFont listFont = lblListName->font();
@@ -259,32 +289,40 @@ void FrmMain::buildControls()
     listTitleLayout->setContentsMargins(6, 0, 6, 0);
     listTitleLayout->addWidget(lblListName);
     lblListName->installEventFilter(this);
+}
 
+void FrmMain::makeGrids()
+{
     cGrid1 = new cGrid(picMain);
     cGrid1->setObjectName(QStringLiteral("cGrid1"));
+    makeEmptyListMessage();
+    cGridInfo = new cGrid(picMain);
+    cGridInfo->setObjectName(QStringLiteral("cGridInfo"));
+}
+
+void FrmMain::makeEmptyListMessage()
+{
     picEmptyMsg = makeFrame(picMain, "picEmptyMsg");
     lblEmptylist = new QLabel(QStringLiteral("The items list is empty."), picEmptyMsg);
     lblAddorDrag = new QLabel(QStringLiteral("Add files, or drag them here from a file manager."), picEmptyMsg);
-    {
-        auto* l = new QVBoxLayout(picEmptyMsg);
-        l->setContentsMargins(4, 2, 4, 2);
-        QFont f = lblEmptylist->font();
-        f.setBold(true);
-        lblEmptylist->setFont(f);
-        lblEmptylist->setAlignment(Qt::AlignCenter);
-        lblAddorDrag->setAlignment(Qt::AlignCenter);
-        QPalette p = lblAddorDrag->palette();
-        p.setColor(QPalette::WindowText, QColor(96, 104, 116));
-        lblAddorDrag->setPalette(p);
-        l->addWidget(lblEmptylist);
-        l->addWidget(lblAddorDrag);
-    }
+    auto* l = new QVBoxLayout(picEmptyMsg);
+    l->setContentsMargins(4, 2, 4, 2);
+    QFont f = lblEmptylist->font();
+    f.setBold(true);
+    lblEmptylist->setFont(f);
+    lblEmptylist->setAlignment(Qt::AlignCenter);
+    lblAddorDrag->setAlignment(Qt::AlignCenter);
+    QPalette p = lblAddorDrag->palette();
+    p.setColor(QPalette::WindowText, QColor(96, 104, 116));
+    lblAddorDrag->setPalette(p);
+    l->addWidget(lblEmptylist);
+    l->addWidget(lblAddorDrag);
     picEmptyMsg->hide();
     picEmptyMsg->installEventFilter(this);
+}
 
-    cGridInfo = new cGrid(picMain);
-    cGridInfo->setObjectName(QStringLiteral("cGridInfo"));
-
+void FrmMain::makePlayer()
+{
     picPlayer = makeFrame(picMain, "picPlayer");
     picPlayer->setFrameShape(QFrame::StyledPanel);
     cAudioGraphAmp = new cAudioGraph(cAudioGraph::Amplitude, picPlayer);
@@ -298,32 +336,39 @@ void FrmMain::buildControls()
     lblCurrentPositionSec->setObjectName(QStringLiteral("lblCurrentPositionSec"));
     lbTotalLengthSec = new QLabel(QStringLiteral("0:00:00"), picPlayTime);
     lbTotalLengthSec->setObjectName(QStringLiteral("lbTotalLengthSec"));
-    {
-        auto* l = new QHBoxLayout(picPlayTime);
-        l->setContentsMargins(0, 0, 4, 0);
-        l->setSpacing(4);
-        l->addStretch(1);
-        l->addWidget(lblCurrentPositionSec);
-        l->addWidget(new QLabel(QStringLiteral("/"), picPlayTime));
-        l->addWidget(lbTotalLengthSec);
-    }
+    auto* l = new QHBoxLayout(picPlayTime);
+    l->setContentsMargins(0, 0, 4, 0);
+    l->setSpacing(4);
+    l->addStretch(1);
+    l->addWidget(lblCurrentPositionSec);
+    l->addWidget(new QLabel(QStringLiteral("/"), picPlayTime));
+    l->addWidget(lbTotalLengthSec);
     cToolbarHostPlayer = makeFrame(picPlayer, "cToolbarHostPlayer");
     tlbrPlayButtons = new cToolbar(cToolbarHostPlayer);
+}
 
+void FrmMain::makeListAndRecorderToolbars()
+{
     picList = makeFrame(picMain, "picList");
     rbrList = makeFrame(picList, "rbrList");
     tlbrList = new cToolbar(rbrList);
     froControl = makeFrame(picMain, "froControl");
     cToolbarHostRecorder = makeFrame(froControl, "cToolbarHostRecorder");
     tlbrRecorder = new cToolbar(cToolbarHostRecorder);
+}
 
+void FrmMain::makeStatusBar()
+{
     cStatusBar1 = new cStatusBar(this);
     setStatusBar(cStatusBar1);
     prgStatus = new QProgressBar(cStatusBar1);
     prgStatus->setMaximumWidth(160);
     prgStatus->setTextVisible(false);
     prgStatus->hide();
+}
 
+void FrmMain::makeComponents()
+{
     cSysTray1 = new cSysTray(this);
     cPlayer1 = CreatePlayer();
     cAudioConverter1 = CreateAudioConverter();
@@ -338,7 +383,10 @@ void FrmMain::buildControls()
         if (!m_heldCommands.empty())
             QTimer::singleShot(0, this, &FrmMain::runHeldCommands);
     });
-    picResizer->installEventFilter(this);
+}
+
+void FrmMain::makeTimers()
+{
     tmrCDs = new QTimer(this);
     tmrCDs->setInterval(5000);
     tmrRemove = new QTimer(this);
@@ -350,12 +398,19 @@ void FrmMain::buildControls()
     tmrPlayer->setInterval(200);
     tmSlider->setInterval(200);
     tmrAudioData->setInterval(100);
+}
+
+void FrmMain::makePreviewStrip()
+{
     m_stripTimers[0] = std::make_unique<QtStripTimer>(tmrPlayer);
     m_stripTimers[1] = std::make_unique<QtStripTimer>(tmSlider);
     m_stripTimers[2] = std::make_unique<QtStripTimer>(tmrAudioData);
     m_stripHost = std::make_unique<MainStripHost>(*this);
     m_strip = std::make_unique<PreviewStrip>(*cPlayer1, *m_stripHost, *m_stripTimers[0], *m_stripTimers[1], *m_stripTimers[2]);
+}
 
+void FrmMain::wireEvents()
+{
     connect(tlbrTop, &cToolbar::ButtonClick, this, &FrmMain::tlbrTop_ButtonClick);
     connect(tlbrTop, &cToolbar::ButtonDropDown, this, &FrmMain::tlbrTop_ButtonDropDown);
     connect(tlbrProjects, &cToolbar::ButtonClick, this, &FrmMain::tlbrProjects_ButtonClick);

@@ -324,7 +324,22 @@ private:
     bool cmdSupport(long item);
     bool cmdOpenDefaultPlayer(long item);
 
+    // The window's controls, parts and timers, made in the order of the design.
     void buildControls();
+    void loadImageLists();
+    void makeTitleStrip();
+    void makeTopToolbar();
+    void makeListsTree();
+    void makeListTitle();
+    void makeGrids();
+    void makeEmptyListMessage();
+    void makePlayer();
+    void makeListAndRecorderToolbars();
+    void makeStatusBar();
+    void makeComponents();
+    void makeTimers();
+    void makePreviewStrip();
+    void wireEvents();
     void runHeldCommands();
     bool m_runningHeld = false;
     void runPendingRemoval();

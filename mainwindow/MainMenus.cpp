@@ -22,20 +22,21 @@ struct Adder {
 
 const QString kFile4 = QStringLiteral("mnuFile(4)");
 
-}  // namespace
+QString S(const char* s) { return QString::fromLatin1(s); }
 
-void BuildMainMenus(cPopupMenu& menu)
+// The menu bar's groups.
+void addFileMenu(Adder& a)
 {
-    Adder a{menu};
-    const auto S = [](const char* s) { return QString::fromLatin1(s); };
-
     const long file = a.add(S("File"), 0, -1, S("mnuFileTop"));
     a.add(S("Remove"), file, 4, S("Remove"));
     a.sep(file, kFile4);
     a.add(S("Exit"), file, -1, S("Exit"));
+}
 
-    a.add(S("Edit"), 0, -1, S("mnuEditTop"));
+void addEditEntry(Adder& a) { a.add(S("Edit"), 0, -1, S("mnuEditTop")); }
 
+void addToolsMenu(Adder& a)
+{
     const long tools = a.add(S("Tools"), 0, -1, S("Tools"));
     if (on(g_lAppIncConverter) || on(g_lAppIncACMConverter))
         a.sep(tools, kFile4);
@@ -80,9 +81,12 @@ void BuildMainMenus(cPopupMenu& menu)
     a.add(S("Master Volume"), tools, 79, S("Master Volume"));
     a.sep(tools, kFile4);
     a.add(S("Notes"), tools, 8, S("Notes"));
+}
 
-    a.add(S("Options"), 0, -1, S("mnuOptionsTop"));
+void addOptionsEntry(Adder& a) { a.add(S("Options"), 0, -1, S("mnuOptionsTop")); }
 
+void addModeMenu(Adder& a)
+{
     const long mode = a.add(S("Mode"), 0, -1, S("Mode"));
     a.add(S("Transparent"), mode, 11, S("Transparent"));
     a.add(S("On Top"), mode, 53, S("On Top"));
@@ -91,7 +95,11 @@ void BuildMainMenus(cPopupMenu& menu)
     a.add(S("Go to SysTray"), mode, 77, S("GoSysTray"));
     a.sep(mode, kFile4);
     a.add(S("Exit"), mode, 78, S("Exit"));
+}
 
+// The groups only ever shown as pop-ups.
+void addOptionsPopup(Adder& a)
+{
     const long options = a.add(S("Options"), 0, -1, S("Options"));
     a.add(S("General") + QString(21, QLatin1Char(' ')), options, 9, S("General"));
     a.sep(options, S("Options Line1"));
@@ -102,24 +110,36 @@ void BuildMainMenus(cPopupMenu& menu)
     a.sep(options, S("Options Line2"));
     a.add(S("Advanced"), options, 59, S("Advanced"));
     a.hideGroup(S("Options"));
+}
 
+void addHelpPopup(Adder& a)
+{
     const long help = a.add(S("Help"), 0, -1, S("Help"));
     a.add(S("Help Topics") + QString(5, QLatin1Char(' ')), help, 12, S("HelpTopic"));
     a.add(S("Support"), help, -1, S("Support"));
     a.sep(help, kFile4);
     a.add(S("About"), help, 22, S("About"));
     a.hideGroup(S("Help"));
+}
 
+void addTrayPopup(Adder& a)
+{
     const long tray = a.add(S("mnuSysTry"), 0, -1, S("mnuSysTry"));
     a.add(S("Exit") + QString(22, QLatin1Char(' ')), tray, 27, S("RC Exit"));
     a.sep(tray, S("st1"));
     a.add(S("Hide"), tray, -1, S("RC Open"));
     a.hideGroup(S("mnuSysTry"));
+}
 
+void addPlayerPopup(Adder& a)
+{
     const long player = a.add(S("Player"), 0, -1, S("Player"));
     a.add(S("System Player"), player, 38, S("Open Default Player"));
     a.hideGroup(S("Player"));
+}
 
+void addListsPopup(Adder& a)
+{
     const long lists = a.add(S("mnuProjects"), 0, -1, S("mnuProjects"));
     a.add(S("New Items List"), lists, 48, S("New Items List"));
     a.add(S("Rename Items List"), lists, 49, S("Rename Items List"));
@@ -128,7 +148,10 @@ void BuildMainMenus(cPopupMenu& menu)
     a.add(S("Items List Properties"), lists, 51, S("Items List Properties"));
     a.add(S("Open Destination Folder"), lists, 4, S("Open Destination Folder"));
     a.hideGroup(S("mnuProjects"));
+}
 
+void addItemsPopup(Adder& a)
+{
     const long items = a.add(S("mnuFilesList"), 0, -1, S("mnuFilesList"));
     a.add(S("Mark/Unmark All"), items, 74, S("MarkUnmark All"));
     a.sep(items, S("st1"));
@@ -153,12 +176,34 @@ void BuildMainMenus(cPopupMenu& menu)
         a.add(S("FreeDB"), items, 22, S("FreeDB"));
     }
     a.hideGroup(S("mnuFilesList"));
+}
 
+void addAddPopup(Adder& a)
+{
     const long add = a.add(S("mnuAdd"), 0, -1, S("mnuAdd"));
     a.add(S("Add Files"), add, 39, S("Add Files"));
     a.sep(add, S("st1"));
     a.add(S("Add Directories"), add, 4, S("Add Directories"));
     a.hideGroup(S("mnuAdd"));
+}
+
+}  // namespace
+
+void BuildMainMenus(cPopupMenu& menu)
+{
+    Adder a{menu};
+    addFileMenu(a);
+    addEditEntry(a);
+    addToolsMenu(a);
+    addOptionsEntry(a);
+    addModeMenu(a);
+    addOptionsPopup(a);
+    addHelpPopup(a);
+    addTrayPopup(a);
+    addPlayerPopup(a);
+    addListsPopup(a);
+    addItemsPopup(a);
+    addAddPopup(a);
 }
 
 namespace {

@@ -10,8 +10,6 @@
 #include "mainwindow/cStatusBar.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
 #include "recording/RecordingUi.h"
 #include "settings/ProgramOptions.h"
 #include "settings/controls/ColorSwatch.h"
@@ -40,6 +38,8 @@ namespace {
 // Client area 492 by 495 pixels.
 constexpr int kWidth = 492 * 15;
 constexpr int kHeight = 495 * 15;
+// The four buttons across the recorder's and the player's box.
+constexpr int kBoxButtonWidth = (kWidth - 240 - 5 * 120) / 4;
 
 QLabel* caption(const QString& text, QWidget* parent, int left, int top, int width)
 {
@@ -82,7 +82,20 @@ cWave::WaveFormatEx RecorderWaveFormat(const QString& bits, const QString& rate,
 FrmMicRecorder::FrmMicRecorder()
 {
     recording::SetUpFixedWindow(this, QStringLiteral("Audio Recorder"), kWidth, kHeight, &picTitle, &lblTitle);
+    makeDeviceAndFile();
+    makeFormatLists();
+    makeHiddenControls();
+    makeRecorderBox();
+    makePlayerBox();
+    makeButtonsAndStatusBar();
+    makeTimers();
+    makeRecorderComponent();
+    wireControls();
+    Form_Load();
+}
 
+void FrmMicRecorder::makeDeviceAndFile()
+{
     caption(QStringLiteral("Devices:"), this, 120, 600, 3000);
     cboDevices = list(this, 120, 840, kWidth - 240, {});
     caption(QStringLiteral("Destination Wave File:"), this, 120, 1260, 3000);
@@ -90,7 +103,10 @@ FrmMicRecorder::FrmMicRecorder()
     PlaceTw(txtAudioFile, 120, 1500, kWidth - 840, 315);
     cmdPath = new QPushButton(QStringLiteral("..."), this);
     PlaceTw(cmdPath, kWidth - 660, 1500, 540, 315);
+}
 
+void FrmMicRecorder::makeFormatLists()
+{
     caption(QStringLiteral("Bits per sample:"), this, 120, 1920, 2220);
     cboBitPerSample = list(this, 120, 2160, 2220, {QStringLiteral("8"), QStringLiteral("16")});
     caption(QStringLiteral("Samples per second:"), this, 2520, 1920, 2220);
@@ -98,8 +114,11 @@ FrmMicRecorder::FrmMicRecorder()
                             {QStringLiteral("8000"), QStringLiteral("11025"), QStringLiteral("22050"), QStringLiteral("44100")});
     caption(QStringLiteral("Channels:"), this, 4920, 1920, 2340);
     cboChannels = list(this, 4920, 2160, kWidth - 5040, {QStringLiteral("Mono"), QStringLiteral("Stereo")});
+}
 
-    // Stored hidden; nothing shows them.
+// Stored hidden; nothing shows them.
+void FrmMicRecorder::makeHiddenControls()
+{
     chkMeterIn = new QCheckBox(QStringLiteral("Display meter"), this);
     chkPreScreen = new QCheckBox(
         QStringLiteral("Play the recorded audio buffers to a diferent sound device (for pre-screen)"), this);
@@ -108,10 +127,13 @@ FrmMicRecorder::FrmMicRecorder()
     for (QWidget* w : {static_cast<QWidget*>(chkMeterIn), static_cast<QWidget*>(chkPreScreen),
                        static_cast<QWidget*>(chkCutSilence), static_cast<QWidget*>(cmdFileDetails)})
         w->setVisible(false);
+}
 
+void FrmMicRecorder::makeRecorderBox()
+{
     fraRecorder = new QGroupBox(QStringLiteral("Recorder:"), this);
     PlaceTw(fraRecorder, 120, 2640, kWidth - 240, 1500);
-    const int bw = (kWidth - 240 - 5 * 120) / 4;
+    constexpr int bw = kBoxButtonWidth;
     cmdRecord = button(QStringLiteral("Record"), fraRecorder, 120, 300, bw);
     cmdStopRec = button(QStringLiteral("Stop"), fraRecorder, 240 + bw, 300, bw);
     cmdPauseIn = button(QStringLiteral("Pause Record"), fraRecorder, 360 + 2 * bw, 300, bw);
@@ -122,9 +144,13 @@ FrmMicRecorder::FrmMicRecorder()
     lblRecTime = new QLabel(QStringLiteral("0:00:00"), fraRecorder);
     lblRecTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PlaceTw(lblRecTime, kWidth - 240 - 1320, 900, 1200, 255);
+}
 
+void FrmMicRecorder::makePlayerBox()
+{
     fraPlayer = new QGroupBox(QStringLiteral("Player:"), this);
     PlaceTw(fraPlayer, 120, 4260, kWidth - 240, 1500);
+    constexpr int bw = kBoxButtonWidth;
     cmdPlay = button(QStringLiteral("Play"), fraPlayer, 120, 300, bw);
     cmdStop = button(QStringLiteral("Stop"), fraPlayer, 240 + bw, 300, bw);
     cmdPauseOut = button(QStringLiteral("Pause Play"), fraPlayer, 360 + 2 * bw, 300, bw);
@@ -137,7 +163,10 @@ FrmMicRecorder::FrmMicRecorder()
     lbTotalLengthSec = new QLabel(QStringLiteral("0:00:00"), fraPlayer);
     lbTotalLengthSec->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PlaceTw(lbTotalLengthSec, kWidth - 240 - 1020, 900, 900, 255);
+}
 
+void FrmMicRecorder::makeButtonsAndStatusBar()
+{
     cmdAdd = button(QStringLiteral("Add"), this, kWidth - 2880, 5940, 1320);
     cmdExit = button(QStringLiteral("Exit"), this, kWidth - 1440, 5940, 1320);
     cStatusBar1 = new cStatusBar(this);
@@ -146,17 +175,27 @@ FrmMicRecorder::FrmMicRecorder()
     txtResults = new QPlainTextEdit(this);
     txtResults->setReadOnly(true);
     PlaceTw(txtResults, 120, kHeight + 120, kWidth - 240, 1800);
+}
 
+void FrmMicRecorder::makeTimers()
+{
     tmrRec = new QTimer(this);
     tmrRec->setInterval(1000);
     tmSlider = new QTimer(this);
     tmSlider->setInterval(100);
+}
 
+void FrmMicRecorder::makeRecorderComponent()
+{
     cWave1 = componentFactory ? componentFactory() : CreateWave();
     connect(cWave1.get(), &cWave::DonePlay, this, [this] { cWave1_DonePlay(); });
     connect(cWave1.get(), &cWave::DoneRecord, this, [this] { cWave1_DoneRecord(); });
     connect(cWave1.get(), &cWave::MeterLevel, this, [this](int level) { cWave1_MeterLevel(level); });
     connect(cWave1.get(), &cWave::DevicesChanged, this, [this] { FillDevices(); });
+}
+
+void FrmMicRecorder::wireControls()
+{
     connect(cboDevices, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
@@ -180,7 +219,6 @@ FrmMicRecorder::FrmMicRecorder()
     connect(cmdPath, &QPushButton::clicked, this, [this] { cmdPath_Click(); });
     connect(cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
-    Form_Load();
 }
 
 FrmMicRecorder::~FrmMicRecorder() = default;
@@ -577,11 +615,6 @@ void FrmMicRecorder::cWave1_DoneRecord()
 }
 
 void FrmMicRecorder::cWave1_MeterLevel(int level) { prgMeter->Value(level); }
-
-void FrmMicRecorder::ShowHelpTopic()
-{
-    platform::shell().open(platform::programFolder() + QStringLiteral("/Help.html"));
-}
 
 void FrmMicRecorder::Form_Unload()
 {

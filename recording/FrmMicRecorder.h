@@ -109,6 +109,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's controls and parts, made in the order of the design (which is the tab order).
+    void makeDeviceAndFile();
+    void makeFormatLists();
+    void makeHiddenControls();
+    void makeRecorderBox();
+    void makePlayerBox();
+    void makeButtonsAndStatusBar();
+    void makeTimers();
+    void makeRecorderComponent();
+    void wireControls();
     void Log(const QString& message);
     // Fills the device list from the component's inputs as they are now, keeping the input the
     // user chose selected where it still is (none selected when it is gone).
@@ -119,7 +129,6 @@ private:
     // with a log line each, and names them to the user in a message box; `recordingTo` is the
     // file about to be recorded, whose folder is looked at.
     void RecoverTakes(const QString& recordingTo);
-    void ShowHelpTopic();
     // Runs `f` once the window is on the screen where the desktop put it, so that a box it
     // opens is centred over it; at once (queued) when it is already.
     void WhenOnScreen(std::function<void()> f);

@@ -116,25 +116,47 @@ QList<QWidget*> FrmAudioProp::panels() const { return {froToWAV, froToACM, froTo
 
 void FrmAudioProp::buildControls()
 {
+    setUpWindow();
+    makeTitleStrip();
+    makeTabsAndPanels();
+    makeWavPanel();
+    makeAcmPanel();
+    makeMp3Panel();
+    makeWmaPanel();
+    makeOggPanel();
+    makeApePanel();
+    makeButtons();
+    makeConverter();
+    wireControls();
+}
+
+void FrmAudioProp::setUpWindow()
+{
     setWindowTitle(QStringLiteral("Audio Format"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     setFont(font);
     setFixedSize(TwipsToPixels(7800), TwipsToPixels(5730));
+}
 
+void FrmAudioProp::makeTitleStrip()
+{
     picTitle = new QWidget(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
     PlaceTw(picTitle, 240, 120, 7335, 375);
     lblTitle = new QLabel(picTitle);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont bold = font;
+    QFont bold = font();
     bold.setBold(true);
     lblTitle->setFont(bold);
     MoveTw(lblTitle, 240, 80);
     lblFormatDesc = new QLabel(picTitle);
     lblFormatDesc->setObjectName(QStringLiteral("lblFormatDesc"));
+}
 
+void FrmAudioProp::makeTabsAndPanels()
+{
     cTabControl1 = new cTabControl(this);
     cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
     PlaceTw(cTabControl1, 240, 720, 7335, 4215);
@@ -153,16 +175,20 @@ void FrmAudioProp::buildControls()
     froToWMA = panel("froToWMA");
     froToOGG = panel("froToOGG");
     froToAPE = panel("froToAPE");
+}
 
-    // WAV
+void FrmAudioProp::makeWavPanel()
+{
     label(froToWAV, QStringLiteral("Samples:"), 480, 480);
     cboSamplesWAV = list(froToWAV, "cboSamplesWAV", 480, 720, 6015, WavSampleEntries());
     label(froToWAV, QStringLiteral("Bitrate:"), 480, 1320);
     cboBitrateWAV = list(froToWAV, "cboBitrateWAV", 480, 1560, 6015);
     label(froToWAV, QStringLiteral("Channels:"), 480, 2160);
     cboChannelsWAV = list(froToWAV, "cboChannelsWAV", 480, 2400, 6015, WavChannelEntries());
+}
 
-    // ACM
+void FrmAudioProp::makeAcmPanel()
+{
     chkBestAccordToSource = check(froToACM, "chkBestAccordToSource",
                                   QStringLiteral("Get recommended codecs according to source file format."), 480, 360,
                                   6135);
@@ -170,8 +196,10 @@ void FrmAudioProp::buildControls()
     cboTags = list(froToACM, "cboTags", 480, 1320, 6135);
     label(froToACM, QStringLiteral("Target ACM Format:"), 480, 2040);
     cboFormats = list(froToACM, "cboFormats", 480, 2280, 6135);
+}
 
-    // MP3
+void FrmAudioProp::makeMp3Panel()
+{
     label(froToMP3, QStringLiteral("Bitrate:"), 480, 480);
     cboMP3Bitrate = list(froToMP3, "cboMP3Bitrate", 480, 720, 1455, Mp3BitrateEntries());
     label(froToMP3, QStringLiteral("Quality:"), 2040, 480);
@@ -184,6 +212,12 @@ void FrmAudioProp::buildControls()
     lblMP3Advanced->setObjectName(QStringLiteral("lblMP3Advanced"));
     lblMP3Advanced->setToolTip(QStringLiteral("MP3 properties mode."));
     PlaceTw(lblMP3Advanced, 480, 1200, 1500, 240);
+    makeMp3AdvancedBox();
+}
+
+// What the "Advanced" link shows and hides under the MP3 lists.
+void FrmAudioProp::makeMp3AdvancedBox()
+{
     picMP3Advanced = new QWidget(froToMP3);
     picMP3Advanced->setObjectName(QStringLiteral("picMP3Advanced"));
     PlaceTw(picMP3Advanced, 240, 1440, 6615, 2295);
@@ -203,14 +237,18 @@ void FrmAudioProp::buildControls()
                                      1320, 1935);
     chkMP3ABR = check(a, "chkMP3ABR", QStringLiteral("ABR (Instead of VBR)"), 240, 1440, 2400);
     cboMP3ABRBitrate = list(a, "cboMP3ABRBitrate", 240, 1800, 1455, Mp3BitrateEntries());
+}
 
-    // WMA
+void FrmAudioProp::makeWmaPanel()
+{
     label(froToWMA, QStringLiteral("Codec:"), 480, 480);
     cboWMACodecs = list(froToWMA, "cboWMACodecs", 480, 720, 6045);
     label(froToWMA, QStringLiteral("Format:"), 480, 1440);
     cboWMAFormat = list(froToWMA, "cboWMAFormat", 480, 1680, 6045);
+}
 
-    // OGG
+void FrmAudioProp::makeOggPanel()
+{
     ptnQualityOGG = new QRadioButton(QStringLiteral("Quality:"), froToOGG);
     ptnQualityOGG->setObjectName(QStringLiteral("ptnQualityOGG"));
     PlaceTw(ptnQualityOGG, 480, 480, 1000, 255);
@@ -225,26 +263,40 @@ void FrmAudioProp::buildControls()
     optOggBit->setObjectName(QStringLiteral("optOggBit"));
     PlaceTw(optOggBit, 480, 1560, 1000, 255);
     cboOggBitNom = list(froToOGG, "cboOggBitNom", 480, 1800, 1455, OggBitrateEntries());
+}
 
-    // APE
+void FrmAudioProp::makeApePanel()
+{
     label(froToAPE, QStringLiteral("APE Level:"), 480, 480);
     cboAPELevel = list(froToAPE, "cboAPELevel", 480, 720, 6015, ApeLevelEntries());
+}
 
+void FrmAudioProp::makeButtons()
+{
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    QFont bold = font();
+    bold.setBold(true);
     cmdOK->setFont(bold);
     cmdOK->setDefault(true);
     PlaceTw(cmdOK, 480, 5160, 1695, 375);
     cmdExit = new QPushButton(QStringLiteral("Exit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     PlaceTw(cmdExit, 2400, 5160, 1695, 375);
+}
 
+// The converter lists the ACM tags and formats it finds into their lists.
+void FrmAudioProp::makeConverter()
+{
     cAudioConverter1 = CreateAudioConverter();
     connect(cAudioConverter1.get(), &cAudioConverter::TagFound, this,
             [this](const QString& name) { cboTags->addItem(name); });
     connect(cAudioConverter1.get(), &cAudioConverter::FormatFound, this,
             [this](const QString& name) { cboFormats->addItem(name); });
+}
 
+void FrmAudioProp::wireControls()
+{
     connect(cTabControl1, &cTabControl::TabClick, this, &FrmAudioProp::cTabControl1_TabClick);
     connect(cmdOK, &QPushButton::clicked, this, &FrmAudioProp::cmdOK_Click);
     connect(cmdExit, &QPushButton::clicked, this, &FrmAudioProp::cmdExit_Click);

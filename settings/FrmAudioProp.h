@@ -103,7 +103,21 @@ protected:
     void reject() override;
 
 private:
+    // The window's controls, made in the order of the design (which is the tab order).
     void buildControls();
+    void setUpWindow();
+    void makeTitleStrip();
+    void makeTabsAndPanels();
+    void makeWavPanel();
+    void makeAcmPanel();
+    void makeMp3Panel();
+    void makeMp3AdvancedBox();
+    void makeWmaPanel();
+    void makeOggPanel();
+    void makeApePanel();
+    void makeButtons();
+    void makeConverter();
+    void wireControls();
     QList<QWidget*> panels() const;
     // All ACM tags (flags 0) or those a source converts to; the list is left without selection.
     void listAcmTags(long sampleRate, long channels, long bits, long flags);

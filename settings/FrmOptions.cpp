@@ -151,25 +151,46 @@ FrmOptions::~FrmOptions() = default;
 
 void FrmOptions::buildControls()
 {
+    setUpWindow();
+    makeTitleStrip();
+    makeTreeAndPages();
+    makeButtons();
+    makeHiddenControls();
+    makeGeneralPage();
+    makeEventsPage();
+    makeViewPage();
+    makeTagsPage();
+    makeAdvancedPage();
+    wireControls();
+}
+
+void FrmOptions::setUpWindow()
+{
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
     setFont(font);
     setFixedSize(TwipsToPixels(8760), TwipsToPixels(5850));
+}
 
+void FrmOptions::makeTitleStrip()
+{
     picTitle = new QWidget(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
     PlaceTw(picTitle, 0, 0, 8775, 495);
     picTitle->setAutoFillBackground(true);
     lblTitle = new QLabel(picTitle);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont = font;
+    QFont titleFont = font();
     titleFont.setItalic(true);
     titleFont.setPointSizeF(11.25);
     lblTitle->setFont(titleFont);
     PlaceTw(lblTitle, 120, 75, 4845, 270);
+}
 
+void FrmOptions::makeTreeAndPages()
+{
     cTreeView1 = new cTreeView(this);
     cTreeView1->setObjectName(QStringLiteral("cTreeView1"));
     PlaceTw(cTreeView1, 120, 600, 2175, 4455);
@@ -180,9 +201,12 @@ void FrmOptions::buildControls()
     froTags = makePage(this, QStringLiteral("froTags"), QStringLiteral("Default ID3 Tags:"));
     froAdvanced = makePage(this, QStringLiteral("froAdvanced"), QStringLiteral("Advanced Properties:"));
     PlaceTw(froGeneral, 2495, 600, 5895, 4455);
+}
 
+void FrmOptions::makeButtons()
+{
     cmdOk = makeButton(this, "cmdOk", QStringLiteral("OK"), 7080, 5280, 1455, 375);
-    QFont bold = font;
+    QFont bold = font();
     bold.setBold(true);
     cmdOk->setFont(bold);
     cmdOk->setDefault(true);
@@ -191,7 +215,10 @@ void FrmOptions::buildControls()
     sep->setFrameShape(QFrame::VLine);
     sep->setFrameShadow(QFrame::Sunken);
     PlaceTw(sep, 6960, 5280, 30, 360);
+}
 
+void FrmOptions::makeHiddenControls()
+{
     chkDontSaveSilenceFile = makeCheck(
         this, "chkDontSaveSilenceFile",
         QStringLiteral("Do not save a file that contains a silence only ('empty file')"), 240, 6000);
@@ -201,8 +228,10 @@ void FrmOptions::buildControls()
     lblAudioDevice->setVisible(false);
     cboDevices = makeList(this, "cboDevices", 240, 6600, 4305);
     cboDevices->setVisible(false);
+}
 
-    // General
+void FrmOptions::makeGeneralPage()
+{
     QWidget* p = froGeneral;
     makeLabel(p, QStringLiteral("Default File Name Format:"), 240, 600, 3000);
     lblParameters = makeLink(p, "lblParameters", QStringLiteral("Parameters"), QStringLiteral("Parameters"), 4680,
@@ -211,6 +240,8 @@ void FrmOptions::buildControls()
     makeLabel(p, QStringLiteral("Default Audio Format:"), 240, 1440, 3000);
     cboTargetFormat = makeList(p, "cboTargetFormat", 240, 1680, 4305);
     cmdEditTargetFormat = makeButton(p, "cmdEditTargetFormat", QStringLiteral("Edit"), 4560, 1680, 975, 320);
+    QFont bold = font();
+    bold.setBold(true);
     cmdEditTargetFormat->setFont(bold);
     cmdEditTargetFormat->setToolTip(QStringLiteral("Edit Target Audio Formats"));
     chkGoToNextItem = makeCheck(p, "chkGoToNextItem", QStringLiteral("Go to next item when done playing an item"),
@@ -221,9 +252,11 @@ void FrmOptions::buildControls()
     chkAutoFreeDB->setVisible(false);
     lblMoreAdvancedOptions = makeLink(p, "lblMoreAdvancedOptions", QStringLiteral("More advanced options..."),
                                       QStringLiteral("More advanced options"), 240, 3960);
+}
 
-    // Events
-    p = froEvents;
+void FrmOptions::makeEventsPage()
+{
+    QWidget* p = froEvents;
     chkPlaySound = makeCheck(p, "chkPlaySound", QStringLiteral("Play sound"), 240, 600);
     txtPlayAtEnd = makeText(p, "txtPlayAtEnd", 240, 840, 5295, 375);
     txtPlayAtEnd->setReadOnly(true);  // the path is chosen with "Add"; the box shows its name
@@ -238,9 +271,11 @@ void FrmOptions::buildControls()
     separator(p, 3360);
     chkOpenDestFolder = makeCheck(p, "chkOpenDestFolder", QStringLiteral("Open the destination folder"), 240, 3480);
     chkTurnOffComputer = makeCheck(p, "chkTurnOffComputer", QStringLiteral("Turn off computer"), 240, 3840);
+}
 
-    // View
-    p = froView;
+void FrmOptions::makeViewPage()
+{
+    QWidget* p = froView;
     chkDisplayTitle = makeCheck(p, "chkDisplayTitle", QStringLiteral("Display Title"), 240, 600, 2800);
     chkDisplayPlayer = makeCheck(p, "chkDisplayPlayer", QStringLiteral("Display player"), 240, 960, 2800);
     chkDisplayAudioGraph = makeCheck(p, "chkDisplayAudioGraph", QStringLiteral("Display the 'Audio Graph'"), 240,
@@ -260,9 +295,11 @@ void FrmOptions::buildControls()
     picTextColor = new ColorSwatch(p);
     picTextColor->setObjectName(QStringLiteral("picTextColor"));
     PlaceTw(picTextColor, 240, 3600, 5295, 255);
+}
 
-    // ID3 Tags
-    p = froTags;
+void FrmOptions::makeTagsPage()
+{
+    QWidget* p = froTags;
     chkCopyID3FromSource = makeCheck(p, "chkCopyID3FromSource", QStringLiteral("Copy the ID3 tags from source file"),
                                      240, 600);
     separator(p, 900);
@@ -290,9 +327,11 @@ void FrmOptions::buildControls()
         pal.setColor(QPalette::Base, Qt::white);
         box->setPalette(pal);
     }
+}
 
-    // Advanced
-    p = froAdvanced;
+void FrmOptions::makeAdvancedPage()
+{
+    QWidget* p = froAdvanced;
     makeLabel(p, QStringLiteral("Items List Main Directory:"), 240, 600, 2400);
     lblOpenDestinationDestinationFolder =
         makeLink(p, "lblOpenDestinationDestinationFolder", QStringLiteral("Open destination folder"),
@@ -314,7 +353,10 @@ void FrmOptions::buildControls()
     chkDisplayLiveUpdateWindow = makeCheck(p, "chkDisplayLiveUpdateWindow",
                                            QStringLiteral("Display the Live Update window"), 240, 3480);
     chkDisplayLiveUpdateWindow->setVisible(false);
+}
 
+void FrmOptions::wireControls()
+{
     connect(cmdOk, &QPushButton::clicked, this, &FrmOptions::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &FrmOptions::cmdCancel_Click);
     connect(cTreeView1, &cTreeView::NodeClick, this, &FrmOptions::cTreeView1_NodeClick);

@@ -139,7 +139,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window's controls, made in the order of the design (which is the tab order).
     void buildControls();
+    void setUpWindow();
+    void makeTitleStrip();
+    void makeTreeAndPages();
+    void makeButtons();
+    void makeHiddenControls();
+    void makeGeneralPage();
+    void makeEventsPage();
+    void makeViewPage();
+    void makeTagsPage();
+    void makeAdvancedPage();
+    void wireControls();
     void CreateOptionsTree();
     void HideAllPages();
     void LoadFileNameFormats();

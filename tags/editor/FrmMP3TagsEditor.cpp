@@ -64,15 +64,35 @@ constexpr int kClientLeft = kTabLeft + 60 + 50;  // the panels are widened 50 tw
 constexpr int kClientTop = kTabTop + kTabBarHeight;
 constexpr int kClientWidth = kTabWidth - 120 - 50;
 constexpr int kClientHeight = kTabHeight - kTabBarHeight - 60;
+// The boxes of the general and advanced panels, right of their names.
+constexpr int kBoxLeft = 1650, kBoxWidth = kClientWidth - kBoxLeft - 170;
 
 }  // namespace
 
 FrmMP3TagsEditor::FrmMP3TagsEditor()
 {
+    setUpWindow();
+    makeTitleStrip();
+    makeSourceAndVersion();
+    makeTabs();
+    makeGeneralPanel();
+    makeAdvancedPanel();
+    makeLyricPanel();
+    makeButtons();
+    wireControls();
+    Form_Load();
+    centreOnScreen();
+}
+
+void FrmMP3TagsEditor::setUpWindow()
+{
     setWindowTitle(QStringLiteral("MP3 Tags Editor"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(TwipsToPixels(7155), TwipsToPixels(6690));
+}
 
+void FrmMP3TagsEditor::makeTitleStrip()
+{
     picTitle = new QWidget(this);
     place(picTitle, 0, 0, 7155, 495);
     lblTitleMain = new QLabel(QStringLiteral("MP3 Tags Editor"), picTitle);
@@ -80,7 +100,10 @@ FrmMP3TagsEditor::FrmMP3TagsEditor()
     titleFont.setBold(true);
     lblTitleMain->setFont(titleFont);
     place(lblTitleMain, 120, 120, 5000, 285);
+}
 
+void FrmMP3TagsEditor::makeSourceAndVersion()
+{
     lblSourceFIle = new QLabel(QStringLiteral("Source File:"), this);
     place(lblSourceFIle, 120, 600, 1200, 255);
     sSourceFile = new QPlainTextEdit(this);
@@ -93,7 +116,10 @@ FrmMP3TagsEditor::FrmMP3TagsEditor()
     cboID3 = new QComboBox(this);
     cboID3->setEditable(false);
     place(cboID3, 1320, 1140, 2175, 315);
+}
 
+void FrmMP3TagsEditor::makeTabs()
+{
     cTabControl1 = new QTabBar(this);
     cTabControl1->setExpanding(false);
     place(cTabControl1, kTabLeft, kTabTop, kTabWidth, kTabBarHeight);
@@ -101,57 +127,71 @@ FrmMP3TagsEditor::FrmMP3TagsEditor()
     froGeneral = new QWidget(this);
     froAdvanced = new QWidget(this);
     froLyric = new QWidget(this);
+}
 
-    const int boxLeft = 1650, boxWidth = kClientWidth - boxLeft - 170;
+void FrmMP3TagsEditor::makeGeneralPanel()
+{
     label(froGeneral, QStringLiteral("Artist"), 170, 120);
     txtArtist = new QLineEdit(froGeneral);
-    place(txtArtist, boxLeft, 120, boxWidth, 315);
+    place(txtArtist, kBoxLeft, 120, kBoxWidth, 315);
     label(froGeneral, QStringLiteral("Title"), 170, 540);
     txtTitle = new QLineEdit(froGeneral);
-    place(txtTitle, boxLeft, 540, boxWidth, 315);
+    place(txtTitle, kBoxLeft, 540, kBoxWidth, 315);
     label(froGeneral, QStringLiteral("Album"), 170, 960);
     txtAlbum = new QLineEdit(froGeneral);
-    place(txtAlbum, boxLeft, 960, boxWidth, 315);
+    place(txtAlbum, kBoxLeft, 960, kBoxWidth, 315);
     label(froGeneral, QStringLiteral("Comment"), 170, 1380);
     txtDescription = new QPlainTextEdit(froGeneral);
     txtDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    place(txtDescription, boxLeft, 1380, boxWidth, 855);
+    place(txtDescription, kBoxLeft, 1380, kBoxWidth, 855);
     label(froGeneral, QStringLiteral("Year"), 170, 2340);
     txtYear = new QLineEdit(froGeneral);
-    place(txtYear, boxLeft, 2340, 1200, 315);
+    place(txtYear, kBoxLeft, 2340, 1200, 315);
     label(froGeneral, QStringLiteral("Genre"), 170, 2760);
     cboGenre = new QComboBox(froGeneral);
     cboGenre->setEditable(true);
     cboGenre->setInsertPolicy(QComboBox::NoInsert);
-    place(cboGenre, boxLeft, 2760, 3000, 315);
+    place(cboGenre, kBoxLeft, 2760, 3000, 315);
     label(froGeneral, QStringLiteral("Track Number"), 170, 3180);
     txtTrackNum = new QLineEdit(froGeneral);
-    place(txtTrackNum, boxLeft, 3180, 1200, 315);
+    place(txtTrackNum, kBoxLeft, 3180, 1200, 315);
+}
 
+void FrmMP3TagsEditor::makeAdvancedPanel()
+{
     label(froAdvanced, QStringLiteral("Original Artist"), 170, 120);
     txtOriginalArtist = new QLineEdit(froAdvanced);
-    place(txtOriginalArtist, boxLeft, 120, boxWidth, 315);
+    place(txtOriginalArtist, kBoxLeft, 120, kBoxWidth, 315);
     label(froAdvanced, QStringLiteral("URL"), 170, 540);
     txtURL = new QLineEdit(froAdvanced);
-    place(txtURL, boxLeft, 540, boxWidth, 315);
+    place(txtURL, kBoxLeft, 540, kBoxWidth, 315);
     label(froAdvanced, QStringLiteral("Encoded By"), 170, 960);
     txtEncodedBy = new QLineEdit(froAdvanced);
-    place(txtEncodedBy, boxLeft, 960, boxWidth, 315);
+    place(txtEncodedBy, kBoxLeft, 960, kBoxWidth, 315);
     label(froAdvanced, QStringLiteral("Copyright"), 170, 1380);
     txtCopyright = new QLineEdit(froAdvanced);
-    place(txtCopyright, boxLeft, 1380, boxWidth, 315);
+    place(txtCopyright, kBoxLeft, 1380, kBoxWidth, 315);
+}
 
+void FrmMP3TagsEditor::makeLyricPanel()
+{
     label(froLyric, QStringLiteral("Lyrics"), 170, 120);
     txtLyric = new QPlainTextEdit(froLyric);
     txtLyric->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     place(txtLyric, 170, 420, kClientWidth - 340, kClientHeight - 540);
+}
 
+void FrmMP3TagsEditor::makeButtons()
+{
     cmdApply = new QPushButton(QStringLiteral("Apply"), this);
     cmdApply->setEnabled(false);
     place(cmdApply, 4440, 6000, 1215, 375);
     cmdClose = new QPushButton(QStringLiteral("Close"), this);
     place(cmdClose, 5820, 6000, 1215, 375);
+}
 
+void FrmMP3TagsEditor::wireControls()
+{
     connect(cboID3, &QComboBox::activated, this, [this] { cboID3_Click(); });
     connect(cTabControl1, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0 && index != cTabControl1->currentIndex())
@@ -164,11 +204,12 @@ FrmMP3TagsEditor::FrmMP3TagsEditor()
     connect(cmdSelectFile, &QPushButton::clicked, this, [this] { cmdSelectFile_Click(); });
     connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
 
-    Form_Load();
-
-    // Window managers that place a new window by themselves put this one partly below a short
-    // screen: it opens in the middle of the screen's free area instead.
+// Window managers that place a new window by themselves put this one partly below a short
+// screen: it opens in the middle of the screen's free area instead.
+void FrmMP3TagsEditor::centreOnScreen()
+{
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         QRect frame(QPoint(), frameSize());

@@ -56,6 +56,17 @@ public:
     MP3TagsEditorPresenter& presenter() { return m_presenter; }
 
 private:
+    // The window's controls, made in the order of the design (which is the tab order).
+    void setUpWindow();
+    void makeTitleStrip();
+    void makeSourceAndVersion();
+    void makeTabs();
+    void makeGeneralPanel();
+    void makeAdvancedPanel();
+    void makeLyricPanel();
+    void makeButtons();
+    void wireControls();
+    void centreOnScreen();
     void Form_Load();
     void ReadTags(const QString& path);
     MP3TagFields fieldsFromBoxes() const;
