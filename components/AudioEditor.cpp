@@ -7,9 +7,9 @@
 #include "components/engine/AudioEngine.h"
 #include "components/engine/SourceFile.h"
 #include "foundation/WorkerRunner.h"
+#include "platform/NameLead.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -527,7 +527,7 @@ private:
         if (!reader)
             return 2;
         const engine::SourceInfo info = reader->info();
-        const bool sameFile = QFileInfo(m_saveSource).canonicalFilePath() == QFileInfo(m_path).canonicalFilePath();
+        const bool sameFile = platform::LeadToOnePath(m_saveSource, m_path);
         // The selection stands for the samples shown: a file written over since holds other
         // sound, however many samples it holds now.
         if (sameFile && shownFileWrittenOver()) {

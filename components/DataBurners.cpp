@@ -5,6 +5,7 @@
 #include "components/cd/Burning.h"
 #include "components/cd/Disc.h"
 #include "foundation/ShownControls.h"
+#include "platform/NameLead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,14 +27,14 @@ QString whyNoFile(const QString& path)
 {
     const QString named = QStringLiteral("Couldn't add the file ") + ShownControls(path) + QStringLiteral(": ");
     const QByteArray local = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(local.constData(), &st) != 0)
+    const platform::NameLead lead = platform::LeadOf(path);
+    if (!lead.present)
         return named + QStringLiteral("it does not exist.");
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(local.constData(), &st) != 0)
-        return named + (errno == ELOOP ? QStringLiteral("it is a symbolic link that leads round in a loop.")
-                                       : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(ShownControls(QFile::symLinkTarget(path))));
-    const QString is = link ? QStringLiteral("it is a symbolic link to ") : QStringLiteral("it is ");
+    if (!lead.leads)
+        return named + (lead.error == ELOOP ? QStringLiteral("it is a symbolic link that leads round in a loop.")
+                                            : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(ShownControls(lead.target)));
+    const struct stat& st = lead.led;
+    const QString is = lead.link ? QStringLiteral("it is a symbolic link to ") : QStringLiteral("it is ");
     if (S_ISDIR(st.st_mode))
         return named + is + QStringLiteral("a folder.");
     if (S_ISFIFO(st.st_mode))
@@ -65,7 +66,7 @@ public:
         for (int i = 0; i < m_files.size(); ++i) {
             if (QFileInfo(m_files.at(i)).fileName() != name)
                 continue;
-            if (m_files.at(i) != file && QFileInfo(m_files.at(i)).canonicalFilePath() != fi.canonicalFilePath())
+            if (m_files.at(i) != file && !platform::LeadToOnePath(m_files.at(i), file))
                 m_notices << QStringLiteral("Two files are named '%1': the disc holds the later one, %2, in place of %3.")
                                  .arg(name, file, m_files.at(i));
             m_files[i] = file;

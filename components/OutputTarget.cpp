@@ -4,6 +4,7 @@
 #include "components/engine/DiscTrackHook.h"
 #include "foundation/NativeNames.h"
 #include "foundation/ShownControls.h"
+#include "platform/NameLead.h"
 
 #include <QDir>
 #include <QFile>
@@ -631,41 +632,40 @@ bool OutputTarget::resolve(const QString& output, QString* error)
     // The system's name ends at a NUL: the file written would be another than the one checked.
     if (output.contains(QChar(0)))
         return refuse(QStringLiteral("has a name that holds a NUL character: the program cannot write under that name."));
-    struct stat st {};
     m_exists = false;
     m_stood = false;
     if (m_stoodFd >= 0)
         ::close(m_stoodFd);
     m_stoodFd = -1;
     m_file = path;
-    if (::lstat(encoded(path).constData(), &st) != 0)
+    const platform::NameLead lead = platform::LeadOf(path);
+    if (!lead.present)
         return true;
     m_stood = true;
-    if (S_ISLNK(st.st_mode)) {
+    if (lead.link) {
         // A link is followed: the file it leads to gets the output (written beside it and renamed
         // over it), and the link stays. Whatever else it leads to is refused as it would be at
         // the name itself, and a link that leads nowhere is no file to replace: nothing is made
         // or written where it points, and the link is left as it is.
-        struct stat led {};
-        const QString leadsTo = QStringLiteral("is a symbolic link to ") + quoted(QFile::symLinkTarget(path));
-        if (::stat(encoded(path).constData(), &led) != 0)
-            return refuse(leadsTo + (errno == ELOOP ? QStringLiteral(", which leads round in a loop: it is not replaced.")
-                                                    : QStringLiteral(", which does not exist: it is not replaced.")));
-        if (!S_ISREG(led.st_mode))
-            return refuse(leadsTo + QStringLiteral(", ") + kindOf(led.st_mode) + QStringLiteral(": it is not replaced."));
-        const QString target = QFileInfo(path).canonicalFilePath();
+        const QString leadsTo = QStringLiteral("is a symbolic link to ") + quoted(lead.target);
+        if (!lead.leads)
+            return refuse(leadsTo + (lead.error == ELOOP ? QStringLiteral(", which leads round in a loop: it is not replaced.")
+                                                         : QStringLiteral(", which does not exist: it is not replaced.")));
+        if (!S_ISREG(lead.led.st_mode))
+            return refuse(leadsTo + QStringLiteral(", ") + kindOf(lead.led.st_mode) + QStringLiteral(": it is not replaced."));
+        const QString target = platform::LeadsTo(path);
         if (target.isEmpty())
             return refuse(QStringLiteral("is a symbolic link that cannot be followed."));
         if (IsUnnamablePath(target))
             return refuse(QStringLiteral("leads to a file whose name is not valid UTF-8: the program cannot write under that name."));
         m_file = target;
         m_exists = true;
-        m_old = led;
+        m_old = lead.led;
     } else {
-        if (!S_ISREG(st.st_mode))
-            return refuse(QStringLiteral("is ") + kindOf(st.st_mode) + QStringLiteral(": it is not replaced."));
+        if (!S_ISREG(lead.own.st_mode))
+            return refuse(QStringLiteral("is ") + kindOf(lead.own.st_mode) + QStringLiteral(": it is not replaced."));
         m_exists = true;
-        m_old = st;
+        m_old = lead.own;
     }
     // What stood is held open: its node then stays its own, and a file that takes its place
     // meanwhile is never taken for it, even where the system gives it the same number.

@@ -6,6 +6,7 @@
 #include "components/engine/PcmConverter.h"
 #include "components/sound/PcmRing.h"
 #include "components/sound/SoundOutput.h"
+#include "platform/NameLead.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ constexpr const char kHelperFile[] = "quillmere-speech";
 
 QString helperPath()
 {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString exe = platform::LeadOf(QStringLiteral("/proc/self/exe")).target;
     const QString folder = QFileInfo(exe).absolutePath();
     const QString name = QString::fromLatin1(kHelperFile);
     for (const QString& path : {QDir(folder).filePath(name), QDir::cleanPath(folder + QStringLiteral("/../bin/") + name),

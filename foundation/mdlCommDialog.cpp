@@ -7,6 +7,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/LinkedWrite.h"
 #include "platform/MessageBox.h"
+#include "platform/NameLead.h"
 
 #include <QColor>
 #include <QDir>
@@ -108,8 +109,8 @@ int AskBeforeReplacing(const QString& path, const std::function<QString(const QS
 bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked)
 {
     // A link is replaced whatever it leads to; a folder is no name a save takes.
-    const QFileInfo info(path);
-    if (!info.isSymLink() && (!info.exists() || info.isDir())) {
+    const platform::NameLead lead = platform::LeadOf(path);
+    if (!lead.link && (!lead.present || S_ISDIR(lead.own.st_mode))) {
         if (asked)
             *asked = OccupantAt(path);
         return true;

@@ -3,6 +3,7 @@
 
 #include "foundation/VbNumbers.h"
 #include "platform/LinkedWrite.h"
+#include "platform/NameLead.h"
 #include "platform/OwnSaveFile.h"
 
 #include <QFile>
@@ -16,8 +17,8 @@
 
 bool TryDeleteFile(const QString& sFile)
 {
-    const QFileInfo info(sFile);
-    if (sFile.isEmpty() || info.isDir() || (!info.exists() && !info.isSymLink()))
+    const platform::NameLead lead = platform::LeadOf(sFile);
+    if (!lead.present || (lead.leads && S_ISDIR(lead.led.st_mode)))
         return false;
     return QFile::remove(sFile);
 }

@@ -11,6 +11,7 @@
 #include "itemsgrid/GridRows.h"
 #include "itemsgrid/ItemRow.h"
 #include "platform/MessageBox.h"
+#include "platform/NameLead.h"
 #include "settings/ProgramOptions.h"
 #include "settings/controls/cTreeView.h"
 
@@ -535,7 +536,7 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
     const QFileInfo saved(file);
     const QString folder = ItemsListsFolder();
     if (m_c.tree && m_nodeMainItems && IsItemsListFileName(saved.fileName()) &&
-        QFileInfo(saved.absolutePath()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath() &&
+        platform::LeadToOnePath(saved.absolutePath(), folder) &&
         !NodeByKey(folder + saved.fileName())) {
         const QSignalBlocker quiet(m_c.tree);
         addListNode(folder, saved.fileName());

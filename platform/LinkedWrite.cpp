@@ -14,27 +14,6 @@
 
 namespace platform {
 
-NameLead LeadOf(const QString& path)
-{
-    NameLead lead;
-    const QByteArray name = QFile::encodeName(path);
-    if (path.isEmpty() || ::lstat(name.constData(), &lead.own) != 0) {
-        lead.error = path.isEmpty() ? ENOENT : errno;
-        return lead;
-    }
-    lead.present = true;
-    lead.link = S_ISLNK(lead.own.st_mode);
-    if (!lead.link) {
-        lead.leads = true;
-        lead.led = lead.own;
-    } else if (::stat(name.constData(), &lead.led) == 0) {
-        lead.leads = true;
-    } else {
-        lead.error = errno;
-    }
-    return lead;
-}
-
 LinkAt LinkAtPath(const QString& path)
 {
     const NameLead lead = LeadOf(path);
@@ -45,7 +24,7 @@ LinkAt LinkAtPath(const QString& path)
 
 QString LinkedFile(const QString& path)
 {
-    return LinkAtPath(path) == LinkAt::ToFile ? QFileInfo(path).canonicalFilePath() : QString();
+    return LinkAtPath(path) == LinkAt::ToFile ? LeadsTo(path) : QString();
 }
 
 QString LinkRefusal(const QString& path)

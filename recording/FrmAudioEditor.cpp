@@ -12,6 +12,7 @@
 #include "mainwindow/FrmMain.h"
 #include "mainwindow/cToolbar.h"
 #include "platform/Clock.h"
+#include "platform/NameLead.h"
 #include "platform/Paths.h"
 #include "recording/RecordingUi.h"
 #include "recording/cReBar.h"
@@ -19,7 +20,6 @@
 #include "settings/controls/TwipsGeometry.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -327,8 +327,7 @@ QString FrmAudioEditor::SaveSelectionAs()
     cmdAddSelection->setEnabled(false);
     tlbrList->ButtonEnabled(QStringLiteral("Save Selection"), false);
     m_saving = true;
-    const QString shown = QFileInfo(txtWavFileBox->text()).canonicalFilePath();
-    m_savingOverShown = !shown.isEmpty() && QFileInfo(path).canonicalFilePath() == shown;
+    m_savingOverShown = platform::LeadToOnePath(txtWavFileBox->text(), path);
     cAudioEditor1->Save();
     return path;
 }

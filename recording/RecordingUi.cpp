@@ -12,6 +12,7 @@
 #include "itemsgrid/FrmStat.h"
 #include "mainwindow/FrmMain.h"
 #include "platform/MessageBox.h"
+#include "platform/NameLead.h"
 #include "platform/Paths.h"
 #include "settings/ProgramOptions.h"
 #include "settings/controls/ColorSwatch.h"
@@ -113,13 +114,13 @@ void AddFileToMainList(const QString& path)
 void RefreshMainListRows(const QString& path)
 {
     FrmMain* main = frmMain.loaded();
-    const QString file = QFileInfo(path).canonicalFilePath();
+    const QString file = platform::LeadsTo(path);
     if (!main || !main->cAudioConverter1 || file.isEmpty())
         return;
     cGrid& grid = *main->cGrid1;
     const long colFile = grid.ColumnIndex(COL_FILE);
     for (long row = 1; row <= grid.Rows(); ++row) {
-        if (QFileInfo(grid.Cell(row, colFile).Text()).canonicalFilePath() != file)
+        if (platform::LeadsTo(grid.Cell(row, colFile).Text()) != file)
             continue;
         cAudioConverter& probe = *main->cAudioConverter1;
         if (probe.OpenSource(file) != 0)

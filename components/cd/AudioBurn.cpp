@@ -6,6 +6,7 @@
 #include "components/cd/LibburnSession.h"
 #include "components/engine/AudioEngine.h"
 #include "components/engine/SourceFile.h"
+#include "platform/NameLead.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,7 +305,7 @@ BurnResult readBack(const Drive& drive, const QString& binTarget, const QList<in
     bool same = ReadCueSheet(drive.path, &back, &why);
     if (same) {
         same = back.tracks.size() == firsts.size() && back.leadOut == leadOut &&
-               QFileInfo(back.dataPath).canonicalFilePath() == QFileInfo(binTarget).canonicalFilePath();
+               platform::LeadToOnePath(back.dataPath, binTarget);
         for (int i = 0; same && i < firsts.size(); ++i)
             same = back.tracks.at(i).audio && back.tracks.at(i).firstSector == firsts.at(i);
         if (!same)

@@ -4,6 +4,7 @@
 #include "components/engine/SourceFile.h"
 #include "foundation/NativeNames.h"
 #include "foundation/ShownControls.h"
+#include "platform/NameLead.h"
 
 #include <QDir>
 #include <QFile>
@@ -431,8 +432,8 @@ bool ReadCueSheet(const QString& cuePath, CueSheet* sheet, QString* why)
     }
     result.dataPath = folder.filePath(result.dataFile);
     // Where the data really is: a link inside the folder may lead anywhere.
-    const QString base = folder.canonicalPath();
-    const QString real = QFileInfo(result.dataPath).canonicalFilePath();
+    const QString base = platform::LeadsTo(folder.path());
+    const QString real = platform::LeadsTo(result.dataPath);
     if (base.isEmpty() || real.isEmpty() || !real.startsWith(base == QLatin1String("/") ? base : base + QLatin1Char('/')))
         return refuse(why, QStringLiteral("the data file '%1' lies outside the cue sheet's folder.").arg(ShownControls(result.dataFile)));
     if (sheet)

@@ -4,7 +4,7 @@
 #include "components/cd/CueSheet.h"
 #include "foundation/NativeNames.h"
 #include "foundation/mdlFileSystem.h"
-#include "platform/LinkedWrite.h"
+#include "platform/NameLead.h"
 #include "components/engine/DiscTrackHook.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ namespace {
 // wait on a drive that is spinning up.
 QString deviceModel(const QString& path)
 {
-    const QString node = QFileInfo(path).canonicalFilePath();
+    const QString node = platform::LeadsTo(path);
     const QString base = QFileInfo(node.isEmpty() ? path : node).fileName();
     QFile vendor(QStringLiteral("/sys/block/%1/device/vendor").arg(base));
     QFile model(QStringLiteral("/sys/block/%1/device/model").arg(base));
@@ -153,6 +153,15 @@ QString whyNoImageCanBeWritten(const Drive& drive)
     return {};
 }
 
+// "is a symbolic link to '<target>', which does not exist" (or "which leads round in a loop"):
+// a drive's link that leads nowhere, as every sentence about the drive says it.
+QString leadingNowhere(const platform::NameLead& lead)
+{
+    return QStringLiteral("is a symbolic link to '%1', %2")
+        .arg(ShownControls(lead.target),
+             lead.error == ELOOP ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
+}
+
 }  // namespace
 
 ImageSlot ImageSlotOf(const Drive& drive, QString* why)
@@ -177,7 +186,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     }
     QString what;
     if (!lead.leads)
-        what = QStringLiteral("is a symbolic link to '%1', which does not exist").arg(ShownControls(QFile::symLinkTarget(drive.path)));
+        what = leadingNowhere(lead);
     else if (S_ISREG(lead.led.st_mode))
         return ImageSlot::Disc;
     else if (S_ISDIR(lead.led.st_mode))
@@ -205,11 +214,8 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
         return FileDrive::Blank;
     const struct stat& st = lead.led;
     if (!lead.leads) {
-        const bool loop = lead.error == ELOOP;
         if (why)
-            *why = QStringLiteral("The drive '%1' cannot be used: '%2' is a symbolic link to '%3', %4.")
-                       .arg(drive.name, ShownControls(drive.path), ShownControls(QFile::symLinkTarget(drive.path)),
-                            loop ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
+            *why = QStringLiteral("The drive '%1' cannot be used: '%2' %3.").arg(drive.name, ShownControls(drive.path), leadingNowhere(lead));
         return FileDrive::DanglingLink;
     }
     if (S_ISREG(st.st_mode)) {

@@ -3,6 +3,7 @@
 // whether a drive may take a burn at all.
 #include "components/cd/BurnParts.h"
 #include "components/cd/LibburnSession.h"
+#include "platform/NameLead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -249,7 +250,7 @@ QString DriveRootFolder(const Drive& drive)
 {
     if (drive.kind != Drive::Device)
         return QFileInfo(drive.path).absolutePath();
-    const QString node = QFileInfo(drive.path).canonicalFilePath();
+    const QString node = platform::LeadsTo(drive.path);
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (node.isEmpty() || !mounts.open(QIODevice::ReadOnly))
         return {};
@@ -270,7 +271,7 @@ QString DriveRootFolder(const Drive& drive)
             }
             return QFile::decodeName(out);
         };
-        if (QFileInfo(unescape(fields.at(0))).canonicalFilePath() == node)
+        if (platform::LeadsTo(unescape(fields.at(0))) == node)
             return unescape(fields.at(1));
     }
     return {};

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/CodecModule.h"
 
+#include "platform/NameLead.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,7 +28,7 @@ QString executableFolder()
 {
     // /proc/self/exe rather than argv[0] or QCoreApplication: the seam is also used before or
     // without an application object, and symbolic links to the program resolve to where it lives.
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString exe = platform::LeadOf(QStringLiteral("/proc/self/exe")).target;
     return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
 }
 

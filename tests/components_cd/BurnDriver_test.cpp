@@ -424,6 +424,8 @@ TEST_F(BurnDriverTest, APlaceThatHoldsNoImageIsOneStateWithOneMessage)
     fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x.cue")));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("gone.cue")), path(QStringLiteral("y.cue"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop-b.cue")), path(QStringLiteral("loop-a.cue"))) &&
+                QFile::link(path(QStringLiteral("loop-a.cue")), path(QStringLiteral("loop-b.cue"))));
     const struct {
         const char* what;
         QString drive;
@@ -433,6 +435,10 @@ TEST_F(BurnDriverTest, APlaceThatHoldsNoImageIsOneStateWithOneMessage)
         {"a link that leads nowhere", path(QStringLiteral("y.cue")),
          QStringLiteral("The drive 'D: y.cue' holds no disc image: '%1' is a symbolic link to '%2', which does not exist.")
              .arg(path(QStringLiteral("y.cue")), path(QStringLiteral("gone.cue")))},
+        // The link it points to is there: the sentence says where the pointing ends instead.
+        {"a link round in a loop", path(QStringLiteral("loop-a.cue")),
+         QStringLiteral("The drive 'D: loop-a.cue' holds no disc image: '%1' is a symbolic link to '%2', which leads round in a loop.")
+             .arg(path(QStringLiteral("loop-a.cue")), path(QStringLiteral("loop-b.cue")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
