@@ -9,10 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "foundation/FileIdentity.h"
 #include "foundation/NativeNames.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace engine {
 
@@ -24,21 +24,6 @@ FileKind fileKindOf(unsigned mode);
 QString fileKindWords(FileKind kind);
 // "'<path>' is not a regular file (a FIFO)."
 QString notRegularFileText(const QString& path, FileKind kind);
-
-// Which file a descriptor or a name leads to, how large it is, and when it was last written.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    // When its bytes were last written: a rewrite in place keeps the other three.
-    int64_t modifiedNs = 0;
-    // When the file last changed in any way: a writer can set the modification time back
-    // (touch -r), but not this one.
-    int64_t changedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-// What a name leads to now (links followed); nothing when it leads nowhere.
-std::optional<FileIdentity> identityOfPath(const QString& path);
 
 // A source opened for reading. fd >= 0 on success (a regular file, or a folder when allowed;
 // the caller closes it). On failure fd is -1 and either `error` holds the system's errno, or
