@@ -2,6 +2,7 @@
 #include "components/OutputTarget.h"
 
 #include "components/engine/DiscTrackHook.h"
+#include "foundation/FileIdentity.h"
 #include "foundation/NativeNames.h"
 #include "foundation/ShownControls.h"
 
@@ -429,10 +430,11 @@ bool isJobPartFileName(const QString& name)
 // Whether the file open as `fd` is still the one named `name` in the folder.
 bool stillNamed(int dirFd, const QByteArray& name, int fd)
 {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
-           ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-           named.st_ino == held.st_ino;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0)
+        return false;
+    const std::optional<FileIdentity> named = FileIdentity::inFolder(dirFd, name);
+    return named && named->sameFileAs(FileIdentity::of(held));
 }
 
 // Removes the part files in the folder that no job holds, whatever output they were for: a job
@@ -670,14 +672,12 @@ bool OutputTarget::resolve(const QString& output, QString* error)
     // What stood is held open: its node then stays its own, and a file that takes its place
     // meanwhile is never taken for it, even where the system gives it the same number.
     m_stoodFd = ::open(encoded(m_file).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (m_stoodFd < 0 || ::fstat(m_stoodFd, &m_named) != 0)
-        m_named = {};
+    m_named = m_stoodFd < 0 ? std::nullopt : FileIdentity::ofDescriptor(m_stoodFd);
     // No output replaces the file of a disc a drive holds: that would leave no disc at all.
     if (m_exists)
         for (const engine::DiscImageFile& disc : engine::ListDiscImageFiles()) {
-            struct stat image {};
-            if (::stat(encoded(disc.path).constData(), &image) == 0 && image.st_dev == m_old.st_dev &&
-                image.st_ino == m_old.st_ino)
+            const std::optional<FileIdentity> image = FileIdentity::atPath(disc.path);
+            if (image && image->sameFileAs(FileIdentity::of(m_old)))
                 return refuse(QStringLiteral("is the file ") + quoted(disc.path) + QStringLiteral(" of the disc in the drive ") +
                               quoted(disc.driveName) + QStringLiteral(": a disc is never written over."));
         }
@@ -830,13 +830,14 @@ bool OutputTarget::commitAsAsked(QString* error)
 {
     // The output goes where the user named it or nowhere: a folder moved away meanwhile, or
     // another folder or a link put at its path, takes nothing.
-    struct stat held {}, named {};
-    if (::stat(encoded(QFileInfo(m_file).absolutePath()).constData(), &named) != 0 || ::fstat(m_dirFd, &held) != 0) {
+    const std::optional<FileIdentity> named = FileIdentity::atPath(QFileInfo(m_file).absolutePath());
+    const std::optional<FileIdentity> held = named ? FileIdentity::ofDescriptor(m_dirFd) : std::nullopt;
+    if (!named || !held) {
         if (error)
             *error = systemError(errno);
         return false;
     }
-    if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+    if (!named->sameFileAs(*held)) {
         if (error)
             *error = QStringLiteral("its folder was moved or replaced while it was written");
         errno = ENOENT;
@@ -848,11 +849,10 @@ bool OutputTarget::commitAsAsked(QString* error)
         errno = EEXIST;
         return false;
     };
-    struct stat now {};
-    if (::fstatat(m_dirFd, fileName().constData(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (const std::optional<FileIdentity> now = FileIdentity::inFolder(m_dirFd, fileName())) {
         // Only the very file the user was asked about is replaced, not another job's output
         // that took its place meanwhile.
-        if (m_stood && m_stoodFd >= 0 && now.st_dev == m_named.st_dev && now.st_ino == m_named.st_ino)
+        if (m_stood && m_stoodFd >= 0 && m_named && now->sameFileAs(*m_named))
             return commit(error);
         return appeared();
     }

@@ -10,10 +10,13 @@
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
 // drainOnSignal).
 
+#include "foundation/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -96,8 +99,10 @@ private:
     bool m_exists = false;  // a regular file (or one a link leads to) is replaced
     bool m_stood = false;   // anything stood at the name when resolve looked
     struct stat m_old {};
-    struct stat m_named {};  // what stood at file()'s name (not a link's) when resolve looked,
-    int m_stoodFd = -1;      // held open (O_PATH) so that no other file takes its number
+    // What stood at file()'s name (not a link's) when resolve looked, held open (O_PATH) so that
+    // no other file takes its number.
+    std::optional<FileIdentity> m_named;
+    int m_stoodFd = -1;
     int m_dirFd = -1;
     int m_lockFd = -1;
     int m_slot = -1;
