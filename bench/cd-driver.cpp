@@ -29,7 +29,7 @@
 #include "bench/PathList.h"
 #include "cdtools/DuplicationTask.h"
 #include "cdtools/RipperRules.h"
-#include "components/OutputTarget.h"
+#include "components/SignalCleanup.h"
 #include "components/cAudioBurner.h"
 #include "components/cAudioCDRipper.h"
 #include "components/cAudioDataBurner.h"

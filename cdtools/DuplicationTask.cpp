@@ -6,7 +6,7 @@
 #include "commands/Templates.h"
 #include "components/cAudioBurner.h"
 #include "components/AudioJob.h"
-#include "components/OutputTarget.h"
+#include "components/SignalCleanup.h"
 #include "components/cd/DriveMap.h"
 #include "components/cAudioCDRipper.h"
 #include "components/engine/FormatRecords.h"

@@ -10,6 +10,7 @@
 #include "commands/Templates.h"
 #include "commands/ToolWindows.h"
 #include "components/OutputTarget.h"
+#include "components/SignalCleanup.h"
 #include "components/cAudioConverter.h"
 #include "components/cAudioDataBurner.h"
 #include "components/cBurner.h"

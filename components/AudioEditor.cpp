@@ -6,6 +6,7 @@
 #include "components/PcmWavFile.h"
 #include "components/engine/AudioEngine.h"
 #include "components/engine/SourceFile.h"
+#include "foundation/FileIdentity.h"
 #include "foundation/WorkerRunner.h"
 #include "platform/NameLead.h"
 
@@ -19,9 +20,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -96,7 +97,7 @@ public:
     {
         Release();
         m_path = path;
-        m_shownKnown = false;
+        m_shown.reset();
         m_saveSource = path;
         m_message.clear();
         QString error;
@@ -109,7 +110,7 @@ public:
             return 2;
         }
         m_info = reader->info();
-        m_shownKnown = ::stat(QFile::encodeName(path).constData(), &m_shown) == 0;
+        m_shown = FileIdentity::atPath(path);
         m_total = std::max<int64_t>(0, m_info.totalFrames);
         m_rate = m_info.format.sampleRate;
         m_viewStart = 0;
@@ -439,12 +440,7 @@ private:
     // all the same.
     bool shownFileWrittenOver() const
     {
-        struct stat now {};
-        return m_shownKnown &&
-               (::stat(QFile::encodeName(m_saveSource).constData(), &now) != 0 || now.st_dev != m_shown.st_dev ||
-                now.st_ino != m_shown.st_ino || now.st_size != m_shown.st_size || now.st_mtim.tv_sec != m_shown.st_mtim.tv_sec ||
-                now.st_mtim.tv_nsec != m_shown.st_mtim.tv_nsec || now.st_ctim.tv_sec != m_shown.st_ctim.tv_sec ||
-                now.st_ctim.tv_nsec != m_shown.st_ctim.tv_nsec);
+        return m_shown && FileIdentity::atPath(m_saveSource) != *m_shown;
     }
 
     // The bytes of a buffer of whole frames that the save moves at a time.
@@ -580,8 +576,7 @@ private:
 
     QString m_path, m_saveSource, m_saveOutput, m_message;
     engine::SourceInfo m_info;
-    struct stat m_shown {};  // the file shown, as it was loaded
-    bool m_shownKnown = false;
+    std::optional<FileIdentity> m_shown;  // the file shown, as it was loaded
     int64_t m_total = 0;
     int m_rate = 44100;
     int64_t m_viewStart = 0, m_viewEnd = 0;

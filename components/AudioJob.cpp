@@ -4,17 +4,18 @@
 #include "components/OutputTarget.h"
 #include "components/engine/DiscTrackHook.h"
 #include "components/engine/SourceFile.h"
+#include "foundation/FileIdentity.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace components {
 
@@ -56,10 +57,9 @@ engine::Mp3FormatRecord OutputSettings::defaultMp3()
 
 bool SameFile(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
-    const QByteArray pa = QFile::encodeName(a), pb = QFile::encodeName(b);
-    if (::stat(pa.constData(), &sa) == 0 && ::stat(pb.constData(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const std::optional<FileIdentity> fa = FileIdentity::atPath(a), fb = FileIdentity::atPath(b);
+    if (fa && fb)
+        return fa->sameFileAs(*fb);
     return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
@@ -69,11 +69,10 @@ constexpr int64_t kChunkBytes = 1 << 20;
 // The longest range, in seconds, whose frame count fits in 64 bits at any rate read or written.
 constexpr long kMaxRangeSeconds = long(INT64_MAX / engine::kMaxSampleRate);
 
-bool sameInode(const QString& path, const struct stat& other)
+bool leadsTo(const QString& path, const FileIdentity& file)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == other.st_dev &&
-           st.st_ino == other.st_ino;
+    const std::optional<FileIdentity> led = FileIdentity::atPath(path);
+    return led && led->sameFileAs(file);
 }
 
 QString quoted(const QString& path)
@@ -369,19 +368,18 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
     if (job.output.isEmpty())
         return WorkerResult::failed(errCannotWrite, QStringLiteral("There is no output file."));
     // The output is looked at once; only an input that names the same file needs a second look.
-    struct stat outputStat {};
-    const bool outputExists = ::stat(QFile::encodeName(job.output).constData(), &outputStat) == 0;
+    const std::optional<FileIdentity> output = FileIdentity::atPath(job.output);
     const QString outputName = QFileInfo(job.output).fileName();
     for (const JobInput& input : job.inputs)
-        if (outputExists ? sameInode(input.path, outputStat)
-                         : QFileInfo(input.path).fileName() == outputName && SameFile(input.path, job.output))
+        if (output ? leadsTo(input.path, *output)
+                   : QFileInfo(input.path).fileName() == outputName && SameFile(input.path, job.output))
             return WorkerResult::failed(errOutputIsInput, QStringLiteral("The output file ") + quoted(job.output) +
                                                               QStringLiteral(" is one of the input files."));
     // A disc image of the drives is a disc, not a file to write over: ripping its own track onto
     // it would leave no disc at all.
-    if (outputExists)
+    if (output)
         for (const engine::DiscImageFile& disc : engine::ListDiscImageFiles())
-            if (sameInode(disc.path, outputStat))
+            if (leadsTo(disc.path, *output))
                 return WorkerResult::failed(errOutputIsInput,
                                             QStringLiteral("The output file ") + quoted(job.output) +
                                                 QStringLiteral(" is the file ") + quoted(disc.path) +

@@ -8,14 +8,16 @@
 // the file of a disc a drive holds; a replaced file keeps its mode and group, and the
 // hidden part file is removed even when the process is killed by SIGTERM, SIGINT, SIGHUP or
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
-// drainOnSignal).
+// drainOnSignal), through the signal handling of components/SignalCleanup.h.
+
+#include "foundation/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 namespace components {
@@ -96,50 +98,12 @@ private:
     bool m_exists = false;  // a regular file (or one a link leads to) is replaced
     bool m_stood = false;   // anything stood at the name when resolve looked
     struct stat m_old {};
-    struct stat m_named {};  // what stood at file()'s name (not a link's) when resolve looked,
-    int m_stoodFd = -1;      // held open (O_PATH) so that no other file takes its number
+    // What stood at file()'s name (not a link's) when resolve looked, held open (O_PATH) so that
+    // no other file takes its number.
+    std::optional<FileIdentity> m_named;
+    int m_stoodFd = -1;
     int m_dirFd = -1;
     int m_lockFd = -1;
-    int m_slot = -1;
-};
-
-// Steps that must all happen or none as far as a signal goes, such as two files put in place
-// that are one disc: while this object lives, a SIGTERM, SIGINT, SIGHUP or SIGPIPE that ends the
-// process waits for it to go before it takes any part file, and this thread holds those signals
-// off until then. For a few system calls only. ok() is false when the process was ending
-// already: take none of the steps.
-class UncutBySignals {
-public:
-    UncutBySignals();
-    ~UncutBySignals();
-    UncutBySignals(const UncutBySignals&) = delete;
-    UncutBySignals& operator=(const UncutBySignals&) = delete;
-    bool ok() const { return m_ok; }
-
-private:
-    sigset_t m_mask {};
-    bool m_ok = false;
-};
-
-// A file a task makes for its own use and deletes itself when it ends (the tracks a duplication
-// rips before it burns them), or a folder it made for such files: while this object lives, a
-// SIGTERM, SIGINT, SIGHUP or SIGPIPE that ends the process removes it with the part files (a folder only
-// when it is empty by then, its registered files and part files gone). The object itself
-// removes nothing. False from registered() when every place for one is taken.
-class RemovedOnSignal {
-public:
-    // FilesOfFolder: the ordinary files directly in the folder `path` (whatever their names, as
-    // many as there are) are removed, the folder and anything else in it kept; for a task's
-    // own work folder, such as the CD makers' burn folder.
-    enum class Kind { File, Folder, FilesOfFolder };
-    RemovedOnSignal(const QString& path, Kind kind);
-    explicit RemovedOnSignal(const QString& path, bool folder = false);
-    ~RemovedOnSignal();
-    RemovedOnSignal(const RemovedOnSignal&) = delete;
-    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-    bool registered() const { return m_slot >= 0; }
-
-private:
     int m_slot = -1;
 };
 

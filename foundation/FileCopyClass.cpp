@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "foundation/FileCopyClass.h"
 
+#include "foundation/FileIdentity.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
@@ -10,15 +11,11 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <sys/stat.h>
 
 bool IsSameFile(const QString& a, const QString& b)
 {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const std::optional<FileIdentity> fa = FileIdentity::atPath(a), fb = FileIdentity::atPath(b);
+    return fa && fb && fa->sameFileAs(*fb);
 }
 
 void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, const NameOccupant* asked)

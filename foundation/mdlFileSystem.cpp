@@ -49,12 +49,10 @@ NameOccupant OccupantAt(const QString& path)
     if (!lead.present)
         return s;
     s.occupied = true;
-    s.dev = lead.own.st_dev;
-    s.ino = lead.own.st_ino;
+    s.own = FileIdentity::of(lead.own);
     if (lead.link && lead.leads) {
         s.linkResolves = true;
-        s.targetDev = lead.led.st_dev;
-        s.targetIno = lead.led.st_ino;
+        s.target = FileIdentity::of(lead.led);
     }
     return s;
 }

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,13 +26,17 @@ bool FolderTakesFiles(const QString& folder, int* error = nullptr);
 
 // What stands at a name, by node, and the node a symbolic link there leads to: a name given to
 // another file meanwhile, or a link turned to another file, compares unequal even where every
-// name stays the same.
+// name stays the same. Only which files they are counts: a file written to since is the same.
 struct NameOccupant {
-    bool occupied = false;  // anything at the name, a link that leads nowhere included
-    unsigned long long dev = 0, ino = 0;  // the node at the name itself (the link, for a link)
-    bool linkResolves = false;            // a symbolic link whose target exists
-    unsigned long long targetDev = 0, targetIno = 0;
-    bool operator==(const NameOccupant&) const = default;
+    bool occupied = false;      // anything at the name, a link that leads nowhere included
+    FileIdentity own;           // the node at the name itself (the link, for a link)
+    bool linkResolves = false;  // a symbolic link whose target exists
+    FileIdentity target;        // the node it leads to
+    bool operator==(const NameOccupant& other) const
+    {
+        return occupied == other.occupied && own.sameFileAs(other.own) && linkResolves == other.linkResolves &&
+               target.sameFileAs(other.target);
+    }
 };
 NameOccupant OccupantAt(const QString& path);
 // File and item sizes: " bytes" up to 999, then " KB" .. " YB" at the thresholds 999 x 1024^k.

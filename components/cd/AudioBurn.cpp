@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The audio burn: every track decoded whole into a cache first, then written as an image's data
 // file and cue sheet or as the tracks of a disc in a device.
+#include "components/SignalCleanup.h"
 #include "components/cd/BurnParts.h"
 #include "components/cd/CueSheet.h"
 #include "components/cd/LibburnSession.h"

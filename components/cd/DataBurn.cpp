@@ -5,7 +5,7 @@
 #include "components/cd/DataImageFeeds.h"
 #include "components/cd/HeldDriveFile.h"
 #include "components/cd/LibburnSession.h"
-#include "components/engine/SourceFile.h"
+#include "foundation/FileIdentity.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -167,14 +167,14 @@ BurnResult burnImage(const Drive& drive, BurnKind kind, const ImageTarget& targe
 // program changes while it is burned is found: the disc would hold part old and part new bytes
 // of it, or zeros where it was cut short. A file that appears meanwhile (the image's own part
 // file in a folder being burned) was never to be on the disc.
-using SourcesAsTheyStand = QMap<QString, std::optional<engine::FileIdentity>>;
+using SourcesAsTheyStand = QMap<QString, std::optional<FileIdentity>>;
 
 SourcesAsTheyStand sourcesAsTheyStand(const QStringList& files)
 {
     SourcesAsTheyStand stood;
     const auto note = [&](const QString& path) {
         if (!QFileInfo(path).isDir())
-            stood.insert(path, engine::identityOfPath(path));
+            stood.insert(path, FileIdentity::atPath(path));
     };
     for (const QString& f : files) {
         note(f);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cd {
@@ -37,22 +38,24 @@ std::optional<BurnResult> HeldDriveFile::open()
         return failed(errNoWriter, QStringLiteral("The drive ") + quoted(m_drive) + QStringLiteral(" cannot be used: it is neither a device nor a file."));
     if (st.st_size > 0)
         return failed(errCannotWrite, notEmptyRefusal(m_drive));
-    m_held = st;
+    m_held = FileIdentity::of(st);
     return std::nullopt;
 }
 
 bool HeldDriveFile::stillAtItsName() const
 {
-    struct stat st {};
     if (m_fd < 0)
         return !AnythingAt(m_drive.path);
-    return ::stat(QFile::encodeName(m_drive.path).constData(), &st) == 0 && st.st_dev == m_held.st_dev && st.st_ino == m_held.st_ino;
+    const std::optional<FileIdentity> named = FileIdentity::atPath(m_drive.path);
+    return named && named->sameFileAs(m_held);
 }
 
 bool HeldDriveFile::stillEmpty() const
 {
-    struct stat st {};
-    return m_fd < 0 || (::fstat(m_fd, &st) == 0 && st.st_size == 0);
+    if (m_fd < 0)
+        return true;
+    const std::optional<FileIdentity> held = FileIdentity::ofDescriptor(m_fd);
+    return held && held->size == 0;
 }
 
 }  // namespace cd

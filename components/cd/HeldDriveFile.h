@@ -6,11 +6,11 @@
 // burn libburn takes on such a drive).
 
 #include "components/cd/Burning.h"
+#include "foundation/FileIdentity.h"
 
 #include <QByteArray>
 
 #include <optional>
-#include <sys/stat.h>
 
 namespace cd {
 
@@ -42,7 +42,7 @@ public:
 private:
     Drive m_drive;
     int m_fd = -1;
-    struct stat m_held {};
+    FileIdentity m_held;
 };
 
 }  // namespace cd

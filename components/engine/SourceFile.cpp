@@ -14,23 +14,7 @@ namespace {
 
 QString shown(const QString& path) { return ShownPath(path); }
 
-FileIdentity identityOf(const struct stat& st)
-{
-    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
-
 }  // namespace
-
-std::optional<FileIdentity> identityOfPath(const QString& path)
-{
-    QByteArray native;
-    struct stat st {};
-    if (!NativePathOf(path, &native) || ::stat(native.constData(), &st) != 0)
-        return std::nullopt;
-    return identityOf(st);
-}
 
 FileKind fileKindOf(unsigned mode)
 {
@@ -119,7 +103,7 @@ SourceOpen openSourceFile(const QString& path, bool allowFolder)
     }
     result.fd = fd;
     result.size = result.kind == FileKind::Regular ? int64_t(st.st_size) : 0;
-    result.identity = identityOf(st);
+    result.identity = FileIdentity::of(st);
     return result;
 }
 
@@ -147,25 +131,24 @@ SourceWatch::~SourceWatch()
 
 QString SourceWatch::changeError() const
 {
-    struct stat now {};
-    if (m_fd < 0 || ::fstat(m_fd, &now) != 0)
+    if (m_fd < 0)
         return {};
-    const FileIdentity held = identityOf(now);
-    if (held.size != m_opened.size)
+    const std::optional<FileIdentity> held = FileIdentity::ofDescriptor(m_fd);
+    if (!held)
+        return {};
+    if (held->size != m_opened.size)
         return QStringLiteral("The file '%1' changed while it was read: it held %2 bytes when it was opened and "
                               "holds %3 now. Read it again once it is complete.")
             .arg(shown(m_path))
             .arg(m_opened.size)
-            .arg(held.size);
-    if (held.modifiedNs != m_opened.modifiedNs || held.changedNs != m_opened.changedNs)
+            .arg(held->size);
+    if (held->modifiedNs != m_opened.modifiedNs || held->changedNs != m_opened.changedNs)
         return QStringLiteral("The file '%1' changed while it was read: it was written to or altered after it was "
                               "opened, though it still holds %2 bytes. Read it again once it is complete.")
             .arg(shown(m_path))
-            .arg(held.size);
-    QByteArray native;
-    struct stat named {};
-    if (!NativePathOf(m_path, &native) || ::stat(native.constData(), &named) != 0 ||
-        identityOf(named).device != m_opened.device || identityOf(named).inode != m_opened.inode)
+            .arg(held->size);
+    const std::optional<FileIdentity> named = FileIdentity::atPath(m_path);
+    if (!named || !named->sameFileAs(m_opened))
         return QStringLiteral("The file '%1' was replaced or removed while it was read. Read it again once it is "
                               "complete.")
             .arg(shown(m_path));

@@ -9,10 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "foundation/FileIdentity.h"
 #include "foundation/NativeNames.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace engine {
 
@@ -28,21 +28,6 @@ QString notRegularFileText(const QString& path, FileKind kind);
 // A source opened for reading. fd >= 0 on success (a regular file, or a folder when allowed;
 // the caller closes it). On failure fd is -1 and either `error` holds the system's errno, or
 // `kind` says what the path names instead of a regular file.
-// Which file a descriptor or a name leads to, how large it is, and when it was last written.
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    // When its bytes were last written: a rewrite in place keeps the other three.
-    int64_t modifiedNs = 0;
-    // When the file last changed in any way: a writer can set the modification time back
-    // (touch -r), but not this one.
-    int64_t changedNs = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-// What a name leads to now (links followed); nothing when it leads nowhere.
-std::optional<FileIdentity> identityOfPath(const QString& path);
-
 struct SourceOpen {
     int fd = -1;
     int error = 0;
@@ -58,8 +43,6 @@ SourceOpen openSourceFile(const QString& path, bool allowFolder = false);
 // the system's reason.
 QString sourceOpenErrorText(const QString& path, const SourceOpen& opened);
 
-// A regular file whose size reads 0 but that gives bytes when read (the kernel's own status
-// files): true when the open descriptor delivers at least one byte at offset 0.
 // A source read while another process cuts, extends or replaces it (a download still arriving,
 // a file being rewritten) yields a mix of what was and what is there; what was read cannot be
 // trusted. A watch takes the file's identity when it is opened; at the end of a decode (or where
@@ -81,6 +64,8 @@ private:
     FileIdentity m_opened;
 };
 
+// A regular file whose size reads 0 but that gives bytes when read (the kernel's own status
+// files): true when the open descriptor delivers at least one byte at offset 0.
 bool holdsBytesDespiteSizeZero(int fd);
 QString sizeZeroWithBytesText(const QString& path);
 

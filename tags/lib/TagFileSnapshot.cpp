@@ -4,21 +4,9 @@
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr int64_t kRecordSize = 128;
-
-bool identity(const TagFile& file, uint64_t* device, uint64_t* inode)
-{
-    struct stat st {};
-    if (::fstat(file.handle(), &st) != 0)
-        return false;
-    *device = st.st_dev;
-    *inode = st.st_ino;
-    return true;
-}
 
 }  // namespace
 
@@ -28,7 +16,7 @@ TagFileSnapshot TagFileSnapshot::Take(const QString& path)
     s.m_path = path;
     TagFile file;
     file.open(path, TagFile::Mode::Read);
-    identity(file, &s.m_device, &s.m_inode);
+    s.m_file = FileIdentity::ofDescriptor(file.handle());
     s.m_length = file.size();
     if (file.readAt(0, 3) == "ID3") {
         // What an in-place ID3v2 write may cover: the old tag, never more.
@@ -46,8 +34,8 @@ bool TagFileSnapshot::Restore() const
         const int64_t tailAt = m_length - m_tail.size();
         TagFile file;
         auto sameFile = [&] {
-            uint64_t device = 0, inode = 0;
-            return identity(file, &device, &inode) && device == m_device && inode == m_inode;
+            const std::optional<FileIdentity> now = FileIdentity::ofDescriptor(file.handle());
+            return m_file && now && now->sameFileAs(*m_file);
         };
         auto same = [&] {
             return file.size() == m_length && file.readAt(0, m_head.size()) == m_head &&

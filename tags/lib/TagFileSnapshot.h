@@ -1,10 +1,13 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The bytes of an MP3 file that the tag writers change in place (its length, the ID3v2 tag at
 // its start, its last 128 bytes), taken before a write so that a write that fails half-way can
@@ -25,8 +28,7 @@ public:
 
 private:
     QString m_path;
-    uint64_t m_device = 0;
-    uint64_t m_inode = 0;
+    std::optional<FileIdentity> m_file;  // which file it was taken of
     int64_t m_length = 0;
     QByteArray m_head;  // from offset 0
     QByteArray m_tail;  // up to the end
