@@ -3,6 +3,7 @@
 
 #include "components/OutputTarget.h"
 #include "foundation/mdlFunctions.h"
+#include "platform/LinkedWrite.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
@@ -259,7 +260,12 @@ TakeNote::TakeNote(const QString& partFile, const QString& targetFile)
     const QString folder = notesFolder();
     QDir().mkpath(folder);
     const QByteArray id = QCryptographicHash::hash(encoded(partFile), QCryptographicHash::Sha1).toHex();
-    QSaveFile f(folder + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".take"));
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".take");
+    // Nobody was asked about a link there that leads elsewhere: nothing is made where it points,
+    // and the take goes on without its note.
+    if (platform::LinkAtPath(path) == platform::LinkAt::Elsewhere)
+        return;
+    QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return;
     f.write(partFile.toUtf8() + '\n' + targetFile.toUtf8() + '\n');
