@@ -2,15 +2,14 @@
 #include "components/sound/TakeRecovery.h"
 
 #include "components/OutputTarget.h"
+#include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFunctions.h"
-#include "platform/LinkedWrite.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -261,16 +260,10 @@ TakeNote::TakeNote(const QString& partFile, const QString& targetFile)
     QDir().mkpath(folder);
     const QByteArray id = QCryptographicHash::hash(encoded(partFile), QCryptographicHash::Sha1).toHex();
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".take");
-    // Nobody was asked about a link there that leads elsewhere: nothing is made where it points,
-    // and the take goes on without its note.
-    if (platform::LinkAtPath(path) == platform::LinkAt::Elsewhere)
-        return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(partFile.toUtf8() + '\n' + targetFile.toUtf8() + '\n');
-    if (f.commit())
-        m_path = f.fileName();
+    // Where it cannot be written (a link there that leads elsewhere, which nobody was asked
+    // about, included), the take goes on without its note.
+    if (WriteFileAtomically(path, partFile.toUtf8() + '\n' + targetFile.toUtf8() + '\n'))
+        m_path = path;
 }
 
 TakeNote::~TakeNote()
