@@ -10,6 +10,9 @@
 // file's name, the fixed marker ".quillmere-save-" and six random letters or digits, as
 // ".Mix.flst.quillmere-save-x3Kq9Z". A file of any other name beside it (a copy the user named
 // "Mix.flst.OldMix", or one a writer of earlier versions left) is never removed.
+//
+// Audio outputs, which codec libraries write over a whole job, have part files of their own
+// (components/OutputTarget.h); docs/conventions.md says why they cannot be these.
 
 #include <QByteArray>
 #include <QString>
