@@ -5,11 +5,11 @@
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
-#include "platform/LinkedWrite.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 
 bool IsSameFile(const QString& a, const QString& b)
@@ -30,6 +30,9 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
     // Replacing the source by itself would destroy it.
     if (IsSameFile(SourceFile, Destination) || !asAsked())
         return;
+    // A file the user may not write is not replaced by a copy, even where its folder would let it go.
+    if (const QFileInfo existing(Destination); existing.exists() && !existing.isWritable())
+        return;
 
     const QDateTime start = platform::clock().now();
     QFile source(SourceFile);
@@ -37,24 +40,23 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
         return;
     // A link at the destination that leads nowhere or to something that is not a file was asked
     // about as a file is: it is replaced itself. A link to a file is written through.
-    const QString saved = platform::SaveFileNameFor(Destination);
-    QSaveFile destination(saved);
-    if (!destination.open(QIODevice::WriteOnly))
+    // Every return before the commit below removes what was written and leaves the destination
+    // as it was.
+    platform::OwnSaveFile destination(Destination);
+    if (!destination.open())
         return;
 
     auto writeBlock = [&](const QByteArray& block) {
         writeSizes << block.size();
-        return destination.write(block) == block.size();
+        return destination.write(block);
     };
 
     const qint64 length = source.size();
     if (length < chunk) {
         const QByteArray all = source.readAll();
         readSizes << all.size();
-        if (all.size() != length || !writeBlock(all)) {
-            destination.cancelWriting();
+        if (all.size() != length || !writeBlock(all))
             return;
-        }
     } else {
         qint64 b = chunk;
         qint64 written = 0;
@@ -62,16 +64,12 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
         while (source.pos() < length) {
             const QByteArray data = source.read(b);
             readSizes << data.size();
-            if (data.size() != b) {
-                destination.cancelWriting();
+            if (data.size() != b)
                 return;
-            }
             pending += data;
             if (pending.size() >= 2 * chunk) {
-                if (!writeBlock(pending)) {
-                    destination.cancelWriting();
+                if (!writeBlock(pending))
                     return;
-                }
                 written += pending.size();
                 pending.clear();
             }
@@ -81,17 +79,11 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
             if (left < b)
                 b = left;
         }
-        if (!pending.isEmpty() && !writeBlock(pending)) {
-            destination.cancelWriting();
+        if (!pending.isEmpty() && !writeBlock(pending))
             return;
-        }
     }
     source.close();
-    if (!asAsked()) {
-        destination.cancelWriting();
-        return;
-    }
-    if (!destination.commit() || !platform::FinishLinkedWrite(saved, Destination))
+    if (!asAsked() || !destination.commit())
         return;
     m_successful = true;
     // The whole date and time, so a copy across midnight still takes a positive time.

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -27,6 +26,8 @@
 #include <unistd.h>
 
 namespace {
+
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 const QString kItemOpen = QStringLiteral("<ITEM>");
 const QString kItemClose = QStringLiteral("</ITEM>");
@@ -679,11 +680,9 @@ QString KeepDamagedItemsListCopy(const QString& sFile, const QByteArray& data, c
     QString copy = base;
     for (int n = 2; NameInUse(copy); ++n)
         copy = base + QLatin1Char('-') + QString::number(n);
-    QSaveFile out(copy);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(data) != data.size() || !out.commit()) {
+    if (!WriteFileAtomically(copy, data)) {
         if (error)
-            *error = out.errorString();
-        out.cancelWriting();
+            *error = systemError(errno);
         return {};
     }
     return copy;
@@ -693,8 +692,6 @@ QString KeepDamagedItemsListCopy(const QString& sFile, const QByteArray& data, c
 // Saving over what was read
 
 namespace {
-
-QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 // An open descriptor of the list file, locked against the other savers of this program (each
 // locks the file it is about to replace, and checks that the name still leads to it).

@@ -112,6 +112,11 @@ bool OwnSaveFile::open()
     const QFileInfo target(m_target);
     const QByteArray targetName = QFile::encodeName(m_target);
     struct stat old {};
+    // A folder is never renamed over: told at once, before anything is written.
+    if (::lstat(targetName.constData(), &old) == 0 && S_ISDIR(old.st_mode)) {
+        m_errno = EISDIR;
+        return false;
+    }
     const bool replacing = ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
     const QString prefix = QDir(target.absolutePath()).filePath(OwnSavePrefix(target.fileName()));
     for (int attempt = 0; attempt < 100; ++attempt) {

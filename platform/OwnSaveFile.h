@@ -10,6 +10,9 @@
 // file's name, the fixed marker ".quillmere-save-" and six random letters or digits, as
 // ".Mix.flst.quillmere-save-x3Kq9Z". A file of any other name beside it (a copy the user named
 // "Mix.flst.OldMix", or one a writer of earlier versions left) is never removed.
+//
+// Audio outputs, which codec libraries write over a whole job, have part files of their own
+// (components/OutputTarget.h); docs/conventions.md says why they cannot be these.
 
 #include <QByteArray>
 #include <QString>
@@ -28,9 +31,11 @@ bool IsOwnSaveLeftover(const QString& name, const QString& fileName);
 // is using one.
 void RemoveOwnSaveLeftovers(const QString& path);
 
-// Writes a whole file the way described above. A symbolic link at the path that leads to a
-// regular file is written through (the new file is made beside that file and renamed over it,
-// so the link stays); callers refuse any other link before they write. The new file keeps the
+// Writes a whole file the way described above: the one way the program puts a file it writes
+// whole in place. A symbolic link at the path that leads to a regular file is written through
+// (the new file is made beside that file and renamed over it, so the link stays); any other link
+// is replaced itself, so a caller that nobody asked about it refuses it first (LinkRefusal in
+// platform/LinkedWrite.h). A folder at the path is not replaced. The new file keeps the
 // permissions of the file it replaces; a new one gets those the user's umask allows.
 class OwnSaveFile {
 public:
@@ -39,7 +44,7 @@ public:
     OwnSaveFile(const OwnSaveFile&) = delete;
     OwnSaveFile& operator=(const OwnSaveFile&) = delete;
 
-    // Makes the temporary file. False with the error set.
+    // Makes the temporary file. False with the error set (EISDIR for a folder at the path).
     bool open();
     // Writes all of `data`, again after a short write, so a disk that fills part-way answers
     // with its own reason. False with the error set.

@@ -2,6 +2,7 @@
 #include "components/sound/TakeRecovery.h"
 
 #include "components/OutputTarget.h"
+#include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFunctions.h"
 #include "platform/Paths.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -259,12 +259,11 @@ TakeNote::TakeNote(const QString& partFile, const QString& targetFile)
     const QString folder = notesFolder();
     QDir().mkpath(folder);
     const QByteArray id = QCryptographicHash::hash(encoded(partFile), QCryptographicHash::Sha1).toHex();
-    QSaveFile f(folder + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".take"));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(partFile.toUtf8() + '\n' + targetFile.toUtf8() + '\n');
-    if (f.commit())
-        m_path = f.fileName();
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".take");
+    // Where it cannot be written (a link there that leads elsewhere, which nobody was asked
+    // about, included), the take goes on without its note.
+    if (WriteFileAtomically(path, partFile.toUtf8() + '\n' + targetFile.toUtf8() + '\n'))
+        m_path = path;
 }
 
 TakeNote::~TakeNote()

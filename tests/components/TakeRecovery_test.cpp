@@ -5,8 +5,11 @@
 #include "components/sound/TakeRecovery.h"
 #include "platform/Paths.h"
 #include "tests/components/WavFixtures.h"
+#include "tests/support/SpecialFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -16,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using fixtures::Pcm;
@@ -201,6 +205,36 @@ TEST_F(TakeRecovery, NotesFindTakesAndRunningTakesStay)
     EXPECT_EQ(fixtures::readFile(recovered), fixtures::wavBytes(pcm, frames));
     EXPECT_FALSE(QFile::exists(target)) << "the name the user records to stays free";
     EXPECT_TRUE(notes().isEmpty());
+}
+
+// A link at a note's name that leads nowhere or to a pipe gets no note made or written where it
+// points: the take goes on without its note, and the link and what it leads to stay as they were.
+TEST_F(TakeRecovery, NoNoteIsMadeWhereALinkAtItsNameLeadsElsewhere)
+{
+    const QString targets = path(QStringLiteral("targets"));
+    ASSERT_NO_FATAL_FAILURE(specialfiles::makeLinkTargets(targets, "old"));
+    const QString notesFolder = platform::programFolder() + QStringLiteral("/takes");
+    ASSERT_TRUE(QDir().mkpath(notesFolder));
+    for (const specialfiles::LinkCase& c : specialfiles::kLinkCases) {
+        if (c.through)
+            continue;
+        SCOPED_TRACE(c.link);
+        const QString part = path(QStringLiteral(".song.recording-abc.wav"));
+        const QByteArray id = QCryptographicHash::hash(QFile::encodeName(part), QCryptographicHash::Sha1).toHex();
+        const QString note = QDir(notesFolder).filePath(QString::fromLatin1(id) + QStringLiteral(".take"));
+        const QString leadsTo = QDir(targets).filePath(QLatin1String(c.leadsTo));
+        ASSERT_TRUE(QFile::link(leadsTo, note));
+        {
+            const sound::TakeNote made(part, path(QStringLiteral("song.wav")));
+        }
+        EXPECT_EQ(QFileInfo(note).symLinkTarget(), leadsTo);
+        struct stat st {};
+        const bool pipe = QLatin1String(c.leadsTo) == QLatin1String("pipe");
+        const bool present = ::lstat(QFile::encodeName(leadsTo).constData(), &st) == 0;
+        EXPECT_EQ(present, pipe) << "nothing made where the link leads";
+        EXPECT_EQ(present && S_ISFIFO(st.st_mode), pipe) << "the pipe is still a pipe";
+        ASSERT_TRUE(QFile::remove(note));
+    }
 }
 
 // What the recorder did not write, or cannot read as its own, is left where it is: a job's part

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,37 @@ TEST_F(OwnSaveFileTest, ALinkToAFileIsWrittenThroughAndStays)
     ASSERT_TRUE(out.open() && out.write("through") && out.commit());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
     EXPECT_EQ(readAll(real), QByteArray("through"));
+}
+
+// Any other link is replaced itself, nothing being made where it points (callers that nobody asked
+// about it refuse it first); a folder is never replaced, and is told before anything is written.
+TEST_F(OwnSaveFileTest, OtherLinksAreReplacedThemselvesAndAFolderIsRefused)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const struct {
+        const char* name;
+        const char* leadsTo;  // nullptr: the folder itself stands at the name
+    } cases[] = {{"dangling.flst", "never.flst"}, {"to-folder.flst", "folder"}, {"folder", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString at = file(QLatin1String(c.name));
+        if (c.leadsTo)
+            ASSERT_TRUE(QFile::link(file(QLatin1String(c.leadsTo)), at));
+        OwnSaveFile out(at);
+        if (!c.leadsTo) {
+            EXPECT_FALSE(out.open());
+            EXPECT_EQ(out.errorNumber(), EISDIR);
+            EXPECT_TRUE(QFileInfo(at).isDir());
+            continue;
+        }
+        ASSERT_TRUE(out.open() && out.write("saved") && out.commit()) << out.errorString().toStdString();
+        EXPECT_FALSE(QFileInfo(at).isSymLink());
+        EXPECT_EQ(readAll(at), QByteArray("saved"));
+    }
+    EXPECT_FALSE(present(file(QStringLiteral("never.flst"))));
+    EXPECT_TRUE(QDir(file(QStringLiteral("folder"))).isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("dangling.flst"), QStringLiteral("folder"), QStringLiteral("to-folder.flst")}));
 }
 
 // Only a file named as the program names its own goes; the user's copies beside the file stay,
