@@ -5,10 +5,10 @@
 #include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/GenreTable.h"
-#include "foundation/Id3v1Record.h"
-#include "foundation/Id3v2Format.h"
-#include "foundation/Id3v2Frames.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v1Record.h"
+#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Frames.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "components/engine/ApeTag.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 
 #include <mutex>

@@ -2,9 +2,9 @@
 #include "tags/lib/cMP3ID3v2.h"
 
 #include "components/OutputTarget.h"
-#include "foundation/GenreTable.h"
-#include "foundation/Id3v2Format.h"
-#include "foundation/Id3v2Frames.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Frames.h"
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 

@@ -4,7 +4,7 @@
 // Reading the frames of an ID3v2 tag: the walk over a tag's body and the value texts of the
 // frames a reader shows. The tag editor's tag class and the engine's reading of an MP3's tags
 // both go through here, so that a file's tags read the same in the tag editor, the items grid
-// and every output. Built with the engine (Qt Core alone). No state; thread-safe.
+// and every output. Qt Core alone. No state; thread-safe.
 
 #include <QByteArray>
 #include <QString>
