@@ -80,10 +80,6 @@ inline QByteArray RemoveUnsynchronisation(const QByteArray& data)
     return out;
 }
 
-// Tags in a row at the start of a file that a reader looks at; more than a few is damage, and
-// a walk over each of millions of them would hold up the open.
-constexpr int kMaxLeadingTags = 16;
-
 // The 10-byte tag header: "ID3", version, revision, flags, size.
 struct TagHeader {
     int version = 0;
