@@ -149,18 +149,13 @@ AudioTags readLeadingId3v2(const PositionedFile& file, PassedOver& skipped)
         const id3v2::TagHeader& header = tag.header;
         if (!header.isReadable() || id3v2::Compressed22(header.version, header.flags))
             continue;
-        QByteArray body = file.readAt(tag.at + 10, std::min<int64_t>(header.size, fileSize - tag.at - 10));
-        if (id3v2::BodyUnsynchronised(header.version, header.flags))
-            body = id3v2::RemoveUnsynchronisation(body);
-        if (const std::optional<qsizetype> first = id3v2::FirstFrameAt(body, header.version, header.flags)) {
-            Id3v2Reading reading(header.version, header.flags & id3v2::kTagUnsynchronised, inflateLeft, skipped);
-            qsizetype pos = *first;
-            id3v2::WalkFrames(body, header.version, pos,
-                              [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
-                                  reading.take(id, flags, payload);
-                              });
-            fillGaps(tags, reading.tags());
-        }
+        const QByteArray body = file.readAt(tag.at + 10, std::min<int64_t>(header.size, fileSize - tag.at - 10));
+        Id3v2Reading reading(header.version, header.flags & id3v2::kTagUnsynchronised, inflateLeft, skipped);
+        id3v2::WalkTagFrames(body, header.version, header.flags,
+                             [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
+                                 reading.take(id, flags, payload);
+                             });
+        fillGaps(tags, reading.tags());
     }
     return tags;
 }
