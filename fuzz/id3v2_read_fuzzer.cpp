@@ -4,8 +4,8 @@
 #include "fuzz/FuzzFile.h"
 #include "components/engine/Mp3Tags.h"
 #include "components/engine/PositionedFile.h"
-#include "foundation/Id3v2Frames.h"
 #include "foundation/NumberedError.h"
+#include "id3/Id3v2Frames.h"
 #include "tags/lib/cMP3ID3v1.h"
 #include "tags/lib/cMP3ID3v2.h"
 

@@ -7,7 +7,7 @@
 #include "components/engine/SourceFile.h"
 #include "components/engine/VorbisReader.h"
 #include "components/engine/WavFile.h"
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2LeadingTags.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -107,11 +107,7 @@ int64_t flacFramesFromItsStructure(const QString& path)
     if (!file.open(path))
         return -1;
     file.readHead(PositionedFile::kMaxHead);
-    int64_t pos = 0;
-    char head[10];
-    if (file.readAt(0, head, 10) == 10)
-        if (const auto tag = id3v2::ReadTagHeader(head); tag && tag->isReadable())
-            pos = tag->length();
+    int64_t pos = id3v2::ReadLeadingTags([&](int64_t at, int64_t length) { return file.readAt(at, length); }, 1).end;
     char magic[4];
     if (file.readAt(pos, magic, 4) != 4 || memcmp(magic, "fLaC", 4) != 0)
         return -1;

@@ -5,10 +5,11 @@
 #include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/GenreTable.h"
-#include "foundation/Id3v1Record.h"
-#include "foundation/Id3v2Format.h"
-#include "foundation/Id3v2Frames.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v1Record.h"
+#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Frames.h"
+#include "id3/Id3v2LeadingTags.h"
 
 #include <algorithm>
 #include <optional>
@@ -142,29 +143,19 @@ AudioTags readLeadingId3v2(const PositionedFile& file, PassedOver& skipped)
     AudioTags tags;
     int64_t inflateLeft = kInflateBudget;
     const int64_t fileSize = file.size();
-    int64_t at = 0;
-    for (int n = 0; n < id3v2::kMaxLeadingTags && at + 10 <= fileSize; ++n) {
-        char h[10];
-        if (file.readAt(at, h, 10) != 10)
-            break;
-        const std::optional<id3v2::TagHeader> header = id3v2::ReadTagHeader(h);
-        if (!header || !header->sizeSyncsafe)
-            break;
-        if (header->isReadable() && !id3v2::Compressed22(header->version, header->flags)) {
-            QByteArray body = file.readAt(at + 10, std::min<int64_t>(header->size, fileSize - at - 10));
-            if (id3v2::BodyUnsynchronised(header->version, header->flags))
-                body = id3v2::RemoveUnsynchronisation(body);
-            if (const std::optional<qsizetype> first = id3v2::FirstFrameAt(body, header->version, header->flags)) {
-                Id3v2Reading reading(header->version, header->flags & id3v2::kTagUnsynchronised, inflateLeft, skipped);
-                qsizetype pos = *first;
-                id3v2::WalkFrames(body, header->version, pos,
-                                  [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
-                                      reading.take(id, flags, payload);
-                                  });
-                fillGaps(tags, reading.tags());
-            }
-        }
-        at += header->length();
+    const id3v2::LeadingTags leading =
+        id3v2::ReadLeadingTags([&](int64_t offset, int64_t length) { return file.readAt(offset, length); });
+    for (const id3v2::LeadingTag& tag : leading.tags) {
+        const id3v2::TagHeader& header = tag.header;
+        if (!header.isReadable() || id3v2::Compressed22(header.version, header.flags))
+            continue;
+        const QByteArray body = file.readAt(tag.at + 10, std::min<int64_t>(header.size, fileSize - tag.at - 10));
+        Id3v2Reading reading(header.version, header.flags & id3v2::kTagUnsynchronised, inflateLeft, skipped);
+        id3v2::WalkTagFrames(body, header.version, header.flags,
+                             [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
+                                 reading.take(id, flags, payload);
+                             });
+        fillGaps(tags, reading.tags());
     }
     return tags;
 }

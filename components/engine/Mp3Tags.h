@@ -3,7 +3,7 @@
 
 // The tags of an MP3 file as the program reads them everywhere (the adding pass, the probe, the
 // tags handed to outputs): its ID3v2 tags at the start, its APE tag and its ID3v1 record at the
-// end, read through the program's own bounded readers (foundation/Id3v2Frames, Id3v1Record),
+// end, read through the program's own bounded readers (id3/Id3v2Frames, Id3v1Record),
 // which the tag editor reads through too. Private to the engine; thread-safe.
 
 #include "components/engine/AudioEngine.h"

@@ -4,7 +4,7 @@
 #include "components/engine/ApeTag.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2LeadingTags.h"
 #include "foundation/MpegFrameHeader.h"
 
 #include <mutex>
@@ -238,15 +238,8 @@ bool MpegHandle::openStream()
 // frames, an info frame further on) is read as the library reads it.
 bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
 {
-    int64_t start = 0;
-    if (!range.wav)
-        for (int n = 0; n < id3v2::kMaxLeadingTags; ++n) {
-            const QByteArray tag = m_input.bytesAt(start, 10);
-            const auto header = tag.size() == 10 ? id3v2::ReadTagHeader(tag.constData()) : std::nullopt;
-            if (!header || !header->isReadable())
-                break;
-            start += header->length();
-        }
+    const int64_t start =
+        range.wav ? 0 : id3v2::ReadLeadingTags([&](int64_t at, int64_t count) { return m_input.bytesAt(at, count); }).end;
     const int64_t libraryStart = mpg123_framepos(m_h);
     if (libraryStart <= start || libraryStart - start > kResyncBytes)
         return true;

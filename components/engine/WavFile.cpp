@@ -5,7 +5,8 @@
 #include "components/engine/PcmConverter.h"
 #include "components/engine/SampleConverter.h"
 
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2Format.h"
+#include "id3/Id3v2LeadingTags.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,11 +191,7 @@ namespace {
 // Where the RIFF header starts: a tagger may have put an ID3v2 tag before it.
 int64_t riffStart(PositionedFile& file)
 {
-    char tag[10];
-    if (file.readAt(0, tag, 10) == 10)
-        if (const std::optional<id3v2::TagHeader> id3 = id3v2::ReadTagHeader(tag); id3 && id3->isReadable())
-            return id3->length();
-    return 0;
+    return id3v2::ReadLeadingTags([&](int64_t at, int64_t length) { return file.readAt(at, length); }, 1).end;
 }
 
 // What the walk over a WAV file's chunks knows so far, besides what it put in the layout.

@@ -3,7 +3,7 @@
 
 #include "foundation/NumberedError.h"
 #include "foundation/ShownControls.h"
-#include "foundation/GenreTable.h"
+#include "id3/GenreTable.h"
 #include "tags/lib/TagFileSnapshot.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/TagBounds.h"
 
-#include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
+#include "id3/Id3v2Format.h"
 #include "tags/lib/TagFile.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tags/lib/cMP3ID3v1.h"
 
-#include "foundation/GenreTable.h"
-#include "foundation/Id3v1Record.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v1Record.h"
 #include "tags/lib/TagFile.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "tags/lib/cMP3ID3v2.h"
 
 #include "components/OutputTarget.h"
-#include "foundation/GenreTable.h"
-#include "foundation/Id3v2Format.h"
-#include "foundation/Id3v2Frames.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Frames.h"
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
 
@@ -374,10 +374,7 @@ void cMP3ID3v2::ReadTag()
 struct cMP3ID3v2::TagBody {
     int64_t start = 0;  // where the tag's header is in the file
     TagExtent extent;
-    QByteArray data;    // the bytes after the header (footer left out), whole-tag unsynchronisation undone
-    // The same bytes as they stand in the file where that was undone (versions 2.2 and 2.3), to
-    // tell where in the file the frames end; empty otherwise.
-    QByteArray raw;
+    QByteArray data;    // the bytes after the header as the file holds them, footer left out
     bool unsync = false;  // the header's unsynchronisation flag
 };
 
@@ -395,14 +392,16 @@ bool cMP3ID3v2::ParseTag(TagFile& file, int64_t tagStart)
     if (Compressed22(m_version, extent->flags))
         return false;
     const TagBody body = ReadTagBody(file, tagStart, *extent);
-    const std::optional<qsizetype> first = FirstFrameAt(body.data, m_version, body.extent.flags);
-    if (!first)
+    auto readFrame = [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
+        ReadFrame(id, flags, payload, body.unsync);
+    };
+    const FramesWalked walked = WalkTagFrames(body.data, m_version, extent->flags, readFrame);
+    if (!walked.end)
         return body.data.count('\0') == body.data.size();  // only padding: nothing was missed
-    qsizetype framesEnd = *first;
-    if (!ReadFrames(body, framesEnd))
+    if (!walked.complete)
         return false;
     StoreReleaseDate23();
-    NoteAudioInTag(file, body, framesEnd);
+    NoteAudioInTag(file, body, *walked.end);
     return true;
 }
 
@@ -416,18 +415,7 @@ cMP3ID3v2::TagBody cMP3ID3v2::ReadTagBody(TagFile& file, int64_t tagStart, const
     if (m_version == 4 && (extent.flags & kTagFooter) && !extent.legacySize && length >= 10)
         length -= 10;  // the footer
     body.data = file.readAt(tagStart + 10, length);
-    if (BodyUnsynchronised(m_version, extent.flags)) {
-        body.raw = body.data;
-        body.data = RemoveUnsynchronisation(body.raw);
-    }
     return body;
-}
-
-bool cMP3ID3v2::ReadFrames(const TagBody& body, qsizetype& pos)
-{
-    return WalkFrames(body.data, m_version, pos, [&](const QByteArray& id, uint16_t flags, const QByteArray& payload) {
-        ReadFrame(id, flags, payload, body.unsync);
-    });
 }
 
 void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync)
@@ -563,8 +551,7 @@ void cMP3ID3v2::NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype fra
     m_audioByStructure = false;
     const int64_t fileLength = file.size();
     const TagExtent& extent = body.extent;
-    const int64_t framesEndInFile =
-        body.start + 10 + (body.raw.isEmpty() ? int64_t(framesEnd) : int64_t(UnsynchronisedOffset(body.raw, framesEnd)));
+    const int64_t framesEndInFile = body.start + 10 + int64_t(framesEnd);
     const int64_t declaredEnd = body.start + extent.declaredLength;
     // Past the end of the file the search may go through all of it, and bytes of another kind
     // can hold two headers in a row by chance: there the stream is taken from four. A size that

@@ -133,9 +133,6 @@ private:
     // The steps of ParseTag, for a tag of m_version.
     struct TagBody;
     TagBody ReadTagBody(TagFile& file, int64_t tagStart, const id3v2::TagExtent& extent) const;
-    // Reads the frames from `pos` on and leaves `pos` where they end; false at a frame that runs
-    // past the tag's end.
-    bool ReadFrames(const TagBody& body, qsizetype& pos);
     // One frame as 2.3 holds it, under the id 2.3 gives it; left out when 2.3 cannot hold it.
     void ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteArray payload, bool tagUnsync);
     // A grouped, compressed or encrypted 2.4 frame, kept as 2.3 holds it; noted in
@@ -145,6 +142,7 @@ private:
     // Frames (id, text) that say in 2.3 what a 2.4 frame says, each where the tag has none.
     void StoreDerivedFrames(const std::vector<std::pair<QString, QString>>& frames);
     void StoreReleaseDate23();
+    // `framesEnd`: where the frames end in the body, as the file holds it.
     void NoteAudioInTag(TagFile& file, const TagBody& body, qsizetype framesEnd);
     void StoreFrame(const QString& id, Value value);
     void WriteTag();

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "foundation/Id3v2Frames.h"
+#include "id3/Id3v2Frames.h"
 
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2Format.h"
 
 #include <algorithm>
 
@@ -28,9 +28,9 @@ bool frameStartsAt(const QByteArray& data, qsizetype at, int idLength)
     return IsFrameIdAt(data, at, idLength) || (at + idLength <= data.size() && data.mid(at, idLength).count('\0') == idLength);
 }
 
-}  // namespace
-
-bool WalkFrames(const QByteArray& data, int version, qsizetype& pos, const FrameVisitor& visit)
+// Walks the frames in `data` (whole-tag unsynchronisation undone) from `pos`, and leaves `pos`
+// where they end; false at a frame that runs past the end of the data.
+bool walkFrames(const QByteArray& data, int version, qsizetype& pos, const FrameVisitor& visit)
 {
     const int headerLength = FrameHeaderLength(version);
     const int idLength = FrameIdLength(version);
@@ -55,6 +55,22 @@ bool WalkFrames(const QByteArray& data, int version, qsizetype& pos, const Frame
         visit(idBytes, header.flags, data.mid(contentAt, static_cast<qsizetype>(header.size)));
     }
     return true;
+}
+
+}  // namespace
+
+FramesWalked WalkTagFrames(const QByteArray& body, int version, int tagFlags, const FrameVisitor& visit)
+{
+    const bool unsynchronised = BodyUnsynchronised(version, tagFlags);
+    const QByteArray data = unsynchronised ? RemoveUnsynchronisation(body) : body;
+    FramesWalked walked;
+    const std::optional<qsizetype> first = FirstFrameAt(data, version, tagFlags);
+    if (!first)
+        return walked;
+    qsizetype pos = *first;
+    walked.complete = walkFrames(data, version, pos, visit);
+    walked.end = unsynchronised ? UnsynchronisedOffset(body, pos) : pos;
+    return walked;
 }
 
 QString OurLanguage()

@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2Format.h"
 
 #include <QHash>
 #include <QRegularExpression>

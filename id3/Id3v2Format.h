@@ -5,8 +5,7 @@
 // tag, extended and frame headers with the number forms they use, the flags that change a
 // frame's bytes, the text encodings, and how a frame of 2.2 or 2.4 is said in 2.3, the version
 // this program writes. What a reader makes of bytes that break the rules stays the reader's.
-// Built with the engine, which links Qt Core alone, so that the engine and the tag library read
-// tags through the same code. No state; thread-safe.
+// The engine and the tag library read tags through it alike. Qt Core alone. No state; thread-safe.
 
 #include <QByteArray>
 #include <QString>
@@ -80,10 +79,6 @@ inline QByteArray RemoveUnsynchronisation(const QByteArray& data)
     }
     return out;
 }
-
-// Tags in a row at the start of a file that a reader looks at; more than a few is damage, and
-// a walk over each of millions of them would hold up the open.
-constexpr int kMaxLeadingTags = 16;
 
 // The 10-byte tag header: "ID3", version, revision, flags, size.
 struct TagHeader {

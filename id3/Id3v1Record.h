@@ -2,7 +2,7 @@
 #pragma once
 
 // The ID3v1 record in the last 128 bytes of an MP3 file, read as the tag editor and the engine
-// both read it. Built with the engine (Qt Core alone). No state; thread-safe.
+// both read it. Qt Core alone. No state; thread-safe.
 
 #include <QByteArray>
 #include <QString>

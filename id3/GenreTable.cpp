@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "foundation/GenreTable.h"
+#include "id3/GenreTable.h"
 
-#include "foundation/Id3v2Format.h"
+#include "id3/Id3v2Format.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "foundation/Id3v1Record.h"
+#include "id3/Id3v1Record.h"
 
 namespace id3v1 {
 

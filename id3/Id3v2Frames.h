@@ -4,13 +4,14 @@
 // Reading the frames of an ID3v2 tag: the walk over a tag's body and the value texts of the
 // frames a reader shows. The tag editor's tag class and the engine's reading of an MP3's tags
 // both go through here, so that a file's tags read the same in the tag editor, the items grid
-// and every output. Built with the engine (Qt Core alone). No state; thread-safe.
+// and every output. Qt Core alone. No state; thread-safe.
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace id3v2 {
 
@@ -22,11 +23,20 @@ constexpr int64_t kShownContentLimit = 1 << 20;
 // still as the frame's format flags leave them.
 using FrameVisitor = std::function<void(const QByteArray& id, uint16_t flags, const QByteArray& payload)>;
 
-// Walks the frames of a tag of `version` in `data` (its bytes after the header, whole-tag
-// unsynchronisation undone) from `pos`, handing each to `visit`, and leaves `pos` where they end:
-// at the padding, at bytes that are no frame id, or at the end. False at a frame that runs past
-// the end of the data: frames after it were not read.
-bool WalkFrames(const QByteArray& data, int version, qsizetype& pos, const FrameVisitor& visit);
+// How a walk over one tag's frames ended.
+struct FramesWalked {
+    // Where the frames end (at the padding, at bytes that are no frame id, or at the body's end),
+    // as an offset in the body as it was handed to the walk; nothing when no frame can start in
+    // it (FirstFrameAt), and then no frame was visited.
+    std::optional<qsizetype> end;
+    // False at a frame that runs past the end of the body: frames after it were not read.
+    bool complete = true;
+};
+
+// Walks the frames of a tag of `version` whose header has `tagFlags`, in `body`: its bytes after
+// the header as the file holds them, footer left out. Unsynchronisation of the whole body is
+// undone and the extended header passed over first; then each frame goes to `visit`, in order.
+FramesWalked WalkTagFrames(const QByteArray& body, int version, int tagFlags, const FrameVisitor& visit);
 
 // The language of the comments and lyrics this program writes (00 'n' 't').
 QString OurLanguage();
