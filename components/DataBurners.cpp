@@ -4,7 +4,7 @@
 #include "components/cBurner.h"
 #include "components/cd/Burning.h"
 #include "components/cd/Disc.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ using Post = std::function<void(std::function<void()>)>;
 // else a sentence naming it. A pipe or a device would never end, or block the burn.
 QString whyNoFile(const QString& path)
 {
-    const QString named = QStringLiteral("Couldn't add the file ") + ShownControls(path) + QStringLiteral(": ");
+    const QString named = QStringLiteral("Couldn't add the file ") + WriteOutControlCharacters(path) + QStringLiteral(": ");
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(local.constData(), &st) != 0)
@@ -32,7 +32,7 @@ QString whyNoFile(const QString& path)
     const bool link = S_ISLNK(st.st_mode);
     if (link && ::stat(local.constData(), &st) != 0)
         return named + (errno == ELOOP ? QStringLiteral("it is a symbolic link that leads round in a loop.")
-                                       : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(ShownControls(QFile::symLinkTarget(path))));
+                                       : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(WriteOutControlCharacters(QFile::symLinkTarget(path))));
     const QString is = link ? QStringLiteral("it is a symbolic link to ") : QStringLiteral("it is ");
     if (S_ISDIR(st.st_mode))
         return named + is + QStringLiteral("a folder.");

@@ -5,7 +5,7 @@
 #include "components/cGrid.h"
 #include "components/engine/SourceFile.h"
 #include "foundation/NativeNames.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFileTime.h"
@@ -114,7 +114,7 @@ QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals)
     QStringList lines;
     for (const AddFileRefusal& refusal : refusals)
         if (AddRefusalIsNamed(refusal.reason))
-            lines << QStringLiteral("Cannot add ") + ShownControls(refusal.path) + reasonText(refusal);
+            lines << QStringLiteral("Cannot add ") + WriteOutControlCharacters(refusal.path) + reasonText(refusal);
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -54,7 +54,7 @@ QString cannotCache(const QFile& out)
 // control characters written out.
 QString shownIn(QString sentence, const QString& file)
 {
-    return sentence.replace(file, ShownControls(file));
+    return sentence.replace(file, WriteOutControlCharacters(file));
 }
 
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
@@ -177,7 +177,7 @@ public:
             if (sectors < 0)
                 return failed(out.error() == QFileDevice::NoError ? errInputUnreadable : errCannotWrite, error);
             if (sectors == 0)
-                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(files.at(i))));
+                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(WriteOutControlCharacters(files.at(i))));
             if (!out.flush())
                 return failed(errCannotWrite, cannotCache(out));
             out.close();
@@ -314,7 +314,7 @@ BurnResult readBack(const Drive& drive, const QString& binTarget, const QList<in
         const components::UncutBySignals together;
         QFile::remove(drive.path);
         QFile::remove(binTarget);
-        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));
+        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(WriteOutControlCharacters(drive.path), why));
     }
     return written();
 }
@@ -438,7 +438,7 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         }
         // A track of no sectors would share its start with the next one; no disc has such.
         if (sectors == 0)
-            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(f)));
+            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(WriteOutControlCharacters(f)));
         estimates << sectors;
         total += sectors;
     }

@@ -9,8 +9,8 @@
 // ways, by where the text goes:
 // - a name or value the program writes (a file name, an item name, a tag from a disc look-up):
 //   BlankControlCharacters makes each a blank, since a NUL would end a name the system is given;
-// - a text shown (a refusal, a log line, a drive's name): ShownControls writes each out, so the
-//   sentence stays one line and still says what the name holds;
+// - a text shown (a refusal, a log line, a drive's name): WriteOutControlCharacters writes each
+//   out, so the sentence stays one line and still says what the name holds;
 // - a value read that is stored only when it is clean text of its field (an old tag record's
 //   values taken into a newer tag): HoldsControlCharacters refuses it.
 // Header-only, for the engine's readers as for the components and windows.
@@ -28,7 +28,7 @@ inline QString BlankControlCharacters(QString text)
 
 // The text with every control character written out ("\n", "\r", "\t", else "\x" and two hex
 // digits), so that a name holding a line break shows on one line.
-inline QString ShownControls(const QString& text)
+inline QString WriteOutControlCharacters(const QString& text)
 {
     QString shown;
     shown.reserve(text.size());
