@@ -39,7 +39,7 @@ namespace {
 // The path as a refusal names it: its control characters written out, so the sentence stays one line.
 QString quoted(const QString& path)
 {
-    return QLatin1Char('\'') + WriteOutControlCharacters(path) + QLatin1Char('\'');
+    return QLatin1Char('\'') + fileText(path) + QLatin1Char('\'');
 }
 
 QString systemError(int code)
@@ -599,8 +599,8 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
 
 QString WriteError(const QString& output, const QString& detail)
 {
-    if (detail.contains(output))
-        return QString(detail).replace(output, WriteOutControlCharacters(output));
+    if (detail.contains(fileText(output)))
+        return detail;
     QString text = QStringLiteral("Cannot write the file ") + quoted(output);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;

@@ -43,7 +43,7 @@ constexpr long kCellFlags = 0x40020;
 // ("The file '/p/a.wav' has 9 channels" -> "it has 9 channels"), so the path is read once.
 QString withoutThePath(QString sentence, const QString& path)
 {
-    const QString quoted = QLatin1Char('\'') + ShownPath(path) + QLatin1Char('\'');
+    const QString quoted = QLatin1Char('\'') + fileText(path) + QLatin1Char('\'');
     for (const QString& named : QStringList{QStringLiteral("The file ") + quoted, QStringLiteral("the file ") + quoted, quoted})
         sentence.replace(named, QStringLiteral("it"));
     return sentence;

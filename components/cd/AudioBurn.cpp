@@ -50,13 +50,6 @@ QString cannotCache(const QFile& out)
     return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
 }
 
-// A reader's sentence about `file` with the file named as every refusal names a path, its
-// control characters written out.
-QString shownIn(QString sentence, const QString& file)
-{
-    return sentence.replace(file, WriteOutControlCharacters(file));
-}
-
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
 // Returns the sectors written, or -1 (stopped: `*wasStopped`), also for a file that decodes to
 // less audio than it claims.
@@ -65,13 +58,9 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
                     QString* error)
 {
     *wasStopped = false;
-    const auto unreadable = [&] {
-        *error = shownIn(*error, file);
-        return int64_t(-1);
-    };
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
     if (!reader || !reader->setOutputFormat(kCdFormat, error))
-        return unreadable();
+        return -1;
     std::vector<uint8_t> buffer(size_t(kFramesPerSector) * 64 * 4);
     int64_t frames = 0;
     int lastPercent = -1;
@@ -82,7 +71,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
         }
         const int64_t n = reader->read(buffer.data(), kFramesPerSector * 64, error);
         if (n < 0)
-            return unreadable();
+            return -1;
         if (n == 0)
             break;
         if (out && !writeAll(*out, reinterpret_cast<const char*>(buffer.data()), n * 4)) {
@@ -99,7 +88,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     const QString shortfall = engine::shortDecodeError(file, reader->info(), kCdFormat.sampleRate, 0, -1, frames);
     if (!shortfall.isEmpty()) {
         *error = shortfall;
-        return unreadable();
+        return -1;
     }
     const int64_t pad = (kFramesPerSector - frames % kFramesPerSector) % kFramesPerSector;
     if (pad > 0 && out) {
@@ -390,10 +379,8 @@ BurnResult burnAudioDevice(const Drive& drive, const TrackCache& cache, int spee
 int64_t AudioTrackSectors(const QString& file, QString* error, bool* estimated)
 {
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
-    if (!reader) {
-        *error = shownIn(*error, file);
+    if (!reader)
         return -1;
-    }
     const engine::SourceInfo& i = reader->info();
     if (estimated)
         *estimated = !i.lengthExact && i.vouchesForLength();

@@ -8,6 +8,7 @@
 #include "components/engine/FfmpegReader.h"
 #include "components/engine/FfmpegWriter.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 namespace engine {
 

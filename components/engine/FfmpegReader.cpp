@@ -7,6 +7,7 @@
 #include "components/engine/SourceFile.h"
 #include "components/engine/VorbisReader.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/Id3v2Format.h"
 
 extern "C" {

@@ -5,6 +5,7 @@
 #include "components/engine/MpegStream.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/GenreTable.h"
 #include "foundation/Id3v1Record.h"
 #include "foundation/Id3v2Format.h"

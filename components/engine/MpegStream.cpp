@@ -4,6 +4,7 @@
 #include "components/engine/ApeTag.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 

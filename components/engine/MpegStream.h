@@ -9,6 +9,7 @@
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 #include <mpg123.h>
 

@@ -5,9 +5,9 @@
 #include "components/engine/PcmConverter.h"
 #include "components/engine/SampleConverter.h"
 
+#include "foundation/ControlCharacters.h"
 #include "foundation/Id3v2Format.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -168,8 +168,6 @@ bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataByte
 }
 
 }  // namespace
-
-QString fileText(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString unsupportedRateText(const QString& path, int64_t rate)
 {

@@ -81,8 +81,7 @@ void setRf64ThresholdForTesting(int64_t bytes);
 // The LIST INFO chunk (id, size, payload and pad) for these tags; empty when all are blank.
 QByteArray buildInfoChunk(const AudioTags& tags);
 
-// Error texts shared by the readers and writers; each names the file.
-QString fileText(const QString& path);
+// Error texts shared by the readers; each names the file (fileText).
 // The refusal of a source whose sample rate lies outside kMinSampleRate..kMaxSampleRate.
 QString unsupportedRateText(const QString& path, int64_t rate);
 // The refusal of a source whose channel count isReadableChannelCount does not take.
