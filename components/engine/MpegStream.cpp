@@ -8,7 +8,10 @@
 #include "foundation/Id3v2Format.h"
 #include "foundation/MpegFrameHeader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 
@@ -108,13 +111,16 @@ MpegSource mpegSourceOf(PositionedFile& file)
     return source;
 }
 
+namespace {
+
+// How far the library looks past bytes that are no frame for frames that follow each other again.
+constexpr long kResyncBytes = 64 * 1024;
+
 void initMpegLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
 }
-
-namespace {
 
 // Making a handle allocates and zeroes its buffers and takes its output formats one rate at a
 // time, again for each of the thousands of files an adding pass looks at. So each thread keeps
@@ -186,8 +192,10 @@ mpg123_handle* newMpegHandle(long kind)
     return h;
 }
 
-}  // namespace
-
+// A handle that decodes 16-bit output at a stream's own rate and channels, with the library's
+// own resynchronisation past bytes that are no frame, and `kind` (the flags that differ between
+// streams: gapless cut, info frame ignored) set; null when out of memory. Reads through a
+// RangeInput. Given back, open or not, with giveBackMpegHandle.
 mpg123_handle* takeMpegHandle(long kind)
 {
     mpg123_handle* spare = t_spareHandles.take(kind);
@@ -198,6 +206,16 @@ void giveBackMpegHandle(mpg123_handle* h, long kind)
 {
     // Its stream is closed, and all the library knows of it reset, when the next is opened.
     t_spareHandles.keep(h, kind);
+}
+
+}  // namespace
+
+void MpegHandle::close()
+{
+    if (m_h)
+        giveBackMpegHandle(m_h, m_kind);
+    m_h = nullptr;
+    m_input.close();
 }
 
 MpegOpen MpegHandle::open(const QString& path, const MpegRange& range, QString* error, bool gapless,
