@@ -2,9 +2,8 @@
 #include "components/engine/AudioEngine.h"
 #include "components/engine/DiscTrackHook.h"
 
-#include "components/engine/FfmpegReader.h"
-#include "components/engine/Mp3Tags.h"
-#include "components/engine/MpegStream.h"
+#include "components/engine/CodecReaders.h"
+#include "components/engine/MpegReader.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
@@ -162,7 +161,7 @@ std::unique_ptr<AudioReader> openWatched(const QString& path, PositionedFile& fi
         reader = openPcmWavReader(path, layout, file.release(), error);
     } else {
         watched = file.release();
-        reader = openFfmpegReader(path, error);
+        reader = openCodecReader(path, error);
     }
     auto watch = std::make_unique<SourceWatch>(path, watched, identity);
     if (!reader)
@@ -206,20 +205,9 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     // An MPEG audio stream is looked at here, with libmpg123, and its tags read by the program's
     // own readers, through the descriptor already open: loading the codec module costs about
     // 100 ms and slows every other thread of the program meanwhile.
-    const MpegSource mpeg = mpegSourceOf(file);
-    switch (probeMpegStream(path, mpeg.range, info, error, &file)) {
-    case MpegOpen::Opened: {
-        FileTags tags = mpegSourceTags(path, mpeg, &file);
-        info->tags = std::move(tags.tags);
-        info->notes = std::move(tags.notes);
-        return true;
-    }
-    case MpegOpen::Refused:
-        return false;
-    case MpegOpen::NotMpeg:
-        break;
-    }
-    return probeFfmpegSource(path, info, error);
+    if (const MpegOpen mpeg = probeMpegSource(path, info, error, &file); mpeg != MpegOpen::NotMpeg)
+        return mpeg == MpegOpen::Opened;
+    return probeCodecSource(path, info, error);
 }
 
 namespace {

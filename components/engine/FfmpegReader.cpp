@@ -2,7 +2,6 @@
 #include "components/engine/FfmpegReader.h"
 
 #include "components/engine/FlacStructure.h"
-#include "components/engine/MpegStream.h"
 #include "components/engine/PendingFrames.h"
 #include "components/engine/SampleConverter.h"
 #include "components/engine/SourceFile.h"
@@ -920,56 +919,14 @@ private:
 
 std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error)
 {
-    silenceLibraryLog();
-    bool isVorbis = false;
-    if (auto vorbis = openVorbisReader(path, error, &isVorbis))
-        return vorbis;
-    if (isVorbis)
-        return nullptr;
-    MpegOpen mpeg = MpegOpen::NotMpeg;
-    const MpegSource source = mpegSourceOf(path);
-    if (auto reader = openMpegReader(path, source.range, &mpeg, error, [&] { return mpegSourceTags(path, source); }))
-        return reader;
-    if (mpeg == MpegOpen::Refused)
-        return nullptr;
     auto reader = std::make_unique<FfmpegReader>(path);
     if (!reader->open(error))
         return nullptr;
     return reader;
 }
 
-namespace {
-
-// An MPEG audio stream looked at from its frames, with its tags: NotMpeg when the file holds no
-// such stream.
-MpegOpen probeMpeg(const QString& path, SourceInfo* info, QString* error)
-{
-    const MpegSource source = mpegSourceOf(path);
-    SourceInfo result;
-    const MpegOpen state = probeMpegStream(path, source.range, &result, error);
-    if (state != MpegOpen::Opened)
-        return state;
-    FileTags tags = mpegSourceTags(path, source);
-    result.tags = std::move(tags.tags);
-    result.notes = std::move(tags.notes);
-    *info = result;
-    return MpegOpen::Opened;
-}
-
-}  // namespace
-
 bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)
 {
-    silenceLibraryLog();
-    if (const MpegOpen mpeg = probeMpeg(path, info, error); mpeg != MpegOpen::NotMpeg)
-        return mpeg == MpegOpen::Opened;
-    bool isVorbis = false;
-    if (auto vorbis = openVorbisReader(path, error, &isVorbis)) {
-        *info = vorbis->info();
-        return true;
-    }
-    if (isVorbis)
-        return false;
     FfmpegReader reader(path);
     if (!reader.open(error))
         return false;

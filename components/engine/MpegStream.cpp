@@ -593,14 +593,18 @@ SourceInfo sourceInfoOf(const MpegFacts& facts)
     return info;
 }
 
-MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
-                         const PositionedFile* held)
+MpegOpen probeMpegSource(const QString& path, SourceInfo* info, QString* error, PositionedFile* held)
 {
+    const MpegSource source = held ? mpegSourceOf(*held) : mpegSourceOf(path);
     MpegFacts facts;
-    const MpegOpen state = walkStream(path, range, &facts, error, held);
-    if (state == MpegOpen::Opened)
-        *info = sourceInfoOf(facts);
-    return state;
+    const MpegOpen state = walkStream(path, source.range, &facts, error, held);
+    if (state != MpegOpen::Opened)
+        return state;
+    *info = sourceInfoOf(facts);
+    FileTags tags = mpegSourceTags(path, source, held);
+    info->tags = std::move(tags.tags);
+    info->notes = std::move(tags.notes);
+    return MpegOpen::Opened;
 }
 
 }  // namespace engine

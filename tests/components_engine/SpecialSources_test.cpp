@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/AudioEngine.h"
-#include "components/engine/FfmpegReader.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/SourceFile.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -30,8 +30,8 @@ const std::vector<Opener>& openers()
     static const std::vector<Opener> all = {
         {"probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeAudioSource(p, &i, e); }},
         {"open", [](const QString& p, QString* e) { return bool(engine::AudioReader::open(p, e)); }},
-        {"decoder open", [](const QString& p, QString* e) { return bool(engine::openFfmpegReader(p, e)); }},
-        {"decoder probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeFfmpegSource(p, &i, e); }},
+        {"decoder open", [](const QString& p, QString* e) { return bool(engine::openCodecReader(p, e)); }},
+        {"decoder probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeCodecSource(p, &i, e); }},
     };
     return all;
 }
