@@ -249,4 +249,16 @@ QString lessAudioText(const QString& path, int64_t decoded, int64_t claimed, int
         .arg(int64_t((__int128)claimed * 1000 / rate));
 }
 
+QString unsupportedRateText(const QString& path, int64_t rate)
+{
+    return QStringLiteral("The file '%1' has a sample rate of %2 Hz; rates from %3 to %4 Hz can be read.")
+        .arg(fileText(path), QString::number(rate), QString::number(kMinSampleRate), QString::number(kMaxSampleRate));
+}
+
+QString unsupportedChannelsText(const QString& path, int64_t channels)
+{
+    return QStringLiteral("The file '%1' has %2 channels; files of 1 to 8, 16 or 24 channels can be read.")
+        .arg(fileText(path), QString::number(channels));
+}
+
 }  // namespace engine
