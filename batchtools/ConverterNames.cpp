@@ -2,7 +2,7 @@
 #include "batchtools/ConverterNames.h"
 
 #include "components/cGrid.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "itemsgrid/ItemRow.h"

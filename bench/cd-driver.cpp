@@ -36,7 +36,7 @@
 #include "components/cBurner.h"
 #include "components/cFreeDB.h"
 #include "components/cd/Disc.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QCoreApplication>
 
@@ -97,9 +97,9 @@ int drives()
         QString why;
         const std::unique_ptr<cd::Disc> disc = cd::Disc::open(d, &why);
         // A name or reason that holds a line break or a tab would break the line into others.
-        out() << cd::ShownControls(d.name) << '\t' << cd::KindText(d.kind) << '\t' << (disc ? disc->tracks().size() : 0);
+        out() << cd::WriteOutControlCharacters(d.name) << '\t' << cd::KindText(d.kind) << '\t' << (disc ? disc->tracks().size() : 0);
         if (!disc)
-            out() << '\t' << cd::ShownControls(why);
+            out() << '\t' << cd::WriteOutControlCharacters(why);
         out() << "\n";
     }
     out().flush();
@@ -237,7 +237,7 @@ int burnAudio(const QStringList& a)
     auto burner = CreateAudioBurner();
     for (const QString& f : a.mid(1))
         if (!burner->AddTrack(f))
-            return fail(QStringLiteral("Cannot add ") + ShownControls(f) + QStringLiteral(": ") + burner->AddTrackError());
+            return fail(QStringLiteral("Cannot add ") + WriteOutControlCharacters(f) + QStringLiteral(": ") + burner->AddTrackError());
     int status = -1;
     Tenths tenths;
     QObject::connect(burner.get(), &cAudioBurner::CachingTrack, [&] {

@@ -9,7 +9,7 @@
 #include "components/cAudioBurner.h"
 #include "components/cGrid.h"
 #include "foundation/AppSettings.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/mdlFunctions.h"
 #include "foundation/mdlModes.h"
 #include "foundation/mdlShutDown.h"
@@ -203,7 +203,7 @@ void FrmCDBurner::cmdConvert_Click()
     for (long r = 1; r <= cGrid1->Rows(); ++r) {
         const QString path = cGrid1->Cell(r, fileCol).Text();
         if (!cAudioBurner1->AddTrack(path))
-            Log(QStringLiteral("Cannot add ") + ShownControls(GetFileName(path)));
+            Log(QStringLiteral("Cannot add ") + WriteOutControlCharacters(GetFileName(path)));
     }
     // 7.
     BurnDisk();

@@ -5,6 +5,7 @@
 #include "components/engine/DiscTrackHook.h"
 #include "components/engine/SourceFile.h"
 #include "foundation/FileIdentity.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,13 +78,13 @@ bool leadsTo(const QString& path, const FileIdentity& file)
 
 QString quoted(const QString& path)
 {
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
+    return QLatin1Char('\'') + fileText(path) + QLatin1Char('\'');
 }
 
 // The reader's own text names the file; make sure a bare library message does too.
 QString readError(const QString& path, const QString& detail)
 {
-    if (detail.contains(path))
+    if (detail.contains(fileText(path)))
         return detail;
     QString text = QStringLiteral("Cannot read the file ") + quoted(path);
     if (!detail.isEmpty())
@@ -410,7 +411,8 @@ WorkerResult RunAudioJob(const AudioJob& job, WorkerContext& context)
     const QString held = target.heldPartFile().isEmpty() ? temporary : target.heldPartFile();
     // The user knows the file by its own name, not by the temporary one.
     auto outputError = [&](QString detail) {
-        return components::WriteError(job.output, detail.replace(held, job.output).replace(temporary, job.output));
+        return components::WriteError(job.output, detail.replace(fileText(held), fileText(job.output))
+                                                       .replace(fileText(temporary), fileText(job.output)));
     };
     engine::OutputSpec spec = job.settings.spec();
     if (code == engine::dfOGG) {

@@ -4,7 +4,7 @@
 #include "components/cBurner.h"
 #include "components/cd/Burning.h"
 #include "components/cd/Disc.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"
 
 #include <QFile>
@@ -25,14 +25,14 @@ using Post = std::function<void(std::function<void()>)>;
 // else a sentence naming it. A pipe or a device would never end, or block the burn.
 QString whyNoFile(const QString& path)
 {
-    const QString named = QStringLiteral("Couldn't add the file ") + ShownControls(path) + QStringLiteral(": ");
+    const QString named = QStringLiteral("Couldn't add the file ") + WriteOutControlCharacters(path) + QStringLiteral(": ");
     const QByteArray local = QFile::encodeName(path);
     const platform::NameLead lead = platform::LeadOf(path);
     if (!lead.present)
         return named + QStringLiteral("it does not exist.");
     if (!lead.leads)
         return named + (lead.error == ELOOP ? QStringLiteral("it is a symbolic link that leads round in a loop.")
-                                            : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(ShownControls(lead.target)));
+                                            : QStringLiteral("it is a symbolic link to '%1', which does not exist.").arg(WriteOutControlCharacters(lead.target)));
     const struct stat& st = lead.led;
     const QString is = lead.link ? QStringLiteral("it is a symbolic link to ") : QStringLiteral("it is ");
     if (S_ISDIR(st.st_mode))

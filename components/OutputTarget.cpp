@@ -5,7 +5,7 @@
 #include "components/engine/DiscTrackHook.h"
 #include "foundation/FileIdentity.h"
 #include "foundation/NativeNames.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ namespace {
 // The path as a refusal names it: its control characters written out, so the sentence stays one line.
 QString quoted(const QString& path)
 {
-    return QLatin1Char('\'') + ShownControls(path) + QLatin1Char('\'');
+    return QLatin1Char('\'') + fileText(path) + QLatin1Char('\'');
 }
 
 QString systemError(int code)
@@ -228,8 +228,8 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
 
 QString WriteError(const QString& output, const QString& detail)
 {
-    if (detail.contains(output))
-        return QString(detail).replace(output, ShownControls(output));
+    if (detail.contains(fileText(output)))
+        return detail;
     QString text = QStringLiteral("Cannot write the file ") + quoted(output);
     if (!detail.isEmpty())
         text += QStringLiteral(": ") + detail;

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/PcmWavFile.h"
 
+#include "foundation/ControlCharacters.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -67,7 +69,7 @@ QByteArray PcmWavFile::header(const engine::PcmFormat& f, quint32 dataBytes)
 
 QString PcmWavFile::failure(int code) const
 {
-    return QStringLiteral("Cannot write the file '%1': %2").arg(m_shown, QString::fromLocal8Bit(std::strerror(code)));
+    return QStringLiteral("Cannot write the file '%1': %2").arg(fileText(m_shown), QString::fromLocal8Bit(std::strerror(code)));
 }
 
 bool PcmWavFile::open(const QString& path, const QString& shownName, const engine::PcmFormat& format, QString* error)

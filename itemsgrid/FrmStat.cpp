@@ -5,7 +5,7 @@
 #include "components/cGrid.h"
 #include "components/engine/SourceFile.h"
 #include "foundation/NativeNames.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFileTime.h"
@@ -43,7 +43,7 @@ constexpr long kCellFlags = 0x40020;
 // ("The file '/p/a.wav' has 9 channels" -> "it has 9 channels"), so the path is read once.
 QString withoutThePath(QString sentence, const QString& path)
 {
-    const QString quoted = QLatin1Char('\'') + ShownPath(path) + QLatin1Char('\'');
+    const QString quoted = QLatin1Char('\'') + fileText(path) + QLatin1Char('\'');
     for (const QString& named : QStringList{QStringLiteral("The file ") + quoted, QStringLiteral("the file ") + quoted, quoted})
         sentence.replace(named, QStringLiteral("it"));
     return sentence;
@@ -114,7 +114,7 @@ QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals)
     QStringList lines;
     for (const AddFileRefusal& refusal : refusals)
         if (AddRefusalIsNamed(refusal.reason))
-            lines << QStringLiteral("Cannot add ") + ShownControls(refusal.path) + reasonText(refusal);
+            lines << QStringLiteral("Cannot add ") + WriteOutControlCharacters(refusal.path) + reasonText(refusal);
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -52,13 +52,6 @@ QString cannotCache(const QFile& out)
     return cannotWriteIn(QStringLiteral("The decoded tracks"), QFileInfo(out.fileName()).absolutePath(), out.errorString());
 }
 
-// A reader's sentence about `file`, with the file's name in it written as every refusal names a
-// path: its control characters written out.
-QString withFileNameShown(QString sentence, const QString& file)
-{
-    return sentence.replace(file, ShownControls(file));
-}
-
 // Decodes one file as a CD track into `out` (when given), padded with silence to a whole sector.
 // Returns the sectors written, or -1 (stopped: `*wasStopped`), also for a file that decodes to
 // less audio than it claims.
@@ -67,13 +60,9 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
                     QString* error)
 {
     *wasStopped = false;
-    const auto unreadable = [&] {
-        *error = withFileNameShown(*error, file);
-        return int64_t(-1);
-    };
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
     if (!reader || !reader->setOutputFormat(kCdFormat, error))
-        return unreadable();
+        return -1;
     std::vector<uint8_t> buffer(size_t(kFramesPerSector) * 64 * 4);
     int64_t frames = 0;
     int lastPercent = -1;
@@ -84,7 +73,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
         }
         const int64_t n = reader->read(buffer.data(), kFramesPerSector * 64, error);
         if (n < 0)
-            return unreadable();
+            return -1;
         if (n == 0)
             break;
         if (out && !writeAll(*out, reinterpret_cast<const char*>(buffer.data()), n * 4)) {
@@ -101,7 +90,7 @@ int64_t decodeTrack(const QString& file, QFile* out, int64_t expectedFrames,
     const QString shortfall = engine::shortDecodeError(file, reader->info(), kCdFormat.sampleRate, 0, -1, frames);
     if (!shortfall.isEmpty()) {
         *error = shortfall;
-        return unreadable();
+        return -1;
     }
     const int64_t pad = (kFramesPerSector - frames % kFramesPerSector) % kFramesPerSector;
     if (pad > 0 && out) {
@@ -179,7 +168,7 @@ public:
             if (sectors < 0)
                 return failed(out.error() == QFileDevice::NoError ? errInputUnreadable : errCannotWrite, error);
             if (sectors == 0)
-                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(files.at(i))));
+                return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(WriteOutControlCharacters(files.at(i))));
             if (!out.flush())
                 return failed(errCannotWrite, cannotCache(out));
             out.close();
@@ -316,7 +305,7 @@ BurnResult readBack(const Drive& drive, const QString& binTarget, const QList<in
         const components::UncutBySignals together;
         QFile::remove(drive.path);
         QFile::remove(binTarget);
-        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(ShownControls(drive.path), why));
+        return failed(errCannotWrite, QStringLiteral("The disc image %1 does not read back, so it was removed: %2").arg(WriteOutControlCharacters(drive.path), why));
     }
     return written();
 }
@@ -392,10 +381,8 @@ BurnResult burnAudioDevice(const Drive& drive, const TrackCache& cache, int spee
 int64_t AudioTrackSectors(const QString& file, QString* error, bool* estimated)
 {
     std::unique_ptr<engine::AudioReader> reader = engine::AudioReader::open(file, error);
-    if (!reader) {
-        *error = withFileNameShown(*error, file);
+    if (!reader)
         return -1;
-    }
     const engine::SourceInfo& i = reader->info();
     if (estimated)
         *estimated = !i.lengthExact && i.vouchesForLength();
@@ -440,7 +427,7 @@ BurnResult BurnAudio(const Drive& drive, const QStringList& files, int speedKbs,
         }
         // A track of no sectors would share its start with the next one; no disc has such.
         if (sectors == 0)
-            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(ShownControls(f)));
+            return failed(errInputUnreadable, QStringLiteral("The file %1 holds no audio; it cannot be a track.").arg(WriteOutControlCharacters(f)));
         estimates << sectors;
         total += sectors;
     }

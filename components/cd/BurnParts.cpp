@@ -10,7 +10,7 @@ namespace cd {
 
 QString cannotWriteIn(const QString& what, const QString& folder, const QString& why)
 {
-    return QStringLiteral("%1 cannot be written to %2: %3").arg(what, ShownControls(folder), why);
+    return QStringLiteral("%1 cannot be written to %2: %3").arg(what, WriteOutControlCharacters(folder), why);
 }
 
 QString cannotWriteImage(const Drive& drive, const QString& why)
@@ -20,12 +20,12 @@ QString cannotWriteImage(const Drive& drive, const QString& why)
 
 QString cannotWriteBeside(const Drive& drive, const QString& why)
 {
-    return QStringLiteral("The disc image cannot be written beside ") + ShownControls(drive.path) + QStringLiteral(": ") + why;
+    return QStringLiteral("The disc image cannot be written beside ") + WriteOutControlCharacters(drive.path) + QStringLiteral(": ") + why;
 }
 
 QString notPutInPlace(const QString& target, const QString& why, int cause)
 {
-    return QStringLiteral("The disc image cannot be put in place: ") + ShownControls(target) +
+    return QStringLiteral("The disc image cannot be put in place: ") + WriteOutControlCharacters(target) +
            (cause == EEXIST ? QStringLiteral(" already exists.") : QStringLiteral(": ") + why + QLatin1Char('.'));
 }
 

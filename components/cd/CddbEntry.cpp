@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cd/CddbEntry.h"
 
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QStringDecoder>
 

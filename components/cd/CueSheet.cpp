@@ -3,7 +3,7 @@
 
 #include "components/engine/SourceFile.h"
 #include "foundation/NativeNames.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"
 
 #include <QDir>
@@ -149,22 +149,22 @@ bool readFileLine(const SheetLine& line, SheetReading* reading, QString* why)
         return refuseAtLine(why, line, QStringLiteral("is not a FILE line of a name and a type."));
     if (!reading->dataFile.isEmpty())
         return refuseAtLine(why, line, QStringLiteral("names a second data file, '%1'; only images of one data file are read.")
-                                           .arg(ShownControls(QString::fromUtf8(w.at(1)))));
+                                           .arg(WriteOutControlCharacters(QString::fromUtf8(w.at(1)))));
     const QString name = QString::fromUtf8(w.at(1));
     const QByteArray type = w.at(2).toUpper();
     if (type != "BINARY")
         return refuse(why, QStringLiteral("the data file '%1' is of the type %2; only BINARY files of raw "
                                           "2352-byte sectors are read.")
-                               .arg(ShownControls(name), ShownControls(QString::fromUtf8(w.at(2)))));
+                               .arg(WriteOutControlCharacters(name), WriteOutControlCharacters(QString::fromUtf8(w.at(2)))));
     QString normal = name;
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (normal.isEmpty())
         return refuseAtLine(why, line, QStringLiteral("names no data file."));
     if (normal.startsWith(QLatin1Char('/')) || (normal.size() >= 2 && normal.at(1) == QLatin1Char(':')))
         return refuse(why, QStringLiteral("the data file '%1' is an absolute path; an image's data file lies in "
-                                          "the cue sheet's folder.").arg(ShownControls(name)));
+                                          "the cue sheet's folder.").arg(WriteOutControlCharacters(name)));
     if (normal.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return refuse(why, QStringLiteral("the data file '%1' lies outside the cue sheet's folder.").arg(ShownControls(name)));
+        return refuse(why, QStringLiteral("the data file '%1' lies outside the cue sheet's folder.").arg(WriteOutControlCharacters(name)));
     if (normal.contains(QChar(0)))
         return refuseAtLine(why, line, QStringLiteral("names a data file with a NUL character."));
     reading->dataFile = normal;
@@ -305,13 +305,13 @@ bool measureDataFile(const std::function<std::optional<int64_t>(const QString&)>
 {
     const std::optional<int64_t> bytes = dataFileSize ? dataFileSize(result->dataFile) : std::nullopt;
     if (!bytes)
-        return refuse(why, QStringLiteral("its data file '%1' is missing.").arg(ShownControls(result->dataFile)));
+        return refuse(why, QStringLiteral("its data file '%1' is missing.").arg(WriteOutControlCharacters(result->dataFile)));
     if (*bytes <= 0)
-        return refuse(why, QStringLiteral("its data file '%1' is empty.").arg(ShownControls(result->dataFile)));
+        return refuse(why, QStringLiteral("its data file '%1' is empty.").arg(WriteOutControlCharacters(result->dataFile)));
     const int64_t fileSectors64 = (*bytes + kSectorBytes - 1) / kSectorBytes;
     if (fileSectors64 > kMaxDiscSectors)
         return refuse(why, QStringLiteral("its data file '%1' holds %2 sectors, more than a CD can hold.")
-                               .arg(ShownControls(result->dataFile)).arg(fileSectors64));
+                               .arg(WriteOutControlCharacters(result->dataFile)).arg(fileSectors64));
     *fileSectors = int32_t(fileSectors64);
     result->dataBytes = *bytes;
     return true;
@@ -330,7 +330,7 @@ bool placeTracks(const QList<PendingTrack>& tracks, int32_t fileSectors, CueShee
         const int32_t start = fileStart(t);
         if (t.index1 >= fileSectors)
             return refuse(why, QStringLiteral("track %1 starts at %2, at or past the end of its data file '%3' (%4).")
-                                   .arg(t.number).arg(MsfText(t.index1), ShownControls(result->dataFile), MsfText(fileSectors)));
+                                   .arg(t.number).arg(MsfText(t.index1), WriteOutControlCharacters(result->dataFile), MsfText(fileSectors)));
         if (i > 0 && start <= tracks.at(i - 1).index1)
             return refuse(why, QStringLiteral("track %1 starts at %2, not after track %3 (%4).")
                                    .arg(t.number).arg(MsfText(start)).arg(tracks.at(i - 1).number)
@@ -415,11 +415,11 @@ bool ReadCueSheet(const QString& cuePath, CueSheet* sheet, QString* why)
         if (!NativePathOf(path, &native) || ::stat(native.constData(), &st) != 0) {
             if (IsUnnamablePath(path))
                 dataWhy = QStringLiteral("its data file '%1' has a name that is not valid UTF-8, which the program "
-                                         "cannot name; rename it.").arg(ShownControls(ShownPath(name)));
+                                         "cannot name; rename it.").arg(WriteOutControlCharacters(ShownPath(name)));
             return std::nullopt;
         }
         if (const engine::FileKind kind = engine::fileKindOf(st.st_mode); kind != engine::FileKind::Regular) {
-            dataWhy = QStringLiteral("its data file '%1' is not a regular file (%2).").arg(ShownControls(name), engine::fileKindWords(kind));
+            dataWhy = QStringLiteral("its data file '%1' is not a regular file (%2).").arg(WriteOutControlCharacters(name), engine::fileKindWords(kind));
             return std::nullopt;
         }
         return int64_t(st.st_size);
@@ -435,7 +435,7 @@ bool ReadCueSheet(const QString& cuePath, CueSheet* sheet, QString* why)
     const QString base = platform::LeadsTo(folder.path());
     const QString real = platform::LeadsTo(result.dataPath);
     if (base.isEmpty() || real.isEmpty() || !real.startsWith(base == QLatin1String("/") ? base : base + QLatin1Char('/')))
-        return refuse(why, QStringLiteral("the data file '%1' lies outside the cue sheet's folder.").arg(ShownControls(result.dataFile)));
+        return refuse(why, QStringLiteral("the data file '%1' lies outside the cue sheet's folder.").arg(WriteOutControlCharacters(result.dataFile)));
     if (sheet)
         *sheet = result;
     return true;

@@ -77,7 +77,7 @@ std::optional<BurnResult> ImageTarget::open()
 
 std::optional<BurnResult> ImageTarget::putInPlace()
 {
-    const QString notWritten = QStringLiteral("The disc in the drive %1 was not written: its file %2 ").arg(quoted(m_drive), ShownControls(m_drive.path));
+    const QString notWritten = QStringLiteral("The disc in the drive %1 was not written: its file %2 ").arg(quoted(m_drive), WriteOutControlCharacters(m_drive.path));
     // What took the drive's name during the burn stays as it is; the disc written is not there.
     if (m_held && !m_held->stillAtItsName())
         return failed(errCannotWrite, notWritten + QStringLiteral("was replaced during the burn."));
@@ -97,7 +97,7 @@ std::optional<BurnResult> ImageTarget::putInPlace()
 // nothing of the burn; a disc written in place is burned, whatever it holds of that file.
 BurnResult sourceChanged(const Drive& drive, const QString& file, bool rolledBack, bool written)
 {
-    const QString changed = QStringLiteral("the file %1 changed while it was burned").arg(ShownControls(file));
+    const QString changed = QStringLiteral("the file %1 changed while it was burned").arg(WriteOutControlCharacters(file));
     if (rolledBack)
         return failed(errInputUnreadable, QStringLiteral("The disc in the drive %1 was not written: %2.").arg(quoted(drive), changed));
     if (written)

@@ -100,7 +100,7 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         QString why;
         if (!ReadCueSheet(drive.path, &sheet, &why))
             return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be read from the cue sheet '") +
-                        ShownControls(drive.path) + QStringLiteral("': ") + why);
+                        WriteOutControlCharacters(drive.path) + QStringLiteral("': ") + why);
         for (const CueTrack& c : sheet.tracks) {
             TrackInfo t;
             t.number = int(disc->m_tracks.size()) + 1;

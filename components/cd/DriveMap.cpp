@@ -87,7 +87,7 @@ QList<Drive> ListDrives()
         else if (path.endsWith(QLatin1String(".iso"), Qt::CaseInsensitive))
             d.kind = Drive::DataImage;
         d.name = d.letter + QLatin1Char(' ') +
-                 ShownControls(d.kind == Drive::Device ? deviceModel(path) : QFileInfo(path).fileName());
+                 WriteOutControlCharacters(d.kind == Drive::Device ? deviceModel(path) : QFileInfo(path).fileName());
         drives << d;
     }
     return drives;
@@ -127,21 +127,21 @@ QString whyNoImageCanBeWritten(const Drive& drive)
     const QString folder = info.absolutePath();
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("its folder '%1' does not exist").arg(ShownControls(folder));
+        return QStringLiteral("its folder '%1' does not exist").arg(WriteOutControlCharacters(folder));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("'%1' is not a folder").arg(ShownControls(folder));
+        return QStringLiteral("'%1' is not a folder").arg(WriteOutControlCharacters(folder));
     // The image's part files are made in that folder: a burn there could only fail, and only
     // after all its tracks were read.
     int code = 0;
     if (!FolderTakesFiles(folder, &code))
-        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(ShownControls(folder), QString::fromLocal8Bit(std::strerror(code)));
+        return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(WriteOutControlCharacters(folder), QString::fromLocal8Bit(std::strerror(code)));
     if (drive.kind != Drive::AudioImage)
         return {};
     // An audio image is two files: a data file of that name, of another image perhaps, is
     // never replaced, nor is a link in its place written through.
     const QString data = ImageDataFile(drive);
     if (AnythingAt(data))
-        return QStringLiteral("the file %1 already exists; the image would replace it").arg(ShownControls(data));
+        return QStringLiteral("the file %1 already exists; the image would replace it").arg(WriteOutControlCharacters(data));
     // The reader takes "\\" for a folder separator, a line break would split the FILE line and
     // a double quote would end its name.
     const QString name = QFileInfo(data).fileName();
@@ -149,7 +149,7 @@ QString whyNoImageCanBeWritten(const Drive& drive)
         if (c == QLatin1Char('\\') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"'))
             return QStringLiteral("a cue sheet cannot name the data file '%1', whose name holds a backslash, a double "
                                   "quote or a line break")
-                .arg(ShownControls(name));
+                .arg(WriteOutControlCharacters(name));
     return {};
 }
 
@@ -158,7 +158,7 @@ QString whyNoImageCanBeWritten(const Drive& drive)
 QString leadingNowhere(const platform::NameLead& lead)
 {
     return QStringLiteral("is a symbolic link to '%1', %2")
-        .arg(ShownControls(lead.target),
+        .arg(WriteOutControlCharacters(lead.target),
              lead.error == ELOOP ? QStringLiteral("which leads round in a loop") : QStringLiteral("which does not exist"));
 }
 
@@ -170,7 +170,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
         if (why)
             *why = QStringLiteral("The drive '%1' cannot be used: its path '%2' is not valid UTF-8, which the program cannot "
                                   "name; rename it.")
-                       .arg(drive.name, ShownControls(ShownPath(drive.path)));
+                       .arg(drive.name, WriteOutControlCharacters(ShownPath(drive.path)));
         return ImageSlot::Blocked;
     }
     if (drive.kind == Drive::Device)
@@ -194,7 +194,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
     else
         what = QStringLiteral("is not a regular file");
     if (why)
-        *why = QStringLiteral("The drive '%1' holds no disc image: '%2' %3.").arg(drive.name, ShownControls(drive.path), what);
+        *why = QStringLiteral("The drive '%1' holds no disc image: '%2' %3.").arg(drive.name, WriteOutControlCharacters(drive.path), what);
     return ImageSlot::Blocked;
 }
 
@@ -215,7 +215,7 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
     const struct stat& st = lead.led;
     if (!lead.leads) {
         if (why)
-            *why = QStringLiteral("The drive '%1' cannot be used: '%2' %3.").arg(drive.name, ShownControls(drive.path), leadingNowhere(lead));
+            *why = QStringLiteral("The drive '%1' cannot be used: '%2' %3.").arg(drive.name, WriteOutControlCharacters(drive.path), leadingNowhere(lead));
         return FileDrive::DanglingLink;
     }
     if (S_ISREG(st.st_mode)) {

@@ -8,7 +8,7 @@
 // ".iso" a data disc image, anything else a device path. Read again on every call, so a changed
 // variable or a new device shows at the next listing.
 
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ struct Drive {
     enum Kind { Device, AudioImage, DataImage };
     Kind kind = Device;
     QString letter;  // "D:", "E:" ...
-    QString name;    // the letter, a blank and the model or the image's file name (ShownControls)
+    QString name;    // the letter, a blank and the model or the image's file name (WriteOutControlCharacters)
     QString path;    // device node or image file
     // The path as the variable gives it is not UTF-8: `path` is the toolkit's reading, with
     // U+FFFD for the odd bytes, which names another file. Such a drive is never read or written.
@@ -35,7 +35,7 @@ bool FindDrive(const QString& letter, Drive* drive);
 QString KindText(Drive::Kind kind);
 
 // A drive's name, and every path a refusal shows, has its control characters written out.
-using ::ShownControls;
+using ::WriteOutControlCharacters;
 
 // What stands where an image drive keeps its disc file. A symbolic link counts as what it
 // leads to, and one that leads nowhere is no empty place: a burn would write through it into

@@ -36,6 +36,10 @@ constexpr bool isReadableChannelCount(int64_t channels)
 {
     return (channels >= 1 && channels <= 8) || channels == 16 || channels == 24;
 }
+// Every reader's refusal of a source outside those rates, or of a channel count
+// isReadableChannelCount does not take; each names the file.
+QString unsupportedRateText(const QString& path, int64_t rate);
+QString unsupportedChannelsText(const QString& path, int64_t channels);
 
 struct AudioTags {
     QString title, artist, album, year, comment, genre, track;

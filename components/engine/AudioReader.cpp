@@ -2,12 +2,12 @@
 #include "components/engine/AudioEngine.h"
 #include "components/engine/DiscTrackHook.h"
 
-#include "components/engine/FfmpegReader.h"
-#include "components/engine/Mp3Tags.h"
-#include "components/engine/MpegStream.h"
+#include "components/engine/CodecReaders.h"
+#include "components/engine/MpegReader.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 #include <QFileInfo>
 
@@ -161,7 +161,7 @@ std::unique_ptr<AudioReader> openWatched(const QString& path, PositionedFile& fi
         reader = openPcmWavReader(path, layout, file.release(), error);
     } else {
         watched = file.release();
-        reader = openFfmpegReader(path, error);
+        reader = openCodecReader(path, error);
     }
     auto watch = std::make_unique<SourceWatch>(path, watched, identity);
     if (!reader)
@@ -205,20 +205,9 @@ bool probeAudioSource(const QString& path, SourceInfo* info, QString* error)
     // An MPEG audio stream is looked at here, with libmpg123, and its tags read by the program's
     // own readers, through the descriptor already open: loading the codec module costs about
     // 100 ms and slows every other thread of the program meanwhile.
-    const MpegSource mpeg = mpegSourceOf(file);
-    switch (probeMpegStream(path, mpeg.range, info, error, &file)) {
-    case MpegOpen::Opened: {
-        FileTags tags = mpegSourceTags(path, mpeg, &file);
-        info->tags = std::move(tags.tags);
-        info->notes = std::move(tags.notes);
-        return true;
-    }
-    case MpegOpen::Refused:
-        return false;
-    case MpegOpen::NotMpeg:
-        break;
-    }
-    return probeFfmpegSource(path, info, error);
+    if (const MpegOpen mpeg = probeMpegSource(path, info, error, &file); mpeg != MpegOpen::NotMpeg)
+        return mpeg == MpegOpen::Opened;
+    return probeCodecSource(path, info, error);
 }
 
 namespace {
@@ -258,6 +247,18 @@ QString lessAudioText(const QString& path, int64_t decoded, int64_t claimed, int
         .arg(fileText(path))
         .arg(int64_t((__int128)decoded * 1000 / rate))
         .arg(int64_t((__int128)claimed * 1000 / rate));
+}
+
+QString unsupportedRateText(const QString& path, int64_t rate)
+{
+    return QStringLiteral("The file '%1' has a sample rate of %2 Hz; rates from %3 to %4 Hz can be read.")
+        .arg(fileText(path), QString::number(rate), QString::number(kMinSampleRate), QString::number(kMaxSampleRate));
+}
+
+QString unsupportedChannelsText(const QString& path, int64_t channels)
+{
+    return QStringLiteral("The file '%1' has %2 channels; files of 1 to 8, 16 or 24 channels can be read.")
+        .arg(fileText(path), QString::number(channels));
 }
 
 }  // namespace engine

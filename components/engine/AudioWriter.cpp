@@ -4,6 +4,7 @@
 #include "components/engine/EncoderWriters.h"
 #include "components/engine/FormatRecords.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 namespace engine {
 

@@ -34,7 +34,7 @@ public:
 struct CodecModuleApi {
     int version;
     int size;
-    std::unique_ptr<AudioReader> (*openFfmpegReader)(const QString& path, QString* error);
+    std::unique_ptr<AudioReader> (*openCodecReader)(const QString& path, QString* error);
     std::unique_ptr<AudioWriter> (*createMp3Writer)(const Mp3FormatRecord& record, const QString& path,
                                                     const AudioTags& tags, QString* error);
     std::unique_ptr<AudioWriter> (*createOggWriter)(const OggFormatRecord& record, const PcmFormat& source,
@@ -42,7 +42,7 @@ struct CodecModuleApi {
     std::unique_ptr<AudioWriter> (*createFfmpegWriter)(const FfmpegEncoding& encoding, const QString& path,
                                                        const AudioTags& tags, QString* error);
     std::unique_ptr<PcmConversion> (*createPcmConversion)(const PcmFormat& in, const PcmFormat& out, QString* error);
-    bool (*probeFfmpegSource)(const QString& path, SourceInfo* info, QString* error);
+    bool (*probeCodecSource)(const QString& path, SourceInfo* info, QString* error);
 };
 
 constexpr int kCodecModuleVersion = 3;

@@ -4,10 +4,11 @@
 // program links this file; the module has the real functions under the same names.
 
 #include "components/engine/CodecModule.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/EncoderWriters.h"
-#include "components/engine/FfmpegReader.h"
 #include "components/engine/FfmpegWriter.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 namespace engine {
 
@@ -23,19 +24,19 @@ std::unique_ptr<T> moduleMissing(const char* verb, const QString& path, const QS
 
 }  // namespace
 
-std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error)
+std::unique_ptr<AudioReader> openCodecReader(const QString& path, QString* error)
 {
     QString why;
     if (const CodecModuleApi* api = codecModule(&why))
-        return api->openFfmpegReader(path, error);
+        return api->openCodecReader(path, error);
     return moduleMissing<AudioReader>("read", path, why, error);
 }
 
-bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)
+bool probeCodecSource(const QString& path, SourceInfo* info, QString* error)
 {
     QString why;
     if (const CodecModuleApi* api = codecModule(&why))
-        return api->probeFfmpegSource(path, info, error);
+        return api->probeCodecSource(path, info, error);
     moduleMissing<AudioReader>("read", path, why, error);
     return false;
 }

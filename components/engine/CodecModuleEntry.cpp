@@ -2,6 +2,7 @@
 // The codec module's one exported symbol: the table of what it offers the program.
 
 #include "components/engine/CodecModule.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/EncoderWriters.h"
 #include "components/engine/FfmpegReader.h"
 #include "components/engine/FfmpegWriter.h"
@@ -36,8 +37,8 @@ std::unique_ptr<PcmConversion> createPcmConversion(const PcmFormat& in, const Pc
 }
 
 const CodecModuleApi kApi = {
-    kCodecModuleVersion, int(sizeof(CodecModuleApi)), &openFfmpegReader, &createMp3Writer, &createOggWriter,
-    &createFfmpegWriter, &createPcmConversion, &probeFfmpegSource,
+    kCodecModuleVersion, int(sizeof(CodecModuleApi)), &openCodecReader, &createMp3Writer, &createOggWriter,
+    &createFfmpegWriter, &createPcmConversion, &probeCodecSource,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "components/engine/FfmpegWriter.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 namespace engine {
 

@@ -1,15 +1,18 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+// The general decoder: libavformat and libavcodec, for every file that is neither a WAV the
+// program reads itself, nor Ogg Vorbis, nor MPEG audio (CodecReaders.h sends files here). A WAV
+// is held to the WAV demuxer, and the demuxer's guess that stray frame headers are an MP3 is
+// refused. Private to the engine, in the codec module.
+
 #include "components/engine/AudioEngine.h"
 
 namespace engine {
 
-// Decodes any file libavformat opens; MP3 gapless through the LAME tag. Private to the engine.
 std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* error);
-// What openFfmpegReader's reader would report, for looking at a file only: an MP3 whose length
-// its frame headers give is answered from them (and the demuxer's reading of its tags, when it
-// has any), with no stream analysis and no decoder. Its bitrate is an estimate.
+// What openFfmpegReader's reader reports, for looking at a file only; a file whose first blocks
+// or frames give no audio is refused.
 bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error);
 
 QString avErrorText(int code);

@@ -4,6 +4,7 @@
 #include "components/engine/AsfTags.h"
 #include "components/engine/FfmpegReader.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -10,6 +10,7 @@
 #include "id3/Id3v2Format.h"
 #include "id3/Id3v2Frames.h"
 #include "id3/Id3v2LeadingTags.h"
+#include "foundation/ControlCharacters.h"
 
 #include <algorithm>
 #include <optional>

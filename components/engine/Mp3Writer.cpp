@@ -5,6 +5,7 @@
 #include "components/engine/Id3Writer.h"
 #include "components/engine/OutputFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 #include <lame/lame.h>
 

@@ -5,6 +5,7 @@
 #include "components/engine/SampleConverter.h"
 #include "components/engine/SourceFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 #include <mpg123.h>
 

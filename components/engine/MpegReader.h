@@ -32,9 +32,10 @@ std::unique_ptr<AudioReader> openMpegReader(const QString& path, const MpegRange
 
 class PositionedFile;
 
-// What openMpegReader's reader reports, tags aside, found from the frame headers without decoding.
-// `held`: the file, already open, whose descriptor is read instead of opening it again.
-MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
-                         const PositionedFile* held = nullptr);
+// What openMpegReader's reader reports of the file's MPEG audio stream (the file's own or its WAV
+// data chunk's), found from the frame headers without decoding, and the file's tags (mpegSourceTags):
+// NotMpeg when the file holds no such stream. `held`: the file, already open, whose descriptor
+// is read instead of opening it again.
+MpegOpen probeMpegSource(const QString& path, SourceInfo* info, QString* error, PositionedFile* held = nullptr);
 
 }  // namespace engine

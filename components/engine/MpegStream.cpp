@@ -5,9 +5,13 @@
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
 #include "id3/Id3v2LeadingTags.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/MpegFrameHeader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace engine {
 
@@ -107,13 +111,16 @@ MpegSource mpegSourceOf(PositionedFile& file)
     return source;
 }
 
+namespace {
+
+// How far the library looks past bytes that are no frame for frames that follow each other again.
+constexpr long kResyncBytes = 64 * 1024;
+
 void initMpegLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
 }
-
-namespace {
 
 // Making a handle allocates and zeroes its buffers and takes its output formats one rate at a
 // time, again for each of the thousands of files an adding pass looks at. So each thread keeps
@@ -185,8 +192,10 @@ mpg123_handle* newMpegHandle(long kind)
     return h;
 }
 
-}  // namespace
-
+// A handle that decodes 16-bit output at a stream's own rate and channels, with the library's
+// own resynchronisation past bytes that are no frame, and `kind` (the flags that differ between
+// streams: gapless cut, info frame ignored) set; null when out of memory. Reads through a
+// RangeInput. Given back, open or not, with giveBackMpegHandle.
 mpg123_handle* takeMpegHandle(long kind)
 {
     mpg123_handle* spare = t_spareHandles.take(kind);
@@ -197,6 +206,16 @@ void giveBackMpegHandle(mpg123_handle* h, long kind)
 {
     // Its stream is closed, and all the library knows of it reset, when the next is opened.
     t_spareHandles.keep(h, kind);
+}
+
+}  // namespace
+
+void MpegHandle::close()
+{
+    if (m_h)
+        giveBackMpegHandle(m_h, m_kind);
+    m_h = nullptr;
+    m_input.close();
 }
 
 MpegOpen MpegHandle::open(const QString& path, const MpegRange& range, QString* error, bool gapless,
@@ -567,14 +586,18 @@ SourceInfo sourceInfoOf(const MpegFacts& facts)
     return info;
 }
 
-MpegOpen probeMpegStream(const QString& path, const MpegRange& range, SourceInfo* info, QString* error,
-                         const PositionedFile* held)
+MpegOpen probeMpegSource(const QString& path, SourceInfo* info, QString* error, PositionedFile* held)
 {
+    const MpegSource source = held ? mpegSourceOf(*held) : mpegSourceOf(path);
     MpegFacts facts;
-    const MpegOpen state = walkStream(path, range, &facts, error, held);
-    if (state == MpegOpen::Opened)
-        *info = sourceInfoOf(facts);
-    return state;
+    const MpegOpen state = walkStream(path, source.range, &facts, error, held);
+    if (state != MpegOpen::Opened)
+        return state;
+    *info = sourceInfoOf(facts);
+    FileTags tags = mpegSourceTags(path, source, held);
+    info->tags = std::move(tags.tags);
+    info->notes = std::move(tags.notes);
+    return MpegOpen::Opened;
 }
 
 }  // namespace engine

@@ -1,198 +1,24 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-// An MPEG audio stream as libmpg123 finds it, read through the descriptor the engine opened:
-// its format and exact length from one walk over its frames (no decoding), for the probe in
-// the program and for the reader in the codec module. Private to the engine.
+// An MPEG audio stream as libmpg123 finds it, read through the descriptor the engine opened
+// (RangeInput.h): its format and exact length from one walk over its frames (no decoding), for
+// the probe in the program and for the reader in the codec module (MpegReader.cpp). Here:
+// - MpegHandle: one library handle on one stream (each thread keeps the handles it is done
+//   with and opens the next stream on one of them);
+// - frameDecodes and DecodableFrames: whether frames are audio the library can decode;
+// - MpegFacts and walkStream: what one walk over the frame headers says of the stream;
+// - MpegSource and mpegSourceOf: where in a file the stream is looked for, and its tags.
+// Private to the engine.
 
 #include "components/engine/MpegReader.h"
 #include "components/engine/PositionedFile.h"
-#include "components/engine/SourceFile.h"
-#include "components/engine/WavFile.h"
+#include "components/engine/RangeInput.h"
+#include "foundation/ControlCharacters.h"
 
 #include <mpg123.h>
 
-#include <QByteArray>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
-#include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace engine {
-
-// Zeros given after the end of the bytes: a last frame cut off by the end of the file is then
-// decoded for what it holds, as the LAME decoder and FFmpeg decode it, instead of being dropped.
-// The largest layer III frame at the highest bitrate and lowest padding.
-constexpr int kCutFrameZeros = 2881;
-constexpr long kResyncBytes = 64 * 1024;
-// Blocks read ahead grow from the first, which holds an info frame and all a probe of it needs,
-// to the size a walk or a decode reads in.
-constexpr int64_t kFirstReadBlock = 8 * 1024;
-constexpr int64_t kReadBlock = 64 * 1024;
-
-void initMpegLibrary();
-
-// A handle that decodes 16-bit output at a stream's own rate and channels, with the library's
-// own resynchronisation past bytes that are no frame, and `kind` (the flags that differ between
-// streams: gapless cut, info frame ignored) set; null when out of memory. Reads through a
-// RangeInput. Give it back, open or not, with giveBackMpegHandle.
-mpg123_handle* takeMpegHandle(long kind);
-void giveBackMpegHandle(mpg123_handle* h, long kind);
-
-// The stream's bytes, read by position from the engine's descriptor (no open by name), so that
-// a FIFO put in the file's place is never opened and a WAV's data chunk reads as a stream.
-// Positions are the stream's: from the range's start, less a span of the file left out of it.
-class RangeInput {
-public:
-    RangeInput() = default;
-    RangeInput(const RangeInput&) = delete;
-    RangeInput& operator=(const RangeInput&) = delete;
-    ~RangeInput() { close(); }
-
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        m_leftOutAt = m_leftOutBytes = 0;
-        rewind();
-    }
-
-    // Opens the file at `path`, or reads the descriptor of `held` (a copy of it, closed here).
-    bool open(const QString& path, const MpegRange& range, QString* error, const PositionedFile* held = nullptr)
-    {
-        SourceOpen opened;
-        if (held) {
-            opened.fd = ::fcntl(held->fd(), F_DUPFD_CLOEXEC, 0);
-            opened.error = errno;
-            opened.size = held->size();
-        } else {
-            opened = openSourceFile(path);
-        }
-        if (opened.fd < 0) {
-            if (error)
-                *error = sourceOpenErrorText(path, opened);
-            return false;
-        }
-        m_fd = opened.fd;
-        m_fileSize = opened.size;
-        m_offset = std::clamp<int64_t>(range.offset, 0, m_fileSize);
-        m_end = range.bytes < 0 ? m_fileSize : std::min(m_fileSize, m_offset + range.bytes);
-        return true;
-    }
-
-    // Leaves `bytes` of the stream at `at` out of it (bytes that are no frame between the
-    // stream's first frame and the others), and starts reading it again from its start.
-    void leaveOut(int64_t at, int64_t bytes)
-    {
-        m_leftOutAt = at;
-        m_leftOutBytes = bytes;
-        rewind();
-    }
-
-    int64_t size() const { return m_end - m_offset - m_leftOutBytes; }
-    // The range's bytes in the file, the span left out among them: what an encoder's count of
-    // the stream's bytes (from its start) is held to.
-    int64_t bytesInFile() const { return m_end - m_offset; }
-
-    // Bytes of the stream at `at` (from its start), fewer at its end.
-    QByteArray bytesAt(int64_t at, int64_t count) const
-    {
-        QByteArray out(qsizetype(std::clamp<int64_t>(std::min(count, size() - at), 0, 1 << 20)), Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < out.size()) {
-            const ssize_t n = preadStream(out.data() + got, size_t(out.size() - got), at + got);
-            if (n <= 0)
-                break;
-            got += qsizetype(n);
-        }
-        out.truncate(got);
-        return out;
-    }
-
-    static mpg123_ssize_t read(void* handle, void* buffer, size_t bytes)
-    {
-        auto* self = static_cast<RangeInput*>(handle);
-        const int64_t left = self->size() - self->m_pos;
-        if (left <= 0) {
-            // Past the end: zeros that complete a frame the end cut off.
-            const int64_t past = -left;
-            const size_t zeros = size_t(std::clamp<int64_t>(kCutFrameZeros - past, 0, int64_t(bytes)));
-            memset(buffer, 0, zeros);
-            self->m_pos += int64_t(zeros);
-            return mpg123_ssize_t(zeros);
-        }
-        // The library asks for a frame header, then its body: the bytes come from a block read
-        // ahead, not from a system call each.
-        if (self->m_pos < self->m_blockAt || self->m_pos >= self->m_blockAt + self->m_blockBytes) {
-            if (!self->m_block)
-                self->m_block = std::make_unique_for_overwrite<char[]>(size_t(kReadBlock));
-            const ssize_t got = self->preadStream(self->m_block.get(), size_t(std::min(self->m_blockSize, left)), self->m_pos);
-            self->m_blockSize = std::min(kReadBlock, 2 * self->m_blockSize);
-            if (got < 0)
-                return -1;
-            self->m_blockAt = self->m_pos;
-            self->m_blockBytes = got;
-            if (got == 0)
-                return 0;
-        }
-        const int64_t from = self->m_pos - self->m_blockAt;
-        const size_t n = size_t(std::min<int64_t>(int64_t(bytes), self->m_blockBytes - from));
-        memcpy(buffer, self->m_block.get() + from, n);
-        self->m_pos += int64_t(n);
-        return mpg123_ssize_t(n);
-    }
-
-    static off_t seek(void* handle, off_t offset, int whence)
-    {
-        auto* self = static_cast<RangeInput*>(handle);
-        const int64_t base = whence == SEEK_CUR ? self->m_pos : whence == SEEK_END ? self->size() : 0;
-        const int64_t to = base + int64_t(offset);
-        if (to < 0)
-            return -1;
-        self->m_pos = to;
-        return off_t(to);
-    }
-
-private:
-    void rewind()
-    {
-        m_pos = 0;
-        m_blockAt = m_blockBytes = 0;
-        m_blockSize = kFirstReadBlock;
-    }
-
-    // Up to `count` bytes of the stream at `at`, not across the span left out.
-    ssize_t preadStream(char* into, size_t count, int64_t at) const
-    {
-        const bool beforeLeftOut = m_leftOutBytes > 0 && at < m_leftOutAt;
-        if (beforeLeftOut)
-            count = size_t(std::min<int64_t>(int64_t(count), m_leftOutAt - at));
-        const int64_t fileAt = m_offset + at + (beforeLeftOut ? 0 : m_leftOutBytes);
-        ssize_t got;
-        do
-            got = ::pread(m_fd, into, count, off_t(fileAt));
-        while (got < 0 && errno == EINTR);
-        return got;
-    }
-
-    int m_fd = -1;
-    int64_t m_fileSize = 0;
-    int64_t m_offset = 0;
-    int64_t m_end = 0;
-    int64_t m_leftOutAt = 0;
-    int64_t m_leftOutBytes = 0;
-    int64_t m_pos = 0;  // in the stream
-    std::unique_ptr<char[]> m_block;  // bytes read ahead, from m_blockAt
-    int64_t m_blockAt = 0;
-    int64_t m_blockBytes = 0;
-    int64_t m_blockSize = kFirstReadBlock;
-};
 
 // One decoder on one stream: the library's gapless cut (encoder delay and padding of the info
 // frame), its own resynchronisation past bytes that are no frame, 16-bit output at the stream's
@@ -204,13 +30,8 @@ public:
     MpegHandle& operator=(const MpegHandle&) = delete;
     ~MpegHandle() { close(); }
 
-    void close()
-    {
-        if (m_h)
-            giveBackMpegHandle(m_h, m_kind);
-        m_h = nullptr;
-        m_input.close();
-    }
+    // Gives the library handle back to the thread's spares.
+    void close();
 
     // NotMpeg when no stream is found in the bytes. Without `gapless` the library cuts nothing.
     MpegOpen open(const QString& path, const MpegRange& range, QString* error, bool gapless = true,

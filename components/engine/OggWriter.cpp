@@ -3,6 +3,7 @@
 
 #include "components/engine/OutputFile.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/SampleConverter.h"
 #include "components/engine/WavFile.h"
+#include "foundation/ControlCharacters.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

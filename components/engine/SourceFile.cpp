@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/SourceFile.h"
 
+#include "foundation/ControlCharacters.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +14,6 @@ namespace engine {
 
 namespace {
 
-QString shown(const QString& path) { return ShownPath(path); }
 
 }  // namespace
 
@@ -52,7 +53,7 @@ QString fileKindWords(FileKind kind)
 
 QString notRegularFileText(const QString& path, FileKind kind)
 {
-    return QStringLiteral("'%1' is not a regular file (%2).").arg(shown(path), fileKindWords(kind));
+    return QStringLiteral("'%1' is not a regular file (%2).").arg(fileText(path), fileKindWords(kind));
 }
 
 SourceOpen openSourceFile(const QString& path, bool allowFolder)
@@ -114,8 +115,8 @@ QString sourceOpenErrorText(const QString& path, const SourceOpen& opened)
     if (opened.error == EILSEQ || ((opened.error == ENOENT || opened.error == ENOTDIR) && IsUnnamablePath(path)))
         return UnnamablePathText(path);
     if (path.isEmpty() || opened.error == ENOENT)
-        return QStringLiteral("The file '%1' does not exist.").arg(shown(path));
-    return QStringLiteral("Cannot open the file '%1': %2").arg(shown(path), QString::fromLocal8Bit(strerror(opened.error)));
+        return QStringLiteral("The file '%1' does not exist.").arg(fileText(path));
+    return QStringLiteral("Cannot open the file '%1': %2").arg(fileText(path), QString::fromLocal8Bit(strerror(opened.error)));
 }
 
 SourceWatch::SourceWatch(const QString& path, int fd, const FileIdentity& opened)
@@ -139,19 +140,19 @@ QString SourceWatch::changeError() const
     if (held->size != m_opened.size)
         return QStringLiteral("The file '%1' changed while it was read: it held %2 bytes when it was opened and "
                               "holds %3 now. Read it again once it is complete.")
-            .arg(shown(m_path))
+            .arg(fileText(m_path))
             .arg(m_opened.size)
             .arg(held->size);
     if (held->modifiedNs != m_opened.modifiedNs || held->changedNs != m_opened.changedNs)
         return QStringLiteral("The file '%1' changed while it was read: it was written to or altered after it was "
                               "opened, though it still holds %2 bytes. Read it again once it is complete.")
-            .arg(shown(m_path))
+            .arg(fileText(m_path))
             .arg(held->size);
     const std::optional<FileIdentity> named = FileIdentity::atPath(m_path);
     if (!named || !named->sameFileAs(m_opened))
         return QStringLiteral("The file '%1' was replaced or removed while it was read. Read it again once it is "
                               "complete.")
-            .arg(shown(m_path));
+            .arg(fileText(m_path));
     return {};
 }
 
@@ -169,7 +170,7 @@ QString sizeZeroWithBytesText(const QString& path)
 {
     return QStringLiteral("The file '%1' gives a size of 0 bytes yet holds data (a file the system makes up as it is "
                           "read): it is not audio.")
-        .arg(shown(path));
+        .arg(fileText(path));
 }
 
 }  // namespace engine

@@ -7,8 +7,8 @@
 
 #include "id3/Id3v2Format.h"
 #include "id3/Id3v2LeadingTags.h"
+#include "foundation/ControlCharacters.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -169,20 +169,6 @@ bool isSoxUnknownLength(uint32_t riffSize, int64_t dataHeader, uint64_t dataByte
 }
 
 }  // namespace
-
-QString fileText(const QString& path) { return QDir::toNativeSeparators(path); }
-
-QString unsupportedRateText(const QString& path, int64_t rate)
-{
-    return QStringLiteral("The file '%1' has a sample rate of %2 Hz; rates from %3 to %4 Hz can be read.")
-        .arg(fileText(path), QString::number(rate), QString::number(kMinSampleRate), QString::number(kMaxSampleRate));
-}
-
-QString unsupportedChannelsText(const QString& path, int64_t channels)
-{
-    return QStringLiteral("The file '%1' has %2 channels; files of 1 to 8, 16 or 24 channels can be read.")
-        .arg(fileText(path), QString::number(channels));
-}
 
 void setRf64ThresholdForTesting(int64_t bytes) { g_rf64Threshold = bytes; }
 

@@ -81,11 +81,4 @@ void setRf64ThresholdForTesting(int64_t bytes);
 // The LIST INFO chunk (id, size, payload and pad) for these tags; empty when all are blank.
 QByteArray buildInfoChunk(const AudioTags& tags);
 
-// Error texts shared by the readers and writers; each names the file.
-QString fileText(const QString& path);
-// The refusal of a source whose sample rate lies outside kMinSampleRate..kMaxSampleRate.
-QString unsupportedRateText(const QString& path, int64_t rate);
-// The refusal of a source whose channel count isReadableChannelCount does not take.
-QString unsupportedChannelsText(const QString& path, int64_t channels);
-
 }  // namespace engine

@@ -2,7 +2,7 @@
 #include "tags/editor/MP3TagsEditorPresenter.h"
 
 #include "foundation/NumberedError.h"
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "id3/GenreTable.h"
 #include "tags/lib/TagFileSnapshot.h"
 

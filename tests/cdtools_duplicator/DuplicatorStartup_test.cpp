@@ -281,7 +281,7 @@ TEST_F(DuplicatorStartupTest, TheDriverSaysWhyAWriterCannotWriteBeforeRipping)
         EXPECT_FALSE(err.contains(QStringLiteral("Insert an empty media"))) << err.toStdString();
         // The task ends with the sentence itself; the line of `drives` shows a line break in it
         // written out.
-        EXPECT_TRUE(cd::ShownControls(out).endsWith(sentence + QStringLiteral("\\n"))) << out.toStdString() << " / " << sentence.toStdString();
+        EXPECT_TRUE(cd::WriteOutControlCharacters(out).endsWith(sentence + QStringLiteral("\\n"))) << out.toStdString() << " / " << sentence.toStdString();
 
         // As the source, the drive gives the same sentence.
         qputenv("QUILLMERE_DRIVES", w.path + ':' + QFile::encodeName(source));

@@ -1021,7 +1021,7 @@ TEST_F(BurnDriverTest, EveryToolShowsControlCharactersOfAPathWrittenOut)
     ASSERT_TRUE(QDir().mkpath(broken));
     const QString dangling = broken + QStringLiteral("/dangling");
     ASSERT_TRUE(QFile::link(broken + QStringLiteral("/gone"), dangling));
-    const QString shownDir = cd::ShownControls(dir.path());
+    const QString shownDir = cd::WriteOutControlCharacters(dir.path());
     const struct {
         const char* what;
         QString drive;
@@ -1067,7 +1067,7 @@ TEST_F(BurnDriverTest, AFileABurnRefusesIsNamedWithItsControlCharactersWrittenOu
     fixtures::writeFile(path(QStringLiteral("dam\taged.mp3")), compressedwavs::zeroSecondHalf(compressedwavs::mp3Tone(44100 * 4)));
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("fo\nlder"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("go\tne")), path(QStringLiteral("li\tnk"))));
-    const QString shownDir = cd::ShownControls(dir.path());
+    const QString shownDir = cd::WriteOutControlCharacters(dir.path());
     const struct {
         const char* what;
         QStringList args;

@@ -65,7 +65,7 @@ TEST_F(CdDriverTest, ADriveNameWithALineBreakIsShownOnOneLine)
                                     "'two\\nlines\\tand\\x01more.bin', whose name holds a backslash, a double quote or a line break.\n"
                                     "E: mixed.cue\taudio image\t3\n"))
         << r.out.toStdString();
-    EXPECT_EQ(cd::ShownControls(QStringLiteral("a\nb\rc\td\x1f\x7f\u0085e\\f")), QStringLiteral("a\\nb\\rc\\td\\x1f\\x7f\\x85e\\f"));
+    EXPECT_EQ(cd::WriteOutControlCharacters(QStringLiteral("a\nb\rc\td\x1f\x7f\u0085e\\f")), QStringLiteral("a\\nb\\rc\\td\\x1f\\x7f\\x85e\\f"));
 }
 
 TEST_F(CdDriverTest, RipsARangeExactlyAndReportsFailures)

@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/AudioEngine.h"
-#include "components/engine/FfmpegReader.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/SourceFile.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -29,8 +30,8 @@ const std::vector<Opener>& openers()
     static const std::vector<Opener> all = {
         {"probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeAudioSource(p, &i, e); }},
         {"open", [](const QString& p, QString* e) { return bool(engine::AudioReader::open(p, e)); }},
-        {"decoder open", [](const QString& p, QString* e) { return bool(engine::openFfmpegReader(p, e)); }},
-        {"decoder probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeFfmpegSource(p, &i, e); }},
+        {"decoder open", [](const QString& p, QString* e) { return bool(engine::openCodecReader(p, e)); }},
+        {"decoder probe", [](const QString& p, QString* e) { engine::SourceInfo i; return engine::probeCodecSource(p, &i, e); }},
     };
     return all;
 }
@@ -89,6 +90,43 @@ TEST(SpecialSources, SystemFilesAreCalledWhatTheyAreNotEmpty)
     empty.close();
     EXPECT_FALSE(engine::AudioReader::open(empty.fileName(), &error));
     EXPECT_EQ(error, QStringLiteral("The file '%1' is empty.").arg(empty.fileName()));
+}
+
+TEST(SpecialSources, ANameHoldingControlCharactersIsNamedOnOneLine)
+{
+    QTemporaryDir dir;
+    // A WAV whose data chunk claims 1,000 bytes and gets 4.
+    QByteArray cut("RIFF\x0c\x04\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00"
+                   "\x02\x00\x10\x00" "data\xe8\x03\x00\x00\x01\x02\x03\x04", 48);
+    const struct {
+        QString name;
+        std::optional<QByteArray> bytes;  // none: the file is not there
+        QString shownName;
+        QString sentence;  // %1: the folder and the shown name
+    } cases[] = {
+        {QStringLiteral("two\nlines.wav"), QByteArray(), QStringLiteral("two\\nlines.wav"),
+         QStringLiteral("The file '%1' is empty.")},
+        {QStringLiteral("gone\r\n.wav"), std::nullopt, QStringLiteral("gone\\r\\n.wav"),
+         QStringLiteral("The file '%1' does not exist.")},
+        {QStringLiteral("cut\tshort\x1b.wav"), cut, QStringLiteral("cut\\tshort\\x1b.wav"),
+         QStringLiteral("The file '%1' is truncated: it ends before its audio data does.")},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        if (c.bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(*c.bytes), c.bytes->size());
+        }
+        const QString expected = c.sentence.arg(dir.path() + QLatin1Char('/') + c.shownName);
+        for (const Opener& opener : openers()) {
+            if (QLatin1String(opener.name).startsWith(QLatin1String("decoder")))
+                continue;
+            QString error;
+            EXPECT_FALSE(opener.open(path, &error)) << opener.name;
+            EXPECT_EQ(error, expected) << opener.name;
+        }
+    }
 }
 
 TEST(SpecialSources, ANameThatIsNotUtf8IsRefusedForThatNotAsMissing)

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tests/components_engine/EngineFixtures.h"
 
-#include "components/engine/FfmpegReader.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/WavFile.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/WavBytes.h"
@@ -84,7 +84,7 @@ TEST_F(WavEngine, PcmRoundTripIsExactForEveryWidth)
 
         // A common reader agrees on format and samples.
         QString error;
-        auto peer = openFfmpegReader(file, &error);
+        auto peer = openCodecReader(file, &error);
         ASSERT_TRUE(peer) << error.toStdString();
         EXPECT_EQ(peer->info().totalFrames, c.frames);
         EXPECT_EQ(readAll(*peer, c.format), pcm);
@@ -151,7 +151,7 @@ TEST_F(WavEngine, ConvertsWidthAndChannelsExactly)
         EXPECT_FALSE(reader->setOutputFormat(PcmFormat{48000, 0, 16}, &error));
         EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
     }
-    auto compressed = openFfmpegReader(file24, &error);
+    auto compressed = openCodecReader(file24, &error);
     ASSERT_TRUE(compressed);
     EXPECT_FALSE(compressed->setOutputFormat(PcmFormat{48000, 2, 20}, &error));
 }
@@ -191,7 +191,7 @@ TEST_F(WavEngine, InfoTagsAreWrittenAndReadBack)
     EXPECT_EQ(readAll(*reader, f), pcm);
 
     QString error;
-    auto peer = openFfmpegReader(file, &error);
+    auto peer = openCodecReader(file, &error);
     ASSERT_TRUE(peer) << error.toStdString();
     EXPECT_EQ(peer->info().tags, tags);
 }
@@ -217,7 +217,7 @@ TEST_F(WavEngine, LargeOutputsBecomeRf64)
     EXPECT_EQ(reader->info().totalFrames, 3000);
     EXPECT_EQ(readAll(*reader, f), pcm);
     QString error;
-    auto peer = openFfmpegReader(file, &error);
+    auto peer = openCodecReader(file, &error);
     ASSERT_TRUE(peer) << error.toStdString();
     EXPECT_EQ(readAll(*peer, f), pcm);
 }

@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "foundation/ShownControls.h"
+#include "foundation/ControlCharacters.h"
 #include "foundation/mdlFileTime.h"
 #include "itemsgrid/FrmItem.h"
 #include "mainwindow/cPopupMenu.h"
@@ -239,8 +239,8 @@ TEST_F(GridEvents, ARefusedFileIsNamedWithItsControlCharactersWrittenOut)
     ASSERT_EQ(box.shown.size(), 1);
     const QStringList message = box.shown.first().prompt.split(QStringLiteral("\r\n"));
     ASSERT_EQ(message.size(), 2) << box.shown.first().prompt.toStdString();
-    EXPECT_EQ(message[0], QStringLiteral("Cannot add ") + ShownControls(missing) + QStringLiteral(": it does not exist."));
-    EXPECT_TRUE(message[1].startsWith(QStringLiteral("Cannot add ") + ShownControls(junk) + QStringLiteral(": ")))
+    EXPECT_EQ(message[0], QStringLiteral("Cannot add ") + WriteOutControlCharacters(missing) + QStringLiteral(": it does not exist."));
+    EXPECT_TRUE(message[1].startsWith(QStringLiteral("Cannot add ") + WriteOutControlCharacters(junk) + QStringLiteral(": ")))
         << message[1].toStdString();
     for (const QString& line : message)
         EXPECT_FALSE(HoldsControlCharacters(line)) << line.toStdString();

@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "foundation/NativeNames.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -9,10 +11,11 @@
 // ways, by where the text goes:
 // - a name or value the program writes (a file name, an item name, a tag from a disc look-up):
 //   BlankControlCharacters makes each a blank, since a NUL would end a name the system is given;
-// - a text shown (a refusal, a log line, a drive's name): ShownControls writes each out, so the
-//   sentence stays one line and still says what the name holds;
+// - a text shown (a refusal, a log line, a drive's name): WriteOutControlCharacters writes each
+//   out, so the sentence stays one line and still says what the name holds;
 // - a value read that is stored only when it is clean text of its field (an old tag record's
 //   values taken into a newer tag): HoldsControlCharacters refuses it.
+// A file named in a sentence is the second case: fileText.
 // Header-only, for the engine's readers as for the components and windows.
 
 inline bool isControlCharacter(QChar c) { return c.category() == QChar::Other_Control; }
@@ -28,7 +31,7 @@ inline QString BlankControlCharacters(QString text)
 
 // The text with every control character written out ("\n", "\r", "\t", else "\x" and two hex
 // digits), so that a name holding a line break shows on one line.
-inline QString ShownControls(const QString& text)
+inline QString WriteOutControlCharacters(const QString& text)
 {
     QString shown;
     shown.reserve(text.size());
@@ -52,3 +55,8 @@ inline bool HoldsControlCharacters(const QString& text)
 {
     return std::any_of(text.begin(), text.end(), isControlCharacter);
 }
+
+// A file's name as a sentence (a refusal, a log line) gives it: its control characters written
+// out, and a byte no text can hold shown as U+FFFD (ShownPath), so that a name holding a line
+// break leaves the sentence on one line. Every reader and writer of the engine names its file so.
+inline QString fileText(const QString& path) { return WriteOutControlCharacters(ShownPath(path)); }

@@ -1,0 +1,24 @@
+// Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
+#pragma once
+
+// Which library reads a file the program does not read itself (anything but a WAV of integer or
+// float PCM, which AudioReader::open reads through WavFile.h): the codec module's one door for
+// reading:
+// - Ogg Vorbis: libvorbisfile (VorbisReader.h);
+// - MPEG audio, in a file of its own or in a WAV's data chunk: libmpg123 (MpegReader.h);
+// - everything else: libavformat and libavcodec (FfmpegReader.h).
+// A file that starts as Ogg is never looked at for MPEG audio, so the first two never meet. A
+// file one of them takes as its own and cannot read is refused there, never passed on.
+// The functions live in the codec module; CodecModuleCalls.cpp gives the program the same names.
+
+#include "components/engine/AudioEngine.h"
+
+namespace engine {
+
+std::unique_ptr<AudioReader> openCodecReader(const QString& path, QString* error);
+// What openCodecReader's reader would report, for looking at a file only: an MPEG audio stream
+// is answered from its frame headers and the program's own reading of its tags, with no
+// decoder; another file's first audio must decode.
+bool probeCodecSource(const QString& path, SourceInfo* info, QString* error);
+
+}  // namespace engine
