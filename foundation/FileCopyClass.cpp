@@ -5,6 +5,7 @@
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
+#include "platform/LinkedWrite.h"
 #include "platform/OwnSaveFile.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,10 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
     if (IsSameFile(SourceFile, Destination) || !asAsked())
         return;
     // A file the user may not write is not replaced by a copy, even where its folder would let it go.
-    if (const QFileInfo existing(Destination); existing.exists() && !existing.isWritable())
+    // A link that leads nowhere or to something that is not a file is replaced itself, so what it
+    // leads to is not asked.
+    if (const QFileInfo existing(Destination);
+        platform::LinkAtPath(Destination) != platform::LinkAt::Elsewhere && existing.exists() && !existing.isWritable())
         return;
 
     const QDateTime start = platform::clock().now();
