@@ -964,7 +964,9 @@ for job in sys.argv[1:]:
                                 {"gsm", "gsm-full-rate", Variant::Pcm, 320}};
         for (const Coded& c : codecs) {
             const QString whole = QStringLiteral("%1-whole.wav").arg(QLatin1String(c.name));
-            if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(QStringLiteral("tone-8k.wav")),
+            // Without -D sox dithers down to the codec's precision with a seed of its own each
+            // run, so the file, and how far sox's rounding strays from the library's, would vary.
+            if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), QStringLiteral("-D"), path(QStringLiteral("tone-8k.wav")),
                                                       QStringLiteral("-e"), QLatin1String(c.encoding), path(whole)}))
                 return false;
             const Variant base{{}, {}, QStringLiteral("wav"), 8000, 1, 16, kFfmpeg | kSox, c.coding, whole};
