@@ -697,6 +697,7 @@ private:
             }
             int rc = avcodec_receive_frame(m_dec, m_frame);
             if (rc == 0) {
+                m_badPackets = 0;
                 const bool ok = takeFrame(&detail);
                 av_frame_unref(m_frame);
                 if (!ok)
@@ -712,6 +713,14 @@ private:
             if (rc != AVERROR(EAGAIN) && m_blockBytes > 0 && !m_eofSent) {
                 if (!loseBlock(&detail))
                     return decodeFailure(error, detail);
+                continue;
+            }
+            // A decoder may take a packet it cannot decode and refuse it only when its frame is
+            // asked for (a PCM packet of less than one frame: the stray byte of an odd-sized AIFF
+            // sound chunk). That packet is gone then, as one refused when it was sent is.
+            if (rc != AVERROR(EAGAIN) && !m_eofSent) {
+                if (!loseBadPacket())
+                    return decodeFailure(error, avErrorText(rc));
                 continue;
             }
             if (rc != AVERROR(EAGAIN))
@@ -747,14 +756,16 @@ private:
             }
             rc = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
-            // A damaged packet costs its samples, not the file, unless damage is all there is.
-            if (rc < 0 && rc != AVERROR(EAGAIN)) {
-                if (++m_badPackets > kMaxBadPackets)
-                    return decodeFailure(error, avErrorText(rc));
-            } else {
-                m_badPackets = 0;
-            }
+            if (rc < 0 && rc != AVERROR(EAGAIN) && !loseBadPacket())
+                return decodeFailure(error, avErrorText(rc));
         }
+    }
+
+    // A damaged packet costs its samples, not the file, unless damage is all there is: false once
+    // more than kMaxBadPackets packets the decoder refused came without a sample between them.
+    bool loseBadPacket()
+    {
+        return ++m_badPackets <= kMaxBadPackets;
     }
 
     // A WAV of a block codec is decoded one block at a time. A damaged block (a header out of
