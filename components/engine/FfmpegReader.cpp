@@ -533,6 +533,11 @@ private:
             frames = fromSize;
         } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
             frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
+            // An Ogg stream's positions count from its first coded sample, the encoder's padding
+            // among them (Opus's pre-skip, which the demuxer gives as the stream's initial
+            // padding), and the decoder drops that padding.
+            if (qstrcmp(m_fmt->iformat->name, "ogg") == 0)
+                frames = std::max<int64_t>(0, frames - st->codecpar->initial_padding);
             if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
                 m_exactLength = compressedWavLengthIsCounted();
             // A FLAC stream's STREAMINFO counts its samples (the demuxer's duration is that count):
