@@ -7,6 +7,7 @@
 #include "components/engine/SourceFile.h"
 #include "components/engine/VorbisReader.h"
 #include "components/engine/WavFile.h"
+#include "components/engine/WavpackStructure.h"
 #include "foundation/ControlCharacters.h"
 
 extern "C" {
@@ -258,6 +259,8 @@ public:
         if (!openDemuxer(error))
             return false;
         describe();
+        if (!m_damage.isEmpty())
+            return fail(error, m_damage);
         m_srcPos = 0;
         m_skip = 0;
         m_out = m_info.format;
@@ -564,9 +567,17 @@ private:
                 m_info.estimateSlackFrames = 0;
             }
         }
-        // A FLAC STREAMINFO's count of 0 means "not known": the file's structure says the rest.
-        const bool uncountedFlac = frames == 0 && qstrcmp(m_fmt->iformat->name, "flac") == 0;
-        if (const int64_t counted = uncountedFlac ? flacFramesFromItsStructure(m_path) : -1; counted >= 0) {
+        // A FLAC STREAMINFO's count of 0, and a WavPack block's count of 0 or all ones (as their
+        // writers leave them in a pipe), mean "not known": the file's structure says the rest.
+        const WavpackBlocks wavpack =
+            frames == 0 && qstrcmp(m_fmt->iformat->name, "wv") == 0 ? wavpackBlocksOf(m_path) : WavpackBlocks();
+        if (wavpack.damageBetweenBlocks)
+            m_damage = QStringLiteral("The file '%1' is a damaged WavPack file: bytes that are no block stand between "
+                                      "its blocks, and its decoding would end there.");
+        const int64_t counted = frames != 0                                   ? -1
+                                : qstrcmp(m_fmt->iformat->name, "flac") == 0 ? flacFramesFromItsStructure(m_path)
+                                                                              : wavpack.samples;
+        if (counted >= 0) {
             frames = counted;
             m_exactLength = true;
             m_info.estimateSlackPercent = 0;
@@ -920,6 +931,7 @@ private:
     int m_badPackets = 0;
     int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
     QString m_decodeDetail;      // the decoder's words for the last failure
+    QString m_damage;            // the refusal of a file whose structure no decode follows to its end
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
     int m_blockBytes = 0;        // a block codec's block; 0: packets go to the decoder whole
     int64_t m_blockSamples = 0;  // the samples of one of its blocks
