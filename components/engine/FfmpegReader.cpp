@@ -270,6 +270,8 @@ public:
                 *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
             return false;
         }
+        if (m_info.totalFrames <= 0 && !m_info.vouchesForLength())
+            return countByDecoding(error);
         return true;
     }
 
@@ -348,6 +350,26 @@ public:
     }
 
 private:
+    // A file that says nothing of its length, in its header or its structure (a stream written to
+    // a pipe whose blocks do not count their samples either): an estimate of 0 is no length, so
+    // its length is what decoding it yields, counted here once. A decode that fails leaves the
+    // frames before the failure, a figure that vouches for nothing; the job's decode meets the
+    // failure itself.
+    bool countByDecoding(QString* error)
+    {
+        constexpr int64_t kFramesPerRead = 16384;
+        std::vector<uint8_t> buffer(size_t(kFramesPerRead * m_out.bytesPerFrame()));
+        int64_t frames = 0, n = 0;
+        QString failure;
+        while ((n = read(buffer.data(), kFramesPerRead, &failure)) > 0)
+            frames += n;
+        m_info.totalFrames = frames;
+        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
+        m_exactLength = m_info.lengthExact = n == 0 && frames > 0;
+        m_decodeDetail.clear();
+        return startOver(error);
+    }
+
     // Makes the next decoded frame the one at `frame` of the output format.
     bool positionAt(int64_t frame, QString* error)
     {
@@ -370,19 +392,31 @@ private:
         m_converter.reset();
         // Decoding forward from a known point is what keeps positions exact (timestamps after
         // a demuxer seek are estimates for several formats); going back starts over.
-        if (target < m_srcPos) {
-            close();
-            if (!openDemuxer(error))
-                return false;
-            m_srcPos = 0;
-            QString detail;
-            if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
-                if (error)
-                    *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
-                return false;
-            }
-        }
+        if (target < m_srcPos && !startOver(error))
+            return false;
         m_skip = target - m_srcPos;
+        return true;
+    }
+
+    // Puts the decode back at the file's start, the demuxer and the decoder opened afresh.
+    bool startOver(QString* error)
+    {
+        m_pending.clear();
+        m_pendingPos = 0;
+        m_flushed = false;
+        m_converter.reset();
+        close();
+        if (!openDemuxer(error))
+            return false;
+        m_srcPos = 0;
+        m_outPos = 0;
+        m_skip = 0;
+        QString detail;
+        if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
+            if (error)
+                *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
+            return false;
+        }
         return true;
     }
 
