@@ -33,7 +33,7 @@
 namespace readervariants {
 
 // The decoders a variant is checked against.
-enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8 };
+enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8, kOggdec = 16 };
 
 struct Variant {
     QString file;       // its name in the folder: the extension belongs to the variant
@@ -43,7 +43,9 @@ struct Variant {
     int channels = 0;
     int bits = 0;       // the width samples are compared at (32 for float)
     unsigned references = 0;
-    enum Coding { Pcm, Float, Mpeg, Adpcm } coding = Pcm;  // how the samples are stored
+    // How the samples are stored; Lossy: another lossy codec (Vorbis, Opus), which the engine
+    // decodes with the library its reference decoder is built on.
+    enum Coding { Pcm, Float, Mpeg, Adpcm, Lossy } coding = Pcm;
     QString plain;      // a variant of the same audio without the oddity; empty where none is
     // Frames a damaged block gave, [from, to): what a decoder makes of them is its own guess, so
     // they are left out of every comparison (the length still counts them).
@@ -344,6 +346,43 @@ inline QByteArray withoutLameTag(QByteArray mp3)
     return mp3;
 }
 
+// --- Files whose header or pages state another length than their decode gives -----------------
+
+// Where the blocks of a WavPack file start, walked by their sizes from the first.
+inline std::vector<qsizetype> wavpackBlockStarts(const QByteArray& wv)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype at = 0; at + 32 <= wv.size() && wv.mid(at, 4) == "wvpk";) {
+        starts.push_back(at);
+        at += 8 + qsizetype(uint8_t(wv[at + 4]) | uint8_t(wv[at + 5]) << 8 | uint8_t(wv[at + 6]) << 16 |
+                            uint32_t(uint8_t(wv[at + 7])) << 24);
+    }
+    return starts;
+}
+
+// The blocks of a WavPack file with the stream's count of samples in each block's header set to
+// `count` (0 where ffmpeg writes into a pipe; all ones, WavPack's "not known").
+inline QByteArray withWavpackCount(QByteArray wv, uint32_t count)
+{
+    for (const qsizetype at : wavpackBlockStarts(wv))
+        wv.replace(at + 12, 4, le(count, 4));
+    return wv;
+}
+
+// An AIFF file (as sox writes it: COMT, COMM, then SSND last) whose sound chunk holds `stray`
+// bytes after its last whole frame, its size counting them, with the pad byte an odd size needs.
+inline QByteArray withStrayBytesInSound(QByteArray aiff, int stray)
+{
+    const qsizetype ssnd = aiff.indexOf("SSND");
+    const uint32_t size = uint32_t(uint8_t(aiff[ssnd + 4])) << 24 | uint8_t(aiff[ssnd + 5]) << 16 |
+                          uint8_t(aiff[ssnd + 6]) << 8 | uint8_t(aiff[ssnd + 7]);
+    const uint32_t grown = size + uint32_t(stray);
+    aiff.replace(ssnd + 4, 4, be(grown, 4));
+    aiff.insert(ssnd + 8 + size, QByteArray(stray, '\x7f') + QByteArray(grown & 1, '\0'));
+    aiff.replace(4, 4, be(uint32_t(aiff.size() - 8), 4));
+    return aiff;
+}
+
 // --- The generator -------------------------------------------------------------------------------
 
 class Generator {
@@ -356,7 +395,7 @@ public:
         m_error = error;
         m_variants.clear();
         if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead() ||
-            !makeRewrittenWhileRead())
+            !makeRewrittenWhileRead() || !makeStatedLengthShapes())
             return {};
         return m_variants;
     }
@@ -1095,6 +1134,114 @@ for job in sys.argv[1:]:
                     return false;
             }
         }
+        return true;
+    }
+
+    // Files whose header or pages state another length than their decoder reads: two Ogg Vorbis
+    // files end to end under one serial number (two copies of one, and two encodings oggenc gave
+    // one serial); Ogg Opus, whose positions count the encoder's pre-skip (libopus, and ffmpeg's
+    // own encoder with another pre-skip); WavPack written into a pipe, whose blocks count no
+    // samples (ffmpeg writes 0 there, and all ones, "not known", is put in its place here), in
+    // stereo and in six channels (three blocks a frame), with bytes that are no block between two
+    // blocks and cut off inside a block; Matroska written into a pipe, which states no duration;
+    // AIFF whose sound chunk holds a stray byte after its last frame, odd-sized, with and without
+    // an ID3 chunk (mutagen) after it. One of each kind is also named as a file the adding pass
+    // takes (.mp3, .wma, .wav).
+    bool makeStatedLengthShapes()
+    {
+        const QString tone = QStringLiteral("tone-44k-stereo.wav"), other = QStringLiteral("other-44k-stereo.wav"),
+                      tone48 = QStringLiteral("tone-48k-stereo.wav"), mono48 = QStringLiteral("tone-48k-mono.wav"),
+                      six = QStringLiteral("tone-48k-six.wav");
+        if (!soxTone(tone, 44100, 2, 16, false, 2.3) || !soxTone(other, 44100, 2, 16, false, 0.45) ||
+            !soxTone(tone48, 48000, 2, 16, false, 0.7) || !soxTone(mono48, 48000, 1, 16, false, 0.9) ||
+            !soxTone(six, 48000, 6, 16, false, 1.3))
+            return false;
+
+        const Variant vorbis{{}, {}, QStringLiteral("ogg"), 44100, 2, 16, kOggdec | kFfmpeg | kSox, Variant::Lossy, {}};
+        const QString oggenc = QStringLiteral("/usr/bin/oggenc");
+        if (!tool(oggenc, {QStringLiteral("-Q"), path(tone), QStringLiteral("-o"), path(QStringLiteral("vorbis.ogg"))}) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(tone), QStringLiteral("-o"),
+                           path(QStringLiteral("vorbis-serial-7.ogg"))}) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(other), QStringLiteral("-o"),
+                           path(QStringLiteral("other-serial-7.ogg"))}))
+            return false;
+        const QByteArray twice = bytesOf(QStringLiteral("vorbis.ogg")).repeated(2);
+        if (!addBytes(vorbis, QStringLiteral("vorbis-twice-one-serial.ogg"),
+                      QStringLiteral("two copies of an Ogg Vorbis file end to end, one serial number"), twice) ||
+            !addBytes(vorbis, QStringLiteral("vorbis-twice-one-serial-named.mp3"),
+                      QStringLiteral("two copies of an Ogg Vorbis file end to end, named .mp3"), twice) ||
+            !addBytes(vorbis, QStringLiteral("vorbis-two-files-one-serial.ogg"),
+                      QStringLiteral("two Ogg Vorbis files end to end that oggenc gave one serial number"),
+                      bytesOf(QStringLiteral("vorbis-serial-7.ogg")) + bytesOf(QStringLiteral("other-serial-7.ogg"))))
+            return false;
+
+        if (!ffmpeg({QStringLiteral("-i"), path(tone48), QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                     QStringLiteral("96k"), path(QStringLiteral("opus-libopus.opus"))}) ||
+            !ffmpeg({QStringLiteral("-i"), path(mono48), QStringLiteral("-c:a"), QStringLiteral("opus"), QStringLiteral("-strict"),
+                     QStringLiteral("-2"), QStringLiteral("-b:a"), QStringLiteral("64k"), path(QStringLiteral("opus-ffmpeg.opus"))}))
+            return false;
+        const Variant opus{{}, {}, QStringLiteral("ogg"), 48000, 2, 16, kFfmpeg, Variant::Lossy, {}};
+        Variant opusMono = opus;
+        opusMono.channels = 1;
+        add(opus, QStringLiteral("opus-libopus.opus"), QStringLiteral("Ogg Opus, pre-skip 312 (libopus)"));
+        add(opusMono, QStringLiteral("opus-ffmpeg.opus"), QStringLiteral("Ogg Opus, pre-skip 120, mono (ffmpeg's own encoder)"));
+        if (!addBytes(opus, QStringLiteral("opus-libopus-named.wma"), QStringLiteral("Ogg Opus (libopus), named .wma"),
+                      bytesOf(QStringLiteral("opus-libopus.opus"))))
+            return false;
+
+        const QString toPipe = QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -c:a wavpack -f wv -");
+        if (!ffmpeg({QStringLiteral("-i"), path(tone), QStringLiteral("-c:a"), QStringLiteral("wavpack"), path(QStringLiteral("wavpack.wv"))}) ||
+            !piped(toPipe, path(tone), QStringLiteral("wavpack-piped.wv")) ||
+            !piped(toPipe, path(six), QStringLiteral("wavpack-six-channels-piped.wv")))
+            return false;
+        const Variant wavpack{{}, {}, QStringLiteral("wv"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm, QStringLiteral("wavpack.wv")};
+        const QByteArray pipedBytes = bytesOf(QStringLiteral("wavpack-piped.wv"));
+        add(wavpack, QStringLiteral("wavpack.wv"), QStringLiteral("WavPack whose blocks count its samples (ffmpeg)"));
+        add(wavpack, QStringLiteral("wavpack-piped.wv"), QStringLiteral("WavPack whose blocks count no samples (ffmpeg into a pipe)"));
+        add(Variant{{}, {}, QStringLiteral("wv"), 48000, 6, 16, kFfmpeg | kSox, Variant::Pcm, {}},
+            QStringLiteral("wavpack-six-channels-piped.wv"),
+            QStringLiteral("WavPack of six channels, three blocks a frame, counting no samples (ffmpeg into a pipe)"));
+        // Damage in such a file: bytes that are no block between two blocks, and the end of the
+        // file inside a block (a download cut short).
+        const qsizetype third = wavpackBlockStarts(pipedBytes).at(2);
+        if (!addBytes(wavpack, QStringLiteral("wavpack-count-not-known.wv"),
+                      QStringLiteral("WavPack whose blocks say their count of samples is not known (all ones)"),
+                      withWavpackCount(pipedBytes, 0xFFFFFFFFu)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-junk-between-blocks.wv"),
+                      QStringLiteral("WavPack counting no samples, 100 bytes that are no block before its third block"),
+                      pipedBytes.left(third) + junk(100, 5) + pipedBytes.mid(third)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-cut-inside-a-block.wv"),
+                      QStringLiteral("WavPack counting no samples, cut off inside its fourth block"),
+                      pipedBytes.left(wavpackBlockStarts(pipedBytes).at(3) + 1000)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-named.wav"),
+                      QStringLiteral("WavPack whose blocks count no samples, named .wav"), pipedBytes))
+            return false;
+
+        // A container that states no length at all: Matroska written into a pipe.
+        if (!piped(QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -c:a flac -f matroska -"), path(tone),
+                   QStringLiteral("flac-in-matroska-piped.mka")))
+            return false;
+        add(Variant{{}, {}, QStringLiteral("matroska"), 44100, 2, 16, kFfmpeg, Variant::Pcm, {}},
+            QStringLiteral("flac-in-matroska-piped.mka"), QStringLiteral("FLAC in Matroska that states no duration (ffmpeg into a pipe)"));
+
+        const QString aiff = QStringLiteral("sox.aiff"), tagged = QStringLiteral("aiff-stray-byte-then-id3.aiff");
+        if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(other), path(aiff)}))
+            return false;
+        const Variant sound{{}, {}, QStringLiteral("aiff"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm, aiff};
+        add(sound, aiff, QStringLiteral("AIFF (sox)"));
+        const QByteArray stray = withStrayBytesInSound(bytesOf(aiff), 1);
+        if (!addBytes(sound, QStringLiteral("aiff-stray-byte.aiff"),
+                      QStringLiteral("AIFF whose sound chunk holds a stray byte after its last frame (an odd size)"), stray) ||
+            !addBytes(sound, QStringLiteral("aiff-stray-byte-named.wav"),
+                      QStringLiteral("AIFF whose sound chunk holds a stray byte, named .wav"), stray) ||
+            !write(tagged, stray) ||
+            !tool(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom mutagen.aiff import AIFF\nfrom mutagen.id3 import TIT2\n"
+                                  "f = AIFF(sys.argv[1])\nf.add_tags()\nf.tags.add(TIT2(encoding=3, text='A title'))\nf.save()"),
+                   path(tagged)}))
+            return false;
+        add(sound, tagged, QStringLiteral("AIFF whose sound chunk holds a stray byte, then an ID3 chunk (mutagen)"));
         return true;
     }
 
