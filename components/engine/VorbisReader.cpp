@@ -110,6 +110,43 @@ bool audioStartLost(const QString& path, const std::vector<int64_t>& hidden)
     return lost;
 }
 
+// The whole pages of a file, from its start, as the library's sync layer finds them (bytes
+// that are no page passed over), read through the file's descriptor.
+class OggPageReader {
+public:
+    explicit OggPageReader(int fd) : m_fd(fd) { ogg_sync_init(&m_sync); }
+    ~OggPageReader() { ogg_sync_clear(&m_sync); }
+    OggPageReader(const OggPageReader&) = delete;
+    OggPageReader& operator=(const OggPageReader&) = delete;
+
+    // The next page; false at the end of the file, or once `limit` bytes were read and the
+    // pages in them taken.
+    bool next(ogg_page* page, int64_t limit = INT64_MAX)
+    {
+        for (;;) {
+            const long got = ogg_sync_pageout(&m_sync, page);
+            if (got > 0)
+                return true;
+            if (got < 0)
+                continue;
+            if (m_offset >= limit)
+                return false;
+            char* buffer = ogg_sync_buffer(&m_sync, kChunk);
+            const ssize_t n = buffer ? ::pread(m_fd, buffer, size_t(kChunk), off_t(m_offset)) : -1;
+            if (n <= 0)
+                return false;
+            ogg_sync_wrote(&m_sync, long(n));
+            m_offset += n;
+        }
+    }
+
+private:
+    static constexpr long kChunk = 65536;
+    int m_fd;
+    int64_t m_offset = 0;
+    ogg_sync_state m_sync;
+};
+
 // What the pages up to the stream's first audio packet say.
 struct HeaderPages {
     // The page that ends the three header packets also carries audio packets or a granule
@@ -121,28 +158,13 @@ struct HeaderPages {
 
 HeaderPages headerPagesOf(int fd)
 {
-    ogg_sync_state sync;
+    OggPageReader pages(fd);
     ogg_stream_state stream;
-    ogg_sync_init(&sync);
     bool streamStarted = false;
     HeaderPages found;
     int packetsSeen = 0;
-    constexpr long kChunk = 65536;
     constexpr int64_t kHeaderLimit = 64 << 20;
-    for (int64_t offset = 0; offset < kHeaderLimit && packetsSeen < 3;) {
-        ogg_page page;
-        const long got = ogg_sync_pageout(&sync, &page);
-        if (got == 0) {
-            char* buffer = ogg_sync_buffer(&sync, kChunk);
-            const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
-            if (n <= 0)
-                break;
-            ogg_sync_wrote(&sync, long(n));
-            offset += n;
-            continue;
-        }
-        if (got < 0)
-            continue;
+    for (ogg_page page; packetsSeen < 3 && pages.next(&page, kHeaderLimit);) {
         if (!streamStarted) {
             ogg_stream_init(&stream, ogg_page_serialno(&page));
             streamStarted = true;
@@ -158,7 +180,6 @@ HeaderPages headerPagesOf(int fd)
     }
     if (streamStarted)
         ogg_stream_clear(&stream);
-    ogg_sync_clear(&sync);
     return found;
 }
 
@@ -169,25 +190,9 @@ HeaderPages headerPagesOf(int fd)
 // position alone and finds positions by them, while its decode goes on through both copies.
 bool positionsStartOver(int fd)
 {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
+    OggPageReader pages(fd);
     std::map<int, ogg_int64_t> lastPosition;  // by serial; -1 before a page that ends a packet
-    bool startsOver = false;
-    constexpr long kChunk = 65536;
-    for (int64_t offset = 0; !startsOver;) {
-        ogg_page page;
-        const long got = ogg_sync_pageout(&sync, &page);
-        if (got == 0) {
-            char* buffer = ogg_sync_buffer(&sync, kChunk);
-            const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
-            if (n <= 0)
-                break;
-            ogg_sync_wrote(&sync, long(n));
-            offset += n;
-            continue;
-        }
-        if (got < 0)
-            continue;
+    for (ogg_page page; pages.next(&page);) {
         const int serial = ogg_page_serialno(&page);
         const ogg_int64_t position = ogg_page_granulepos(&page);
         const auto seen = lastPosition.find(serial);
@@ -195,11 +200,11 @@ bool positionsStartOver(int fd)
             lastPosition.emplace(serial, position);
             continue;
         }
-        startsOver = ogg_page_bos(&page) || (position >= 0 && position < seen->second);
+        if (ogg_page_bos(&page) || (position >= 0 && position < seen->second))
+            return true;
         seen->second = std::max(seen->second, position);
     }
-    ogg_sync_clear(&sync);
-    return startsOver;
+    return false;
 }
 
 // The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
