@@ -355,8 +355,8 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead() ||
-            !makeRewrittenWhileRead())
+        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeLengthAndFormatShapes() || !makeWav() ||
+            !makeStructureShapes() || !makeCutWhileRead() || !makeRewrittenWhileRead())
             return {};
         return m_variants;
     }
@@ -725,9 +725,8 @@ for job in sys.argv[1:]:
             QStringLiteral("layer2-24k.mp2"), QStringLiteral("Layer II, MPEG-2 at 24 kHz (twolame)"));
         add(Variant{{}, {}, QStringLiteral("mp3"), 48000, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
             QStringLiteral("layer1.mp1"), QStringLiteral("Layer I, 48 kHz stereo, frame by frame"));
-        // The first frame's layer decides the delay at the start, not the last one's. ffmpeg's
-        // decoder reads the Layer III frames after the switch otherwise.
-        if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kMpg123, Variant::Mpeg, {}},
+        // The first frame's layer decides the delay at the start, not the last one's.
+        if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
                       QStringLiteral("layer2-then-layer3.mp3"),
                       QStringLiteral("a Layer II file and a Layer III file without an info frame joined end to end"),
                       bytesOf(QStringLiteral("layer2-twolame.mp2")) + bytesOf(QStringLiteral("no-info-frame.mp3"))))
@@ -750,6 +749,48 @@ for job in sys.argv[1:]:
                addBytes(lameless, QStringLiteral("vbri.mp3"),
                         QStringLiteral("a VBRI frame before a variable bitrate stream without an info frame"),
                         withVbriFrame(bytesOf(QStringLiteral("no-info-frame-vbr.mp3"))));
+    }
+
+    // What a file holds, read from its structure rather than from one number or one frame: MPEG
+    // streams whose frames carry other counts of samples joined end to end, in either order
+    // (Layer I, II and III at 48 kHz; MPEG-2 Layers II and III at 22.05 kHz mono).
+    bool makeLengthAndFormatShapes()
+    {
+        const QString quiet = QStringLiteral("--quiet");
+        const QString lame = QStringLiteral("/usr/bin/lame"), twolame = QStringLiteral("/usr/bin/twolame");
+        const QString tone48 = path(QStringLiteral("tone-48k.wav")), tone22 = path(QStringLiteral("tone-22k.wav"));
+        if (!soxTone(QStringLiteral("tone-48k.wav"), 48000, 2, 16, false, 0.6) ||
+            !tool(twolame, {quiet, tone48, path(QStringLiteral("layer2-48k.mp2"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-t"), tone48, path(QStringLiteral("layer3-48k.mp3"))}) ||
+            !tool(twolame, {quiet, tone22, path(QStringLiteral("layer2-22k-mono.mp2"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-t"), tone22, path(QStringLiteral("layer3-22k-mono.mp3"))}))
+            return false;
+        struct Joined {
+            const char* file;
+            const char* first;
+            const char* second;
+            int rate, channels;
+            const char* shape;
+        };
+        const Joined joined[] = {
+            {"mixed-layer2-then-layer1.mp3", "layer2-48k.mp2", "layer1.mp1", 48000, 2, "a Layer II stream, then a Layer I one"},
+            {"mixed-layer1-then-layer2.mp3", "layer1.mp1", "layer2-48k.mp2", 48000, 2, "a Layer I stream, then a Layer II one"},
+            {"mixed-layer3-then-layer1.mp3", "layer3-48k.mp3", "layer1.mp1", 48000, 2,
+             "a Layer III stream without an info frame, then a Layer I one"},
+            {"mixed-layer1-then-layer3.mp3", "layer1.mp1", "layer3-48k.mp3", 48000, 2,
+             "a Layer I stream, then a Layer III one without an info frame"},
+            {"mixed-mpeg2-layer2-then-layer3.mp3", "layer2-22k-mono.mp2", "layer3-22k-mono.mp3", 22050, 1,
+             "MPEG-2 at 22.05 kHz mono: a Layer II stream (1,152 samples a frame), then a Layer III one (576)"},
+            {"mixed-mpeg2-layer3-then-layer2.mp3", "layer3-22k-mono.mp3", "layer2-22k-mono.mp2", 22050, 1,
+             "MPEG-2 at 22.05 kHz mono: a Layer III stream (576 samples a frame), then a Layer II one (1,152)"},
+        };
+        for (const Joined& j : joined)
+            if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), j.rate, j.channels, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
+                          QLatin1String(j.file), QLatin1String(j.shape),
+                          bytesOf(QLatin1String(j.first)) + bytesOf(QLatin1String(j.second))))
+                return false;
+
+        return true;
     }
 
     bool makeWav()
