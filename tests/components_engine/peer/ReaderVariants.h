@@ -140,15 +140,15 @@ inline QByteArray id3v1()
 }
 
 // Lyrics3 v2 before an ID3v1 record: fields of a three-letter id and a five-digit size, then the
-// six-digit size of the whole block and "LYRICS200".
-inline QByteArray lyrics3v2()
+// six-digit size of the whole block (or `statedSize`) and "LYRICS200".
+inline QByteArray lyrics3v2(int64_t statedSize = -1)
 {
     auto field = [](const char* id, const QByteArray& text) -> QByteArray {
         return QByteArray(id) + QByteArray::number(text.size()).rightJustified(5, '0') + text;
     };
     const QByteArray block = "LYRICSBEGIN" + field("IND", "10") + field("EAR", "An artist") +
                              field("LYR", "[00:00]La la la\r\n[00:01]La");
-    return block + QByteArray::number(block.size()).rightJustified(6, '0') + "LYRICS200";
+    return block + QByteArray::number(statedSize < 0 ? block.size() : statedSize).rightJustified(6, '0') + "LYRICS200";
 }
 
 // Lyrics3 v1: the lyrics between "LYRICSBEGIN" and "LYRICSEND", before an ID3v1 record.
@@ -753,7 +753,8 @@ for job in sys.argv[1:]:
 
     // What a file holds, read from its structure rather than from one number or one frame: MPEG
     // streams whose frames carry other counts of samples joined end to end, in either order
-    // (Layer I, II and III at 48 kHz; MPEG-2 Layers II and III at 22.05 kHz mono).
+    // (Layer I, II and III at 48 kHz; MPEG-2 Layers II and III at 22.05 kHz mono); an APEv2 footer
+    // (mutagen's tag) and a Lyrics3 v2 block whose sizes reach back into the frames.
     bool makeLengthAndFormatShapes()
     {
         const QString quiet = QStringLiteral("--quiet");
@@ -789,6 +790,30 @@ for job in sys.argv[1:]:
                           QLatin1String(j.file), QLatin1String(j.shape),
                           bytesOf(QLatin1String(j.first)) + bytesOf(QLatin1String(j.second))))
                 return false;
+
+        // A trailing tag whose stated size starts it inside the frames: half the file.
+        if (!mutagen({QStringLiteral("apev2|no-info-frame.mp3|no-info-frame-apev2.mp3")}))
+            return false;
+        auto apeSizeIntoTheFrames = [](QByteArray tagged) {
+            tagged.replace(tagged.size() - 32 + 12, 4, le(uint32_t(tagged.size() / 2), 4));
+            return tagged;
+        };
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
+                             QStringLiteral("cbr.mp3")};
+        const QByteArray cbr = bytesOf(QStringLiteral("cbr.mp3"));
+        if (!addBytes(stereo, QStringLiteral("apev2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("an APEv2 tail (mutagen) whose footer's size reaches back to the middle of the file"),
+                      apeSizeIntoTheFrames(bytesOf(QStringLiteral("apev2.mp3")))) ||
+            !addBytes(withPlain(stereo, QStringLiteral("no-info-frame.mp3")),
+                      QStringLiteral("no-info-frame-apev2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("no Info frame (lame -t), an APEv2 tail (mutagen) whose footer's size reaches back "
+                                     "to the middle of the file"),
+                      apeSizeIntoTheFrames(bytesOf(QStringLiteral("no-info-frame-apev2.mp3")))) ||
+            !addBytes(stereo, QStringLiteral("lyrics3v2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("Lyrics3 v2 and ID3v1 tails, the Lyrics3 block's size reaching back to the middle "
+                                     "of the file"),
+                      cbr + lyrics3v2(cbr.size() / 2) + id3v1()))
+            return false;
 
         return true;
     }
