@@ -2,6 +2,7 @@
 #include "components/engine/MpegStream.h"
 
 #include "components/engine/ApeTag.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
 #include "id3/Id3v2LeadingTags.h"
@@ -259,7 +260,9 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
 {
     const int64_t start =
         range.wav ? 0 : id3v2::ReadLeadingTags([&](int64_t at, int64_t count) { return m_input.bytesAt(at, count); }).end;
+    m_audioStart = start;
     const int64_t libraryStart = mpg123_framepos(m_h);
+    m_framesFromTheStart = libraryStart <= start;
     if (libraryStart <= start || libraryStart - start > kResyncBytes)
         return true;
     const int64_t span = libraryStart - start;
@@ -283,8 +286,10 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
     if (leansBack || !frameDecodes(word, b + 4, size_t(first->length - 4)))
         return true;
     m_input.leaveOut(start + first->length, span - first->length);
-    if (openStream())
+    if (openStream()) {
+        m_framesFromTheStart = true;
         return true;
+    }
     // Without those bytes the library finds no stream: read it as the library found it.
     m_input.leaveOut(0, 0);
     return openStream();
@@ -523,6 +528,16 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
     return {};
 }
 
+// Whether the bytes are another format's although the library found frames in them: where its
+// frames do not run from the audio's start, a sync word and a header in another format's data
+// (a Musepack file's) may be all it found, and libavformat's probe says what the file is.
+bool isAnotherFormat(const MpegRange& range, const MpegHandle& handle)
+{
+    if (range.wav || handle.framesRunFromTheStart())
+        return false;
+    return !containerProbedFrom(handle.input().bytesAt(handle.audioStart(), kResyncBytes)).isEmpty();
+}
+
 // The refusal of the stream, or empty with its facts.
 QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
 {
@@ -564,6 +579,8 @@ MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* fact
     const MpegOpen state = handle.open(path, range, error, true, held);
     if (state != MpegOpen::Opened)
         return state;
+    if (isAnotherFormat(range, handle))
+        return MpegOpen::NotMpeg;
     if (!isReadableChannelCount(handle.channels()) || handle.rate() < kMinSampleRate || handle.rate() > kMaxSampleRate) {
         if (error)
             *error = unsupportedRateText(path, handle.rate());
