@@ -987,6 +987,23 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     return reader;
 }
 
+QString containerProbedFrom(const QByteArray& head)
+{
+    // The probe reads past the bytes it is given, up to its padding, which must be zeros.
+    QByteArray padded = head;
+    padded.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData data{};
+    data.filename = "";
+    data.buf = reinterpret_cast<unsigned char*>(padded.data());
+    data.buf_size = int(head.size());
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+    // A score above a name's own weight is the format's structure recognised; below it, a guess.
+    if (!format || score <= AVPROBE_SCORE_EXTENSION || qstrcmp(format->name, "mp3") == 0)
+        return {};
+    return QString::fromLatin1(format->name);
+}
+
 bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)
 {
     FfmpegReader reader(path);

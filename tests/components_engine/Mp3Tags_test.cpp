@@ -207,6 +207,44 @@ TEST_F(Mp3Tags, LaterTagsFillOnlyWhatEarlierOnesLeaveEmpty)
     }
 }
 
+TEST_F(Mp3Tags, AnApeTagIsWhereItsStructureStandsAndItsSizeCutsNoFrame)
+{
+    // The frames' own length, with no tail: what every file below must still hold.
+    const int64_t frames = read(QStringLiteral("bare"), {}).totalFrames;
+    ASSERT_GT(frames, 0);
+    const QByteArray items = apeItem("Title", "Ape title") + apeItem("Artist", "Ape artist");
+    const QByteArray whole = ape(items, 2);
+    const QByteArray footer = whole.right(32);
+    // The footer's size (the items and the footer) set to reach `extra` bytes back into the frames.
+    auto reaching = [](QByteArray tag, uint32_t extra) {
+        const qsizetype at = tag.size() - 32 + 12;
+        const uint32_t size = uint32_t(uint8_t(tag[at])) | uint32_t(uint8_t(tag[at + 1])) << 8;
+        tag.replace(at, 4, littleEndian(size + extra));
+        return tag;
+    };
+    const QByteArray v1 = id3v1("V1 title", "V1 artist", "", 17);
+    const struct {
+        const char* name;
+        QByteArray tail;
+        AudioTags expected;
+    } cases[] = {
+        {"header, items and footer", whole, tags("Ape title", "Ape artist", "", "", "", "", "")},
+        {"items and footer, no header", items + footer, tags("Ape title", "Ape artist", "", "", "", "", "")},
+        {"a footer whose size reaches back into the frames", reaching(whole, 417 * 20), tags("", "", "", "", "", "", "")},
+        {"a footer without a header whose size reaches back into the frames", reaching(items + footer, 417 * 20),
+         tags("", "", "", "", "", "", "")},
+        {"a footer whose size reaches back past the file's start", reaching(whole, 1 << 30), tags("", "", "", "", "", "", "")},
+        {"such a footer before an ID3v1 record", reaching(whole, 417 * 20) + v1,
+         tags("V1 title", "V1 artist", "", "", "", "Rock", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::SourceInfo info = read(QString::fromLatin1(c.name), {}, c.tail);
+        expectTags(info.tags, c.expected);
+        EXPECT_EQ(info.totalFrames, frames) << "a number in the tag cut the frames";
+    }
+}
+
 // zlib's stream of `data`, as a compressed 2.4 frame holds it.
 QByteArray deflated(const QByteArray& data) { return qCompress(data, 9).mid(4); }
 

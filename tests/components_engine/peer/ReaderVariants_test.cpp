@@ -35,12 +35,13 @@ namespace {
 //   reads (the reference gives frames the writer did not mean at one end);
 // - Near: to the reference's reading, within `from` steps (its decoder rounds otherwise in
 //   one place);
+// - Length: to the reference's length alone (its decoder makes other samples from one place on);
 // - Nothing: to the other references only;
 // - Refused: to refusing the file, naming it, where the reference reads it and says nothing.
 // Names may hold wildcards. Every entry must still apply: the test fails for one whose
 // reference now reads the variant as the engine does. Each reason says which reading is right,
 // or that none of the references' is.
-enum class Holds { Plain, Within, Near, Nothing, Refused };
+enum class Holds { Plain, Within, Near, Length, Nothing, Refused };
 struct Documented {
     const char* files;
     Reference reference;
@@ -48,6 +49,10 @@ struct Documented {
     int64_t from;
     const char* reason;
 };
+const char kOtherLayerAfterASwitch[] =
+    "ffmpeg's decoder takes its kind from the first frame and decodes the frames of another layer after a switch "
+    "otherwise than libmpg123 (the same length, other samples from the switch on); mpg123 reads them as the "
+    "engine does";
 const Documented kDocumented[] = {
     {"bw64-*.wav", kSox, Holds::Plain, 0,
      "sox 14.4.2 knows no BW64 header and refuses the file; ffmpeg reads it right"},
@@ -102,6 +107,17 @@ const Documented kDocumented[] = {
      "mpg123 decodes the VBRI frame, another encoder's info frame, as 1,152 samples of silence and keeps "
      "the decoder's delay of 529 samples after it; ffmpeg passes over the frame and lame --decode "
      "removes the delay, which is right"},
+    {"layer2-then-layer3.mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-layer2-then-layer1.mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-layer1-then-layer[23].mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-*layer3-then-layer[12].mp3", kMpg123, Holds::Within, 529,
+     "mpg123 keeps the decoder's delay of 529 samples at the start of a stream whose first frame is Layer III "
+     "without an info frame, which lame --decode removes; whatever layer follows, the frames after the start "
+     "are mpg123's, every frame's own samples"},
+    {"mixed-*layer3-then-layer[12].mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg keeps the decoder's delay of 529 samples at the start of a stream whose first frame is Layer III "
+     "without an info frame, and decodes the frames of the other layer after it otherwise than libmpg123 (up "
+     "to 183 steps apart); mpg123 reads every frame as the engine does, from its frame 529 on"},
     {"layer2-intensity-stereo.mp2", kFfmpeg, Holds::Nothing, 0,
      "twolame marks its first frame joint stereo and the others stereo: ffmpeg takes that first frame, "
      "whose header differs from the next ones', for junk and drops its 1,152 samples; mpg123 decodes "
@@ -535,6 +551,9 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                     instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
             } else if (excuse->holds == Holds::Near) {
                 instead = disagreement(ours, theirs, excuse->from, v.guessedFrom, v.guessedTo);
+            } else if (excuse->holds == Holds::Length) {
+                if (ours.read != theirs.read || ours.samples.frames() != theirs.samples.frames())
+                    instead = QStringLiteral("engine %1, reference %2").arg(describe(ours), describe(theirs));
             }
             if (!instead.isEmpty()) {
                 ++failures;
