@@ -69,7 +69,8 @@ public:
     // The part file is a PCM WAV stream (`header` its 44 bytes, `blockAlign` bytes a frame) whose
     // every byte is worth keeping, as a recording's is: a SIGTERM or SIGINT then writes the sizes
     // of the whole frames on the file into its header and renames it over file() before the
-    // process ends, instead of removing it. Call after createPartFile.
+    // process ends, instead of removing it; one of no whole frame is removed, file() left as it
+    // is. Call after createPartFile.
     void keepWavOnSignal(const QByteArray& header, int blockAlign);
     // Bracket every write into a part file kept on a signal, so that the signal never finishes
     // it in the middle of one. beginWrite is false once the process is ending: write nothing.

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The recorder as a window manager places it, with the box that names a take a killed recorder
-// left and Record's question about a name that leads to another file: run by run-on-desktop.sh
-// on a virtual display with openbox, through the program's own start-up and its "Audio Recorder"
+// left, Record's question about a name that leads to another file and the box after a take of no
+// sound: run by run-on-desktop.sh on a virtual display with openbox, through the program's own start-up and its "Audio Recorder"
 // command. The recorder's sound component is a fake; no sound server is reached.
 // QM_SCREENSHOT_DIR names a folder for pictures of the screen.
 #include "foundation/RegistryRoutines.h"
@@ -237,6 +237,52 @@ TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), QByteArray("the concert"));
     EXPECT_TRUE(QFileInfo(typed).isSymLink());
+
+    FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// Stop of a take that got no sound, recorded over a file the user had: the box, as the desktop
+// shows it, says whole that nothing was recorded and that the file is left as it was.
+TEST(RecorderOnDesktop, TheBoxAfterATakeOfNoSoundSaysNothingWasRecorded)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    FrmMicRecorder::componentFactory = [] {
+        auto w = std::make_unique<FakeWave>();
+        w->noSound = true;
+        return w;
+    };
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString take = folder + QStringLiteral("/Evening rehearsal, second half.wav");
+    QFile earlier(take);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("the rehearsal") == 13);
+    earlier.close();
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+
+    const SeenBox box = openRecorderAndAnswerItsBox(
+        [&take](FrmMicRecorder* recorder) {
+            {
+                FakeMessageBox yes(platform::vbYes);  // to the question whether to record over the file
+                recorder->txtAudioFile->setText(take);
+                recorder->cmdRecord->click();
+            }
+            recorder->cmdStopRec->click();
+        },
+        QMessageBox::Ok, QStringLiteral("nothing-recorded.png"));
+    EXPECT_TRUE(box.settled) << "the box was never framed";
+    EXPECT_EQ(box.text, QStringLiteral("Nothing was recorded into '") + take +
+                            QStringLiteral("': no sound came from the input, and the file is left as it was."));
+    EXPECT_EQ(box.notWhole, QString());
+    QFile after(take);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the rehearsal"));
 
     FrmMicRecorder::componentFactory = nullptr;
     FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
