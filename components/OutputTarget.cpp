@@ -226,6 +226,13 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
     return true;
 }
 
+QString OutputRefusal(const QString& output)
+{
+    OutputTarget target;
+    QString error;
+    return target.resolve(output, &error) ? QString() : error;
+}
+
 QString WriteError(const QString& output, const QString& detail)
 {
     if (detail.contains(fileText(output)))

@@ -108,6 +108,11 @@ private:
     int m_slot = -1;
 };
 
+// Why a job would refuse to write at `output` as it stands now (resolve's text, naming `output`);
+// "" where it would write there. For the windows, to say so in place of asking whether to replace
+// what stands there.
+QString OutputRefusal(const QString& output);
+
 // "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file;
 // the file named with its control characters written out.
 QString WriteError(const QString& output, const QString& detail);

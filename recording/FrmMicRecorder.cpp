@@ -2,6 +2,7 @@
 #include "recording/FrmMicRecorder.h"
 
 #include "batchtools/cProgressBar.h"
+#include "components/OutputTarget.h"
 #include "components/cSlider.h"
 #include "components/sound/TakeRecovery.h"
 #include "foundation/mdlCommDialog.h"
@@ -396,6 +397,12 @@ void FrmMicRecorder::cmdRecord_Click()
     // A file the user did not choose through "..." is not replaced without asking.
     // Nor a file or link put at the chosen name since it was chosen.
     if (NameInUse(path) && (path != m_confirmedPath || OccupantAt(path) != m_confirmedOccupant)) {
+        // What the recording would refuse to replace is said in place of the question.
+        if (const QString why = components::OutputRefusal(path); !why.isEmpty()) {
+            Log(QStringLiteral(": Error RecordStart .") + why);
+            platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, QString(), this);
+            return;
+        }
         NameOccupant asked;
         const auto question = [](const QString& name) -> QString {
             return QStringLiteral("The file ") + name + QStringLiteral(" is already exists") + LinkedFileClause(name) +
@@ -528,7 +535,7 @@ void FrmMicRecorder::cmdPath_Click()
     g_FileDialog.lpstrFilter = QStringLiteral("Audio Wav File (*.wav)") + QChar(0) + QStringLiteral("*.wav") + QChar(0) + QChar(0);
     g_FileDialog.lpstrTitle = QStringLiteral("Save as WAV file");
     g_FileDialog.lpstrDefExt = QStringLiteral("wav");
-    const FileDialogResult r = ShowSave(this, QString(), true);
+    const FileDialogResult r = ShowSave(this, QString(), true, components::OutputRefusal);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
     // The save dialog has asked about what stands at the name: that is what is confirmed.

@@ -23,6 +23,7 @@
 
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -239,6 +240,53 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
         }
         w->cmdExit_Click();
         ASSERT_FALSE(g_frmMicRecorder.isLoaded()) << c.what;
+    }
+}
+
+// A name the recording would refuse (a link that leads nowhere, a named pipe), typed or chosen
+// through "...", is refused in place of the question whether to replace it: nothing is recorded
+// and what stands there is left as it is; the save dialog stays up for another name.
+TEST_F(RecorderWindow, ANameTheRecordingWouldRefuseIsRefusedInPlaceOfTheQuestion)
+{
+    const QString nowhere = QDir(media).filePath(QStringLiteral("nowhere.wav"));
+    const QString dangling = QDir(media).filePath(QStringLiteral("dangling.wav"));
+    const QString pipe = QDir(media).filePath(QStringLiteral("pipe.wav"));
+    const QString fresh = QDir(media).filePath(QStringLiteral("fresh.wav"));
+    ASSERT_TRUE(QFile::link(nowhere, dangling));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const struct {
+        QString name;
+        QString said;
+    } refused[] = {
+        {dangling, QStringLiteral("The output file '") + dangling + QStringLiteral("' is a symbolic link to '") + nowhere +
+                       QStringLiteral("', which does not exist: it is not replaced.")},
+        {pipe, QStringLiteral("The output file '") + pipe + QStringLiteral("' is a named pipe: it is not replaced.")},
+    };
+    for (const auto& r : refused) {
+        for (const bool throughDialog : {false, true}) {
+            SCOPED_TRACE(r.name.toStdString() + (throughDialog ? " chosen through ..." : " typed"));
+            box.shown.clear();
+            FrmMicRecorder* w = recorder(QDir::homePath() + QStringLiteral("/wave_file.wav"));
+            fake->calls.clear();
+            if (throughDialog) {
+                dialogs.saveAs(r.name);
+                dialogs.saveAs(fresh);
+                w->cmdPath->click();
+                EXPECT_EQ(w->txtAudioFile->text(), fresh);
+            } else {
+                w->txtAudioFile->setText(r.name);
+                w->cmdRecord->click();
+                EXPECT_EQ(logged(w).last(), QStringLiteral(": Error RecordStart .") + r.said);
+                EXPECT_TRUE(w->cmdRecord->isEnabled());
+            }
+            ASSERT_EQ(prompts(), QStringList{r.said});
+            EXPECT_EQ(box.shown.first().style, platform::vbExclamation | platform::vbOKOnly);
+            EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty());
+            EXPECT_EQ(QFile::symLinkTarget(dangling), nowhere);
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            w->cmdExit->click();
+            ASSERT_FALSE(g_frmMicRecorder.isLoaded());
+        }
     }
 }
 
