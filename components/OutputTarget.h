@@ -90,6 +90,8 @@ public:
 
 private:
     bool createPart(bool recording, QString* error);
+    // False, with the system's reason why no part file can be made in `folder`.
+    bool refuseFolder(const QString& folder, int cause, QString* error) const;
     void release();
     QByteArray fileName() const;  // file()'s name in its folder
 
@@ -98,6 +100,7 @@ private:
     QByteArray m_partName;  // its name in the folder m_dirFd
     bool m_exists = false;  // a regular file (or one a link leads to) is replaced
     bool m_stood = false;   // anything stood at the name when resolve looked
+    bool m_linked = false;  // a symbolic link stood there, and file() is the file it leads to
     struct stat m_old {};
     // What stood at file()'s name (not a link's) when resolve looked, held open (O_PATH) so that
     // no other file takes its number.

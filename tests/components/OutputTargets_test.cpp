@@ -5,6 +5,7 @@
 #include "components/cAudioJoin.h"
 #include "components/OutputTarget.h"
 #include "tests/components/WavFixtures.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QCoreApplication>
@@ -1021,6 +1022,46 @@ TEST_F(OutputTargets, ASignalPutsATakeInPlaceOnlyWhereItHoldsAWholeFrame)
         EXPECT_EQ(wav->data, fixtures::pattern(pcm, 4, 7).left(int(c.frames * 4)));
         EXPECT_EQ(fixtures::readFile(take).size(), 44 + c.frames * 4) << "a frame cut short goes";
         EXPECT_EQ(lstatOf(take).st_mode & 07777, 0640u) << "the take keeps the mode of the file it replaced";
+    }
+}
+
+// A part file that cannot be made where a link led: the refusal names the file the link leads
+// to and the folder that refused, not only the link the user chose; at a plain name it is the
+// system's reason, as before. As an ordinary user, for whom the folder's mode counts.
+TEST_F(OutputTargets, AFolderThatRefusesThePartFileIsNamedWhereALinkLedThere)
+{
+    // Folders the user can reach: the test's own is root's and closed to others.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qm-linked-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    const QString locked = base.filePath(QStringLiteral("locked")), open = base.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(open));
+    const QString file = locked + QStringLiteral("/take.wav"), link = open + QStringLiteral("/link.wav");
+    ASSERT_TRUE(fixtures::writeFile(file, "earlier"));
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const auto& [p, mode] : {std::pair{base.path(), 0755}, std::pair{locked, 0755}, std::pair{open, 0777}, std::pair{file, 0666}})
+        ASSERT_EQ(::chmod(enc(p).constData(), mode_t(mode)), 0) << qPrintable(p);
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath(), canonicalFolder = QFileInfo(locked).canonicalFilePath();
+    const struct {
+        QString output;
+        QString said;
+    } cases[] = {
+        {link, QStringLiteral("Cannot write the file '") + link + QStringLiteral("': it is a link to the file '") + canonicalFile +
+                   QStringLiteral("', and no file can be made in its folder '") + canonicalFolder + QStringLiteral("': ") + denied},
+        {file, QStringLiteral("Cannot write the file '") + file + QStringLiteral("': ") + denied},
+    };
+    const OrdinaryUser user;
+    if (!user.active())
+        GTEST_SKIP() << "no ordinary user to become";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        components::OutputTarget target;
+        QString error;
+        ASSERT_TRUE(target.resolve(c.output, &error)) << qPrintable(error);
+        EXPECT_FALSE(target.createPartFile(&error));
+        EXPECT_EQ(components::WriteError(c.output, error), c.said);
+        EXPECT_EQ(fixtures::readFile(file), QByteArray("earlier"));
     }
 }
 
