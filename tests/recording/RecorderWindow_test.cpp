@@ -446,6 +446,46 @@ TEST_F(RecorderWindow, FailuresAreShownAndTheMeterDropsWhenTheRecordingEnds)
     w->cmdExit_Click();
 }
 
+// A take of no sound cut short by the input or the disk: one box says why it ended and then that
+// nothing was recorded, and whether the file that stood there is left as it was.
+TEST_F(RecorderWindow, ATakeOfNoSoundCutShortSaysWhyAndThatNothingWasRecorded)
+{
+    const QString file = QDir(media).filePath(QStringLiteral("take.wav"));
+    const struct {
+        const char* what;
+        long failure;
+        bool earlier;  // a file stood at the name
+        const char* after;
+    } cases[] = {
+        {"input gone over an earlier take", cWave::ErrNoDevice, true, ", and the file is left as it was."},
+        {"disk full where nothing stood", cWave::ErrFile, false, ", so no file was made."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (c.earlier) {
+            ASSERT_TRUE(fixtures::writeFile(file, QByteArray("earlier take")));
+        }
+        box.shown.clear();
+        box.answer(platform::vbYes);  // to the question whether to record over the earlier take
+        FrmMicRecorder* w = recorder(file);
+        fake->noSound = true;
+        w->cmdRecord->click();
+        ASSERT_FALSE(w->cmdRecord->isEnabled());
+        fake->failRecording(c.failure);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdRecord->isEnabled(); }, 2000));
+        const QString said = QStringLiteral("error %1 on the test input Nothing was recorded into '").arg(c.failure) + file +
+                             QStringLiteral("': no sound came from the input") + QLatin1String(c.after);
+        EXPECT_EQ(box.shown.last().prompt, said);
+        EXPECT_EQ(box.shown.last().style, platform::vbExclamation | platform::vbOKOnly);
+        EXPECT_EQ(box.shown.size(), c.earlier ? 2 : 1);
+        EXPECT_EQ(logged(w).last(), QStringLiteral(": Error Record .") + said);
+        EXPECT_EQ(contents(file), c.earlier ? QByteArray("earlier take") : QByteArray());
+        w->cmdExit->click();
+        ASSERT_FALSE(g_frmMicRecorder.isLoaded());
+    }
+}
+
 TEST_F(RecorderWindow, AddChecksTheFileBeforeHandingItOn)
 {
     const QString list = makeList(QStringLiteral("Takes"), makeWavs(1), {QStringLiteral("1")});
