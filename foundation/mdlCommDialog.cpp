@@ -206,7 +206,8 @@ FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner)
     }
 }
 
-FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner)
+FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner,
+                          const std::function<QString(const QString&)>& refusal)
 {
     try {
         g_FileDialog.lStructSize = 76;
@@ -229,8 +230,15 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         request.confirmOverwrite = true;
         request.centreOverOwner = bCenterOverOwner;
         NameOccupant replaced;
-        request.mayTake = [&request, &replaced, hwndOwner](const QString& chosen, QWidget* dialog) {
-            return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced);
+        request.mayTake = [&request, &replaced, &refusal, hwndOwner](const QString& chosen, QWidget* dialog) {
+            const QString path = fullSavePath(chosen, request);
+            QWidget* owner = dialog ? dialog : hwndOwner;
+            // A name the writer would refuse is said so at once: a Yes to replacing it could not be kept.
+            if (const QString why = refusal ? refusal(path) : QString(); !why.isEmpty()) {
+                platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, request.title, owner);
+                return false;
+            }
+            return MaySaveOver(path, request.title, owner, &replaced);
         };
 
         const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, hwndOwner);

@@ -75,8 +75,11 @@ QString BrowseForFolder(const QString& sTitle, const QString& sInitDir, QWidget*
 // already ends with one.
 FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner = true);
 // folder = the chosen file's folder, ending with "/". Always asks before overwriting, through
-// MaySaveOver, before the dialog closes on the name.
-FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner = true);
+// MaySaveOver, before the dialog closes on the name. `refusal` is the writer's own word on a
+// name: where it gives a text for the chosen name, that text is shown in place of the question
+// and the dialog stays up for another name.
+FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner = true,
+                          const std::function<QString(const QString&)>& refusal = {});
 
 // The one question before an output replaces what stands at `path`: `question(path)`, asked with
 // `style` and `title` under `parent`; the user's answer. A Yes counts only for what the question
