@@ -680,13 +680,14 @@ void FrmMain::Form_Resize()
 int FrmMain::infoGridNeeds() const
 {
     // The columns as set up (the values' fitted to a creation time), the frame, and the scroll
-    // bar a short pane shows.
+    // bar a short pane shows, whether or not it shows yet: the rows that bring it may come after
+    // the window was laid out (a list still loading, files added to an empty one), and it would
+    // then take its width from the values.
     int width = 2 * cGridInfo->frameWidth();
     for (long c = 1; c <= cGridInfo->Columns(); ++c)
         width += cGridInfo->model().column(c)->width;
-    if (cGridInfo->verticalScrollBar()->isVisible())
-        width += cGridInfo->verticalScrollBar()->width();
-    return width;
+    const QScrollBar* bar = cGridInfo->verticalScrollBar();
+    return width + (bar->isVisible() ? bar->width() : bar->sizeHint().width());
 }
 
 void FrmMain::applyLayout()
