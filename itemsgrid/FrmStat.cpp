@@ -357,17 +357,8 @@ void closeMainIfAsked(bool cutShort, long added, qsizetype count)
     main->SaveGridToFile();
     if (closing)
         QTimer::singleShot(0, closing, [closing, cutShort, added, count] {
-            if (!closing)
-                return;
-            const QString leftOut = cutShort ? AddCutShortMessage(added, count) : QString();
-            closing->m_addCutShort = leftOut;
-            if (closing->close() || !closing)
-                return;
-            closing->m_addCutShort.clear();
-            if (!cutShort)
-                return;
-            // The user stays: the close has cut the add short, which nothing else shows.
-            platform::MsgBox(leftOut, platform::vbInformation | platform::vbOKOnly, QString(), closing);
+            if (closing)
+                closing->CloseTelling(cutShort ? AddCutShortMessage(added, count) : QString());
         });
 }
 

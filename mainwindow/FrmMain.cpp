@@ -840,6 +840,20 @@ void FrmMain::closeEvent(QCloseEvent* event)
     frmMain.unload();
 }
 
+bool FrmMain::CloseTelling(const QString& leftOut)
+{
+    const QPointer<FrmMain> self(this);
+    m_addCutShort = leftOut;
+    if (close() || !self)
+        return true;
+    const QString untold = m_addCutShort;
+    m_addCutShort.clear();
+    // The user stays: nothing else shows what the close left out.
+    if (!untold.isEmpty())
+        platform::MsgBox(untold, platform::vbInformation | platform::vbOKOnly, QString(), this);
+    return false;
+}
+
 QSize FrmMain::frameSize() const
 {
     // Asked of the window itself: the widget's copy of the frame is refreshed only by some
@@ -872,7 +886,9 @@ void FrmMain::Form_Unload(int& Cancel)
     // A list the window holds but its file does not is asked about whatever the exit option
     // says; that question also asks whether to exit.
     if (m_lists && m_lists->IsUnsaved()) {
+        // The user stays only after answering the question, which has told what the close left out.
         if (!m_lists->AskSaveBeforeExit(m_addCutShort)) {
+            m_addCutShort.clear();
             Cancel = 1;
             g_bMainUnloading = false;
             return;
@@ -884,6 +900,7 @@ void FrmMain::Form_Unload(int& Cancel)
                                  g_sAppVersion + QStringLiteral("' ?");
         const int answer = platform::MsgBox(m_addCutShort.isEmpty() ? question : m_addCutShort + QStringLiteral("\r\n\r\n") + question,
                                             platform::vbInformation | platform::vbYesNo, QString(), this);
+        m_addCutShort.clear();
         if (answer == platform::vbNo) {
             Cancel = 1;
             g_bMainUnloading = false;
