@@ -123,6 +123,13 @@ QString AddCutShortMessage(long added, qsizetype chosen)
     return QStringLiteral("The close stopped the adding of files: %1 of %2 files were added.").arg(added).arg(chosen);
 }
 
+QString AddNotBegunMessage(qsizetype chosen)
+{
+    if (chosen == 1)
+        return QStringLiteral("The close came before the adding of files: the file chosen was not added yet.");
+    return QStringLiteral("The close came before the adding of files: none of the %1 files chosen were added yet.").arg(chosen);
+}
+
 FrmStat::FrmStat()
 {
     setObjectName(QStringLiteral("g_frmStat"));

@@ -53,6 +53,8 @@ QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals);
 // it shows when the user stayed and no question said it): how many rows the pass added of the
 // files it was given.
 QString AddCutShortMessage(long added, qsizetype chosen);
+// What it says when the close came as the files were chosen, before the pass began.
+QString AddNotBegunMessage(qsizetype chosen);
 
 // The progress window of adding files ("Add Files"). A caller loads it, hands it the paths with
 // AddFilesToList, and unloads it (the pass has unloaded it already). Its hidden converter opens

@@ -828,6 +828,13 @@ void FrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_choosingFiles) {
+        // The close came with the Open of the Add Files dialog, in the same turn of events: the
+        // exit question then tells how many files were chosen, none of them added yet.
+        m_closeAfterChoosing = true;
+        event->ignore();
+        return;
+    }
     int Cancel = 0;
     Form_Unload(Cancel);
     if (Cancel != 0) {

@@ -369,6 +369,10 @@ private:
     QSize m_pendingInnerSize;  // the size set while the frame was unknown
     QSize m_normalFrame;       // pixels, the frame of the normal state; empty while unknown
     int m_hostRecorderWidth = 0;  // twips
+    // The Add Files dialog is up, or has just closed on its files: a close is noted and carried
+    // out once the files chosen are known, before any of them is added.
+    bool m_choosingFiles = false;
+    bool m_closeAfterChoosing = false;
 public:
     // The window was asked to close while files were being added: the pass stops first, and
     // the window closes once it has.
