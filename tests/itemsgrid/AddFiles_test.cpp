@@ -5,6 +5,7 @@
 #include "mainwindow/cStatusBar.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/PlainUserPermissions.h"
 #include "tests/support/Printers.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -471,46 +473,80 @@ TEST_F(AddFiles, ClosingTheMainWindowStopsThePassFirst)
     EXPECT_FALSE(frmMain.isLoaded());
 }
 
-// A close of the main window during the pass, answered No at the exit's question: the window
-// stays with the rows added so far, and says that the close cut the add short and how far it
-// came, since the list alone does not show that files are missing from it.
-TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
+// A close of the main window during the pass, answered so that the window stays: the window
+// stays with the rows added so far, and the question has said that the close cut the add short
+// and how far it came, since the list alone does not show that files are missing from it. It is
+// said once: the question says it, no message after it says it again.
+TEST_F(AddFiles, ACloseAnsweredToStayTellsOnceHowManyOfTheFilesWereAdded)
 {
     const QString a = makeWav(QStringLiteral("a.wav"), 0.2);
-    const QString list = makeListOf(QStringLiteral("Long"), {});
-    FrmMain* f = openMain();
-    ProgramOptions.chkDisplayMSGWhenExit = true;
-    box.answer(platform::vbNo);
-    bool closed = false;
-    FakeFileDialogs dialogs;
-    addCopiesWhile(f, dialogs, a, 3000, [&] {
-        if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
-            closed = true;
-            f->close();
+    const QString question = QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') + g_sAppVersion +
+                             QStringLiteral("' ?");
+    const struct {
+        const char* what;
+        bool askBeforeExit;
+        bool unsaved;  // the lists folder is read-only to the user: the rows cannot be saved
+        int answer;
+    } cases[] = {
+        {"the exit question, No", true, false, platform::vbNo},
+        {"asked though the options do not ask, No", false, false, platform::vbNo},
+        {"the unsaved list's question, Cancel", false, true, platform::vbCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = makeListOf(QStringLiteral("Long"), {});
+        std::optional<PlainUserPermissions> asAUser;
+        if (c.unsaved) {
+            asAUser.emplace();
+            ASSERT_TRUE(QFile::setPermissions(listsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-    });
-    ASSERT_TRUE(closed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown.size() >= 2; }, 5000)) << qPrintable(box.shown.value(0).prompt);
-    ASSERT_TRUE(frmMain.isLoaded());
-    const long rows = f->cGrid1->Rows();
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 3000);
-    EXPECT_EQ(listFiles(list).size(), rows);
-    ASSERT_EQ(box.shown.size(), 2);
-    const QString cutShort = QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows);
-    EXPECT_EQ(box.shown[0].prompt, cutShort + QStringLiteral("\r\n\r\nAre you sure you want to exit '") + g_sAppName +
-                                       QLatin1Char(' ') + g_sAppVersion + QStringLiteral("' ?"));
-    EXPECT_EQ(box.shown[1].prompt, cutShort);
-    EXPECT_EQ(box.shown[1].style, platform::vbInformation | platform::vbOKOnly);
-    // A Cancel is the user's own doing and says nothing more.
-    box.shown.clear();
-    addCopiesWhile(f, dialogs, a, 3000, [&] {
-        if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
-            g_frmStat->cmdCancel_Click();
-    });
-    QTest::qWait(100);
-    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
-    EXPECT_TRUE(frmMain.isLoaded());
+        FrmMain* f = openMain();
+        ProgramOptions.chkDisplayMSGWhenExit = c.askBeforeExit;
+        box.shown.clear();
+        // A save that fails is told first; the exit's question is answered.
+        box.answerBy = [&](const platform::MessageBoxRequest& r) -> int {
+            return r.prompt.endsWith(question) || r.prompt.contains(QStringLiteral("Cancel: do not exit.")) ? c.answer
+                                                                                                          : platform::vbOK;
+        };
+        bool closed = false;
+        FakeFileDialogs dialogs;
+        addCopiesWhile(f, dialogs, a, 3000, [&] {
+            if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
+                closed = true;
+                f->close();
+            }
+        });
+        ASSERT_TRUE(closed);
+        QTest::qWait(200);
+        ASSERT_TRUE(frmMain.isLoaded());
+        const long rows = f->cGrid1->Rows();
+        EXPECT_GT(rows, 0);
+        EXPECT_LT(rows, 3000);
+        EXPECT_EQ(listFiles(list).size(), c.unsaved ? 0 : rows);
+        const QString cutShort = QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows);
+        QStringList saying;
+        for (const platform::MessageBoxRequest& r : box.shown)
+            if (r.prompt.contains(cutShort))
+                saying << r.prompt;
+        ASSERT_EQ(saying.size(), 1) << qPrintable(saying.join(QStringLiteral("\n---\n")));
+        EXPECT_TRUE(saying.first().startsWith(cutShort + QStringLiteral("\r\n\r\n"))) << qPrintable(saying.first());
+        EXPECT_TRUE(c.unsaved ? saying.first().contains(QStringLiteral("Cancel: do not exit.")) : saying.first().endsWith(question))
+            << qPrintable(saying.first());
+        // A Cancel is the user's own doing and says nothing more.
+        box.shown.clear();
+        addCopiesWhile(f, dialogs, a, 3000, [&] {
+            if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
+                g_frmStat->cmdCancel_Click();
+        });
+        QTest::qWait(100);
+        for (const platform::MessageBoxRequest& r : box.shown)
+            EXPECT_FALSE(r.prompt.contains(QStringLiteral("The close"))) << qPrintable(r.prompt);
+        EXPECT_TRUE(frmMain.isLoaded());
+        box.answerBy = nullptr;
+        forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::setPermissions(listsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 TEST_F(AddFiles, MainWindowGoneDuringThePassEndsItQuietly)
