@@ -1156,7 +1156,7 @@ TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
     const burnfixtures::DriverRun data =
         burnfixtures::cdDriver({path(QStringLiteral("images/disc.iso"))}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), wav});
     EXPECT_EQ(data.status, 1);
-    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
+    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2 (3)").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << data.err.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
@@ -1182,7 +1182,7 @@ TEST_F(BurnDriverTest, AFileChangedWhileItIsBurnedIsSaidAndNoImageIsLeft)
     ASSERT_TRUE(cut) << r.out.toStdString();
     EXPECT_EQ(r.status, 1) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Finished"))) << r.out.toStdString();
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned.").arg(big))
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned. (2)").arg(big))
         << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("big.bin")});
 }
