@@ -537,6 +537,9 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
         {"a plain file that holds bytes", kept, "is not empty"},
         {"an empty plain file", empty, "refuses the burn: audio track prohibited"},
         {"a plain file not there yet", notThere, "refuses the burn: audio track prohibited"},
+        // Nothing there yet, and no file can be made where it would stand.
+        {"a plain file in a folder that does not exist", dir.filePath(QStringLiteral("gone/copy.img")), "its folder"},
+        {"a plain file in a read-only folder", locked + QStringLiteral("/copy.img"), "cannot be written to (Permission denied)"},
     };
     // Root writes anywhere: the check is made as a user would meet it.
     const PlainUserPermissions asUser;
@@ -582,6 +585,7 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
     EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(notThere));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
