@@ -75,13 +75,16 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
             *error = text;
         return nullptr;
     };
+    // The blank disc the burners write to: an image drive whose file is missing, a plain-file
+    // drive whose file is empty or not there yet.
+    auto blank = [&] { return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks.")); };
     std::unique_ptr<Disc> disc(new Disc(drive));
     const QByteArray path = QFile::encodeName(drive.path);
 
     {
         QString why;
         switch (ImageSlotOf(drive, &why)) {
-        case ImageSlot::Empty: return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QLatin1Char('.'));
+        case ImageSlot::Empty: return blank();
         case ImageSlot::Blocked: return fail(why);
         case ImageSlot::Disc: break;
         }
@@ -118,9 +121,8 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         QString why;
         if (FileDriveOf(drive, &why) != FileDrive::Blank)
             return fail(why);
-        // An empty file (or none yet) there is the blank disc the burners write to it.
         if (BlankPlainFileDrive(drive))
-            return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks."));
+            return blank();
         if (!deviceReady(drive.path))
             return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QStringLiteral(", or it is not ready."));
         disc->m_cdio = cdio_open(path.constData(), DRIVER_DEVICE);

@@ -96,8 +96,9 @@ TEST_F(DriveStateSentences, EachStateIsOneSentenceInEveryTool)
         {"an empty plain file", empty, QStringLiteral("libburn"),
          {QStringLiteral("The disc in the drive 'D: %1' is not a CD.").arg(empty), QStringLiteral("Aborted.")}, {},
          QStringLiteral("The disc in the drive 'D: %1' is blank: it holds no tracks.").arg(empty)},
+        // Blank, as an empty plain file is: the burners write it.
         {"a blank data image", blankIso, dataOnly.arg(QStringLiteral("data.iso")), {}, {},
-         QStringLiteral("There is no disc in the drive 'D: data.iso'.")},
+         QStringLiteral("The disc in the drive 'D: data.iso' is blank: it holds no tracks.")},
         // Its file could be made nowhere: no tool calls it blank, none leaves it out.
         {"a plain file in a folder that does not exist", inGone, inGoneSays, {inGoneSays, QStringLiteral("Aborted.")}, inGoneSays, inGoneSays},
         // Another disc would do: the first engine asks for one, in its own words.

@@ -1007,6 +1007,46 @@ TEST_F(BurnDriverTest, APlainFileDriveWhoseFolderTakesNoFileIsOneSentenceInEvery
     }
 }
 
+// An empty drive is a blank disc to every tool: an image drive whose file is missing as a plain
+// file drive whose file is empty or not there yet. The listing and toc call it blank, and the
+// burners find a blank disc there that a burn of its kind may start on.
+TEST_F(BurnDriverTest, AnEmptyDriveIsABlankDiscToEveryTool)
+{
+    fixtures::writeFile(path(QStringLiteral("empty.img")), QByteArray());
+    const struct {
+        const char* what;
+        QString drive;
+        const char* kind;
+        cd::BurnKind burns;
+    } cases[] = {
+        {"a data image not written yet", path(QStringLiteral("n.iso")), "data image", cd::BurnKind::Data},
+        {"an audio image not written yet", path(QStringLiteral("n.cue")), "audio image", cd::BurnKind::Audio},
+        {"an empty plain file", path(QStringLiteral("empty.img")), "device", cd::BurnKind::Data},
+        {"a plain file not there yet", path(QStringLiteral("new.img")), "device", cd::BurnKind::Data},
+    };
+    const QByteArrayList before = treeNames(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("QUILLMERE_DRIVES", QFile::encodeName(c.drive));
+        cd::Drive drive;
+        ASSERT_TRUE(cd::FindWriter(QStringLiteral("D:"), &drive));
+        const QString said = QStringLiteral("The disc in the drive '%1' is blank: it holds no tracks.").arg(drive.name);
+        const burnfixtures::DriverRun listed = burnfixtures::cdDriver({c.drive}, {QStringLiteral("drives")});
+        EXPECT_EQ(listed.out, QStringLiteral("%1\t%2\t0\t%3\n").arg(drive.name, QLatin1String(c.kind), said));
+        const burnfixtures::DriverRun toc = burnfixtures::cdDriver({c.drive}, {QStringLiteral("toc"), QStringLiteral("D")});
+        EXPECT_EQ(toc.status, 1);
+        EXPECT_EQ(toc.err, said + QLatin1Char('\n'));
+        const cd::DiscFacts facts = cd::QueryDisc(drive, c.burns);
+        EXPECT_TRUE(facts.present);
+        EXPECT_TRUE(facts.blank);
+        EXPECT_EQ(facts.state, QString());
+        if (drive.kind != cd::Drive::Device)
+            EXPECT_EQ(facts.blankSectors, cd::kBlankCdSectors);
+    }
+    qputenv("QUILLMERE_DRIVES", "");
+    EXPECT_EQ(treeNames(dir.path()), before);
+}
+
 }  // namespace
 
 namespace {
