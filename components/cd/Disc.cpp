@@ -67,14 +67,18 @@ bool Disc::isAudio() const
     return false;
 }
 
-std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
+std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error, Failure* failure)
 {
     quietLibcdio();
-    auto fail = [&](const QString& text) -> std::unique_ptr<Disc> {
+    auto failAs = [&](Failure kind, const QString& text) -> std::unique_ptr<Disc> {
         if (error)
             *error = text;
+        if (failure)
+            *failure = kind;
         return nullptr;
     };
+    auto fail = [&](const QString& text) { return failAs(Failure::NoDisc, text); };
+    auto unreadable = [&](const QString& text) { return failAs(Failure::Unreadable, text); };
     // The blank disc the burners write to: an image drive whose file is missing, a plain-file
     // drive whose file is empty or not there yet.
     auto blank = [&] { return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks.")); };
@@ -85,7 +89,7 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         QString why;
         switch (ImageSlotOf(drive, &why)) {
         case ImageSlot::Empty: return blank();
-        case ImageSlot::Blocked: return fail(why);
+        case ImageSlot::Blocked: return unreadable(why);
         case ImageSlot::Disc: break;
         }
     }
@@ -102,8 +106,8 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         CueSheet sheet;
         QString why;
         if (!ReadCueSheet(drive.path, &sheet, &why))
-            return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be read from the cue sheet '") +
-                        WriteOutControlCharacters(drive.path) + QStringLiteral("': ") + why);
+            return unreadable(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be read from the cue sheet '") +
+                              WriteOutControlCharacters(drive.path) + QStringLiteral("': ") + why);
         for (const CueTrack& c : sheet.tracks) {
             TrackInfo t;
             t.number = int(disc->m_tracks.size()) + 1;
@@ -120,7 +124,7 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         // burners say it, not as a drive that is not ready.
         QString why;
         if (FileDriveOf(drive, &why) != FileDrive::Blank)
-            return fail(why);
+            return unreadable(why);
         if (BlankPlainFileDrive(drive))
             return blank();
         if (!deviceReady(drive.path))

@@ -478,6 +478,31 @@ TEST_F(DuplicatorImagesTest, AWriterThatCannotWriteIsSaidBeforeAnythingIsRipped)
     qputenv("QUILLMERE_DRIVES", "");
 }
 
+// A source whose cue sheet names a data file that is not there cannot be read, and the window
+// says why, as the listing does, in place of calling it no audio CD.
+TEST_F(DuplicatorImagesTest, ASourceWhoseDataFileIsMissingIsSaidWithTheReason)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), fourTracks);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("source.bin"))));
+    setDrives({source, dir.filePath(QStringLiteral("copy.cue"))});
+    cd::Drive drive;
+    ASSERT_TRUE(cd::FindDrive(QStringLiteral("D:"), &drive));
+    QString sentence;
+    ASSERT_FALSE(cd::Disc::open(drive, &sentence));
+    EXPECT_TRUE(sentence.endsWith(QStringLiteral("its data file 'source.bin' is missing."))) << sentence.toStdString();
+    FrmAudioCDDuplicator* w = open();
+    EXPECT_EQ(w->lblCDStatus->text(), sentence);
+    EXPECT_FALSE(w->cmdConvert->isEnabled());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const burnfixtures::DriverRun r = burnfixtures::cdDriver({source, dir.filePath(QStringLiteral("copy.cue"))},
+                                                             {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, sentence + QLatin1Char('\n'));
+    EXPECT_EQ(r.out, QString());
+    qputenv("QUILLMERE_DRIVES", "");
+}
+
 // A writer whose folder goes while the tracks are ripped is said to be unwritable before the
 // burn, never asked for a disc again and again.
 TEST_F(DuplicatorImagesTest, AWriterWhoseFolderGoesDuringTheRipsIsSaidBeforeTheBurn)
