@@ -29,7 +29,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -496,11 +498,56 @@ TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles
         ASSERT_TRUE(waitIdle(w));
         const QString says = QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(QFileInfo(iso).fileName());
         EXPECT_TRUE(w->lblCurrentTrack->text().startsWith(says)) << w->lblCurrentTrack->text().toStdString();
+        // The caption says so too, not the "Ready." of before the burn question.
+        EXPECT_EQ(w->windowTitle(), w->lblCurrentTrack->text());
         EXPECT_EQ(logLines(w).filter(says).size(), 1);
         EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
         EXPECT_EQ(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).size(), 3);
         EXPECT_TRUE(fixtures::readFile(iso) == "a disc put in meanwhile");
         EXPECT_TRUE(w->lblOpenCDDoor->isEnabled());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A burn that fails once every sector is written (a file took the image's name meanwhile, which
+// is never written over) ends with either engine as every failed burn does: its sentence as the
+// status and the caption, and both bars empty, however far the burn had reported filling them.
+TEST_F(FrmDataBurner3Test, ABurnThatFailsAtItsEndLeavesNoFullBarsAndSaysWhyInTheCaption)
+{
+    QStringList files;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        files << makeWav(QLatin1String(name), fixtures::Pcm{}, 10);  // long enough to be caught writing
+    for (const int engine : {0, 1}) {
+        SCOPED_TRACE(engine);
+        const QString iso = image(QStringLiteral("late%1.iso").arg(engine));
+        useDrives({iso});
+        FrmDataBurner3* w = open(files);
+        w->cmbEngine->setCurrentIndex(engine);
+        w->chkDoNotConvertSource->setChecked(true);
+        // Someone's file at the image's name as soon as the image is being written beside it.
+        std::atomic<bool> done{false}, taken{false};
+        std::thread other([&] {
+            while (!done && !taken)
+                for (const QString& name : QDir(sourceFolder).entryList(QDir::Files | QDir::Hidden))
+                    if (name.startsWith(QStringLiteral(".late%1").arg(engine)) && !taken) {
+                        fixtures::writeFile(iso, "someone's own");
+                        taken = true;
+                    }
+        });
+        w->cmdConvert_Click();
+        const bool idle = waitIdle(w);
+        done = true;
+        other.join();
+        ASSERT_TRUE(idle);
+        ASSERT_TRUE(taken);
+        const QString says = QStringLiteral("The disc image cannot be put in place: %1 already exists.").arg(iso);
+        EXPECT_EQ(w->lblCurrentTrack->text(), engine == 0 ? says : says + QStringLiteral(" (3)"));
+        EXPECT_EQ(w->windowTitle(), w->lblCurrentTrack->text());
+        EXPECT_EQ(w->prgCurrnet->Value(), 0);
+        EXPECT_EQ(w->prgTotal->Value(), 0);
+        EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
+        EXPECT_TRUE(fixtures::readFile(iso) == "someone's own");
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
