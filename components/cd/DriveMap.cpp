@@ -119,8 +119,8 @@ QString ImageDataFile(const Drive& drive)
 namespace {
 
 // Why no image (nor a plain-file drive's file) can be written where the drive keeps it, though
-// nothing stands there; "" when one can. Names in it show their control characters escaped, as the drive's own name does:
-// a raw line break would break the sentence where a window shows it.
+// nothing stands there; "" when one can. Names in it show their control characters escaped, as
+// the drive's own name does: a raw line break would break the sentence where a window shows it.
 QString whyNoImageCanBeWritten(const Drive& drive)
 {
     const QFileInfo info(drive.path);
@@ -130,7 +130,8 @@ QString whyNoImageCanBeWritten(const Drive& drive)
         const int error = errno;
         // A folder above it the user may not enter hides it: that is no folder that is missing.
         if (error != ENOENT && error != ENOTDIR)
-            return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(WriteOutControlCharacters(folder), QString::fromLocal8Bit(std::strerror(error)));
+            return QStringLiteral("its folder '%1' cannot be written to (%2)")
+                .arg(WriteOutControlCharacters(folder), QString::fromLocal8Bit(std::strerror(error)));
         return QStringLiteral("its folder '%1' does not exist").arg(WriteOutControlCharacters(folder));
     }
     if (!S_ISDIR(st.st_mode))

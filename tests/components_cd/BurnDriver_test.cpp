@@ -966,6 +966,10 @@ TEST_F(BurnDriverTest, APlainFileDriveWhoseFolderTakesNoFileIsOneSentenceInEvery
     const QString systems = path(QStringLiteral("root's"));
     ASSERT_TRUE(QDir().mkpath(systems));
     ASSERT_TRUE(QFile::setPermissions(systems, rwxr_xr_x));
+    // A folder inside one the user may not even enter: it is there, not missing.
+    const QString hidden = path(QStringLiteral("private/inner"));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("private")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const struct {
         const char* what;
         QString drive;
@@ -974,6 +978,8 @@ TEST_F(BurnDriverTest, APlainFileDriveWhoseFolderTakesNoFileIsOneSentenceInEvery
         {"a folder that does not exist", path(QStringLiteral("gone/p.img")), QStringLiteral("its folder '%1' does not exist").arg(path(QStringLiteral("gone")))},
         {"a folder the user may not write to", systems + QStringLiteral("/p.img"),
          QStringLiteral("its folder '%1' cannot be written to (Permission denied)").arg(systems)},
+        {"a folder the user may not reach", hidden + QStringLiteral("/p.img"),
+         QStringLiteral("its folder '%1' cannot be written to (Permission denied)").arg(hidden)},
     };
     const QByteArrayList before = treeNames(dir.path());
     for (const auto& c : cases) {
