@@ -1,8 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "id3/GenreTable.h"
 
-#include "id3/Id3v2Format.h"
-
 #include <array>
 
 namespace {
@@ -195,3 +193,34 @@ GenreOfText ReadGenreText(const QString& text)
         return {reference->code, reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after};
     return {std::nullopt, text};
 }
+
+namespace id3v2 {
+
+QString GenreText(uint8_t code, const QString& name)
+{
+    return code == 255 ? name : QLatin1Char('(') + QString::number(code) + QLatin1Char(')') + name;
+}
+
+std::optional<GenreReference> ReadGenreReference(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    bool ok = false;
+    int code = -1;
+    if (open >= 0 && close > open)
+        code = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    if (!ok || code < 0 || code > 255)
+        return std::nullopt;
+    return GenreReference{static_cast<uint8_t>(code), text.mid(close + 1)};
+}
+
+std::optional<int> BareGenreNumber(const QString& text)
+{
+    bool bare = false;
+    const int code = text.toInt(&bare);
+    if (!bare || text.isEmpty() || !text.at(0).isDigit())
+        return std::nullopt;
+    return code;
+}
+
+}  // namespace id3v2

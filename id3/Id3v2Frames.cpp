@@ -1,7 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "id3/Id3v2Frames.h"
 
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
+#include "id3/Id3v2Text.h"
 
 #include <algorithm>
 

@@ -3,7 +3,9 @@
 
 #include "components/OutputTarget.h"
 #include "id3/GenreTable.h"
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
+#include "id3/Id3v2Text.h"
+#include "id3/Id3v2To23.h"
 #include "id3/Id3v2Frames.h"
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"

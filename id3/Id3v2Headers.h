@@ -2,20 +2,18 @@
 #pragma once
 
 // What an ID3v2 tag (versions 2.2 to 2.4) looks like, as the published format lays it out: the
-// tag, extended and frame headers with the number forms they use, the flags that change a
-// frame's bytes, the text encodings, and how a frame of 2.2 or 2.4 is said in 2.3, the version
-// this program writes. What a reader makes of bytes that break the rules stays the reader's.
-// The engine and the tag library read tags through it alike. Qt Core alone. No state; thread-safe.
+// tag, extended and frame headers, and the frame flags that change a frame's bytes, with the
+// bytes they put in front of a frame's data. What a reader makes of bytes that break the rules
+// stays the reader's. The engine and the tag library read tags through it alike. Qt Core alone.
+// No state; thread-safe.
+
+#include "id3/Id3v2Numbers.h"
 
 #include <QByteArray>
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <variant>
 
 namespace id3v2 {
 
@@ -37,48 +35,13 @@ constexpr uint16_t kFrame24Encrypted = 0x0004;
 constexpr uint16_t kFrame24Unsynchronised = 0x0002;
 constexpr uint16_t kFrame24DataLength = 0x0001;
 // The format flags 2.3 has too, each with a byte of its own in front of the data: a frame with
-// any of them is kept as 2.3 holds it (KeptFrameAs23).
+// any of them is kept as 2.3 holds it (KeptFrameAs23, Id3v2To23.h).
 constexpr uint16_t kFrame24KeptFlags = kFrame24Grouped | kFrame24Compressed | kFrame24Encrypted;
 // The bits of a 2.4 frame's flags that the format gives a meaning.
 constexpr uint16_t kFrame24DefinedFlags = 0x7000 | kFrame24KeptFlags | kFrame24Unsynchronised | kFrame24DataLength;
 
 // The status flags of a 2.4 frame (tag alter, file alter, read only) where 2.3 puts them.
 constexpr uint16_t StatusFlags23(uint16_t flags24) { return static_cast<uint16_t>((flags24 & 0x7000) << 1); }
-
-inline uint32_t ReadBigEndian(const char* p, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | static_cast<uint8_t>(p[i]);
-    return v;
-}
-
-// Four bytes of seven bits each, as the format writes sizes that must not hold a sync word.
-inline bool IsSyncsafe(const char* p)
-{
-    return std::none_of(p, p + 4, [](char c) { return static_cast<uint8_t>(c) & 0x80; });
-}
-
-inline uint32_t ReadSyncsafe(const char* p)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = (v << 7) | (static_cast<uint8_t>(p[i]) & 0x7F);
-    return v;
-}
-
-// Undoes unsynchronisation: every FF 00 becomes FF.
-inline QByteArray RemoveUnsynchronisation(const QByteArray& data)
-{
-    QByteArray out;
-    out.reserve(data.size());
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        out += data[i];
-        if (static_cast<uint8_t>(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
-            ++i;
-    }
-    return out;
-}
 
 // The 10-byte tag header: "ID3", version, revision, flags, size.
 struct TagHeader {
@@ -198,99 +161,5 @@ Frame24 ReadFrame24(const QByteArray& payload, uint16_t flags, bool tagUnsynchro
 // Whole-tag unsynchronisation of 2.2 and 2.3 is undone over the tag's body before its frames
 // are read; in 2.4 it is each frame's.
 std::optional<QByteArray> FrameContent(int version, const QByteArray& payload, uint16_t flags, bool tagUnsynchronised);
-
-void PutBigEndianLong(QByteArray& buffer, int offset, uint32_t value);
-void PutSyncsafe(QByteArray& buffer, int offset, uint32_t value);
-// The offset in `raw` (unsynchronised bytes) of the byte at `offset` once unsynchronisation is
-// undone; the length of `raw` for an offset at or past its end.
-qsizetype UnsynchronisedOffset(const QByteArray& raw, qsizetype offset);
-
-// Text encodings of the format: 0 ISO-8859-1, 1 UTF-16 with byte-order mark, 2 UTF-16BE, 3 UTF-8.
-// UTF-16 "with byte-order mark" that has none is read little-endian, as other taggers read it.
-QString DecodeText(const QByteArray& bytes, int encoding);
-// Splits at the first terminator of the encoding (1 zero byte, or 2 on an even offset).
-// Without a terminator the whole input is the first part and the rest is empty.
-std::pair<QByteArray, QByteArray> SplitAtTerminator(const QByteArray& bytes, int encoding);
-// The values of a text, each decoded on its own (in UTF-16 each has its own byte-order mark),
-// without the empty ones after the last.
-QStringList TextValues(const QByteArray& text, int encoding);
-// Encoding 0 when every character fits ISO-8859-1, else 1 (UTF-16 with byte-order mark).
-int EncodingFor(const QString& text);
-QByteArray EncodeText(const QString& text, int encoding);
-QByteArray Terminator(int encoding);
-
-// Text frames ("T..." but "TXXX") hold their text; URL frames ("W..." but "WXXX") a link.
-bool IsTextFrame(const QString& id);
-bool IsUrlFrame(const QString& id);
-
-// A version 2.4 time stamp ("yyyy-MM-ddTHH:mm:ss", cut anywhere after the year) as the frames of
-// version 2.3 hold it: the year ("TYER"), "DDMM" ("TDAT") when day and month are given, "HHMM"
-// ("TIME") when hour and minute are. A text that is no time stamp gives its first four
-// characters as the year and nothing else.
-struct Timestamp23 {
-    QString year, dayMonth, hourMinute;
-};
-Timestamp23 SplitTimestamp(const QString& stamp);
-
-// The version 2.3 id of a version 2.2 frame id, or an empty text when there is none.
-QString MapV22FrameId(const QByteArray& id);
-// A version 2.2 "PIC" body as the body of a version 2.3 "APIC" frame.
-QByteArray ConvertPicToApic(const QByteArray& pic);
-// An "APIC" body of version 2.4 whose description is UTF-16BE or UTF-8, re-encoded for 2.3.
-QByteArray ConvertApicTextTo23(const QByteArray& apic);
-// Whether a frame body read from a version 2.2 or 2.4 tag means the same in version 2.3: text in
-// ISO-8859-1 or UTF-16. The values of a 2.4 text frame stay apart, between terminators, where
-// readers that know 2.4 take them as the values they were.
-bool BodyFits23(const QString& id, const QByteArray& body);
-// The body of a text frame ("TXXX" too) of version 2.2 or 2.4 in an encoding 2.3 has: UTF-8 and
-// UTF-16BE become ISO-8859-1 or UTF-16, value by value, with terminators between the values as
-// before; terminators after the last one are dropped (a "TXXX" keeps the one after its
-// description). Other encodings are left as they are.
-QByteArray TextBodyTo23(const QString& id, const QByteArray& body);
-
-// A version 2.4 frame whose format flags are those 2.3 has too (kFrame24KeptFlags: grouped,
-// compressed, encrypted), as version 2.3 holds it: its data as it stands (unsynchronisation
-// undone) behind what the flags add, in the order 2.3 gives it (decompressed size, encryption
-// method, group).
-struct KeptFrame {
-    QByteArray body;           // the 2.3 frame's bytes
-    uint16_t flags = 0;        // the 2.3 frame's flags
-    QByteArray data;           // the data, still compressed or encrypted where it is
-    int64_t length = -1;       // the decompressed size of a compressed frame
-    std::optional<char> group; // the group it is in
-};
-// What is wrong with a frame that 2.3 cannot hold.
-enum class NotKept {
-    FlagsDamaged,          // its flags set bits the format does not define, and ask what cannot be done
-    Short,                 // it holds fewer bytes than its flags put in front of its data
-    SizeNotGiven,          // compressed and encrypted, with no data length indicator to give its size
-    DoesNotInflate,        // compressed, no usable data length indicator, data that does not inflate
-    TooLargeToMeasure,     // compressed, no usable data length indicator, inflating past what is measured
-};
-// What is wrong when 2.3 cannot hold the frame: one that is too short for its flags, or a
-// compressed one whose decompressed size is not known (encrypted behind no data length
-// indicator, or data that does not inflate behind no usable one, or inflates to more than
-// `measureLeft`, what the read has left to measure); flags with bits the format does not define
-// are said to be damaged, whatever they asked. The size is the data length indicator when it is
-// syncsafe; otherwise what the data inflates to, counted a block at a time without being held,
-// and taken from `measureLeft`.
-std::variant<KeptFrame, NotKept> KeptFrameAs23(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised,
-                                               int64_t& measureLeft);
-// What a compressed (not encrypted) kept frame holds, inflated: nothing for a frame of more than
-// `limit` bytes, and for data that does not inflate to the decompressed size the frame gives.
-std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit);
-
-// Genre texts. Version 2.3 refers to a genre of the list as "(code)", followed by its name or
-// by a name of the user's; 255 means "no genre" and is written as the name alone.
-QString GenreText(uint8_t code, const QString& name);
-struct GenreReference {
-    uint8_t code = 0;
-    QString after;  // what follows "(code)"; empty when nothing does
-};
-// The reference of a 2.3 genre text, or nothing for a text that makes none.
-std::optional<GenreReference> ReadGenreReference(const QString& text);
-// The number of a text that is a bare number ("12"), as 2.4 refers to the list; nothing for any
-// other text. Whether the list has such a genre is the caller's question.
-std::optional<int> BareGenreNumber(const QString& text);
 
 }  // namespace id3v2
