@@ -163,12 +163,14 @@ std::variant<KeptFrame, NotKept> KeptFrameAs23(const QByteArray& payload, uint16
     return kept;
 }
 
-std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit)
+std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit, int64_t* inflated)
 {
+    if (inflated)
+        *inflated = 0;
     if (!(kept.flags & kFrame23Compressed) || (kept.flags & kFrame23Encrypted) || kept.length > limit)
         return std::nullopt;
     QByteArray content;
-    const std::optional<int64_t> length = InflateStream(kept.data, kept.length, &content);
+    const std::optional<int64_t> length = InflateStream(kept.data, kept.length, &content, inflated);
     if (!length || *length != kept.length)
         return std::nullopt;
     return content;

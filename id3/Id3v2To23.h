@@ -71,6 +71,8 @@ std::variant<KeptFrame, NotKept> KeptFrameAs23(const QByteArray& payload, uint16
                                                int64_t& measureLeft);
 // What a compressed (not encrypted) kept frame holds, inflated: nothing for a frame of more than
 // `limit` bytes, and for data that does not inflate to the decompressed size the frame gives.
-std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit);
+// No more is inflated than that size and one byte, which tells data that gives more; `inflated`
+// gets how much was, for the reader to count against what it inflates in all.
+std::optional<QByteArray> InflatedContent(const KeptFrame& kept, int64_t limit, int64_t* inflated = nullptr);
 
 }  // namespace id3v2

@@ -123,8 +123,11 @@ private:
             passOver(id, kept.length <= id3v2::kShownContentLimit);
             return std::nullopt;
         }
-        m_inflateLeft -= kept.length;
-        return id3v2::InflatedContent(kept, id3v2::kShownContentLimit);
+        // What is inflated is charged, whatever the frame states: a frame stating 0 costs a byte.
+        int64_t inflated = 0;
+        std::optional<QByteArray> content = id3v2::InflatedContent(kept, id3v2::kShownContentLimit, &inflated);
+        m_inflateLeft -= inflated;
+        return content;
     }
 
     void passOver(const QString& id, bool forTheBudget) { (forTheBudget ? m_skipped.pastBudget : m_skipped.tooLarge) << id; }

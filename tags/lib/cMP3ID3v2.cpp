@@ -463,12 +463,16 @@ void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QB
     const KeptFrame& kept = std::get<KeptFrame>(read);
     // What a frame in a group holds is read as any frame's, and stays in its group. A compressed
     // value a box shows is inflated for the box, and read and written as a plain frame, which
-    // every reader knows; a box holds no more than it shows.
+    // every reader knows; a box holds no more than it shows. What that inflates counts against
+    // what the read inflates in all, whatever the frame states.
     std::optional<QByteArray> content;
-    if (!(kept.flags & (kFrame23Compressed | kFrame23Encrypted)))
+    if (!(kept.flags & (kFrame23Compressed | kFrame23Encrypted))) {
         content = kept.data;
-    else if (IsPropertyFrame(id.toUpper()))
-        content = InflatedContent(kept, kShownContentLimit);
+    } else if (IsPropertyFrame(id.toUpper()) && kept.length <= m_measureLeft) {
+        int64_t inflated = 0;
+        content = InflatedContent(kept, kShownContentLimit, &inflated);
+        m_measureLeft -= inflated;
+    }
     Value value;
     if (content) {
         value.flags = kept.flags & kFrame23StatusFlags;
