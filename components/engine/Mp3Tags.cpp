@@ -170,7 +170,7 @@ AudioTags readId3v1(const PositionedFile& file)
     if (file.size() <= id3v1::kRecordSize)
         return {};
     const std::optional<id3v1::Record> record =
-        id3v1::ReadRecord(file.readAt(file.size() - id3v1::kRecordSize, id3v1::kRecordSize), id3v1::Layout::ByStructure);
+        id3v1::ReadRecord(file.readAt(file.size() - id3v1::kRecordSize, id3v1::kRecordSize));
     if (!record)
         return {};
     AudioTags tags;

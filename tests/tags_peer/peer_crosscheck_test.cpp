@@ -1421,6 +1421,75 @@ TEST_F(PeerTest, EditorWindowTakesNoPaddingOfAnId3v1RecordIntoTheId3v2Tag)
     }
 }
 
+// What eyeD3 reads of a file's ID3v1 record: its comment and track.
+const char* kEyeD3Record = R"PY(
+import json, sys, eyed3.id3
+t = eyed3.id3.Tag()
+t.parse(sys.argv[1], eyed3.id3.ID3_V1)
+print(json.dumps({"comment": t.comments[0].text if t.comments else None, "track": t.track_num[0]}))
+)PY";
+
+// A title-only Apply under "ID3 v1+v2" on a file whose ID3v1 record is version 1.0 (a comment of
+// 30 characters, no track) or 1.1 (a comment and a track): the record keeps its comment whole and
+// gains no track, as eyeD3 reads it; the ID3v2 tag takes the whole comment the box showed; the
+// window and the items grid show that comment afterwards.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsAnId3v10CommentWhole)
+{
+    const QByteArray thirty = "A comment of thirty characters";
+    struct Case {
+        const char* name;
+        QByteArray commentField;  // bytes 97 to 126 of the record
+        const char* comment;      // shown, and in both tags afterwards
+        int track;                // eyeD3's; -1 for none
+        bool v2Tag;               // the file has an ID3v2 tag with its title
+    };
+    const std::vector<Case> cases = {
+        {"1.0, no ID3v2 tag", thirty, "A comment of thirty characters", -1, false},
+        {"1.0 beside an ID3v2 tag", thirty, "A comment of thirty characters", -1, true},
+        {"1.1, track 5", QByteArray("Short comment").leftJustified(28, '\0') + '\0' + char(5), "Short comment", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        const QByteArray record = "TAG" + QByteArray("Old").leftJustified(30, '\0') + QByteArray(64, '\0') + c.commentField + char(12);
+        writeAll(file, (c.v2Tag ? buildTag(3, {{"TIT2", latin1Text("Old")}}, 64) : QByteArray()) + mpegAudio(30) + record);
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->txtDescription->toPlainText(), QLatin1String(c.comment));
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        const QByteArray after = readAll(file);
+        const QByteArray commentField = after.right(128).mid(97, 30);
+        if (c.track < 0)
+            EXPECT_EQ(commentField, c.commentField) << "the comment as it was, all 30 bytes";
+        else
+            EXPECT_EQ(commentField.right(2), c.commentField.right(2)) << "the zero and the track as they were";
+        EXPECT_EQ(after.right(128).mid(3, 9), QByteArray("New title"));
+        const ToolRun e = python(kEyeD3Record, {file});
+        ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(e.out).object(),
+                  QJsonObject({{QStringLiteral("comment"), QLatin1String(c.comment)},
+                               {QStringLiteral("track"), c.track < 0 ? QJsonValue() : QJsonValue(c.track)}}));
+        const QJsonArray comments = mutagenRead(file)[QStringLiteral("COMM")].toArray();
+        ASSERT_EQ(comments.size(), 1);
+        EXPECT_EQ(comments[0].toArray()[1].toString(), QString());
+        EXPECT_EQ(comments[0].toArray()[2].toString(), QLatin1String(c.comment)) << "the ID3v2 tag's comment";
+
+        FrmMP3TagsEditor* again = showEditor(0);
+        selectFile(dialogs, again, file);
+        EXPECT_EQ(again->txtDescription->toPlainText(), QLatin1String(c.comment));
+        g_frmMP3TagsEditor.unload();
+        engine::PositionedFile opened;
+        ASSERT_TRUE(opened.open(file));
+        EXPECT_EQ(engine::readMp3Tags(opened, file).tags.comment, QLatin1String(c.comment));
+    }
+}
+
 // A genre text of another tagger under "ID3 v1+v2": both tags hold the genre the window shows,
 // the ID3v1 record as far as its codes can (the genre of that name, else none).
 TEST_F(PeerTest, EditorWindowWritesTheGenreItShowsIntoBothTags)
