@@ -179,10 +179,20 @@ std::optional<uint8_t> NumberedListGenre(const QString& text)
     if (const std::optional<uint8_t> bare = BareListGenre(text))
         return bare;
     const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text);
-    if (!text.startsWith(QLatin1Char('(')) || !reference || !reference->after.isEmpty() ||
-        Id3GenreName(reference->code).isEmpty())
+    if (!text.startsWith(QLatin1Char('(')) || !reference || Id3GenreName(reference->code).isEmpty())
         return std::nullopt;
     return reference->code;
+}
+
+uint8_t Id3v1GenreCode(const QString& text)
+{
+    const QString genre = text.trimmed();
+    if (const std::optional<uint8_t> numbered = NumberedListGenre(genre))
+        return *numbered;
+    for (size_t code = 0; code < kGenres.size(); ++code)
+        if (*kGenres[code] && genre.compare(QLatin1String(kGenres[code]), Qt::CaseInsensitive) == 0)
+            return static_cast<uint8_t>(code);
+    return 255;
 }
 
 GenreOfText ReadGenreText(const QString& text)
@@ -192,6 +202,17 @@ GenreOfText ReadGenreText(const QString& text)
     if (const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text))
         return {reference->code, reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after};
     return {std::nullopt, text};
+}
+
+QString ShownGenre(uint8_t code, const QString& words)
+{
+    const QString listed = Id3GenreName(code);
+    return listed.isEmpty() ? words : listed;
+}
+
+QString ShownGenre(const GenreOfText& genre)
+{
+    return ShownGenre(genre.code.value_or(255), genre.name);
 }
 
 namespace id3v2 {

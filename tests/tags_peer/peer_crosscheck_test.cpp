@@ -1623,9 +1623,11 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
     }
 }
 
-// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), under
-// "ID3 v1+v2": both tags hold that genre of the list, as they do for a name typed, and the box
-// shows its name. mutagen reads the same genre from either tag.
+// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), with
+// words after it or not ("(17)Rock", "(17)Foo"), under "ID3 v1+v2": both tags hold that genre of
+// the list, as they do for a name typed, the words staying in the ID3v2 tag, and the box shows
+// its name, before and after the file is read again. mutagen reads the same genre from either
+// tag.
 TEST_F(PeerTest, EditorWindowWritesAGenreTypedAsANumberIntoBothTags)
 {
     const char* kMutagenGenres = R"PY(
@@ -1639,12 +1641,15 @@ print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"
         const char* typed;
         const char* name;  // shown afterwards, and read from both tags
         int code;
+        const char* words = nullptr;  // the words after the ID3v2 tag's reference; the name where none
     };
     const std::vector<Case> cases = {
         {"12", "Other", 12},
         {"(12)", "Other", 12},
         {"(17)", "Rock", 17},
         {"Rock", "Rock", 17},
+        {"(17)Rock", "Rock", 17},
+        {"(17)Foo", "Rock", 17, "Foo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -1666,15 +1671,21 @@ print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"
 
         const QByteArray after = readAll(file);
         EXPECT_EQ(uint8_t(after.back()), c.code);
-        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + c.name;
+        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + (c.words ? c.words : c.name);
         EXPECT_TRUE(after.contains(frame23("TCON", latin1Text(genre23))))
             << after.left(tagLength(after)).toHex(' ').toStdString();
         const ToolRun m = python(kMutagenGenres, {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        QJsonArray v2Genres({QLatin1String(c.name)});
+        if (c.words)
+            v2Genres.append(QLatin1String(c.words));
         EXPECT_EQ(QJsonDocument::fromJson(m.out).object(),
-                  QJsonObject({{QStringLiteral("v2"), QJsonArray({QLatin1String(c.name)})},
-                               {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
+                  QJsonObject({{QStringLiteral("v2"), v2Genres}, {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
             << m.out.toStdString();
+        FrmMP3TagsEditor* again = showEditor(2);
+        selectFile(dialogs, again, file);
+        EXPECT_EQ(again->cboGenre->currentText(), QLatin1String(c.name));
+        g_frmMP3TagsEditor.unload();
     }
 }
 
