@@ -38,9 +38,10 @@ Frame24 ReadFrame24(const QByteArray& payload, uint16_t flags, bool tagUnsynchro
 std::optional<QByteArray> FrameContent(int version, const QByteArray& payload, uint16_t flags, bool tagUnsynchronised)
 {
     if (version == 3) {
-        if (flags & (kFrame23Compressed | kFrame23Encrypted))
+        const bool grouped = flags & kFrame23Grouped;
+        if ((flags & (kFrame23Compressed | kFrame23Encrypted)) || (grouped && payload.isEmpty()))
             return std::nullopt;
-        return (flags & kFrame23Grouped) ? payload.mid(1) : payload;
+        return grouped ? payload.mid(1) : payload;
     }
     if (version == 4) {
         if (flags & (kFrame24Compressed | kFrame24Encrypted))

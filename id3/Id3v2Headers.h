@@ -157,9 +157,10 @@ struct Frame24 {
 Frame24 ReadFrame24(const QByteArray& payload, uint16_t flags, bool tagUnsynchronised);
 
 // The content of a frame of `version` (its bytes after the header) once its format flags are
-// undone; nothing for a compressed or encrypted frame, which has no method every reader knows.
-// Whole-tag unsynchronisation of 2.2 and 2.3 is undone over the tag's body before its frames
-// are read; in 2.4 it is each frame's.
+// undone (a group byte passed over); nothing for a compressed or encrypted frame, which has no
+// method every reader knows, and for a grouped 2.3 frame without its group byte. Whole-tag
+// unsynchronisation of 2.2 and 2.3 is undone over the tag's body before its frames are read; in
+// 2.4 it is each frame's.
 std::optional<QByteArray> FrameContent(int version, const QByteArray& payload, uint16_t flags, bool tagUnsynchronised);
 
 }  // namespace id3v2

@@ -94,17 +94,13 @@ private:
     }
 
     // The frame's content, as the tag editor reads it for a box: a frame of 2.3 that is
-    // compressed, encrypted or grouped shows none; a grouped 2.4 frame its data; a compressed 2.4
-    // frame what it inflates to, up to what a box shows. Nothing past that is inflated: a frame
-    // that states or inflates to more is passed over and noted.
+    // compressed or encrypted shows none; a grouped frame its data behind the group byte; a
+    // compressed 2.4 frame what it inflates to, up to what a box shows. Nothing past that is
+    // inflated: a frame that states or inflates to more is passed over and noted.
     std::optional<QByteArray> contentOf(const QString& id, uint16_t flags, const QByteArray& payload)
     {
-        if (m_version == 2)
-            return payload;
-        if (m_version == 3)
-            return (flags & id3v2::kFrame23FormatFlags) ? std::nullopt : std::optional(payload);
-        if (!(flags & id3v2::kFrame24KeptFlags))
-            return id3v2::FrameContent(4, payload, flags, m_unsync);
+        if (m_version < 4 || !(flags & id3v2::kFrame24KeptFlags))
+            return id3v2::FrameContent(m_version, payload, flags, m_unsync);
         int64_t measure = std::min(m_inflateLeft, id3v2::kShownContentLimit);
         const int64_t measured = measure;
         const std::variant<id3v2::KeptFrame, id3v2::NotKept> read = id3v2::KeptFrameAs23(payload, flags, m_unsync, measure);

@@ -432,13 +432,20 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
             payload = ConvertPicToApic(payload);
     } else if (m_version == 3) {
         id = QString::fromLatin1(idBytes);
-        if (frameFlags & kFrame23FormatFlags) {
-            // Compressed, encrypted or grouped: kept as it stands, flags included.
+        const bool grouped = frameFlags & kFrame23Grouped;
+        if ((frameFlags & (kFrame23Compressed | kFrame23Encrypted)) || (grouped && payload.isEmpty())) {
+            // Compressed, encrypted, or missing its group byte: kept as it stands, flags included.
             value.raw = payload;
             value.hasRaw = true;
             value.flags = frameFlags;
             StoreFrame(id, std::move(value));
             return;
+        }
+        // What a frame in a group holds is read behind its group byte, and stays in the group, as
+        // a 2.4 frame's does: this is how the tag is written back.
+        if (grouped) {
+            value.group = payload.at(0);
+            payload.remove(0, 1);
         }
         value.flags = frameFlags & kFrame23StatusFlags;
     } else {

@@ -1551,7 +1551,8 @@ print(json.dumps({"version": "%d.%d" % tag.version[:2], "frames": frames}))
 // group byte in front of the data), with the content it had, whatever stood between the group
 // byte and the data (a data length indicator) or over them (unsynchronisation, of the frame or
 // of the whole tag). eyeD3 reads each in its group with that content; the album and the artist
-// are shown in their boxes.
+// are shown in their boxes, before the Apply and after it, in the window and in the items grid
+// (the engine's reading), and still after an Apply of another box in "ID3 v2".
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
 {
     const QByteArray priv = QByteArray("owner\0\xFF\xE0\x01\xFF\x00\x02\xFF", 13);
@@ -1620,6 +1621,72 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
         EXPECT_EQ(eyeFrames[QStringLiteral("TIT2")].toArray(),
                   QJsonArray({QJsonArray({QJsonValue(), QString::fromLatin1(latin1Text("New title").toHex())})}))
             << e.out.toStdString();
+
+        // The program reads back what it wrote: the boxes and the grid's fields are what they were.
+        for (const char* title : {"New title", "Newer title"}) {
+            FrmMP3TagsEditor* again = showEditor(1);
+            selectFile(dialogs, again, file);
+            EXPECT_EQ(again->txtTitle->text(), QLatin1String(title));
+            EXPECT_EQ(again->txtAlbum->text(), QString::fromUtf8(c.album));
+            EXPECT_EQ(again->txtArtist->text(), QString::fromUtf8(c.artist));
+            engine::PositionedFile opened;
+            ASSERT_TRUE(opened.open(file));
+            const engine::AudioTags grid = engine::readMp3Tags(opened, file).tags;
+            EXPECT_EQ(grid.album, QString::fromUtf8(c.album));
+            EXPECT_EQ(grid.artist, QString::fromUtf8(c.artist));
+            if (QLatin1String(title) == QLatin1String("Newer title"))
+                break;
+            typeInto(again->txtTitle, QStringLiteral("Newer title"));
+            QTest::mouseClick(again->cmdApply, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 2));
+        }
+        g_frmMP3TagsEditor.unload();
+        const QByteArray last = readAll(file);
+        EXPECT_TRUE(last.left(tagLength(last)).contains(expected)) << "the frame left its group";
+    }
+}
+
+// A grouped 2.4 artist through an Apply of the album in "ID3 v2", as a user makes it: the artist
+// is written as 2.3 groups a frame, and the program shows it afterwards as it did before, in the
+// window and in the items grid; eyeD3 reads it in its group. (mutagen drops a 2.3 frame in a
+// group, taking its group byte for data.)
+TEST_F(PeerTest, EditorWindowAlbumApplyKeepsAGroupedArtistShown)
+{
+    const QByteArray artist = latin1Text("Grouped artist");
+    const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + frame24("TALB", latin1Text("Old album"), 0) +
+                              frame24("TPE1", '\x07' + artist, 0x0040);
+    const QString file = path();
+    writeAll(file, tagHeader(4, 0, uint32_t(frames.size() + 50)) + frames + QByteArray(50, '\0') + mpegAudio(30));
+    auto gridArtist = [&] {
+        engine::PositionedFile opened;
+        EXPECT_TRUE(opened.open(file));
+        return engine::readMp3Tags(opened, file).tags.artist;
+    };
+    ASSERT_EQ(gridArtist(), QStringLiteral("Grouped artist"));
+
+    FakeFileDialogs dialogs;
+    FakeMessageBox boxes;
+    qsizetype applies = 0;
+    for (const char* album : {"New album", "Newer album"}) {
+        SCOPED_TRACE(album);
+        FrmMP3TagsEditor* w = showEditor(1);
+        selectFile(dialogs, w, file);
+        EXPECT_EQ(w->txtArtist->text(), QStringLiteral("Grouped artist"));
+        typeInto(w->txtAlbum, QLatin1String(album));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, ++applies));
+
+        const QByteArray after = readAll(file);
+        const QByteArray grouped23 = "TPE1" + be32(uint32_t(1 + artist.size())) + QByteArray("\x00\x20\x07", 3) + artist;
+        EXPECT_TRUE(after.left(tagLength(after)).contains(grouped23))
+            << after.left(tagLength(after)).toHex(' ').toStdString();
+        EXPECT_EQ(gridArtist(), QStringLiteral("Grouped artist"));
+        cMP3ID3v2 back;
+        back.MP3File(file);
+        EXPECT_EQ(back.Artist(), QStringLiteral("Grouped artist"));
+        EXPECT_EQ(back.Album(), QLatin1String(album));
+        const ToolRun e = run(QStringLiteral("/usr/bin/eyeD3"), {QStringLiteral("--no-color"), file});
+        EXPECT_TRUE(e.out.contains("artist: Grouped artist")) << e.out.toStdString();
     }
 }
 
