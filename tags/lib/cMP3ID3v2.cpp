@@ -537,21 +537,18 @@ void cMP3ID3v2::StoreDerivedFrames(const std::vector<std::pair<QString, QString>
 
 void cMP3ID3v2::StoreReleaseDate23()
 {
-    // 2.3 holds the year of the original release ("TORY") and no release date. Readers of 2.3
-    // that know more take a full date from "XDOR", before "TORY": the original release's where
-    // the tag gives more than its year; the release's where the tag has no original release.
+    // 2.3 holds the year of the original release ("TORY"); readers of 2.3 that know more take its
+    // full date from "XDOR". A release date ("TDRL") has no frame in 2.3 and is no original
+    // release: it stays as it is, and nothing is said of an original release the file does not
+    // give.
     if (m_version != 4)
         return;
-    for (const QString& id : {QStringLiteral("TDOR"), QStringLiteral("TDRL")}) {
-        const int at = findFrame(id);
-        if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty())
-            continue;
-        const QString date = m_frames[static_cast<size_t>(at)].values.front().text.section(QLatin1Char('/'), 0, 0);
-        if (id == QLatin1String("TDOR") && date.size() <= 4)
-            return;  // "TORY" says it all, and "XDOR" would stand for it
-        StoreDerivedFrames({{QStringLiteral("XDOR"), date}});
+    const int at = findFrame(QStringLiteral("TDOR"));
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty())
         return;
-    }
+    const QString date = m_frames[static_cast<size_t>(at)].values.front().text.section(QLatin1Char('/'), 0, 0);
+    if (date.size() > 4)  // a year alone "TORY" says whole
+        StoreDerivedFrames({{QStringLiteral("XDOR"), date}});
 }
 
 // Where the tag's own bytes end when that is before the end its size declares: audio the size

@@ -1325,23 +1325,27 @@ QMap<QString, QString> eyeD3Dates(const QString& file)
 }
 
 // The dates of a 2.4 tag through a title-only Apply, which writes 2.3: a recording time to the
-// second, a release date and an original release date. mutagen reads every frame as before;
-// eyeD3, which reads the recording time of a 2.3 tag to the minute only, lists the same dates
-// (that time to its minute).
+// second, a release date and an original release date. mutagen reads every frame as before.
+// eyeD3, which reads the recording time of a 2.3 tag to the minute only and knows no release date
+// in one, lists those of the dates the file holds, and no other: a release date is no date of an
+// original release.
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
 {
     struct Case {
         const char* name;
-        const char* frames;  // mutagen's frames besides the title
-        // eyeD3's lines after, where they differ from before ("" for the same).
-        const char* recording;
+        const char* frames;      // mutagen's frames besides the title
+        QStringList eyeD3After;  // eyeD3's date lines afterwards
+        bool xdor;               // the tag says the original release's full date where 2.3 readers look
     };
     const std::vector<Case> cases = {
         {"recording time to the second and a release date",
-         "TDRC(encoding=3, text='2019-05-17T13:45:10'), TDRL(encoding=3, text='2020-01-02')", "2019-05-17T13:45"},
-        {"recording date and release date", "TDRC(encoding=3, text='2019-05-17'), TDRL(encoding=1, text='2020-01')", ""},
-        {"release date alone", "TDRL(encoding=3, text='2020-01-02T10:00')", ""},
-        {"original release date to the day", "TDRC(encoding=3, text='2019'), TDOR(encoding=3, text='2001-02-03')", ""},
+         "TDRC(encoding=3, text='2019-05-17T13:45:10'), TDRL(encoding=3, text='2020-01-02')",
+         {"recording date: 2019-05-17T13:45"}, false},
+        {"recording date and release date", "TDRC(encoding=3, text='2019-05-17'), TDRL(encoding=1, text='2020-01')",
+         {"recording date: 2019-05-17"}, false},
+        {"release date alone", "TDRL(encoding=3, text='2020-01-02T10:00')", {}, false},
+        {"original release date to the day", "TDRC(encoding=3, text='2019'), TDOR(encoding=3, text='2001-02-03')",
+         {"original release date: 2001-02-03", "recording date: 2019", "release date: 2001-02-03"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1351,8 +1355,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
                                              "for f in [") + c.frames + "]:\n    t.add(f)\nt.save(sys.argv[1], v2_version=int(sys.argv[2]))";
         ToolRun before;
         ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script.constData(), 4, before));
-        const QMap<QString, QString> eyeBefore = eyeD3Dates(file);
-        ASSERT_FALSE(eyeBefore.isEmpty());
+        ASSERT_FALSE(eyeD3Dates(file).isEmpty());
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
@@ -1363,17 +1366,13 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
         ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
         ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
-
-        QMap<QString, QString> expected = eyeBefore;
-        if (*c.recording)
-            expected[QStringLiteral("recording date")] = QLatin1String(c.recording);
-        QMap<QString, QString> eyeAfter = eyeD3Dates(file);
-        // eyeD3 reads the one date of a release that 2.3 holds as both.
-        if (!eyeBefore.contains(QStringLiteral("original release date")))
-            eyeAfter.remove(QStringLiteral("original release date"));
-        if (!eyeBefore.contains(QStringLiteral("release date")))
-            eyeAfter.remove(QStringLiteral("release date"));
-        EXPECT_EQ(eyeAfter, expected);
+        QStringList eyeAfter;
+        const QMap<QString, QString> dates = eyeD3Dates(file);
+        for (auto it = dates.begin(); it != dates.end(); ++it)
+            eyeAfter << it.key() + QStringLiteral(": ") + it.value();
+        EXPECT_EQ(eyeAfter, c.eyeD3After);
+        const QByteArray after = readAll(file);
+        EXPECT_EQ(after.left(tagLength(after)).contains("XDOR"), c.xdor);
     }
 }
 
