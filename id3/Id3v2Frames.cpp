@@ -84,6 +84,11 @@ bool IsPlainComment(const QString& value)
     return value.size() > 3 && value.at(3) == kNul;
 }
 
+QString PlainCommentText(const QString& value)
+{
+    return value.mid(4).section(kNul, 0, 0);
+}
+
 QString DecodeValue(const QString& id, const QByteArray& p)
 {
     if (IsTextFrame(id)) {

@@ -56,23 +56,24 @@ public:
         if (!content)
             return;
         const QString value = id3v2::DecodeValue(id, *content);
-        // The last of a frame the editor shows, as it does; the first plain comment, as it does.
+        // The last of a frame the editor shows, as it does; the first plain comment, as it does;
+        // each text as it stands, as the editor's boxes show it.
         if (id == QLatin1String("TIT2"))
-            m_tags.title = value.trimmed();
+            m_tags.title = value;
         else if (id == QLatin1String("TPE1"))
-            m_tags.artist = value.trimmed();
+            m_tags.artist = value;
         else if (id == QLatin1String("TALB"))
-            m_tags.album = value.trimmed();
+            m_tags.album = value;
         else if (id == QLatin1String("TYER"))
-            m_tags.year = value.trimmed();
+            m_tags.year = value;
         else if (id == QLatin1String("TDRC") && m_recordingYear.isEmpty())
-            m_recordingYear = id3v2::SplitTimestamp(value.trimmed()).year;
+            m_recordingYear = id3v2::SplitTimestamp(value).year;
         else if (id == QLatin1String("TCON"))
-            m_tags.genre = ReadGenreText(value.trimmed()).name.trimmed();
+            m_tags.genre = ShownGenre(ReadGenreText(value));
         else if (id == QLatin1String("TRCK"))
-            m_tags.track = value.trimmed();
+            m_tags.track = value;
         else if (id == QLatin1String("COMM") && !m_commentRead && id3v2::IsPlainComment(value)) {
-            m_tags.comment = value.mid(4).section(QChar(0), 0, 0).trimmed();
+            m_tags.comment = id3v2::PlainCommentText(value);
             m_commentRead = true;
         }
     }

@@ -617,7 +617,7 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
     } else if (id == QLatin1String("COMM")) {
         // The first plain comment is the comment; described ones belong to other programs.
         if (IsPlainComment(text) && !m_commentRead) {
-            m_props[P_Comment] = text.mid(4);
+            m_props[P_Comment] = PlainCommentText(text);
             m_commentRead = true;
         }
     } else if (id == QLatin1String("TCON")) {

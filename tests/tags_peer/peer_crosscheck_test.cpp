@@ -4,6 +4,7 @@
 // test set-up; a missing tool fails the test rather than skipping it.
 #include "components/engine/Mp3Tags.h"
 #include "components/engine/PositionedFile.h"
+#include "id3/GenreTable.h"
 #include "tags/editor/FrmMP3TagsEditor.h"
 #include "tags/editor/MP3TagsEditorPresenter.h"
 #include "tags/lib/cMP3ID3v1.h"
@@ -64,7 +65,7 @@ void expectEngineReadsWhatTheEditorShows(const QString& file, const cMP3ID3v2& t
     EXPECT_EQ(read.tags.album, tag.Album());
     EXPECT_EQ(read.tags.year, tag.Year());
     EXPECT_EQ(read.tags.comment, tag.Comment());
-    EXPECT_EQ(read.tags.genre, tag.OtherGenreName());
+    EXPECT_EQ(read.tags.genre, ShownGenre(tag.Genre(), tag.OtherGenreName()));
     EXPECT_EQ(read.tags.track, tag.Track());
     EXPECT_EQ(read.notes, QStringList());
 }
