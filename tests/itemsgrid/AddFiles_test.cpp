@@ -3,12 +3,15 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "tags/editor/FrmMP3TagsEditor.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/PlainUserPermissions.h"
 #include "tests/support/Printers.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -269,6 +272,81 @@ TEST_F(AddFiles, TheGridShowsAnMp3sTagsAsTheTagEditorReadsThem)
     EXPECT_EQ(cell(g, 1, COL_TAG_ARTIST), QStringLiteral("V1 artist"));
     EXPECT_EQ(cell(g, 1, COL_TAG_GEN), QStringLiteral("Rock"));
     EXPECT_EQ(cell(g, 1, COL_TAG_COMMENT), QString());
+}
+
+// One file, two views: the seven tag cells the adding pass fills for a row and the boxes of the
+// tag editor window, which shows the same file under "ID3 v1+v2", hold the same texts: a genre
+// referred to by its number with words after it is the list's genre (as the editor shows a
+// reference), blanks at the ends of a text are the text's, an ID3v1.0 comment has 30
+// characters, a 2.3 frame in a group is read behind its group byte.
+TEST_F(AddFiles, TheGridAndTheTagEditorShowAFileAlike)
+{
+    makeListOf(QStringLiteral("Alike"), {});
+    ProgramOptions.chkCopyID3FromSource = true;
+    auto frame = [](const char* id, const QByteArray& data, char flags = 0) -> QByteArray {
+        const uint32_t n = uint32_t(data.size());
+        return id + QByteArray(1, char(n >> 24)) + char(n >> 16) + char(n >> 8) + char(n) + char(0) + flags + data;
+    };
+    auto tag23 = [](const QByteArray& frames) -> QByteArray {
+        const qsizetype n = frames.size();
+        return "ID3" + QByteArray("\3\0\0", 3) + char((n >> 21) & 0x7f) + char((n >> 14) & 0x7f) + char((n >> 7) & 0x7f) +
+               char(n & 0x7f) + frames;
+    };
+    auto record10 = [](const QByteArray& title, const QByteArray& comment30, char genre) -> QByteArray {
+        return "TAG" + title.leftJustified(30, '\0') + QByteArray(64, '\0') + comment30 + genre;
+    };
+    const QByteArray audio = fixtures::readFile(makeMp3(QStringLiteral("plain.mp3"), 0.5, {}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* title;
+        const char* artist;
+        const char* comment;
+        const char* genre;
+    } cases[] = {
+        {"a genre referred to with words after it",
+         tag23(frame("TIT2", QByteArray("\0Song", 5)) + frame("TCON", QByteArray("\0(17)Foo", 8))) + audio, "Song", "", "", "Rock"},
+        {"words after a reference to no genre of the list",
+         tag23(frame("TCON", QByteArray("\0(255)Own words", 15))) + audio, "", "", "", "Own words"},
+        {"a title with blanks at its ends", tag23(frame("TIT2", QByteArray("\0  Blank ends  ", 15))) + audio, "  Blank ends  ", "",
+         "", ""},
+        {"an ID3v1.0 comment of thirty characters", audio + record10("V1", "A comment of thirty characters", 13), "V1", "",
+         "A comment of thirty characters", "Pop"},
+        {"a 2.3 artist in a group", tag23(frame("TPE1", QByteArray("\x07\0Grouped", 9), 0x20)) + audio, "", "Grouped", "", ""},
+        {"a comment with bytes behind its terminator", tag23(frame("COMM", QByteArray("\0eng\0Text\0junk", 14))) + audio, "",
+         "", "Text", ""},
+    };
+    QStringList files;
+    for (const auto& c : cases)
+        files << makeFile(QStringLiteral("alike%1.mp3").arg(files.size()), c.bytes);
+    FrmMain* f = openMain();
+    cGrid* g = f->cGrid1;
+    g_frmStat->AddFilesToList(files, g, f, false);
+    ASSERT_EQ(g->Rows(), files.size());
+    FakeFileDialogs dialogs;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const long row = long(i) + 1;
+        EXPECT_EQ(cell(g, row, COL_TAG_TITLE), QLatin1String(c.title));
+        EXPECT_EQ(cell(g, row, COL_TAG_ARTIST), QLatin1String(c.artist));
+        EXPECT_EQ(cell(g, row, COL_TAG_COMMENT), QLatin1String(c.comment));
+        EXPECT_EQ(cell(g, row, COL_TAG_GEN), QLatin1String(c.genre));
+
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v1+v2"));
+        dialogs.chooseFiles({files[i]});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        EXPECT_EQ(w->txtTitle->text(), cell(g, row, COL_TAG_TITLE));
+        EXPECT_EQ(w->txtArtist->text(), cell(g, row, COL_TAG_ARTIST));
+        EXPECT_EQ(w->txtAlbum->text(), cell(g, row, COL_TAG_ALBUM));
+        EXPECT_EQ(w->txtYear->text(), cell(g, row, COL_TAG_YEAR));
+        EXPECT_EQ(w->txtDescription->toPlainText(), cell(g, row, COL_TAG_COMMENT));
+        EXPECT_EQ(w->cboGenre->currentText(), cell(g, row, COL_TAG_GEN));
+        EXPECT_EQ(w->txtTrackNum->text(), cell(g, row, COL_TAG_TRACK));
+        g_frmMP3TagsEditor.unload();
+    }
 }
 
 TEST_F(AddFiles, ANameThatIsNotUtf8IsRefusedNotMisread)
