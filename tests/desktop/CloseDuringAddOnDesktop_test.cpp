@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -156,6 +157,27 @@ bool queueTheWindowManagersClose(const QWindow* window)
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return event.type != XCB_ATOM_NONE;
 }
+
+// Notes the close event a window is sent, and lets it through.
+class CloseHeard final : public QObject {
+public:
+    explicit CloseHeard(QWindow* window) : m_window(window) { m_window->installEventFilter(this); }
+    ~CloseHeard() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close)
+            heard = true;
+        return false;
+    }
+    bool heard = false;
+
+private:
+    QPointer<QWindow> m_window;
+};
 
 // A click through the X server's test input at the middle of `widget`, as the user's own.
 bool clickThroughTheServer(const QWidget* widget)
@@ -308,6 +330,7 @@ void CloseDuringAdd::closeThatComesWithOpen(const CloseWithOpen& c)
 
     platform::setFileDialogService(nullptr);  // the real dialog
     bool clicked = false;
+    bool closeHeard = false;
     QElapsedTimer waited;
     waited.start();
     QTimer user;
@@ -334,14 +357,24 @@ void CloseDuringAdd::closeThatComesWithOpen(const CloseWithOpen& c)
         clicked = true;
         view->setFocus();
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-        // Both reach the program while it is busy here, the click first.
+        // The window manager's close is sent once the dialog has taken the click, and waited for
+        // there: it reaches the main window in the same turn of events as the Open, before the
+        // dialog has returned, however late the toolkit's reader of the X connection runs.
+        QObject::connect(
+            d, &QDialog::accepted, d,
+            [&] {
+                CloseHeard heard(frmMain->windowHandle());
+                ASSERT_TRUE(queueTheWindowManagersClose(frmMain->windowHandle()));
+                closeHeard = QTest::qWaitFor([&] { return heard.heard; }, 10000);
+            },
+            Qt::SingleShotConnection);
         ASSERT_TRUE(clickThroughTheServer(buttons->button(QDialogButtonBox::Open)));
-        ASSERT_TRUE(queueTheWindowManagersClose(frmMain->windowHandle()));
     });
     user.start();
     frmMain->RunCommand(QStringLiteral("Add Files"));
     user.stop();
     ASSERT_TRUE(clicked);
+    ASSERT_TRUE(closeHeard) << "the window manager's close did not reach the main window";
     if (c.stays)
         ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain.isLoaded() && !FrmStat::IsAdding() &&
                                                  frmMain->cGrid1->Rows() == rowsBefore + kFiles; }, 20000))
