@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cAudioJoin.h"
-#include "components/engine/WavFile.h"
+#include "components/engine/shared/WavFile.h"
 #include "tests/components/WavFixtures.h"
 
 #include <QCoreApplication>
