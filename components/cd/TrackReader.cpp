@@ -4,7 +4,7 @@
 #include "components/cd/Disc.h"
 #include "components/engine/program/DiscTrackHook.h"
 #include "components/engine/program/PcmConverter.h"
-#include "components/engine/codecs/SampleConverter.h"  // isDeliverable
+#include "components/engine/shared/AudioEngine.h"  // isDeliverable
 #include "components/engine/shared/SourceFile.h"
 
 #include <QFile>

@@ -2,9 +2,10 @@
 #include "components/engine/codecs/CodecReaders.h"
 
 #include "components/engine/codecs/FfmpegReader.h"
+#include "components/engine/codecs/MpegReader.h"
+#include "components/engine/codecs/VorbisReader.h"
 #include "components/engine/shared/Mp3Tags.h"
 #include "components/engine/shared/MpegStream.h"
-#include "components/engine/codecs/VorbisReader.h"
 
 namespace engine {
 

@@ -189,13 +189,4 @@ bool SampleConverter::runSwr(const uint8_t* const* planes, int frames, std::vect
     return true;
 }
 
-QString notDeliverableText(const QString& path, const PcmFormat& format)
-{
-    return QStringLiteral("Cannot convert the file '%1': %2 Hz, %3 channels, %4 bits is not a PCM format.")
-        .arg(fileText(path))
-        .arg(format.sampleRate)
-        .arg(format.channels)
-        .arg(format.bitsPerSample);
-}
-
 }  // namespace engine

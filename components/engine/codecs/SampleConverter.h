@@ -56,27 +56,6 @@ private:
     std::vector<uint8_t> m_swrOut;
 };
 
-// Whether a reader can deliver this format: 8/16/24/32 bits, 1 to 32 channels, a sane rate.
-// Inline: readers outside the codec module ask it too.
-inline bool isDeliverable(const PcmFormat& f)
-{
-    const bool bits = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32;
-    return bits && f.channels >= 1 && f.channels <= 32 && f.sampleRate >= 1000 && f.sampleRate <= 768000;
-}
-
-// The refusal of a format a reader cannot deliver (isDeliverable), naming the file.
-QString notDeliverableText(const QString& path, const PcmFormat& format);
-
-// Whether a reader of `path` can deliver `format`; if not, *error says so.
-inline bool deliverableOrRefused(const QString& path, const PcmFormat& format, QString* error)
-{
-    if (isDeliverable(format))
-        return true;
-    if (error)
-        *error = notDeliverableText(path, format);
-    return false;
-}
-
 // Packs 32-bit samples to their top three bytes, and the reverse.
 void pack32To24(const uint8_t* in, uint8_t* out, int64_t samples);
 void unpack24To32(const uint8_t* in, uint8_t* out, int64_t samples);

@@ -2,6 +2,7 @@
 #include "components/engine/shared/AudioEngine.h"
 
 #include "components/engine/codecs/EncoderWriters.h"
+#include "components/engine/program/CodecTables.h"
 #include "components/engine/program/FormatRecords.h"
 #include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"

@@ -2,7 +2,7 @@
 // The compressed-WAV ("ACM") and WMA codec tables: what the format lists show and what each
 // entry makes the encoder do.
 
-#include "components/engine/codecs/EncoderWriters.h"
+#include "components/engine/program/CodecTables.h"
 
 #include "components/engine/codecs/FfmpegWriter.h"
 #include "components/engine/shared/WavFile.h"

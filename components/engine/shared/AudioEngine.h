@@ -41,6 +41,26 @@ constexpr bool isReadableChannelCount(int64_t channels)
 QString unsupportedRateText(const QString& path, int64_t rate);
 QString unsupportedChannelsText(const QString& path, int64_t channels);
 
+// Whether a reader can deliver this format: 8/16/24/32 bits, 1 to 32 channels, a sane rate.
+inline bool isDeliverable(const PcmFormat& f)
+{
+    const bool bits = f.bitsPerSample == 8 || f.bitsPerSample == 16 || f.bitsPerSample == 24 || f.bitsPerSample == 32;
+    return bits && f.channels >= 1 && f.channels <= 32 && f.sampleRate >= 1000 && f.sampleRate <= 768000;
+}
+
+// The refusal of a format a reader cannot deliver (isDeliverable), naming the file.
+QString notDeliverableText(const QString& path, const PcmFormat& format);
+
+// Whether a reader of `path` can deliver `format`; if not, *error says so.
+inline bool deliverableOrRefused(const QString& path, const PcmFormat& format, QString* error)
+{
+    if (isDeliverable(format))
+        return true;
+    if (error)
+        *error = notDeliverableText(path, format);
+    return false;
+}
+
 struct AudioTags {
     QString title, artist, album, year, comment, genre, track;
     bool operator==(const AudioTags&) const = default;

@@ -9,9 +9,11 @@
 // - frameDecodes and DecodableFrames: whether frames are audio the library can decode;
 // - MpegFacts and walkStream: what one walk over the frame headers says of the stream;
 // - MpegSource and mpegSourceOf: where in a file the stream is looked for, and its tags.
+// - probeMpegSource: what a file's stream is, with its tags, from the walk alone.
 // Private to the engine.
 
-#include "components/engine/codecs/MpegReader.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/shared/Mp3Tags.h"
 #include "components/engine/shared/PositionedFile.h"
 #include "components/engine/shared/RangeInput.h"
 #include "foundation/ControlCharacters.h"
@@ -19,6 +21,8 @@
 #include <mpg123.h>
 
 namespace engine {
+
+enum class MpegOpen { NotMpeg, Opened, Refused };
 
 // One decoder on one stream: the library's gapless cut (encoder delay and padding of the info
 // frame), its own resynchronisation past bytes that are no frame, 16-bit output at the stream's
@@ -139,5 +143,11 @@ struct MpegSource {
 
 MpegSource mpegSourceOf(const QString& path);
 MpegSource mpegSourceOf(PositionedFile& file);
+
+// What openMpegReader's reader reports of the file's MPEG audio stream (the file's own or its WAV
+// data chunk's), found from the frame headers without decoding, and the file's tags (mpegSourceTags):
+// NotMpeg when the file holds no such stream. `held`: the file, already open, whose descriptor
+// is read instead of opening it again.
+MpegOpen probeMpegSource(const QString& path, SourceInfo* info, QString* error, PositionedFile* held = nullptr);
 
 }  // namespace engine

@@ -6,8 +6,6 @@
 // is never opened and a WAV's data chunk reads as a stream. Positions are the stream's: from the
 // range's start, less a span of the file left out of it. One per MpegHandle, on its thread.
 
-#include "components/engine/codecs/MpegReader.h"
-
 #include <mpg123.h>
 
 #include <QByteArray>
@@ -18,6 +16,16 @@
 namespace engine {
 
 class PositionedFile;
+
+// Where the MPEG stream lies in its file.
+struct MpegRange {
+    int64_t offset = 0;
+    int64_t bytes = -1;  // -1: to the end of the file; 0: nothing to look at
+    // A WAV's data chunk: its frames are its samples as stored (no info frame, no encoder's
+    // delay taken off), up to the fact chunk's count where it has one (statedSamples > 0).
+    bool wav = false;
+    int64_t statedSamples = 0;
+};
 
 class RangeInput {
 public:

@@ -3,7 +3,6 @@
 
 #include "components/engine/shared/OutputFile.h"
 #include "components/engine/program/PcmConverter.h"
-#include "components/engine/codecs/SampleConverter.h"
 
 #include "id3/Id3v2Numbers.h"
 #include "id3/Id3v2LeadingTags.h"
