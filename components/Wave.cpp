@@ -5,7 +5,7 @@
 #include "components/OutputTarget.h"
 #include "components/PcmWavFile.h"
 #include "components/engine/shared/PositionedFile.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/shared/WavChunks.h"
 #include "components/sound/InputList.h"
 #include "components/sound/PulseInput.h"
 #include "components/sound/SoundOutput.h"

@@ -8,7 +8,7 @@
 // and what it reports must lie inside the file.
 #include "fuzz/FuzzFile.h"
 #include "components/engine/shared/PositionedFile.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/shared/WavChunks.h"
 
 #include <algorithm>
 #include <vector>

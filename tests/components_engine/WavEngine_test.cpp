@@ -2,7 +2,7 @@
 #include "tests/components_engine/EngineFixtures.h"
 
 #include "components/engine/codecs/CodecReaders.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/program/WavWriter.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/WavBytes.h"
 

@@ -1,7 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/codecs/AsfTags.h"
 
-#include "components/engine/shared/WavFile.h"
 
 #include <QFile>
 

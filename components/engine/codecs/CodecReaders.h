@@ -2,7 +2,7 @@
 #pragma once
 
 // Which library reads a file the program does not read itself (anything but a WAV of integer or
-// float PCM, which AudioReader::open reads through WavFile.h): the codec module's one door for
+// float PCM, which AudioReader::open reads through WavReader.h): the codec module's one door for
 // reading:
 // - Ogg Vorbis: libvorbisfile (VorbisReader.h);
 // - MPEG audio, in a file of its own or in a WAV's data chunk: libmpg123 (MpegReader.h);

@@ -6,7 +6,7 @@
 #include "components/engine/codecs/SampleConverter.h"
 #include "components/engine/shared/SourceFile.h"
 #include "components/engine/codecs/VorbisReader.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/shared/WavChunks.h"
 #include "components/engine/codecs/WavpackStructure.h"
 #include "foundation/ControlCharacters.h"
 

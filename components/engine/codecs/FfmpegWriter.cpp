@@ -3,7 +3,6 @@
 
 #include "components/engine/codecs/AsfTags.h"
 #include "components/engine/codecs/FfmpegReader.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 
 extern "C" {

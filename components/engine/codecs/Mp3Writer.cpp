@@ -3,7 +3,6 @@
 
 #include "components/engine/program/FormatRecords.h"
 #include "components/engine/shared/OutputFile.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 #include "id3/Id3Writer.h"
 

@@ -4,7 +4,6 @@
 #include "components/engine/codecs/PendingFrames.h"
 #include "components/engine/codecs/SampleConverter.h"
 #include "components/engine/shared/SourceFile.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 
 #include <mpg123.h>

@@ -2,7 +2,6 @@
 #include "components/engine/codecs/EncoderWriters.h"
 
 #include "components/engine/shared/OutputFile.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 
 #include <vorbis/vorbisenc.h>

@@ -1,6 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/engine/codecs/SampleConverter.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 
 extern "C" {

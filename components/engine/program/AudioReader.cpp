@@ -6,7 +6,7 @@
 #include "components/engine/shared/MpegStream.h"
 #include "components/engine/shared/PositionedFile.h"
 #include "components/engine/shared/SourceFile.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/program/WavReader.h"
 #include "foundation/ControlCharacters.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "components/engine/codecs/EncoderWriters.h"
 #include "components/engine/program/CodecTables.h"
 #include "components/engine/program/FormatRecords.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/program/WavWriter.h"
 #include "foundation/ControlCharacters.h"
 
 namespace engine {

@@ -7,7 +7,6 @@
 #include "components/engine/codecs/CodecReaders.h"
 #include "components/engine/codecs/EncoderWriters.h"
 #include "components/engine/codecs/FfmpegWriter.h"
-#include "components/engine/shared/WavFile.h"
 #include "foundation/ControlCharacters.h"
 
 namespace engine {

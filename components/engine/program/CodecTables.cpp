@@ -5,7 +5,7 @@
 #include "components/engine/program/CodecTables.h"
 
 #include "components/engine/codecs/FfmpegWriter.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/program/WavWriter.h"
 #include "foundation/ControlCharacters.h"
 
 namespace engine {

@@ -4,7 +4,6 @@
 #include "components/engine/shared/ApeTag.h"
 #include "components/engine/shared/MpegStream.h"
 #include "components/engine/shared/PositionedFile.h"
-#include "components/engine/shared/WavFile.h"
 #include "id3/GenreTable.h"
 #include "id3/Id3v1Record.h"
 #include "id3/Id3v2Headers.h"

@@ -4,7 +4,7 @@
 #include "components/engine/shared/ApeTag.h"
 #include "components/engine/codecs/CodecReaders.h"
 #include "components/engine/shared/PositionedFile.h"
-#include "components/engine/shared/WavFile.h"
+#include "components/engine/shared/WavChunks.h"
 #include "id3/Id3v2LeadingTags.h"
 #include "foundation/ControlCharacters.h"
 #include "foundation/MpegFrameHeader.h"

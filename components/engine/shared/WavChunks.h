@@ -1,17 +1,47 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-// RIFF/RF64 WAVE files: the chunk parser used for probing and for copying sample data
-// without decoding, the integer-PCM reader, and the PCM writer. Private to the engine.
+// RIFF/RF64 WAVE files: the walk over their chunks, for probing, for copying sample data
+// without decoding, and for the readers of both binaries that read what a WAV holds. The PCM
+// reader is WavReader.h, the writer WavWriter.h. Private to the engine.
 
 #include "components/engine/shared/AudioEngine.h"
 #include "components/engine/shared/PositionedFile.h"
 
-#include <QFile>
-
 #include <memory>
 
 namespace engine {
+
+// The format tags of a fmt chunk that the engine reads or writes itself.
+constexpr int kTagPcm = 1;
+constexpr int kTagFloat = 3;
+constexpr int kTagALaw = 6;
+constexpr int kTagMuLaw = 7;
+constexpr int kTagExtensible = 0xFFFE;
+
+// The little-endian numbers of RIFF and RF64 (and of float samples).
+inline uint32_t le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uint8_t*>(p);
+    return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
+}
+inline uint16_t le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const uint8_t*>(p);
+    return uint16_t(u[0] | u[1] << 8);
+}
+inline uint64_t le64(const char* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+
+// The LIST INFO ids read into tags and written from them.
+struct InfoId {
+    const char* id;
+    QString AudioTags::*field;
+};
+inline constexpr InfoId kInfoIds[] = {
+    {"INAM", &AudioTags::title},   {"IART", &AudioTags::artist}, {"IPRD", &AudioTags::album},
+    {"ICRD", &AudioTags::year},    {"ICMT", &AudioTags::comment}, {"IGNR", &AudioTags::genre},
+    {"ITRK", &AudioTags::track},
+};
 
 struct WavLayout {
     bool rf64 = false;
@@ -56,29 +86,5 @@ enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, Unsupport
 // Reads the chunk list of an open file. NotWav when it does not start as RIFF/RIFX/RF64 WAVE,
 // after an ID3v2 tag where one comes first.
 WavParse parseWav(PositionedFile& file, WavLayout* layout);
-// What a reader of a layout with readHere() reports, without opening one. Float samples are
-// delivered as 32-bit integers; their own width is in SourceInfo::storedBits.
-SourceInfo pcmWavInfo(const WavLayout& layout);
-
-// The reader of a layout with readHere(), reading from fd (the descriptor its chunk list was read
-// from), which it takes over and closes, also when it fails.
-std::unique_ptr<AudioReader> openPcmWavReader(const QString& path, const WavLayout& layout, int fd, QString* error);
-// How a WAV writer stores the samples it is given: as they are, or in G.711 A-law or µ-law
-// (one byte a sample, from 16-bit input) with the "fact" count compressed WAVs carry.
-enum class WavCoding { Pcm, ALaw, MuLaw };
-std::unique_ptr<AudioWriter> createWavWriter(const PcmFormat& format, const QString& path, const AudioTags& tags,
-                                             QString* error, WavCoding coding = WavCoding::Pcm);
-
-// The G.711 code of one 16-bit sample: the standard's segment and step for the sample's
-// magnitude, so every output byte is what a reference coder makes of the input.
-uint8_t LinearToALaw(int16_t sample);
-uint8_t LinearToMuLaw(int16_t sample);
-
-// Files whose RIFF size would pass this many bytes become RF64. Lowered only by tests so that
-// the switch can be checked without writing 4 GiB.
-void setRf64ThresholdForTesting(int64_t bytes);
-
-// The LIST INFO chunk (id, size, payload and pad) for these tags; empty when all are blank.
-QByteArray buildInfoChunk(const AudioTags& tags);
 
 }  // namespace engine
