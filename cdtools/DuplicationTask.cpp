@@ -9,7 +9,7 @@
 #include "components/SignalCleanup.h"
 #include "components/cd/DriveMap.h"
 #include "components/cAudioCDRipper.h"
-#include "components/engine/FormatRecords.h"
+#include "components/engine/program/FormatRecords.h"
 #include "foundation/mdlFunctions.h"
 #include "platform/Clock.h"
 

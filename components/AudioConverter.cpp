@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/JobComponent.h"
 #include "components/cAudioConverter.h"
-#include "components/engine/FfmpegReader.h"
+#include "components/engine/shared/AudioEngine.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,8 +2,8 @@
 #include "components/AudioJob.h"
 
 #include "components/OutputTarget.h"
-#include "components/engine/DiscTrackHook.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/program/DiscTrackHook.h"
+#include "components/engine/shared/SourceFile.h"
 #include "foundation/FileIdentity.h"
 #include "foundation/ControlCharacters.h"
 

@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-#include "components/engine/AudioEngine.h"
-#include "components/engine/FormatRecords.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/program/FormatRecords.h"
 #include "foundation/WorkerRunner.h"
 
 #include <QList>

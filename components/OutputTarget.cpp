@@ -2,7 +2,7 @@
 #include "components/OutputTarget.h"
 
 #include "components/SignalCleanup.h"
-#include "components/engine/DiscTrackHook.h"
+#include "components/engine/program/DiscTrackHook.h"
 #include "foundation/FileIdentity.h"
 #include "foundation/NativeNames.h"
 #include "foundation/ControlCharacters.h"

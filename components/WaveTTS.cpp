@@ -3,7 +3,7 @@
 
 #include "components/OutputTarget.h"
 #include "components/PcmWavFile.h"
-#include "components/engine/PcmConverter.h"
+#include "components/engine/program/PcmConverter.h"
 #include "components/sound/PcmRing.h"
 #include "components/sound/SoundOutput.h"
 #include "platform/NameLead.h"

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-#include "components/engine/FormatRecords.h"
+#include "components/engine/program/FormatRecords.h"
 
 #include <QObject>
 #include <QString>

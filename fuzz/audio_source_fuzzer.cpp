@@ -5,7 +5,7 @@
 // audio although it opens gives no sound from its first blocks; a decode never passes an exact
 // length it was given.
 #include "fuzz/FuzzFile.h"
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 
 #include <vector>
 

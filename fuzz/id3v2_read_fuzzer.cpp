@@ -3,8 +3,8 @@
 // reads its tags as the engine does (ID3v2, APE, ID3v1); and inflates each compressed frame of
 // its leading tags as the readers take a value, which must cost what the frame states.
 #include "fuzz/FuzzFile.h"
-#include "components/engine/Mp3Tags.h"
-#include "components/engine/PositionedFile.h"
+#include "components/engine/shared/Mp3Tags.h"
+#include "components/engine/shared/PositionedFile.h"
 #include "foundation/NumberedError.h"
 #include "id3/Id3v2Frames.h"
 #include "id3/Id3v2LeadingTags.h"

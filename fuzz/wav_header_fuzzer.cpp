@@ -7,8 +7,8 @@
 // the length the codec module's reader states and the decode it is held to. The walk must end,
 // and what it reports must lie inside the file.
 #include "fuzz/FuzzFile.h"
-#include "components/engine/PositionedFile.h"
-#include "components/engine/WavFile.h"
+#include "components/engine/shared/PositionedFile.h"
+#include "components/engine/shared/WavChunks.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "itemsgrid/AddFilesProbe.h"
 
-#include "components/engine/DiscTrackHook.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/program/DiscTrackHook.h"
+#include "components/engine/shared/SourceFile.h"
 #include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFileTime.h"
 #include "foundation/mdlFunctions.h"

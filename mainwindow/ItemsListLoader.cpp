@@ -3,7 +3,7 @@
 
 #include "components/cAudioConverter.h"
 #include "components/cGrid.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/SourceFile.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "foundation/mdlFileTime.h"

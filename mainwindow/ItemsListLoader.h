@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/SourceFile.h"
 #include "mainwindow/ItemsListFile.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "components/cGrid.h"
 #include "components/cImageList.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/SourceFile.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFileSystem.h"

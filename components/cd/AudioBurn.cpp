@@ -5,8 +5,8 @@
 #include "components/cd/BurnParts.h"
 #include "components/cd/CueSheet.h"
 #include "components/cd/LibburnSession.h"
-#include "components/engine/AudioEngine.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/shared/SourceFile.h"
 #include "platform/NameLead.h"
 
 #include <QDir>

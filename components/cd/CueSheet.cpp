@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cd/CueSheet.h"
 
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/SourceFile.h"
 #include "foundation/NativeNames.h"
 #include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"

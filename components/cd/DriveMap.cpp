@@ -5,7 +5,7 @@
 #include "foundation/NativeNames.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/NameLead.h"
-#include "components/engine/DiscTrackHook.h"
+#include "components/engine/program/DiscTrackHook.h"
 
 #include <QDir>
 #include <QFile>

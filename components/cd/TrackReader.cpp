@@ -2,10 +2,10 @@
 #include "components/cd/TrackReader.h"
 
 #include "components/cd/Disc.h"
-#include "components/engine/DiscTrackHook.h"
-#include "components/engine/PcmConverter.h"
-#include "components/engine/SampleConverter.h"  // isDeliverable
-#include "components/engine/SourceFile.h"
+#include "components/engine/program/DiscTrackHook.h"
+#include "components/engine/program/PcmConverter.h"
+#include "components/engine/shared/AudioEngine.h"  // isDeliverable
+#include "components/engine/shared/SourceFile.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // Reads one audio track of a disc as 44100 Hz stereo 16-bit PCM through libcdio-paranoia, the
 // same path for image files and real drives, on a libcdio handle of its own.
 
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 
 namespace cd {
 

@@ -3,7 +3,7 @@
 #include "tests/batchtools/ConverterFixture.h"
 #include "tests/support/ReferenceAudio.h"
 
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "id3/GenreTable.h"
 #include "id3/Id3v1Record.h"
 #include "platform/EndSound.h"

@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The splitter window over the real converter: parts on disk, checked to the sample.
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "foundation/FrmTurnOff.h"
 #include "tests/batchtools/SplitterFixture.h"
 #include "tests/support/CompressedWavs.h"

@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cAudioJoin.h"
-#include "components/engine/WavFile.h"
+#include "components/engine/shared/WavChunks.h"
+#include "components/engine/program/WavWriter.h"
 #include "tests/components/WavFixtures.h"
 
 #include <QCoreApplication>

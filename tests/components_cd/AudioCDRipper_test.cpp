@@ -1,6 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/cAudioCDRipper.h"
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/DiscImages.h"
 

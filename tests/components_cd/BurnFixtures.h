@@ -7,8 +7,8 @@
 
 #include "components/cd/Burning.h"
 #include "components/cd/TrackReader.h"
-#include "components/engine/AudioEngine.h"
-#include "components/engine/FormatRecords.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/program/FormatRecords.h"
 #include "tests/components/WavFixtures.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 
 // Test fixtures for the audio engine, generated at run time with the engine's own writers.
 
-#include "components/engine/AudioEngine.h"
-#include "components/engine/FormatRecords.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/program/FormatRecords.h"
 
 #include <QDir>
 #include <QTemporaryDir>

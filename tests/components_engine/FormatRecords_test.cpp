@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "components/engine/FormatRecords.h"
+#include "components/engine/program/FormatRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tests/components_engine/EngineFixtures.h"
 
-#include "components/engine/FfmpegReader.h"
+#include "components/engine/codecs/FfmpegReader.h"
 #include "tests/components/WavFixtures.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // An MP3's tags as the adding pass (the probe) and every job (the full open) read them: through
 // the program's own ID3v2, APE and ID3v1 readers, as the tag editor shows the same frames.
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TagBytes.h"

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "components/engine/AudioEngine.h"
-#include "components/engine/CodecReaders.h"
-#include "components/engine/SourceFile.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/codecs/CodecReaders.h"
+#include "components/engine/shared/SourceFile.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "tests/components_engine/EngineFixtures.h"
 
-#include "components/engine/CodecReaders.h"
-#include "components/engine/WavFile.h"
+#include "components/engine/codecs/CodecReaders.h"
+#include "components/engine/program/WavWriter.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/WavBytes.h"
 

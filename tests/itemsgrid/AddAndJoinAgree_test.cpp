@@ -2,8 +2,8 @@
 // Adding files and joining them decide through one open: a file the adding pass takes is one
 // the join reads, and a file the join cannot read never becomes a row.
 #include "components/cAudioJoin.h"
-#include "components/engine/AudioEngine.h"
-#include "components/engine/FormatRecords.h"
+#include "components/engine/shared/AudioEngine.h"
+#include "components/engine/program/FormatRecords.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/CompressedWavs.h"
 #include "tests/support/FakeFileDialogs.h"

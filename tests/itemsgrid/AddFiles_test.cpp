@@ -1,5 +1,5 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"

@@ -2,7 +2,7 @@
 // The preview player against a private sound server whose default output is a pipe read into
 // memory: what the server played is compared frame by frame with what the file holds.
 #include "components/cPlayer.h"
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "components/sound/AudioSnapshot.h"
 #include "tests/sound/SoundFixtures.h"
 #include "tests/support/FakeMessageBox.h"

@@ -7,7 +7,7 @@
 // from them byte by byte.
 
 #include "components/AudioJob.h"
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "tests/components/WavFixtures.h"
 #include "tests/support/WavBytes.h"
 

@@ -2,8 +2,8 @@
 // Cross-checks with other taggers (python3-mutagen, eyeD3, id3v2): what we write they read with
 // the same texts, and what they write we read with the same texts. The tools are part of the
 // test set-up; a missing tool fails the test rather than skipping it.
-#include "components/engine/Mp3Tags.h"
-#include "components/engine/PositionedFile.h"
+#include "components/engine/shared/Mp3Tags.h"
+#include "components/engine/shared/PositionedFile.h"
 #include "id3/GenreTable.h"
 #include "tags/editor/FrmMP3TagsEditor.h"
 #include "tags/editor/MP3TagsEditorPresenter.h"

@@ -10,7 +10,7 @@
 #include "tests/components_engine/peer/ReaderVariants.h"
 #include "tests/support/ReferenceAudio.h"
 
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 
 #include <QDir>
 #include <QFile>

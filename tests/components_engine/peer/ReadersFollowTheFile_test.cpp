@@ -7,7 +7,7 @@
 // component) and held to sox or oggdec.
 
 #include "components/cAudioJoin.h"
-#include "components/engine/AudioEngine.h"
+#include "components/engine/shared/AudioEngine.h"
 #include "tests/components_engine/peer/MeddledSource.h"
 #include "tests/support/ReferenceAudio.h"
 
