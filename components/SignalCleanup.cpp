@@ -1,6 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/SignalCleanup.h"
 
+#include "platform/ReplacementMode.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -48,6 +50,7 @@ struct LiveSlot {
     unsigned char header[44] = {};
     bool replaces = false;
     mode_t mode = 0;
+    uid_t uid = 0;
     gid_t gid = 0;
     char target[PATH_MAX] = {};
 };
@@ -95,7 +98,7 @@ void finishKeptPart(LiveSlot& slot)
         if (::fchown(slot.fd, uid_t(-1), slot.gid) != 0) {
             // Not a member of that group: the file keeps the user's own.
         }
-        ::fchmod(slot.fd, slot.mode & 07777);
+        ::fchmod(slot.fd, platform::ReplacementMode(slot.mode, slot.uid, slot.gid, slot.fd));
     }
     ::rename(slot.path, slot.target);
 }
@@ -353,6 +356,7 @@ void KeepPartFileOnSignal(int slot, const KeptPartFile& kept)
     std::memcpy(live.header, kept.header.constData(), 44);
     live.replaces = kept.replaces;
     live.mode = kept.mode;
+    live.uid = kept.uid;
     live.gid = kept.gid;
     std::memcpy(live.target, kept.target.constData(), size_t(kept.target.size()) + 1);
     live.keep.store(true);

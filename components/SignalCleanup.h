@@ -30,7 +30,8 @@ void UnregisterPartFile(int slot);
 // A recording's part file, kept on a signal: a PCM WAV stream open as `fd`, `header` its 44
 // bytes, `blockAlign` bytes a frame. A SIGTERM or SIGINT then writes the sizes of the whole frames
 // on the file into its header and renames it to `target` instead of removing it; where it
-// `replaces` a file, it takes that file's mode and (where allowed) group first.
+// `replaces` a file, it takes that file's mode (its set-id bits only where owner and group stay,
+// platform/ReplacementMode.h) and (where allowed) group first.
 struct KeptPartFile {
     int fd = -1;
     QByteArray header;
@@ -39,6 +40,7 @@ struct KeptPartFile {
     mode_t mode = 0;
     gid_t gid = 0;
     QByteArray target;
+    uid_t uid = 0;  // the replaced file's owner
 };
 void KeepPartFileOnSignal(int slot, const KeptPartFile& kept);
 // For a kept part file written on a thread that runs an event loop (the recorder's): a SIGTERM,
