@@ -2,6 +2,7 @@
 #include "components/SignalCleanup.h"
 
 #include "platform/ReplacementMode.h"
+#include "platform/SignalRemoval.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -310,6 +311,33 @@ void installSignalHandlers()
             ::signal(SIGXFSZ, SIG_IGN);
     });
 }
+
+// The temporary files the platform's writers of whole files name (platform/OwnSaveFile.h) are
+// registered as part files are, made and registered with no signal in between.
+int makeRemovedOnSignal(const QByteArray& path, const std::function<int()>& make, int* slot)
+{
+    *slot = -1;
+    const UncutBySignals making;
+    if (!making.ok()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const int registered = RegisterPartFile(path, -1, 0);
+    const int made = make();
+    if (made < 0) {
+        // Not made (a file of that name stood there): nothing of it is the signal's to remove.
+        const int cause = errno;
+        UnregisterPartFile(registered);
+        errno = cause;
+        return made;
+    }
+    *slot = registered;
+    return made;
+}
+
+const platform::SignalRemoval kSaveRemoval{&makeRemovedOnSignal, &UnregisterPartFile};
+// Installed as the process starts, in every program that has this signal handling.
+const bool g_saveRemovalInstalled = (platform::InstallSignalRemoval(&kSaveRemoval), true);
 
 }  // namespace
 

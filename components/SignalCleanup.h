@@ -5,7 +5,9 @@
 // terminal) or SIGPIPE (a reader of a tool's output that went away) ends the process as it would
 // have, but first removes the hidden part files of running jobs (OutputTarget) and the files and
 // folders tasks made for their own use (RemovedOnSignal), and finishes and puts in place a
-// recording's part file instead of removing it (KeepPartFileOnSignal, DrainPartFileOnSignal).
+// recording's part file instead of removing it (KeepPartFileOnSignal, DrainPartFileOnSignal). The
+// temporary files of the platform's writers of whole files go with the part files: this handling
+// installs itself for them as the process starts (platform/SignalRemoval.h).
 // The handlers are installed once per process, with the first file registered; a signal the
 // process ignores stays ignored. Everything the handler reads sits in fixed slots of plain bytes,
 // so it runs async-signal-safe. Thread-safe: any thread registers, writes and lets go of its own.
