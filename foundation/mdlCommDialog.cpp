@@ -8,10 +8,13 @@
 #include "platform/LinkedWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/NameLead.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace {
 
@@ -64,6 +67,14 @@ FileDialogResult cancelledResult()
 
 bool g_customColoursSet = false;
 
+// Names the file the save would write: the one a link at `path` leads to, else `path`.
+QString writeRefusal(const QString& path, int error)
+{
+    const QString linked = platform::LinkedFile(path);
+    return QStringLiteral("The file '") + (linked.isEmpty() ? path : linked) + QStringLiteral("' cannot be written: ") +
+           QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
+}
+
 QString saveOverQuestion(const QString& path)
 {
     return QFileInfo(path).fileName() + QStringLiteral(" already exists") + LinkedFileClause(path) +
@@ -106,7 +117,7 @@ int AskBeforeReplacing(const QString& path, const std::function<QString(const QS
     }
 }
 
-bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked)
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked, SaveWriter writer)
 {
     // A link is replaced whatever it leads to; a folder is no name a save takes.
     const platform::NameLead lead = platform::LeadOf(path);
@@ -115,6 +126,13 @@ bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, Nam
             *asked = OccupantAt(path);
         return true;
     }
+    // A Yes would only meet the writer's refusal: told at once, with the reason, and the dialog
+    // stays up for another name.
+    if (writer == SaveWriter::WholeFile)
+        if (const int refused = platform::OwnSaveRefusal(path)) {
+            platform::MsgBox(writeRefusal(path, refused), platform::vbExclamation | platform::vbOKOnly, title, parent);
+            return false;
+        }
     return AskBeforeReplacing(path, saveOverQuestion, platform::vbYesNo | platform::vbExclamation, title, parent, asked) ==
            platform::vbYes;
 }
@@ -206,7 +224,7 @@ FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner)
     }
 }
 
-FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner)
+FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner, SaveWriter writer)
 {
     try {
         g_FileDialog.lStructSize = 76;
@@ -229,8 +247,8 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         request.confirmOverwrite = true;
         request.centreOverOwner = bCenterOverOwner;
         NameOccupant replaced;
-        request.mayTake = [&request, &replaced, hwndOwner](const QString& chosen, QWidget* dialog) {
-            return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced);
+        request.mayTake = [&request, &replaced, hwndOwner, writer](const QString& chosen, QWidget* dialog) {
+            return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced, writer);
         };
 
         const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, hwndOwner);

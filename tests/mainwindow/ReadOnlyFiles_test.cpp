@@ -1,7 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // Files of the program's that the user may not write (read-only, another user's) are never
 // written, whatever their folder would let a rename do, and the user is told why: every writer of
-// whole files, run as an ordinary user.
+// whole files, and the main window's list saves, its exit question and its Save As dialogs, run
+// as an ordinary user.
 #include "tests/itemsgrid/ItemsGridFixture.h"
 
 #include "foundation/FileCopyClass.h"
@@ -150,4 +151,89 @@ TEST_F(ReadOnlyFiles, EveryWriterOfWholeFilesRefusesAFileTheUserMayNotWrite)
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), beside);
         }
+}
+
+// One click on a row's box of a list the user may not write: the list's file stays as it was, the
+// user is told why once, and the list reads as not saved. The exit asks; its save meets the same
+// refusal and offers another file; the list's own file chosen there is refused in the dialog with
+// the reason, never asked about as a file that "already exists"; another name takes the list.
+// A row's Save As over such a file is refused in its dialog the same way.
+TEST_F(ReadOnlyFiles, AListTheUserMayNotWriteIsToldNotSavedAndSavedElsewhereAtExit)
+{
+    for (const Unwritable& u : kUnwritable) {
+        SCOPED_TRACE(u.what);
+        const QStringList sources = {makeWav(QStringLiteral("1.wav"), 0.1), makeWav(QStringLiteral("2.wav"), 0.1)};
+        const QString mix = makeListOf(QStringLiteral("Mix"), sources);
+        const QByteArray mixBytes = fixtures::readFile(mix);
+        const QString rescued = QDir(listsFolder).filePath(QStringLiteral("Rescued.flst"));
+        // Everything of this test process's (its settings, lists and sound files) becomes the user's.
+    ASSERT_TRUE(OrdinaryUser::giveTreeToUser(testenv::root()));
+        ASSERT_NO_FATAL_FAILURE(makeUnwritable(u, mix));
+        const struct stat before = statOf(mix);
+        {
+            OrdinaryUser user;
+            if (!user.active())
+                GTEST_SKIP() << "there is no other user to become here";
+            FrmMain* f = openMain();
+            ASSERT_EQ(f->cGrid1->Rows(), 2);
+            ASSERT_TRUE(box.shown.isEmpty()) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+            f->show();
+            cGrid* g = f->cGrid1;
+            g->show();
+
+            // The row's Save As onto the list's file.
+            box.shown.clear();
+            dialogs.saveAs(mix);
+            dialogs.cancelSave();
+            f->RunCommand(QStringLiteral("Save As"));
+            EXPECT_EQ(prompts(), QStringList{QStringLiteral("The file '") + mix + QStringLiteral("' cannot be written: Permission denied.")});
+
+            // A real click on the first row's box, which the list marks.
+            ASSERT_TRUE(ItemRow::IsMarked(*g, 1));
+            box.shown.clear();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model().index(0, 0)).center());
+            ASSERT_EQ(box.shown.size(), 1) << prompts().join(QStringLiteral("\n----\n")).toStdString();
+            EXPECT_TRUE(prompts().first().startsWith(QStringLiteral("The items list 'Mix' was not saved: Permission denied.")))
+                << prompts().first().toStdString();
+            EXPECT_TRUE(prompts().first().contains(QStringLiteral("File: ") + mix)) << prompts().first().toStdString();
+            EXPECT_EQ(f->lblListName->text(), QStringLiteral("Mix (not saved)"));
+            EXPECT_EQ(f->cStatusBar1->StatusPanelText(QStringLiteral("Main")), QStringLiteral("Not saved."));
+            EXPECT_FALSE(ItemRow::IsMarked(*g, 1)) << "the window keeps the change";
+
+            // The exit: Yes to save; the save is refused again and another file offered; Yes.
+            box.shown.clear();
+            box.answer(platform::vbYes);
+            box.answer(platform::vbYes);
+            box.answer(platform::vbOK);
+            dialogs.saveAs(mix);
+            dialogs.saveAs(rescued);
+            EXPECT_TRUE(f->close());
+            EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+            const QStringList asked = prompts();
+            ASSERT_EQ(asked.size(), 3) << asked.join(QStringLiteral("\n----\n")).toStdString();
+            EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The items list 'Mix' is not saved"))) << asked[0].toStdString();
+            EXPECT_TRUE(asked[1].startsWith(QStringLiteral("The items list 'Mix' was not saved: Permission denied.")))
+                << asked[1].toStdString();
+            EXPECT_TRUE(asked[1].contains(QStringLiteral("Yes: save the list of this window as an items list file that you choose")))
+                << asked[1].toStdString();
+            EXPECT_EQ(asked[2], QStringLiteral("The file '") + mix + QStringLiteral("' cannot be written: Permission denied."));
+            for (const QString& text : asked)
+                EXPECT_FALSE(text.contains(QStringLiteral("already exists"))) << text.toStdString();
+        }
+        EXPECT_EQ(fixtures::readFile(mix), mixBytes);
+        const struct stat after = statOf(mix);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(listFiles(rescued), sources);
+        EXPECT_EQ(listRecords(rescued).value(0)[fldInc], QStringLiteral("0"));
+        EXPECT_EQ(statOf(rescued).st_uid, nobody);
+        EXPECT_EQ(QDir(listsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("Mix.flst"), QStringLiteral("Rescued.flst")}));
+
+        forms::unloadAll();
+        box.shown.clear();
+        QFile::remove(mix);
+        QFile::remove(rescued);
+    }
 }
