@@ -7,6 +7,7 @@
 #include "foundation/NativeNames.h"
 #include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"
+#include "platform/NewFileLock.h"
 #include "platform/ReplacementMode.h"
 
 #include <QDir>
@@ -158,16 +159,7 @@ void removeStalePartFiles(int dirFd)
 // makes another. A sweep holds a lock only for as long as it takes to remove the file.
 bool lockNewPart(int dirFd, const QByteArray& name, int fd)
 {
-    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
-        // A file system that takes no locks: no sweep there can lock the file either.
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        if (waited >= 2000)
-            return false;
-        const timespec pause{0, 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return stillNamed(dirFd, name, fd);
+    return platform::TakeNewFileLock(fd) && stillNamed(dirFd, name, fd);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/OwnSaveFile.h"
 
 #include "platform/LinkedWrite.h"
+#include "platform/NewFileLock.h"
 #include "platform/ReplacementMode.h"
 #include "platform/SignalRemoval.h"
 
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -106,23 +106,6 @@ bool stillNamed(const QByteArray& name, int fd)
 // A regular file of this user's with one name: a save's temporary file has only its own until
 // its rename; a file with more is one someone linked there.
 bool ownSingleFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1; }
-
-// Takes the lock that tells every sweep the new temporary file `fd`, named `name`, is in use. A
-// sweep may have taken it between the file's making and this lock and removed the file: false
-// then, and the caller makes another. A sweep holds the lock only while it removes the file.
-bool lockNew(const QByteArray& name, int fd)
-{
-    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
-        // A file system that takes no locks: no sweep there can lock the file either.
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        if (waited >= 2000)
-            return false;
-        const timespec pause{0, 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return stillNamed(name, fd);
-}
 
 // Removes the file at `path` where it is a leftover no save holds. Nothing but a regular file of
 // this user's is even opened: a device of that name is never touched.
@@ -257,34 +240,42 @@ bool OwnSaveFile::makeUnnamed(const QString& folder, mode_t mode, bool* unsuppor
 
 bool OwnSaveFile::makeNamed(mode_t mode)
 {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = makeUnderFreeName(
+            [&](const QByteArray& name) { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode); });
+        if (fd < 0)
+            return fail(errno);
+        m_fd = fd;
+        if (TakeNewFileLock(fd) && stillNamed(encoded(m_temporary), fd))
+            return true;
+        // Taken for a leftover by another save's sweep before the lock could be had (which
+        // removed it), or held by someone all along: made just now under a name no one else
+        // uses, so it goes where it still has that name, and another is made.
+        if (!stillNamed(encoded(m_temporary), fd))
+            m_temporary.clear();
+        cancel();
+    }
+    return fail(EEXIST);
+}
+
+int OwnSaveFile::makeUnderFreeName(const std::function<int(const QByteArray& name)>& make)
+{
     const QString prefix = temporaryPrefix(m_target);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const QString candidate = prefix + randomPart();
         const QByteArray name = encoded(candidate);
         int slot = -1;
-        const int fd = MakeFileRemovedOnSignal(
-            name, [&] { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode); }, &slot);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(errno);
-        }
-        if (!lockNew(name, fd)) {
-            // Taken for a leftover by another save's sweep before the lock could be had (which
-            // removed it), or held by someone all along: made just now under a name no one
-            // else uses, so it goes.
-            if (stillNamed(name, fd))
-                ::unlink(name.constData());
-            ::close(fd);
-            ForgetFileRemovedOnSignal(slot);
+        const int made = MakeFileRemovedOnSignal(name, [&] { return make(name); }, &slot);
+        if (made < 0 && errno == EEXIST)
             continue;
+        if (made >= 0) {
+            m_temporary = candidate;
+            m_slot = slot;
         }
-        m_fd = fd;
-        m_temporary = candidate;
-        m_slot = slot;
-        return true;
+        return made;
     }
-    return fail(EEXIST);
+    errno = EEXIST;
+    return -1;
 }
 
 bool OwnSaveFile::write(const QByteArray& data)
@@ -325,23 +316,11 @@ bool OwnSaveFile::commit()
 bool OwnSaveFile::giveName()
 {
     const QByteArray entry = "/proc/self/fd/" + QByteArray::number(m_fd);
-    const QString prefix = temporaryPrefix(m_target);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString candidate = prefix + randomPart();
-        const QByteArray name = encoded(candidate);
-        int slot = -1;
-        const int linked = MakeFileRemovedOnSignal(
-            name, [&] { return ::linkat(AT_FDCWD, entry.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW); }, &slot);
-        if (linked != 0) {
-            if (errno == EEXIST)
-                continue;
-            return fail(errno);
-        }
-        m_temporary = candidate;
-        m_slot = slot;
-        return true;
-    }
-    return fail(EEXIST);
+    if (makeUnderFreeName([&](const QByteArray& name) {
+            return ::linkat(AT_FDCWD, entry.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        }) < 0)
+        return fail(errno);
+    return true;
 }
 
 bool OwnSaveFile::putInPlace()

@@ -27,6 +27,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -95,6 +97,10 @@ private:
     bool fail(int error);
     bool makeUnnamed(const QString& folder, mode_t mode, bool* unsupported);
     bool makeNamed(mode_t mode);
+    // Tries the program's names for the temporary file until `make` (an open or a link, which
+    // fails with EEXIST where a name is taken) makes one, a signal removing it from its making
+    // on: m_temporary and m_slot then name it. What `make` answered (-1 with errno set).
+    int makeUnderFreeName(const std::function<int(const QByteArray& name)>& make);
     bool giveName();
     bool putInPlace();
 
