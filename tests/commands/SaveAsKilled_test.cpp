@@ -73,6 +73,16 @@ QString namedTemporaryFileIn(const QString& folder)
     return {};
 }
 
+// The folders of the child test process `pid`, which the signal left: removed where its list is
+// the one this test gave it (a process that took the number since has folders of its own).
+void removeChildFolders(qint64 pid, const QString& source)
+{
+    QDir folders(testenv::rootOf(pid));
+    QFile list(folders.filePath(QStringLiteral("data/Quillmere/Lists/Big.flst")));
+    if (list.open(QIODevice::ReadOnly) && list.readAll().contains(QFile::encodeName(source)))
+        folders.removeRecursively();
+}
+
 }  // namespace
 
 // The child: saves until a signal ends it.
@@ -141,6 +151,7 @@ TEST_F(SaveAsKilled, AKilledSaveAsLeavesNothingOrWhatTheNextSaveAsRemoves)
         ASSERT_EQ(::kill(pid_t(pid), c.signal), 0);
         ASSERT_TRUE(child.waitForFinished(20000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
+        removeChildFolders(pid, source);
 
         EXPECT_EQ(fixtures::readFile(target), kEarlier);
         QStringList left = killedsave::entries(QDir(folder));
