@@ -308,7 +308,8 @@ int burnData(const QStringList& a)
             say(QStringLiteral("Finished"));
             end(0);
         });
-        QObject::connect(first.get(), &cAudioDataBurner::BurnError, [&](long, const QString& m) { failWith(m); });
+        QObject::connect(first.get(), &cAudioDataBurner::BurnError,
+                         [&](long code, const QString& m) { failWith(m + QStringLiteral(" (") + QString::number(code) + QLatin1Char(')')); });
         first->VolumeName(volume);
         first->FileSystemName(QStringLiteral("CDFS"));
         first->ApplicationName(volume);

@@ -399,10 +399,9 @@ void FrmDataBurner3::UseComponents(std::unique_ptr<cAudioConverter> converter, s
         DoEndEvents();
     });
     connect(a, &cAudioDataBurner::BurnError, this, [this](long, const QString& message) {
-        burnEnded();
         cmdConvert->setEnabled(true);
         cmdExit->setEnabled(true);
-        stageLine(message);
+        burnFailed(message);
     });
 
     cBurner* b = cBurner1.get();
@@ -437,8 +436,7 @@ void FrmDataBurner3::UseComponents(std::unique_ptr<cAudioConverter> converter, s
         DoEndEvents();
     });
     connect(b, &cBurner::BurnerError, this, [this](const QString& first, const QString& second) {
-        stageLine(second + QStringLiteral(" (") + first + QLatin1Char(')'));
-        burnEnded();
+        burnFailed(second + QStringLiteral(" (") + first + QLatin1Char(')'));
         SetBurnControlsEnabled(true);
     });
 
@@ -457,6 +455,17 @@ void FrmDataBurner3::stageLine(const QString& text)
 }
 
 void FrmDataBurner3::burnEnded() { m_burning = false; }
+
+void FrmDataBurner3::burnFailed(const QString& text)
+{
+    burnEnded();
+    stageLine(text);
+    // "Ready." from before the burn question, and bars the burn filled before it failed, would
+    // read as a disc written: only "Done." shows them full.
+    setWindowTitle(text);
+    for (cProgressBar* bar : {prgCurrnet, prgTotal})
+        bar->Value(0);
+}
 
 QString FrmDataBurner3::driveLetter() const { return cboDrv->currentIndex() < 0 ? QString() : cboDrv->currentText().left(1); }
 

@@ -143,6 +143,8 @@ private:
     // refused.
     bool writerTakesTheBurn();
     void burnEnded();
+    // The end of a burn that failed, with either engine: its sentence as the status and the caption.
+    void burnFailed(const QString& text);
     bool copyRows();  // false when the loop was aborted
     void endOfStage(int result);
     QString driveLetter() const;

@@ -45,7 +45,7 @@ bool FrmMain::cmdSaveAs(long)
     g_FileDialog.lpstrDefExt = ext;
     // The copy is written as the program's own files are: a file the user may not write is
     // refused in the dialog.
-    const FileDialogResult chosen = ShowSave(this, QString(), true, SaveWriter::WholeFile);
+    const FileDialogResult chosen = ShowSave(this, QString(), true, WholeFileRefusal);
     if (chosen.cancelled || chosen.fileNames.size() < 2)
         return true;
     const QString destination = chosen.fileNames.at(1);

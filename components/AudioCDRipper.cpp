@@ -39,15 +39,12 @@ public:
         }
         m_current = drives.at(int(index));
         m_hasCurrent = true;
-        m_disc = cd::Disc::open(m_current, nullptr);
-        m_problem.clear();
-        if (cd::ImageSlotOf(m_current, &m_problem) != cd::ImageSlot::Blocked)
-            m_problem.clear();
-        // What stands in a device's place and holds no disc to read (a file of someone's bytes
-        // included) is said as every tool says it.
+        // What the drive holds and cannot be read as a disc (what stands in its place, a cue
+        // sheet its reader refuses) is said as every tool says it.
         QString why;
-        if (cd::FileDriveOf(m_current, &why) != cd::FileDrive::Blank)
-            m_problem = why;
+        cd::Disc::Failure failure = cd::Disc::Failure::NoDisc;
+        m_disc = cd::Disc::open(m_current, &why, &failure);
+        m_problem = !m_disc && failure == cd::Disc::Failure::Unreadable ? why : QString();
         return true;
     }
     QString DriveProblem() const override { return m_hasCurrent ? m_problem : QString(); }

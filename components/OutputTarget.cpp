@@ -219,6 +219,13 @@ bool IsRecordingPartFileName(const QString& name, QString* targetFileName)
     return true;
 }
 
+QString OutputRefusal(const QString& output)
+{
+    OutputTarget target;
+    QString error;
+    return target.resolve(output, &error) ? QString() : error;
+}
+
 QString WriteError(const QString& output, const QString& detail)
 {
     if (detail.contains(fileText(output)))
@@ -255,6 +262,7 @@ bool OutputTarget::resolve(const QString& output, QString* error)
         return refuse(QStringLiteral("has a name that holds a NUL character: the program cannot write under that name."));
     m_exists = false;
     m_stood = false;
+    m_linked = false;
     if (m_stoodFd >= 0)
         ::close(m_stoodFd);
     m_stoodFd = -1;
@@ -280,6 +288,7 @@ bool OutputTarget::resolve(const QString& output, QString* error)
         if (IsUnnamablePath(target))
             return refuse(QStringLiteral("leads to a file whose name is not valid UTF-8: the program cannot write under that name."));
         m_file = target;
+        m_linked = true;
         m_exists = true;
         m_old = lead.led;
     } else {
@@ -314,11 +323,8 @@ bool OutputTarget::createPart(bool recording, QString* error)
     // The folder is held open: the part file is made, put in place or removed there, wherever
     // the folder is moved to while the job runs.
     m_dirFd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_dirFd < 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
+    if (m_dirFd < 0)
+        return refuseFolder(folder, errno, error);
     // Any name the folder takes must be writable: where the part-file name that shows the
     // target's would be too long, a short one takes its place.
     bool shortName =
@@ -358,9 +364,7 @@ bool OutputTarget::createPart(bool recording, QString* error)
                 shortName = true;
                 continue;
             }
-            if (error)
-                *error = systemError(errno);
-            return false;
+            return refuseFolder(folder, errno, error);
         }
         if (!lockNewPart(m_dirFd, base, fd)) {
             // Swept by another job before the lock (that job removed it), or held by another
@@ -379,6 +383,17 @@ bool OutputTarget::createPart(bool recording, QString* error)
     }
     if (error)
         *error = systemError(EEXIST);
+    return false;
+}
+
+bool OutputTarget::refuseFolder(const QString& folder, int cause, QString* error) const
+{
+    // Through a link, the folder that refused is the linked file's, not the one the user named.
+    if (error)
+        *error = m_linked ? QStringLiteral("it is a link to the file ") + quoted(m_file) +
+                                QStringLiteral(", and no file can be made in its folder ") + quoted(folder) +
+                                QStringLiteral(": ") + systemError(cause)
+                          : systemError(cause);
     return false;
 }
 

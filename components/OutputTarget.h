@@ -71,7 +71,8 @@ public:
     // The part file is a PCM WAV stream (`header` its 44 bytes, `blockAlign` bytes a frame) whose
     // every byte is worth keeping, as a recording's is: a SIGTERM or SIGINT then writes the sizes
     // of the whole frames on the file into its header and renames it over file() before the
-    // process ends, instead of removing it. Call after createPartFile.
+    // process ends, instead of removing it; one of no whole frame is removed, file() left as it
+    // is. Call after createPartFile.
     void keepWavOnSignal(const QByteArray& header, int blockAlign);
     // Bracket every write into a part file kept on a signal, so that the signal never finishes
     // it in the middle of one. beginWrite is false once the process is ending: write nothing.
@@ -91,6 +92,8 @@ public:
 
 private:
     bool createPart(bool recording, QString* error);
+    // False, with the system's reason why no part file can be made in `folder`.
+    bool refuseFolder(const QString& folder, int cause, QString* error) const;
     void release();
     QByteArray fileName() const;  // file()'s name in its folder
 
@@ -99,6 +102,7 @@ private:
     QByteArray m_partName;  // its name in the folder m_dirFd
     bool m_exists = false;  // a regular file (or one a link leads to) is replaced
     bool m_stood = false;   // anything stood at the name when resolve looked
+    bool m_linked = false;  // a symbolic link stood there, and file() is the file it leads to
     struct stat m_old {};
     // What stood at file()'s name (not a link's) when resolve looked, held open (O_PATH) so that
     // no other file takes its number.
@@ -108,6 +112,11 @@ private:
     int m_lockFd = -1;
     int m_slot = -1;
 };
+
+// Why a job would refuse to write at `output` as it stands now (resolve's text, naming `output`);
+// "" where it would write there. For the windows, to say so in place of asking whether to replace
+// what stands there.
+QString OutputRefusal(const QString& output);
 
 // "Cannot write the file '<output>': <detail>", or the detail alone when it already names the file;
 // the file named with its control characters written out.

@@ -67,7 +67,16 @@ void putLe32(unsigned char* p, uint32_t v)
         p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Async-signal-safe: what is on the file stays, with the sizes of its whole frames.
+void removePart(const LiveSlot& slot)
+{
+    if (slot.dirFd >= 0)
+        ::unlinkat(slot.dirFd, slot.path + slot.nameAt, 0);
+    else
+        ::unlink(slot.path);
+}
+
+// Async-signal-safe: what is on the file stays, with the sizes of its whole frames; a file of
+// no whole frame goes instead.
 void finishKeptPart(LiveSlot& slot)
 {
     // A write running on another thread ends first (one system call; bounded in case the
@@ -84,6 +93,11 @@ void finishKeptPart(LiveSlot& slot)
     int64_t data = st.st_size > 44 ? (st.st_size - 44) / block * block : 0;
     if (data > limit)
         data = limit;
+    if (data == 0) {
+        // A take of no sound is no take: whatever stood at the target stays as it was.
+        removePart(slot);
+        return;
+    }
     if (::ftruncate(slot.fd, 44 + data + (data & 1)) != 0 && (data & 1)) {
         data -= block;
         if (::ftruncate(slot.fd, 44 + data + (data & 1)) != 0)
@@ -181,12 +195,8 @@ void endProcess(int sig)
             slot.ready.store(false);
         }
     for (LiveSlot& slot : g_live)
-        if (slot.ready.load(std::memory_order_acquire)) {
-            if (slot.dirFd >= 0)
-                ::unlinkat(slot.dirFd, slot.path + slot.nameAt, 0);
-            else
-                ::unlink(slot.path);
-        }
+        if (slot.ready.load(std::memory_order_acquire))
+            removePart(slot);
     for (TaskSlot& slot : g_task)
         if (slot.ready.load(std::memory_order_acquire) && !slot.folder && !slot.filesOf)
             ::unlink(slot.path);

@@ -33,7 +33,8 @@ void UnregisterPartFile(int slot);
 // bytes, `blockAlign` bytes a frame. A SIGTERM or SIGINT then writes the sizes of the whole frames
 // on the file into its header and renames it to `target` instead of removing it; where it
 // `replaces` a file, it takes that file's mode (its set-id bits only where owner and group stay,
-// platform/ReplacementMode.h) and (where allowed) group first.
+// platform/ReplacementMode.h) and (where allowed) group first. A file of no whole frame is no
+// take: it is removed, and whatever stands at `target` stays.
 struct KeptPartFile {
     int fd = -1;
     QByteArray header;

@@ -232,6 +232,7 @@ public:
         m_io = m_pulse.get();
         m_inputName = input.description;
         m_recordCode = 0;
+        m_recordedNothing = false;
         m_writeFailed = false;
         connect(m_io, &QIODevice::readyRead, this, [this] { pull(); });
         connect(m_pulse.get(), &sound::PulseInput::lost, this, [this](bool serverGone) {
@@ -270,6 +271,7 @@ public:
     }
     bool IsRecording() const override { return recording(); }
     long RecordError() const override { return m_recordCode; }
+    bool RecordedNothing() const override { return m_recordedNothing; }
     bool IsRecordPaused() const override { return recording() && m_paused; }
 
     QString GetErrorText(long& code) override
@@ -491,7 +493,11 @@ private:
         m_paused = false;
         stopPreScreen();
         QString error;
-        const bool kept = m_file.finish(m_cutSilence ? m_loudBytes : -1, &error) && m_target->commit(&error);
+        const bool finished = m_file.finish(m_cutSilence ? m_loudBytes : -1, &error);
+        // A take of no sound is no take, as the recovery after a kill holds: put in place, it
+        // would only replace the file the user had with an empty one.
+        m_recordedNothing = finished && m_file.dataBytes() == 0;
+        const bool kept = m_recordedNothing || (finished && m_target->commit(&error));
         if (!kept) {
             error = components::WriteError(m_target->file(), error);
             m_recordCode = 0;
@@ -532,6 +538,7 @@ private:
     QTimer m_inputWatch;
     QString m_inputName;
     long m_recordCode = 0;
+    bool m_recordedNothing = false;
     bool m_writeFailed = false;
     std::unique_ptr<components::OutputTarget> m_target;
     std::unique_ptr<sound::TakeNote> m_note;

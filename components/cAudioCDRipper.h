@@ -26,10 +26,10 @@ public:
     // drive; a drive without a disc is selected and reports no tracks.
     virtual bool SelectDevice(long index) = 0;
     virtual bool IsAudioCD() const = 0;               // any track of the current disc is audio
-    // Why the current drive holds no disc and can hold none (a folder in an image drive's place,
-    // an image that cannot be written where the drive keeps it, a path that is not UTF-8, a file
-    // of bytes in a device's place): the one sentence every tool says; "" for a drive that holds
-    // or may hold a disc.
+    // Why what the current drive holds cannot be read as a disc (a folder in an image drive's
+    // place, an image that cannot be written where the drive keeps it, a path that is not UTF-8,
+    // a file of bytes in a device's place, a cue sheet whose data file is missing): the one
+    // sentence every tool says; "" for a drive that holds a disc, or none, or a blank one.
     virtual QString DriveProblem() const { return {}; }
     virtual long TrackCount() const = 0;              // every track, audio or data; 0 without disc
     virtual long TrackSeconds(long track) const = 0;  // whole seconds, rounded down; 0 when none

@@ -11,9 +11,9 @@
 // WAV file in the format it is given, reports the input level, and plays a WAV file back on the
 // default output. A recording goes to a hidden file beside the target that is put in place when
 // the recording ends, however it ends (stop, release, a log-out or Ctrl+C, or a failing input or
-// disk: what was captured is kept); DoneRecord follows. Its header is kept up to date while it
-// runs, so a take cut off by a kill or a power loss is a valid file, which sound::RecoverTakes
-// puts in place later. Every member is called on the GUI thread; the events arrive queued on it.
+// disk: what was captured is kept), unless it holds no sound (RecordedNothing); DoneRecord
+// follows. Its header is kept up to date while it runs, so a take cut off by a kill or a power
+// loss is a valid file, which sound::RecoverTakes puts in place later. Every member is called on the GUI thread; the events arrive queued on it.
 // Levels are 0..120 (0 dBFS = 120, -60 dBFS and below = 0), one per 50 ms of recorded sound,
 // falling to 0 while the input delivers nothing; play positions are whole seconds or percent of
 // the file. A recording holds the chosen input's samples only: when that input goes away the
@@ -101,6 +101,10 @@ public:
     // sound server went away, or the disk refused the samples. GetErrorText gives the reason,
     // naming the input or the file. Set when DoneRecord is raised, cleared by RecordStart.
     virtual long RecordError() const { return 0; }
+    // Whether the last recording ended without a whole frame of sound. Such a take is no take, as
+    // after a kill: nothing was put in place, and whatever stood at its name is as it was. Set
+    // when DoneRecord is raised, cleared by RecordStart.
+    virtual bool RecordedNothing() const { return false; }
 
     // The text of a result, naming the device or file it concerns.
     virtual QString GetErrorText(long& code) = 0;

@@ -67,14 +67,6 @@ FileDialogResult cancelledResult()
 
 bool g_customColoursSet = false;
 
-// Names the file the save would write: the one a link at `path` leads to, else `path`.
-QString writeRefusal(const QString& path, int error)
-{
-    const QString linked = platform::LinkedFile(path);
-    return QStringLiteral("The file '") + (linked.isEmpty() ? path : linked) + QStringLiteral("' cannot be written: ") +
-           QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char('.');
-}
-
 QString saveOverQuestion(const QString& path)
 {
     return QFileInfo(path).fileName() + QStringLiteral(" already exists") + LinkedFileClause(path) +
@@ -117,7 +109,7 @@ int AskBeforeReplacing(const QString& path, const std::function<QString(const QS
     }
 }
 
-bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked, SaveWriter writer)
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked)
 {
     // A link is replaced whatever it leads to; a folder is no name a save takes.
     const platform::NameLead lead = platform::LeadOf(path);
@@ -126,15 +118,19 @@ bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, Nam
             *asked = OccupantAt(path);
         return true;
     }
-    // A Yes would only meet the writer's refusal: told at once, with the reason, and the dialog
-    // stays up for another name.
-    if (writer == SaveWriter::WholeFile)
-        if (const int refused = platform::OwnSaveRefusal(path)) {
-            platform::MsgBox(writeRefusal(path, refused), platform::vbExclamation | platform::vbOKOnly, title, parent);
-            return false;
-        }
     return AskBeforeReplacing(path, saveOverQuestion, platform::vbYesNo | platform::vbExclamation, title, parent, asked) ==
            platform::vbYes;
+}
+
+QString WholeFileRefusal(const QString& path)
+{
+    const int refused = platform::OwnSaveRefusal(path);
+    if (!refused)
+        return {};
+    // Names the file the save would write: the one a link at `path` leads to, else `path`.
+    const QString linked = platform::LinkedFile(path);
+    return QStringLiteral("The file '") + (linked.isEmpty() ? path : linked) + QStringLiteral("' cannot be written: ") +
+           QString::fromLocal8Bit(std::strerror(refused)) + QLatin1Char('.');
 }
 
 QString QtFilterFromPairs(const QString& pairs)
@@ -224,7 +220,8 @@ FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner)
     }
 }
 
-FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner, SaveWriter writer)
+FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner,
+                          const std::function<QString(const QString&)>& refusal)
 {
     try {
         g_FileDialog.lStructSize = 76;
@@ -247,8 +244,15 @@ FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, b
         request.confirmOverwrite = true;
         request.centreOverOwner = bCenterOverOwner;
         NameOccupant replaced;
-        request.mayTake = [&request, &replaced, hwndOwner, writer](const QString& chosen, QWidget* dialog) {
-            return MaySaveOver(fullSavePath(chosen, request), request.title, dialog ? dialog : hwndOwner, &replaced, writer);
+        request.mayTake = [&request, &replaced, &refusal, hwndOwner](const QString& chosen, QWidget* dialog) {
+            const QString path = fullSavePath(chosen, request);
+            QWidget* owner = dialog ? dialog : hwndOwner;
+            // A name the writer would refuse is said so at once: a Yes to replacing it could not be kept.
+            if (const QString why = refusal ? refusal(path) : QString(); !why.isEmpty()) {
+                platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, request.title, owner);
+                return false;
+            }
+            return MaySaveOver(path, request.title, owner, &replaced);
         };
 
         const std::optional<QString> chosen = platform::fileDialogs().saveFile(request, hwndOwner);

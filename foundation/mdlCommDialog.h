@@ -74,17 +74,12 @@ QString BrowseForFolder(const QString& sTitle, const QString& sInitDir, QWidget*
 // ("/" for the root), nothing remembered. Callers join folder and name with a "/" unless folder
 // already ends with one.
 FileDialogResult ShowOpen(QWidget* hwndOwner, bool bCenterOverOwner = true);
-// Which writer a save through the dialog goes through, for what it does with a file at the
-// chosen name. Output: an audio output, put in place by a rename over whatever file stands there.
-// WholeFile: the program's writer of whole files (platform/OwnSaveFile.h), which refuses a file
-// the user may not write; the dialog then refuses that name at once with the system's reason,
-// before any question, and stays up for another.
-enum class SaveWriter { Output, WholeFile };
-
 // folder = the chosen file's folder, ending with "/". Always asks before overwriting, through
-// MaySaveOver, before the dialog closes on the name.
+// MaySaveOver, before the dialog closes on the name. `refusal` is the writer's own word on a
+// name: where it gives a text for the chosen name, that text is shown in place of the question
+// and the dialog stays up for another name.
 FileDialogResult ShowSave(QWidget* hwndOwner, const QString& sDefaultFileName, bool bCenterOverOwner = true,
-                          SaveWriter writer = SaveWriter::Output);
+                          const std::function<QString(const QString&)>& refusal = {});
 
 // The one question before an output replaces what stands at `path`: `question(path)`, asked with
 // `style` and `title` under `parent`; the user's answer. A Yes counts only for what the question
@@ -99,11 +94,12 @@ int AskBeforeReplacing(const QString& path, const std::function<QString(const QS
 QString LinkedFileClause(const QString& path, const QString& quote = {});
 // The save dialogs' question, through AskBeforeReplacing: true where nothing a save replaces
 // stands at `path` or the user said Yes. A link to a file is asked about naming that file, which
-// the save replaces. `asked` gets what stood at the name then. For a WholeFile save, a file the
-// user may not write (platform::OwnSaveRefusal) is refused with the reason instead: false, and
-// nothing asked.
-bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked = nullptr,
-                 SaveWriter writer = SaveWriter::Output);
+// the save replaces. `asked` gets what stood at the name then.
+bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked = nullptr);
+// Why the writer of whole files (platform/OwnSaveFile.h) would refuse to save at `path`, naming
+// the file a link there leads to, with the system's reason (platform::OwnSaveRefusal); "" where it
+// would write there. ShowSave's `refusal` for the saves it writes (an items list, a row's Save As).
+QString WholeFileRefusal(const QString& path);
 ColorDialogResult ShowColor(QWidget* hwndOwner, bool bCenterOverOwner);
 
 // The Qt filter text for the "\0"-separated pairs of OPENFILENAME::lpstrFilter: each entry is

@@ -1,8 +1,6 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "id3/GenreTable.h"
 
-#include "id3/Id3v2Format.h"
-
 #include <array>
 
 namespace {
@@ -181,10 +179,20 @@ std::optional<uint8_t> NumberedListGenre(const QString& text)
     if (const std::optional<uint8_t> bare = BareListGenre(text))
         return bare;
     const std::optional<id3v2::GenreReference> reference = id3v2::ReadGenreReference(text);
-    if (!text.startsWith(QLatin1Char('(')) || !reference || !reference->after.isEmpty() ||
-        Id3GenreName(reference->code).isEmpty())
+    if (!text.startsWith(QLatin1Char('(')) || !reference || Id3GenreName(reference->code).isEmpty())
         return std::nullopt;
     return reference->code;
+}
+
+uint8_t Id3v1GenreCode(const QString& text)
+{
+    const QString genre = text.trimmed();
+    if (const std::optional<uint8_t> numbered = NumberedListGenre(genre))
+        return *numbered;
+    for (size_t code = 0; code < kGenres.size(); ++code)
+        if (*kGenres[code] && genre.compare(QLatin1String(kGenres[code]), Qt::CaseInsensitive) == 0)
+            return static_cast<uint8_t>(code);
+    return 255;
 }
 
 GenreOfText ReadGenreText(const QString& text)
@@ -195,3 +203,45 @@ GenreOfText ReadGenreText(const QString& text)
         return {reference->code, reference->after.isEmpty() ? Id3GenreName(reference->code) : reference->after};
     return {std::nullopt, text};
 }
+
+QString ShownGenre(uint8_t code, const QString& words)
+{
+    const QString listed = Id3GenreName(code);
+    return listed.isEmpty() ? words : listed;
+}
+
+QString ShownGenre(const GenreOfText& genre)
+{
+    return ShownGenre(genre.code.value_or(255), genre.name);
+}
+
+namespace id3v2 {
+
+QString GenreText(uint8_t code, const QString& name)
+{
+    return code == 255 ? name : QLatin1Char('(') + QString::number(code) + QLatin1Char(')') + name;
+}
+
+std::optional<GenreReference> ReadGenreReference(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('('));
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    bool ok = false;
+    int code = -1;
+    if (open >= 0 && close > open)
+        code = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    if (!ok || code < 0 || code > 255)
+        return std::nullopt;
+    return GenreReference{static_cast<uint8_t>(code), text.mid(close + 1)};
+}
+
+std::optional<int> BareGenreNumber(const QString& text)
+{
+    bool bare = false;
+    const int code = text.toInt(&bare);
+    if (!bare || text.isEmpty() || !text.at(0).isDigit())
+        return std::nullopt;
+    return code;
+}
+
+}  // namespace id3v2

@@ -25,7 +25,7 @@ QString cleanField(const QByteArray& bytes)
 
 }  // namespace
 
-std::optional<Record> ReadRecord(const QByteArray& rec, Layout layout)
+std::optional<Record> ReadRecord(const QByteArray& rec)
 {
     if (rec.size() != kRecordSize || !rec.startsWith("TAG"))
         return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<Record> ReadRecord(const QByteArray& rec, Layout layout)
     r.artist = cleanField(rec.mid(33, 30));
     r.album = cleanField(rec.mid(63, 30));
     r.year = cleanField(rec.mid(93, 4));
-    const bool v11 = layout == Layout::Always11 || (rec.at(125) == 0 && rec.at(126) != 0);
+    const bool v11 = rec.at(125) == 0 && rec.at(126) != 0;
     r.comment = cleanField(rec.mid(97, v11 ? 28 : 30));
     r.track = v11 ? static_cast<uint8_t>(rec.at(126)) : 0;
     r.genre = static_cast<uint8_t>(rec.at(127));
@@ -43,6 +43,22 @@ std::optional<Record> ReadRecord(const QByteArray& rec, Layout layout)
     if (empty && r.genre == 0)
         r.genre = 255;
     return r;
+}
+
+QByteArray RecordBytes(const Record& r, char padding)
+{
+    auto field = [padding](const QString& text, int width) -> QByteArray {
+        QByteArray bytes;
+        for (QChar c : text.left(width))
+            bytes += c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
+        return bytes + QByteArray(width - bytes.size(), padding);
+    };
+    QByteArray out = "TAG" + field(r.title, 30) + field(r.artist, 30) + field(r.album, 30) + field(r.year, 4);
+    if (r.track != 0)
+        out += field(r.comment, 28) + '\0' + static_cast<char>(r.track);
+    else
+        out += field(r.comment, 30);
+    return out + static_cast<char>(r.genre);
 }
 
 }  // namespace id3v1

@@ -1,7 +1,8 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "id3/Id3v2Frames.h"
 
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
+#include "id3/Id3v2Text.h"
 
 #include <algorithm>
 
@@ -81,6 +82,11 @@ QString OurLanguage()
 bool IsPlainComment(const QString& value)
 {
     return value.size() > 3 && value.at(3) == kNul;
+}
+
+QString PlainCommentText(const QString& value)
+{
+    return value.mid(4).section(kNul, 0, 0);
 }
 
 QString DecodeValue(const QString& id, const QByteArray& p)

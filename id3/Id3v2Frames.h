@@ -50,5 +50,9 @@ QString DecodeValue(const QString& id, const QByteArray& content);
 // Whether a "COMM" value as DecodeValue gives it is a plain comment: one without a description.
 // Comments with one (a player's normalisation data, a disc id, ...) are other programs' data.
 bool IsPlainComment(const QString& value);
+// The text of a plain comment's value, as the tag editor and the items grid show it: what
+// follows its language and empty description, up to a terminator inside it (a comment holds one
+// text; what a writer left behind its terminator is none).
+QString PlainCommentText(const QString& value);
 
 }  // namespace id3v2

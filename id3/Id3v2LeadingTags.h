@@ -6,7 +6,7 @@
 // behind them. Bounded: a file of millions of empty tags costs a few reads. No state;
 // thread-safe as far as `read` is.
 
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
 
 #include <QByteArray>
 

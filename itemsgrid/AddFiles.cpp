@@ -28,7 +28,7 @@ bool FrmMain::cmdAddFiles(long)
         return false;
     const QPointer<FrmMain> self(this);
     AddFiles();
-    if (self)
+    if (self && isVisible())
         activateWindow();
     return static_cast<bool>(self);
 }
@@ -38,8 +38,17 @@ void FrmMain::AddFiles()
     SetTopMost(this, false);
     g_FileDialog.lpstrFilter = GetSupportedFilesFilter();
     g_FileDialog.lpstrTitle = QStringLiteral("Add audio files");
+    m_choosingFiles = true;
     const FileDialogResult chosen = ShowOpen(this);
-    if (chosen.cancelled || chosen.fileCount <= 0)
+    m_choosingFiles = false;
+    const int count = chosen.cancelled ? 0 : chosen.fileCount;
+    if (m_closeAfterChoosing) {
+        m_closeAfterChoosing = false;
+        // Staying, the user has the files added as asked.
+        if (CloseTelling(count > 0 ? AddNotBegunMessage(count) : QString()))
+            return;
+    }
+    if (count <= 0)
         return;
 
     FrmStat* stat = g_frmStat.get();

@@ -123,6 +123,13 @@ QString AddCutShortMessage(long added, qsizetype chosen)
     return QStringLiteral("The close stopped the adding of files: %1 of %2 files were added.").arg(added).arg(chosen);
 }
 
+QString AddNotBegunMessage(qsizetype chosen)
+{
+    if (chosen == 1)
+        return QStringLiteral("The close came before the adding of files: the file chosen was not added yet.");
+    return QStringLiteral("The close came before the adding of files: none of the %1 files chosen were added yet.").arg(chosen);
+}
+
 FrmStat::FrmStat()
 {
     setObjectName(QStringLiteral("g_frmStat"));
@@ -357,17 +364,8 @@ void closeMainIfAsked(bool cutShort, long added, qsizetype count)
     main->SaveGridToFile();
     if (closing)
         QTimer::singleShot(0, closing, [closing, cutShort, added, count] {
-            if (!closing)
-                return;
-            const QString leftOut = cutShort ? AddCutShortMessage(added, count) : QString();
-            closing->m_addCutShort = leftOut;
-            if (closing->close() || !closing)
-                return;
-            closing->m_addCutShort.clear();
-            if (!cutShort)
-                return;
-            // The user stays: the close has cut the add short, which nothing else shows.
-            platform::MsgBox(leftOut, platform::vbInformation | platform::vbOKOnly, QString(), closing);
+            if (closing)
+                closing->CloseTelling(cutShort ? AddCutShortMessage(added, count) : QString());
         });
 }
 

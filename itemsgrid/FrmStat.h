@@ -49,9 +49,12 @@ bool AddRefusalIsNamed(AddRefusal reason);
 // in the line), a short reason in parentheses otherwise. Empty when nothing named was refused.
 QString AddRefusalsMessage(const QList<AddFileRefusal>& refusals);
 
-// What the main window says when a close stopped a pass and the user chose to stay: how many
-// rows the pass added of the files it was given.
+// What the main window's exit question says first when a close stopped a pass (and the message
+// it shows when the user stayed and no question said it): how many rows the pass added of the
+// files it was given.
 QString AddCutShortMessage(long added, qsizetype chosen);
+// What it says when the close came as the files were chosen, before the pass began.
+QString AddNotBegunMessage(qsizetype chosen);
 
 // The progress window of adding files ("Add Files"). A caller loads it, hands it the paths with
 // AddFilesToList, and unloads it (the pass has unloaded it already). Its hidden converter opens

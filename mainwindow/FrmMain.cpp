@@ -680,13 +680,14 @@ void FrmMain::Form_Resize()
 int FrmMain::infoGridNeeds() const
 {
     // The columns as set up (the values' fitted to a creation time), the frame, and the scroll
-    // bar a short pane shows.
+    // bar a short pane shows, whether or not it shows yet: the rows that bring it may come after
+    // the window was laid out (a list still loading, files added to an empty one), and it would
+    // then take its width from the values.
     int width = 2 * cGridInfo->frameWidth();
     for (long c = 1; c <= cGridInfo->Columns(); ++c)
         width += cGridInfo->model().column(c)->width;
-    if (cGridInfo->verticalScrollBar()->isVisible())
-        width += cGridInfo->verticalScrollBar()->width();
-    return width;
+    const QScrollBar* bar = cGridInfo->verticalScrollBar();
+    return width + (bar->isVisible() ? bar->width() : bar->sizeHint().width());
 }
 
 void FrmMain::applyLayout()
@@ -827,6 +828,13 @@ void FrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_choosingFiles) {
+        // The close came with the Open of the Add Files dialog, in the same turn of events: the
+        // exit question then tells how many files were chosen, none of them added yet.
+        m_closeAfterChoosing = true;
+        event->ignore();
+        return;
+    }
     int Cancel = 0;
     Form_Unload(Cancel);
     if (Cancel != 0) {
@@ -837,6 +845,20 @@ void FrmMain::closeEvent(QCloseEvent* event)
     // The program ends once the window object is gone, after its terminate step has run.
     connect(this, &QObject::destroyed, qApp, &QCoreApplication::quit);
     frmMain.unload();
+}
+
+bool FrmMain::CloseTelling(const QString& leftOut)
+{
+    const QPointer<FrmMain> self(this);
+    m_addCutShort = leftOut;
+    if (close() || !self)
+        return true;
+    const QString untold = m_addCutShort;
+    m_addCutShort.clear();
+    // The user stays: nothing else shows what the close left out.
+    if (!untold.isEmpty())
+        platform::MsgBox(untold, platform::vbInformation | platform::vbOKOnly, QString(), this);
+    return false;
 }
 
 QSize FrmMain::frameSize() const
@@ -871,7 +893,9 @@ void FrmMain::Form_Unload(int& Cancel)
     // A list the window holds but its file does not is asked about whatever the exit option
     // says; that question also asks whether to exit.
     if (m_lists && m_lists->IsUnsaved()) {
+        // The user stays only after answering the question, which has told what the close left out.
         if (!m_lists->AskSaveBeforeExit(m_addCutShort)) {
+            m_addCutShort.clear();
             Cancel = 1;
             g_bMainUnloading = false;
             return;
@@ -883,6 +907,7 @@ void FrmMain::Form_Unload(int& Cancel)
                                  g_sAppVersion + QStringLiteral("' ?");
         const int answer = platform::MsgBox(m_addCutShort.isEmpty() ? question : m_addCutShort + QStringLiteral("\r\n\r\n") + question,
                                             platform::vbInformation | platform::vbYesNo, QString(), this);
+        m_addCutShort.clear();
         if (answer == platform::vbNo) {
             Cancel = 1;
             g_bMainUnloading = false;

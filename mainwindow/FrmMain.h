@@ -369,13 +369,22 @@ private:
     QSize m_pendingInnerSize;  // the size set while the frame was unknown
     QSize m_normalFrame;       // pixels, the frame of the normal state; empty while unknown
     int m_hostRecorderWidth = 0;  // twips
+    // The Add Files dialog is up, or has just closed on its files: a close is noted and carried
+    // out once the files chosen are known, before any of them is added.
+    bool m_choosingFiles = false;
+    bool m_closeAfterChoosing = false;
 public:
     // The window was asked to close while files were being added: the pass stops first, and
     // the window closes once it has.
     bool m_closeAfterAdding = false;
-    // While that close is carried out after the pass it cut short: how many of the files chosen
-    // were added, which the exit question tells, as the rows alone do not show what is missing.
+    // While a close that left chosen files out of an add is carried out: how many of them were
+    // added, which the exit question tells, as the rows alone do not show what is missing.
+    // Emptied once a question has said it.
     QString m_addCutShort;
+    // Closes the window as the user asked after a close came during an add, the exit question
+    // (asked whatever the exit option says) telling `leftOut` first. True when the window closed.
+    // A window that stays says `leftOut` in a message of its own only where no question said it.
+    bool CloseTelling(const QString& leftOut);
 };
 
 inline FormRef<FrmMain> frmMain;

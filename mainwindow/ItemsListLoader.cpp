@@ -70,16 +70,20 @@ QString unreadableReason(const QString& path)
 
 // Why a source that is not a regular file is not shown, when something is there all the same:
 // the system's reason where the path cannot even be looked at (a folder on the way the user may
-// not enter, a loop of links), or what the path is instead (a folder, a FIFO). Empty when
+// not enter, a loop of links), or what the path is instead (a folder, a FIFO). Nothing when
 // nothing is there: "missing" would send the user looking for a file that is there.
-QString notAFileReason(const QString& path)
+std::optional<ItemsListLoader::Unreadable> notAFile(const QString& path)
 {
     struct stat st {};
     if (path.isEmpty())
-        return {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    return engine::fileKindWords(engine::fileKindOf(st.st_mode));
+        return std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return ItemsListLoader::Unreadable{QString::fromLocal8Bit(std::strerror(errno)), 0, std::nullopt};
+    }
+    const engine::FileKind kind = engine::fileKindOf(st.st_mode);
+    return ItemsListLoader::Unreadable{engine::fileKindWords(kind), 0, kind};
 }
 
 bool isEmptyRecord(const ItemsListRecord& r)
@@ -258,13 +262,13 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     auto holdAside = [&] { m_held.append(HeldItem{m_loaded, rec, {}, false}); };
     if (path.isEmpty() || !FileExists(path)) {
         holdAside();
-        if (const QString why = notAFileReason(path); !why.isEmpty())
-            countUnreadable(why);
+        if (const std::optional<Unreadable> why = notAFile(path))
+            countUnreadable(*why);
         return;
     }
     if (m_probe.OpenSource(path) != 0) {
         holdAside();
-        countUnreadable(unreadableReason(path));
+        countUnreadable(Unreadable{unreadableReason(path), 0, std::nullopt});
         return;
     }
 
@@ -325,14 +329,14 @@ void ItemsListLoader::loadRecord(const ItemsListRecord& rec)
     m_probe.CloseSource();
 }
 
-void ItemsListLoader::countUnreadable(const QString& reason)
+void ItemsListLoader::countUnreadable(const Unreadable& why)
 {
     for (Unreadable& u : m_unreadable)
-        if (u.reason == reason) {
+        if (u.reason == why.reason) {
             ++u.count;
             return;
         }
-    m_unreadable.append(Unreadable{reason, 1});
+    m_unreadable.append(Unreadable{why.reason, 1, why.kind});
 }
 
 void ItemsListLoader::finish(bool completed)

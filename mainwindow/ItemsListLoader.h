@@ -1,12 +1,15 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #pragma once
 
+#include "components/engine/SourceFile.h"
 #include "mainwindow/ItemsListFile.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 class cAudioConverter;
 class cGrid;
@@ -100,10 +103,13 @@ public:
     // The records held aside because their source could not be loaded (damaged parts aside).
     long HiddenRecords() const;
     // Of those, the ones whose file is there but could not be opened or read as sound, counted by
-    // why (the system's words, or that it is not readable as sound), in the order first met.
+    // why (the system's words, that it is not readable as sound, or what is there instead of a
+    // file: "a folder", "a FIFO"), in the order first met.
     struct Unreadable {
         QString reason;
         long count = 0;
+        // What the path is instead of a file, where that is the reason.
+        std::optional<engine::FileKind> kind;
     };
     const QList<Unreadable>& UnreadableRecords() const { return m_unreadable; }
     // The grid's row was removed (by the user): what is held after it moves up with the rows
@@ -132,7 +138,7 @@ private:
     void runSlice();
     void loadRecord(const ItemsListRecord& record);
     void finish(bool completed);
-    void countUnreadable(const QString& reason);
+    void countUnreadable(const Unreadable& why);
 
     cGrid& m_grid;
     ItemProbe& m_probe;

@@ -3,6 +3,7 @@
 
 #include "components/cGrid.h"
 #include "components/cImageList.h"
+#include "components/engine/SourceFile.h"
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFileSystem.h"
@@ -135,13 +136,17 @@ QString hiddenPanelText(long hidden, const QList<ItemsListLoader::Unreadable>& u
         missing -= u.count;
     if (unreadable.isEmpty())
         return count + (hidden == 1 ? QStringLiteral("file missing.") : QStringLiteral("files missing."));
-    if (missing == 0 && unreadable.size() == 1)
-        return count + unreadable.first().reason + QLatin1Char('.');
+    if (missing == 0 && unreadable.size() == 1) {
+        const ItemsListLoader::Unreadable& u = unreadable.first();
+        // "a FIFO" for one; what several are is named as several ("FIFOs").
+        return count + (u.kind && u.count != 1 ? engine::fileKindNoun(*u.kind, u.count) : u.reason) + QLatin1Char('.');
+    }
     QStringList parts;
     if (missing > 0)
         parts << QString::number(missing) + QStringLiteral(" missing");
+    // A count of things names them ("2 FIFOs"); a count of reasons gives the reason.
     for (const ItemsListLoader::Unreadable& u : unreadable)
-        parts << QString::number(u.count) + QLatin1Char(' ') + u.reason;
+        parts << QString::number(u.count) + QLatin1Char(' ') + (u.kind ? engine::fileKindNoun(*u.kind, u.count) : u.reason);
     return count + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
@@ -516,7 +521,7 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
                                QStringLiteral("*") + kItemsListExtension;
     g_FileDialog.lpstrTitle = QStringLiteral("Save the items as an items list");
     g_FileDialog.lpstrDefExt = kItemsListExtension.mid(1);
-    const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true, SaveWriter::WholeFile);
+    const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true, WholeFileRefusal);
     if (chosen.cancelled || chosen.fileNames.size() < 2) {
         *error = QStringLiteral("no file was chosen");
         *cancelled = true;

@@ -19,26 +19,41 @@ QString startFolder(const QString& folder)
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
-// What an open dialog gives is its list's selection as the user made it. The toolkit writes the
-// chosen names into its name box as "a" "b" and reads the box back into the selection whenever
-// its text changes, cutting it at every quote: a name that holds quotes then selects other files
-// too (or the folder itself). Read back only what the user types, the selection stays the user's.
+// What an open dialog gives is what its name box holds when Open is clicked, however it got there:
+// typed, taken from the completion list, or written by the dialog for the files clicked in its
+// list. The toolkit writes the clicked names into the box as "a" "b" and reads the box back into
+// the selection whenever its text changes, cutting it at every quote: a name that holds quotes
+// then selects other files too (or the folder itself). So the box is read back into the selection
+// only where its text is not the one the selection wrote, and at Open the box is read whole.
 class OpenFilesDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
     // The files chosen once the dialog is accepted.
-    QStringList chosen() const { return m_typedFile.isEmpty() ? selectedFiles() : QStringList{m_typedFile}; }
+    QStringList chosen() const { return m_wholeName.isEmpty() ? selectedFiles() : QStringList{m_wholeName}; }
 
-    // A name typed whole is that one file, also where the file-type filter keeps it out of the
-    // list: the toolkit would read it as the names it holds between quotes and open those.
+    // The box's text, whatever put it there, decides: the text the dialog wrote for the files
+    // clicked is those files; a name of one file of the folder is that file, quotes and blanks
+    // included, also where the file-type filter keeps it out of the list (the toolkit would open
+    // the names it holds between quotes); other text is read as the toolkit reads it ("a" "b" for
+    // several, a folder's name to go into it).
     void accept() override
     {
-        m_typedFile = typedFile();
-        if (!m_typedFile.isEmpty()) {
+        m_wholeName.clear();
+        const QLineEdit* box = nameBox();
+        const QString text = box ? box->text() : QString();
+        if (!m_rewired || text.isEmpty() || (text == selectionText() && !m_selectedFromBox)) {
+            QFileDialog::accept();
+            return;
+        }
+        if (const QFileInfo whole(directory(), text); whole.isFile()) {
+            m_wholeName = whole.absoluteFilePath();
             QDialog::accept();
             return;
         }
+        // The toolkit reads the box only where nothing is selected in the list.
+        if (QAbstractItemView* view = listView())
+            view->selectionModel()->clearSelection();
         QFileDialog::accept();
     }
 
@@ -46,45 +61,67 @@ protected:
     // Where the system's own dialog is used there is no name box, and its selection is the user's.
     void showEvent(QShowEvent* event) override
     {
-        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (box && !m_rewired) {
+        QLineEdit* box = nameBox();
+        QAbstractItemView* view = listView();
+        if (box && view && !m_rewired) {
             m_rewired = disconnect(box, SIGNAL(textChanged(QString)), this, SLOT(_q_autoCompleteFileName(QString)));
-            if (m_rewired)
-                connect(box, &QLineEdit::textEdited, this, &OpenFilesDialog::typed);
+            if (m_rewired) {
+                connect(box, &QLineEdit::textChanged, this, &OpenFilesDialog::nameChanged);
+                connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+                    if (!m_selecting)
+                        m_selectedFromBox = false;
+                });
+            }
         }
         QFileDialog::showEvent(event);
     }
 
 private:
-    // A typed name that is a file of the folder is that file, quotes and blanks included; other
-    // text is read as the toolkit reads it ("a" "b" for several, the start of a name).
-    void typed(const QString& text)
+    QLineEdit* nameBox() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    QAbstractItemView* listView() const { return findChild<QAbstractItemView*>(QStringLiteral("listView")); }
+
+    // What the dialog writes into the box for the files selected in its list: the one name as it
+    // stands, several each between quotes, folders left out.
+    QString selectionText() const
     {
-        m_typed = text;
+        const QAbstractItemView* view = listView();
+        const auto* files = qobject_cast<const QFileSystemModel*>(view ? view->model() : nullptr);
+        if (!files)
+            return {};
+        QStringList names;
+        for (const QModelIndex& row : view->selectionModel()->selectedRows())
+            if (!files->isDir(row))
+                names << row.data().toString();
+        if (names.size() > 1)
+            for (QString& name : names)
+                name = u'"' + name + u'"';
+        return names.join(u' ');
+    }
+
+    // The list shows what the box names as its text changes (typed, completed, pasted): a file of
+    // the folder named whole is selected alone; other text as the toolkit reads it. The text the
+    // dialog wrote for the files clicked is left alone, as it would select others.
+    void nameChanged(const QString& text)
+    {
+        if (text == selectionText())
+            return;
         const QFileInfo info(directory(), text);
-        auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QAbstractItemView* view = listView();
         auto* files = qobject_cast<QFileSystemModel*>(view ? view->model() : nullptr);
         const QModelIndex at = files && !text.isEmpty() && info.isFile() ? files->index(info.absoluteFilePath()) : QModelIndex();
+        m_selecting = true;
         if (at.isValid())
             view->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         else
             QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
-    }
-
-    // The file the name box names, while it still holds what the user typed (the dialog writes
-    // the names of the files clicked into it as well); empty when it names none.
-    QString typedFile() const
-    {
-        const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!m_rewired || !box || m_typed.isEmpty() || box->text() != m_typed)
-            return {};
-        const QFileInfo info(directory(), m_typed);
-        return info.isFile() ? info.absoluteFilePath() : QString();
+        m_selecting = false;
+        m_selectedFromBox = true;
     }
 
     bool m_rewired = false;
-    QString m_typed;      // the name box's text as the user last typed it
-    QString m_typedFile;  // the file a typed name chose at Open
+    bool m_selecting = false;        // the list's selection is being made from the box's text
+    bool m_selectedFromBox = false;  // it was, and the user has not chosen in the list since
+    QString m_wholeName;  // the one file the box named whole at Open
 };
 
 // The program asks its own question about a chosen name, before the dialog closes on it: No

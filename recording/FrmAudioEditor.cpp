@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 
 #include "batchtools/cProgressBar.h"
+#include "components/OutputTarget.h"
 #include "components/cAudioEditor.h"
 #include "foundation/mdlCommDialog.h"
 #include "foundation/mdlFunctions.h"
@@ -312,7 +313,7 @@ QString FrmAudioEditor::SaveSelectionAs()
     g_FileDialog.lpstrTitle = QStringLiteral("Save Selection As");
     g_FileDialog.lpstrFile.clear();
     g_FileDialog.lpstrDefExt = QStringLiteral("wav");
-    const FileDialogResult r = ShowSave(this, QString());
+    const FileDialogResult r = ShowSave(this, QString(), true, components::OutputRefusal);
     if (r.cancelled || r.fileNames.size() < 2)
         return {};
     const QString path = r.fileNames.at(1);

@@ -2,6 +2,7 @@
 #include "recording/FrmMicRecorder.h"
 
 #include "batchtools/cProgressBar.h"
+#include "components/OutputTarget.h"
 #include "components/cSlider.h"
 #include "components/sound/TakeRecovery.h"
 #include "foundation/mdlCommDialog.h"
@@ -396,6 +397,12 @@ void FrmMicRecorder::cmdRecord_Click()
     // A file the user did not choose through "..." is not replaced without asking.
     // Nor a file or link put at the chosen name since it was chosen.
     if (NameInUse(path) && (path != m_confirmedPath || OccupantAt(path) != m_confirmedOccupant)) {
+        // What the recording would refuse to replace is said in place of the question.
+        if (const QString why = components::OutputRefusal(path); !why.isEmpty()) {
+            Log(QStringLiteral(": Error RecordStart .") + why);
+            platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, QString(), this);
+            return;
+        }
         NameOccupant asked;
         const auto question = [](const QString& name) -> QString {
             return QStringLiteral("The file ") + name + QStringLiteral(" is already exists") + LinkedFileClause(name) +
@@ -528,7 +535,7 @@ void FrmMicRecorder::cmdPath_Click()
     g_FileDialog.lpstrFilter = QStringLiteral("Audio Wav File (*.wav)") + QChar(0) + QStringLiteral("*.wav") + QChar(0) + QChar(0);
     g_FileDialog.lpstrTitle = QStringLiteral("Save as WAV file");
     g_FileDialog.lpstrDefExt = QStringLiteral("wav");
-    const FileDialogResult r = ShowSave(this, QString(), true);
+    const FileDialogResult r = ShowSave(this, QString(), true, components::OutputRefusal);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
     // The save dialog has asked about what stands at the name: that is what is confirmed.
@@ -600,18 +607,32 @@ void FrmMicRecorder::cWave1_DoneRecord()
     // The take put at the confirmed name is this window's own: recording there again asks nothing.
     if (!m_recordingPath.isEmpty() && m_recordingPath == m_confirmedPath)
         m_confirmedOccupant = OccupantAt(m_confirmedPath);
-    m_recordingPath.clear();
+    const QString recordedTo = std::exchange(m_recordingPath, QString());
+    const bool nothing = cWave1->RecordedNothing();
     long failure = cWave1->RecordError();
     if (failure != 0 && !m_unloading) {
         // A recording cut short (input gone, disk full) is said where the user sees it.
-        const QString why = cWave1->GetErrorText(failure);
+        QString why = cWave1->GetErrorText(failure);
+        if (nothing)
+            why += QLatin1Char(' ') + NothingRecordedText(recordedTo);
         Log(QStringLiteral(": Error Record .") + why);
         platform::MsgBox(why, platform::vbExclamation | platform::vbOKOnly, QString(), this);
+    } else if (nothing && !m_unloading) {
+        // The log lies below the visible window: a Stop that kept nothing is said in a box.
+        const QString why = NothingRecordedText(recordedTo);
+        Log(QStringLiteral(": NothingRecorded .") + why);
+        platform::MsgBox(why, platform::vbInformation | platform::vbOKOnly, QString(), this);
     }
-    if (m_addAfterRecord) {
-        m_addAfterRecord = false;
+    // An Add that ended the recording hands on the take, never a file that stood there before.
+    if (std::exchange(m_addAfterRecord, false) && !nothing)
         cmdAdd_Click();
-    }
+}
+
+QString FrmMicRecorder::NothingRecordedText(const QString& path)
+{
+    const QString name = QLatin1Char('\'') + path + QLatin1Char('\'');
+    return QStringLiteral("Nothing was recorded into ") + name + QStringLiteral(": no sound came from the input") +
+           (NameInUse(path) ? QStringLiteral(", and the file is left as it was.") : QStringLiteral(", so no file was made."));
 }
 
 void FrmMicRecorder::cWave1_MeterLevel(int level) { prgMeter->Value(level); }

@@ -129,6 +129,8 @@ private:
     // with a log line each, and names them to the user in a message box; `recordingTo` is the
     // file about to be recorded, whose folder is looked at.
     void RecoverTakes(const QString& recordingTo);
+    // What the user is told of a take of no sound into `path`, which was not put in place.
+    static QString NothingRecordedText(const QString& path);
     // Runs `f` once the window is on the screen where the desktop put it, so that a box it
     // opens is centred over it; at once (queued) when it is already.
     void WhenOnScreen(std::function<void()> f);

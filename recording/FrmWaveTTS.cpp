@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "recording/FrmWaveTTS.h"
 
+#include "components/OutputTarget.h"
 #include "components/cSlider.h"
 #include "foundation/AppSettings.h"
 #include "foundation/mdlCommDialog.h"
@@ -343,7 +344,7 @@ void FrmWaveTTS::cmdSaveAs_Click()
                                ext + QChar(0) + QChar(0);
     g_FileDialog.lpstrTitle = QStringLiteral("Save As");
     g_FileDialog.lpstrDefExt = ext;
-    const FileDialogResult r = ShowSave(this, QString(), true);
+    const FileDialogResult r = ShowSave(this, QString(), true, components::OutputRefusal);
     if (r.cancelled || r.fileNames.size() < 2)
         return;
     ConvertRendering(r.fileNames.at(1), &r.replaced);

@@ -67,22 +67,29 @@ bool Disc::isAudio() const
     return false;
 }
 
-std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
+std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error, Failure* failure)
 {
     quietLibcdio();
-    auto fail = [&](const QString& text) -> std::unique_ptr<Disc> {
+    auto failAs = [&](Failure kind, const QString& text) -> std::unique_ptr<Disc> {
         if (error)
             *error = text;
+        if (failure)
+            *failure = kind;
         return nullptr;
     };
+    auto fail = [&](const QString& text) { return failAs(Failure::NoDisc, text); };
+    auto unreadable = [&](const QString& text) { return failAs(Failure::Unreadable, text); };
+    // The blank disc the burners write to: an image drive whose file is missing, a plain-file
+    // drive whose file is empty or not there yet.
+    auto blank = [&] { return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks.")); };
     std::unique_ptr<Disc> disc(new Disc(drive));
     const QByteArray path = QFile::encodeName(drive.path);
 
     {
         QString why;
         switch (ImageSlotOf(drive, &why)) {
-        case ImageSlot::Empty: return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QLatin1Char('.'));
-        case ImageSlot::Blocked: return fail(why);
+        case ImageSlot::Empty: return blank();
+        case ImageSlot::Blocked: return unreadable(why);
         case ImageSlot::Disc: break;
         }
     }
@@ -99,8 +106,8 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         CueSheet sheet;
         QString why;
         if (!ReadCueSheet(drive.path, &sheet, &why))
-            return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be read from the cue sheet '") +
-                        WriteOutControlCharacters(drive.path) + QStringLiteral("': ") + why);
+            return unreadable(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" cannot be read from the cue sheet '") +
+                              WriteOutControlCharacters(drive.path) + QStringLiteral("': ") + why);
         for (const CueTrack& c : sheet.tracks) {
             TrackInfo t;
             t.number = int(disc->m_tracks.size()) + 1;
@@ -117,10 +124,9 @@ std::unique_ptr<Disc> Disc::open(const Drive& drive, QString* error)
         // burners say it, not as a drive that is not ready.
         QString why;
         if (FileDriveOf(drive, &why) != FileDrive::Blank)
-            return fail(why);
-        // An empty file (or none yet) there is the blank disc the burners write to it.
+            return unreadable(why);
         if (BlankPlainFileDrive(drive))
-            return fail(QStringLiteral("The disc in the drive ") + quoted(drive) + QStringLiteral(" is blank: it holds no tracks."));
+            return blank();
         if (!deviceReady(drive.path))
             return fail(QStringLiteral("There is no disc in the drive ") + quoted(drive) + QStringLiteral(", or it is not ready."));
         disc->m_cdio = cdio_open(path.constData(), DRIVER_DEVICE);

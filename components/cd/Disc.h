@@ -37,9 +37,19 @@ public:
     Disc(const Disc&) = delete;
     Disc& operator=(const Disc&) = delete;
 
-    // nullptr with a reason naming the drive when no disc can be read there: no disc, a drive
-    // that is not ready (never waited for), a missing or unreadable image.
-    static std::unique_ptr<Disc> open(const Drive& drive, QString* error);
+    // Why no disc could be opened.
+    enum class Failure {
+        // None is in, a blank one (an image drive whose file is missing, an empty plain-file
+        // drive), or a device's disc the drive does not deliver (not ready, never waited for):
+        // the tools call it a drive that holds no audio CD.
+        NoDisc,
+        // What the drive holds cannot be read as a disc: what stands in its place, a place
+        // where nothing can be written, a cue sheet its reader refuses. The reason names it, and
+        // every tool says that reason in place of its own words for an empty drive.
+        Unreadable,
+    };
+    // nullptr with a reason naming the drive when no disc can be read there.
+    static std::unique_ptr<Disc> open(const Drive& drive, QString* error, Failure* failure = nullptr);
 
     const Drive& drive() const { return m_drive; }
     const QList<TrackInfo>& tracks() const { return m_tracks; }

@@ -118,20 +118,26 @@ QString ImageDataFile(const Drive& drive)
 
 namespace {
 
-// Why no image can be written where the drive keeps it, though nothing stands there; "" when
-// one can. Names in it show their control characters escaped, as the drive's own name does:
-// a raw line break would break the sentence where a window shows it.
+// Why no image (nor a plain-file drive's file) can be written where the drive keeps it, though
+// nothing stands there; "" when one can. Names in it show their control characters escaped, as
+// the drive's own name does: a raw line break would break the sentence where a window shows it.
 QString whyNoImageCanBeWritten(const Drive& drive)
 {
     const QFileInfo info(drive.path);
     const QString folder = info.absolutePath();
     struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        const int error = errno;
+        // A folder above it the user may not enter hides it: that is no folder that is missing.
+        if (error != ENOENT && error != ENOTDIR)
+            return QStringLiteral("its folder '%1' cannot be written to (%2)")
+                .arg(WriteOutControlCharacters(folder), QString::fromLocal8Bit(std::strerror(error)));
         return QStringLiteral("its folder '%1' does not exist").arg(WriteOutControlCharacters(folder));
+    }
     if (!S_ISDIR(st.st_mode))
         return QStringLiteral("'%1' is not a folder").arg(WriteOutControlCharacters(folder));
-    // The image's part files are made in that folder: a burn there could only fail, and only
-    // after all its tracks were read.
+    // The image's part files (or a plain-file drive's file) are made in that folder: a burn there
+    // could only fail, and only after all its tracks were read or its files converted.
     int code = 0;
     if (!FolderTakesFiles(folder, &code))
         return QStringLiteral("its folder '%1' cannot be written to (%2)").arg(WriteOutControlCharacters(folder), QString::fromLocal8Bit(std::strerror(code)));
@@ -151,6 +157,12 @@ QString whyNoImageCanBeWritten(const Drive& drive)
                                   "quote or a line break")
                 .arg(WriteOutControlCharacters(name));
     return {};
+}
+
+// A place where nothing stands and no disc can be written, as every tool says it.
+QString cannotBeWritten(const Drive& drive, const QString& reason)
+{
+    return QStringLiteral("The drive '%1' holds no disc and cannot be written: %2.").arg(drive.name, reason);
 }
 
 // "is a symbolic link to '<target>', which does not exist" (or "which leads round in a loop"):
@@ -181,7 +193,7 @@ ImageSlot ImageSlotOf(const Drive& drive, QString* why)
         if (reason.isEmpty())
             return ImageSlot::Empty;
         if (why)
-            *why = QStringLiteral("The drive '%1' holds no disc and cannot be written: %2.").arg(drive.name, reason);
+            *why = cannotBeWritten(drive, reason);
         return ImageSlot::Blocked;
     }
     QString what;
@@ -210,8 +222,16 @@ FileDrive FileDriveOf(const Drive& drive, QString* why)
     if (drive.kind != Drive::Device || !WrittenAsPlainFile(drive.path))
         return FileDrive::Blank;
     const platform::NameLead lead = platform::LeadOf(drive.path);
-    if (!lead.present)
-        return FileDrive::Blank;
+    if (!lead.present) {
+        // The burn creates the file there, or its part file beside it: a folder that takes no
+        // file is said before anything is converted or ripped for it, as for an image drive.
+        const QString reason = whyNoImageCanBeWritten(drive);
+        if (reason.isEmpty())
+            return FileDrive::Blank;
+        if (why)
+            *why = cannotBeWritten(drive, reason);
+        return FileDrive::Unwritable;
+    }
     const struct stat& st = lead.led;
     if (!lead.leads) {
         if (why)

@@ -66,13 +66,16 @@ enum class FileDrive {
     HoldsBytes,    // a file with bytes, whoever wrote them: a disc that is not empty
     NoFile,        // a pipe, socket, folder ...: neither a device nor a file
     DanglingLink,  // a symbolic link that leads to no file
+    // Nothing there, and no file can be made there: its folder does not exist, or the program
+    // (as the user it runs as) may not write to it. An image drive's place says the same.
+    Unwritable,
 };
 // The one reading of a device drive's path, for every tool (`drives`, `toc`, the ripper and the
 // burners): `why` gets the sentence all of them say of it ("" for Blank). Image drives and
 // drives that are no plain file answer Blank: ImageSlotOf and libburn speak for them.
 FileDrive FileDriveOf(const Drive& drive, QString* why = nullptr);
-// A device drive written as a plain file where nothing stands or the file is empty: a blank disc
-// the burners write, which holds no tracks to read.
+// A device drive written as a plain file where the file is empty, or where nothing stands yet in
+// a folder that takes one: a blank disc the burners write, which holds no tracks to read.
 bool BlankPlainFileDrive(const Drive& drive);
 
 // The data file an audio image drive writes beside its cue sheet: the sheet's name with ".bin".

@@ -78,7 +78,8 @@ DiscFacts deviceFacts(const Drive& drive, BurnKind kind, bool stateKnown)
     switch (FileDriveOf(drive)) {
     case FileDrive::HoldsBytes: f.present = true; return f;
     case FileDrive::NoFile:
-    case FileDrive::DanglingLink: return f;
+    case FileDrive::DanglingLink:
+    case FileDrive::Unwritable: return f;
     case FileDrive::Blank: break;
     }
     Grab g(libburnAddress(drive.path));
@@ -131,6 +132,9 @@ WriterCheck placeCheck(const Drive& drive)
     // A plain file has no tray: no other disc goes in, and the user's bytes are never written
     // over.
     case FileDrive::HoldsBytes: return {errCannotWrite, why, false};
+    // Nothing there, in a folder where no file can be made: no disc put in would help, as for an
+    // image drive there.
+    case FileDrive::Unwritable: return {errCannotWrite, why, false};
     // A pipe, folder or link that leads nowhere at a device path takes no disc at all.
     case FileDrive::NoFile:
     case FileDrive::DanglingLink: return {errNoWriter, why, false};

@@ -3,11 +3,12 @@
 
 // The codec module: the readers, writers and resampler that need FFmpeg, LAME or Vorbis live in
 // a shared module of their own (quillmere-codecs.so), opened the first time a job needs one of
-// them. Start-up, WAV probing, probing untagged MP3s whose info frame gives their length,
-// same-format WAV copies and the codec lists never load it, so they never pay for the ~150
-// libraries behind it (about 100 ms, during which the process's other threads slow down). The module is looked for beside the executable,
-// then in ../bin (test executables) and ../lib/quillmere; nothing in the environment is read.
-// Thread-safe: the first caller loads it, every later one shares the result.
+// them. Start-up, WAV probing, probing untagged MP3s whose frames run from their start and whose
+// info frame gives their length, same-format WAV copies and the codec lists never load it, so
+// they never pay for the ~150 libraries behind it (about 100 ms, during which the process's other
+// threads slow down). The module is looked for beside the executable, then in ../bin (test
+// executables) and ../lib/quillmere; nothing in the environment is read. Thread-safe: the first
+// caller loads it, every later one shares the result.
 
 #include "components/engine/AudioEngine.h"
 #include "components/engine/FormatRecords.h"
@@ -43,9 +44,10 @@ struct CodecModuleApi {
                                                        const AudioTags& tags, QString* error);
     std::unique_ptr<PcmConversion> (*createPcmConversion)(const PcmFormat& in, const PcmFormat& out, QString* error);
     bool (*probeCodecSource)(const QString& path, SourceInfo* info, QString* error);
+    QString (*containerProbedFrom)(const QByteArray& head);
 };
 
-constexpr int kCodecModuleVersion = 3;
+constexpr int kCodecModuleVersion = 4;
 // The one symbol the module exports.
 #define QM_CODEC_MODULE_ENTRY "quillmere_codec_module"
 

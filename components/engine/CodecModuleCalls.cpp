@@ -41,6 +41,14 @@ bool probeCodecSource(const QString& path, SourceInfo* info, QString* error)
     return false;
 }
 
+QString containerProbedFrom(const QByteArray& head)
+{
+    // Without the module no other format can be read either: the bytes are left to libmpg123.
+    QString ignored;
+    const CodecModuleApi* api = codecModule(&ignored);
+    return api ? api->containerProbedFrom(head) : QString();
+}
+
 std::unique_ptr<AudioWriter> createMp3Writer(const Mp3FormatRecord& record, const QString& path,
                                              const AudioTags& tags, QString* error)
 {

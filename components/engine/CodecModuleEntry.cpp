@@ -38,7 +38,7 @@ std::unique_ptr<PcmConversion> createPcmConversion(const PcmFormat& in, const Pc
 
 const CodecModuleApi kApi = {
     kCodecModuleVersion, int(sizeof(CodecModuleApi)), &openCodecReader, &createMp3Writer, &createOggWriter,
-    &createFfmpegWriter, &createPcmConversion, &probeCodecSource,
+    &createFfmpegWriter, &createPcmConversion, &probeCodecSource, &containerProbedFrom,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "components/engine/SourceFile.h"
 #include "components/engine/VorbisReader.h"
 #include "components/engine/WavFile.h"
+#include "components/engine/WavpackStructure.h"
 #include "foundation/ControlCharacters.h"
 
 extern "C" {
@@ -258,6 +259,8 @@ public:
         if (!openDemuxer(error))
             return false;
         describe();
+        if (!m_damage.isEmpty())
+            return fail(error, m_damage);
         m_srcPos = 0;
         m_skip = 0;
         m_out = m_info.format;
@@ -267,6 +270,8 @@ public:
                 *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
             return false;
         }
+        if (m_info.totalFrames <= 0 && !m_info.vouchesForLength())
+            return countByDecoding(error);
         return true;
     }
 
@@ -345,6 +350,26 @@ public:
     }
 
 private:
+    // A file that says nothing of its length, in its header or its structure (a stream written to
+    // a pipe whose blocks do not count their samples either): an estimate of 0 is no length, so
+    // its length is what decoding it yields, counted here once. A decode that fails leaves the
+    // frames before the failure, a figure that vouches for nothing; the job's decode meets the
+    // failure itself.
+    bool countByDecoding(QString* error)
+    {
+        constexpr int64_t kFramesPerRead = 16384;
+        std::vector<uint8_t> buffer(size_t(kFramesPerRead * m_out.bytesPerFrame()));
+        int64_t frames = 0, n = 0;
+        QString failure;
+        while ((n = read(buffer.data(), kFramesPerRead, &failure)) > 0)
+            frames += n;
+        m_info.totalFrames = frames;
+        m_info.durationMs = int64_t((__int128)frames * 1000 / m_info.format.sampleRate);
+        m_exactLength = m_info.lengthExact = n == 0 && frames > 0;
+        m_decodeDetail.clear();
+        return startOver(error);
+    }
+
     // Makes the next decoded frame the one at `frame` of the output format.
     bool positionAt(int64_t frame, QString* error)
     {
@@ -367,19 +392,31 @@ private:
         m_converter.reset();
         // Decoding forward from a known point is what keeps positions exact (timestamps after
         // a demuxer seek are estimates for several formats); going back starts over.
-        if (target < m_srcPos) {
-            close();
-            if (!openDemuxer(error))
-                return false;
-            m_srcPos = 0;
-            QString detail;
-            if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
-                if (error)
-                    *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
-                return false;
-            }
-        }
+        if (target < m_srcPos && !startOver(error))
+            return false;
         m_skip = target - m_srcPos;
+        return true;
+    }
+
+    // Puts the decode back at the file's start, the demuxer and the decoder opened afresh.
+    bool startOver(QString* error)
+    {
+        m_pending.clear();
+        m_pendingPos = 0;
+        m_flushed = false;
+        m_converter.reset();
+        close();
+        if (!openDemuxer(error))
+            return false;
+        m_srcPos = 0;
+        m_outPos = 0;
+        m_skip = 0;
+        QString detail;
+        if (!configureConverter(m_dec->sample_fmt, m_dec->ch_layout.nb_channels, m_dec->sample_rate, &detail)) {
+            if (error)
+                *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
+            return false;
+        }
         return true;
     }
 
@@ -533,6 +570,11 @@ private:
             frames = fromSize;
         } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
             frames = av_rescale_q(st->duration, st->time_base, AVRational{1, rate});
+            // An Ogg stream's positions count from its first coded sample, the encoder's padding
+            // among them (Opus's pre-skip, which the demuxer gives as the stream's initial
+            // padding), and the decoder drops that padding.
+            if (qstrcmp(m_fmt->iformat->name, "ogg") == 0)
+                frames = std::max<int64_t>(0, frames - st->codecpar->initial_padding);
             if (qstrcmp(m_fmt->iformat->name, "wav") == 0)
                 m_exactLength = compressedWavLengthIsCounted();
             // A FLAC stream's STREAMINFO counts its samples (the demuxer's duration is that count):
@@ -559,9 +601,17 @@ private:
                 m_info.estimateSlackFrames = 0;
             }
         }
-        // A FLAC STREAMINFO's count of 0 means "not known": the file's structure says the rest.
-        const bool uncountedFlac = frames == 0 && qstrcmp(m_fmt->iformat->name, "flac") == 0;
-        if (const int64_t counted = uncountedFlac ? flacFramesFromItsStructure(m_path) : -1; counted >= 0) {
+        // A FLAC STREAMINFO's count of 0, and a WavPack block's count of 0 or all ones (as their
+        // writers leave them in a pipe), mean "not known": the file's structure says the rest.
+        const WavpackBlocks wavpack =
+            frames == 0 && qstrcmp(m_fmt->iformat->name, "wv") == 0 ? wavpackBlocksOf(m_path) : WavpackBlocks();
+        if (wavpack.damageBetweenBlocks)
+            m_damage = QStringLiteral("The file '%1' is a damaged WavPack file: bytes that are no block stand between "
+                                      "its blocks, and its decoding would end there.");
+        const int64_t counted = frames != 0                                   ? -1
+                                : qstrcmp(m_fmt->iformat->name, "flac") == 0 ? flacFramesFromItsStructure(m_path)
+                                                                              : wavpack.samples;
+        if (counted >= 0) {
             frames = counted;
             m_exactLength = true;
             m_info.estimateSlackPercent = 0;
@@ -697,6 +747,7 @@ private:
             }
             int rc = avcodec_receive_frame(m_dec, m_frame);
             if (rc == 0) {
+                m_badPackets = 0;
                 const bool ok = takeFrame(&detail);
                 av_frame_unref(m_frame);
                 if (!ok)
@@ -712,6 +763,14 @@ private:
             if (rc != AVERROR(EAGAIN) && m_blockBytes > 0 && !m_eofSent) {
                 if (!loseBlock(&detail))
                     return decodeFailure(error, detail);
+                continue;
+            }
+            // A decoder may take a packet it cannot decode and refuse it only when its frame is
+            // asked for (a PCM packet of less than one frame: the stray byte of an odd-sized AIFF
+            // sound chunk). That packet is gone then, as one refused when it was sent is.
+            if (rc != AVERROR(EAGAIN) && !m_eofSent) {
+                if (!loseBadPacket())
+                    return decodeFailure(error, avErrorText(rc));
                 continue;
             }
             if (rc != AVERROR(EAGAIN))
@@ -747,14 +806,16 @@ private:
             }
             rc = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
-            // A damaged packet costs its samples, not the file, unless damage is all there is.
-            if (rc < 0 && rc != AVERROR(EAGAIN)) {
-                if (++m_badPackets > kMaxBadPackets)
-                    return decodeFailure(error, avErrorText(rc));
-            } else {
-                m_badPackets = 0;
-            }
+            if (rc < 0 && rc != AVERROR(EAGAIN) && !loseBadPacket())
+                return decodeFailure(error, avErrorText(rc));
         }
+    }
+
+    // A damaged packet costs its samples, not the file, unless damage is all there is: false once
+    // more than kMaxBadPackets packets the decoder refused came without a sample between them.
+    bool loseBadPacket()
+    {
+        return ++m_badPackets <= kMaxBadPackets;
     }
 
     // A WAV of a block codec is decoded one block at a time. A damaged block (a header out of
@@ -904,6 +965,7 @@ private:
     int m_badPackets = 0;
     int m_packetBudget = -1;     // packets a probe's decode may still read; -1: no bound
     QString m_decodeDetail;      // the decoder's words for the last failure
+    QString m_damage;            // the refusal of a file whose structure no decode follows to its end
     bool m_exactLength = false;  // totalFrames is exact: nothing past it is delivered
     int m_blockBytes = 0;        // a block codec's block; 0: packets go to the decoder whole
     int64_t m_blockSamples = 0;  // the samples of one of its blocks
@@ -923,6 +985,23 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     if (!reader->open(error))
         return nullptr;
     return reader;
+}
+
+QString containerProbedFrom(const QByteArray& head)
+{
+    // The probe reads past the bytes it is given, up to its padding, which must be zeros.
+    QByteArray padded = head;
+    padded.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData data{};
+    data.filename = "";
+    data.buf = reinterpret_cast<unsigned char*>(padded.data());
+    data.buf_size = int(head.size());
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+    // A score above a name's own weight is the format's structure recognised; below it, a guess.
+    if (!format || score <= AVPROBE_SCORE_EXTENSION || qstrcmp(format->name, "mp3") == 0)
+        return {};
+    return QString::fromLatin1(format->name);
 }
 
 bool probeFfmpegSource(const QString& path, SourceInfo* info, QString* error)

@@ -7,7 +7,8 @@
 #include "components/engine/WavFile.h"
 #include "id3/GenreTable.h"
 #include "id3/Id3v1Record.h"
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
+#include "id3/Id3v2To23.h"
 #include "id3/Id3v2Frames.h"
 #include "id3/Id3v2LeadingTags.h"
 #include "foundation/ControlCharacters.h"
@@ -55,23 +56,24 @@ public:
         if (!content)
             return;
         const QString value = id3v2::DecodeValue(id, *content);
-        // The last of a frame the editor shows, as it does; the first plain comment, as it does.
+        // The last of a frame the editor shows, as it does; the first plain comment, as it does;
+        // each text as it stands, as the editor's boxes show it.
         if (id == QLatin1String("TIT2"))
-            m_tags.title = value.trimmed();
+            m_tags.title = value;
         else if (id == QLatin1String("TPE1"))
-            m_tags.artist = value.trimmed();
+            m_tags.artist = value;
         else if (id == QLatin1String("TALB"))
-            m_tags.album = value.trimmed();
+            m_tags.album = value;
         else if (id == QLatin1String("TYER"))
-            m_tags.year = value.trimmed();
+            m_tags.year = value;
         else if (id == QLatin1String("TDRC") && m_recordingYear.isEmpty())
-            m_recordingYear = id3v2::SplitTimestamp(value.trimmed()).year;
+            m_recordingYear = id3v2::SplitTimestamp(value).year;
         else if (id == QLatin1String("TCON"))
-            m_tags.genre = ReadGenreText(value.trimmed()).name.trimmed();
+            m_tags.genre = ShownGenre(ReadGenreText(value));
         else if (id == QLatin1String("TRCK"))
-            m_tags.track = value.trimmed();
+            m_tags.track = value;
         else if (id == QLatin1String("COMM") && !m_commentRead && id3v2::IsPlainComment(value)) {
-            m_tags.comment = value.mid(4).section(QChar(0), 0, 0).trimmed();
+            m_tags.comment = id3v2::PlainCommentText(value);
             m_commentRead = true;
         }
     }
@@ -93,17 +95,13 @@ private:
     }
 
     // The frame's content, as the tag editor reads it for a box: a frame of 2.3 that is
-    // compressed, encrypted or grouped shows none; a grouped 2.4 frame its data; a compressed 2.4
-    // frame what it inflates to, up to what a box shows. Nothing past that is inflated: a frame
-    // that states or inflates to more is passed over and noted.
+    // compressed or encrypted shows none; a grouped frame its data behind the group byte; a
+    // compressed 2.4 frame what it inflates to, up to what a box shows. Nothing past that is
+    // inflated: a frame that states or inflates to more is passed over and noted.
     std::optional<QByteArray> contentOf(const QString& id, uint16_t flags, const QByteArray& payload)
     {
-        if (m_version == 2)
-            return payload;
-        if (m_version == 3)
-            return (flags & id3v2::kFrame23FormatFlags) ? std::nullopt : std::optional(payload);
-        if (!(flags & id3v2::kFrame24KeptFlags))
-            return id3v2::FrameContent(4, payload, flags, m_unsync);
+        if (m_version < 4 || !(flags & id3v2::kFrame24KeptFlags))
+            return id3v2::FrameContent(m_version, payload, flags, m_unsync);
         int64_t measure = std::min(m_inflateLeft, id3v2::kShownContentLimit);
         const int64_t measured = measure;
         const std::variant<id3v2::KeptFrame, id3v2::NotKept> read = id3v2::KeptFrameAs23(payload, flags, m_unsync, measure);
@@ -122,8 +120,11 @@ private:
             passOver(id, kept.length <= id3v2::kShownContentLimit);
             return std::nullopt;
         }
-        m_inflateLeft -= kept.length;
-        return id3v2::InflatedContent(kept, id3v2::kShownContentLimit);
+        // What is inflated is charged, whatever the frame states: a frame stating 0 costs a byte.
+        int64_t inflated = 0;
+        std::optional<QByteArray> content = id3v2::InflatedContent(kept, id3v2::kShownContentLimit, &inflated);
+        m_inflateLeft -= inflated;
+        return content;
     }
 
     void passOver(const QString& id, bool forTheBudget) { (forTheBudget ? m_skipped.pastBudget : m_skipped.tooLarge) << id; }
@@ -166,7 +167,7 @@ AudioTags readId3v1(const PositionedFile& file)
     if (file.size() <= id3v1::kRecordSize)
         return {};
     const std::optional<id3v1::Record> record =
-        id3v1::ReadRecord(file.readAt(file.size() - id3v1::kRecordSize, id3v1::kRecordSize), id3v1::Layout::ByStructure);
+        id3v1::ReadRecord(file.readAt(file.size() - id3v1::kRecordSize, id3v1::kRecordSize));
     if (!record)
         return {};
     AudioTags tags;

@@ -2,10 +2,10 @@
 #include "components/engine/EncoderWriters.h"
 
 #include "components/engine/FormatRecords.h"
-#include "components/engine/Id3Writer.h"
 #include "components/engine/OutputFile.h"
 #include "components/engine/WavFile.h"
 #include "foundation/ControlCharacters.h"
+#include "id3/Id3Writer.h"
 
 #include <lame/lame.h>
 
@@ -187,8 +187,9 @@ public:
 
         if (!m_file.open())
             return failure(error, m_file.errorString());
-        m_id3v1 = buildId3v1Tag(tags);
-        const QByteArray id3v2 = buildId3v2Tag(tags);
+        const id3::TagTexts texts{tags.title, tags.artist, tags.album, tags.year, tags.comment, tags.genre, tags.track};
+        m_id3v1 = id3::BuildId3v1Tag(texts);
+        const QByteArray id3v2 = id3::BuildId3v2Tag(texts);
         if (m_file.write(id3v2) != id3v2.size())
             return failure(error, m_file.errorString());
         m_audioStart = id3v2.size();

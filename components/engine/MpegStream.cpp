@@ -2,6 +2,7 @@
 #include "components/engine/MpegStream.h"
 
 #include "components/engine/ApeTag.h"
+#include "components/engine/CodecReaders.h"
 #include "components/engine/PositionedFile.h"
 #include "components/engine/WavFile.h"
 #include "id3/Id3v2LeadingTags.h"
@@ -259,7 +260,9 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
 {
     const int64_t start =
         range.wav ? 0 : id3v2::ReadLeadingTags([&](int64_t at, int64_t count) { return m_input.bytesAt(at, count); }).end;
+    m_audioStart = start;
     const int64_t libraryStart = mpg123_framepos(m_h);
+    m_framesFromTheStart = libraryStart <= start;
     if (libraryStart <= start || libraryStart - start > kResyncBytes)
         return true;
     const int64_t span = libraryStart - start;
@@ -283,8 +286,10 @@ bool MpegHandle::takeTheFirstFrame(const MpegRange& range)
     if (leansBack || !frameDecodes(word, b + 4, size_t(first->length - 4)))
         return true;
     m_input.leaveOut(start + first->length, span - first->length);
-    if (openStream())
+    if (openStream()) {
+        m_framesFromTheStart = true;
         return true;
+    }
     // Without those bytes the library finds no stream: read it as the library found it.
     m_input.leaveOut(0, 0);
     return openStream();
@@ -377,6 +382,9 @@ bool describeFromTheInfoFrameAlone(const MpegRange& range, MpegHandle& handle, M
 // What one walk over the frame headers found.
 struct FrameWalk {
     int64_t frames = 0;
+    // What the library decodes of them: each frame's own samples (1,152, 576 or 384 by its layer
+    // and version), summed, since streams of other layers may follow each other in one file.
+    int64_t samples = 0;
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples.
     int64_t foreignSamples = 0;
@@ -394,9 +402,11 @@ QString walkFrames(const QString& path, const MpegRange& range, MpegHandle& hand
     int64_t foreignRun = 0;
     DecodableFrames decodable;
     decodable.take(h);
+    walk->samples = mpg123_spf(h);
     int rc;
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
         decodable.take(h);
+        walk->samples += mpg123_spf(h);
         if (range.wav) {
             mpg123_frameinfo2 frame{};
             mpg123_info2(h, &frame);
@@ -423,7 +433,7 @@ QString walkFrames(const QString& path, const MpegRange& range, MpegHandle& hand
 QString describeWavStream(const QString& path, const MpegRange& range, const MpegHandle& handle, const FrameWalk& walk,
                           MpegFacts* facts)
 {
-    const int64_t held = walk.frames * mpg123_spf(handle.get()) - walk.foreignSamples;
+    const int64_t held = walk.samples - walk.foreignSamples;
     if (range.statedSamples > held)
         return QStringLiteral("The file '%1' is truncated: its fact chunk counts %2 samples and its audio holds %3.")
             .arg(fileText(path))
@@ -450,12 +460,13 @@ struct StreamStart {
     // The decoder's delay of the stream's first frame: a walk leaves the library at the last
     // frame, whose layer a stream joined from two files need not share.
     int decoderDelay = 0;
+    int firstFrameSamples = 0;
 };
 
 StreamStart streamStartOf(const MpegHandle& handle)
 {
     return {mpg123_framelength(handle.get()), mpg123_framepos(handle.get()), handle.state(MPG123_ENC_DELAY),
-            handle.state(MPG123_ENC_PADDING), decoderDelayOf(handle)};
+            handle.state(MPG123_ENC_PADDING), decoderDelayOf(handle), mpg123_spf(handle.get())};
 }
 
 // Whether the library's decode cuts the start of the stream (an encoder's and the decoder's delay,
@@ -475,10 +486,9 @@ bool libraryCutsTheStart(const MpegHandle& handle)
 // library decodes another encoder's info frame (VBRI) as a frame of silence: it goes too.
 void describeUncountedStream(const MpegHandle& handle, const FrameWalk& walk, const StreamStart& start, MpegFacts* facts)
 {
-    const int spf = mpg123_spf(handle.get());
     const bool vbri = isVbriFrame(handle.input(), start.firstAudioFrame);
-    facts->startSkip = start.decoderDelay + (vbri ? spf : 0);
-    facts->samples = std::max<int64_t>(0, walk.frames * spf - facts->startSkip);
+    facts->startSkip = start.decoderDelay + (vbri ? start.firstFrameSamples : 0);
+    facts->samples = std::max<int64_t>(0, walk.samples - facts->startSkip);
 }
 
 // A stream whose info frame counts its frames, which the library cuts: the encoder's delay and
@@ -509,7 +519,7 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
         facts->uncut = true;
         facts->startSkip = int(std::max(0L, start.encoderDelay)) + decoderDelay;
         const int64_t cut = lameTag ? start.encoderDelay + std::max(0L, start.encoderPadding) : decoderDelay;
-        facts->samples = std::max<int64_t>(0, walk.frames * mpg123_spf(h) - cut);
+        facts->samples = std::max<int64_t>(0, walk.samples - cut);
     } else {
         // Now that the walk has counted the frames, the library's length is what its decode
         // gives, its cuts made.
@@ -518,12 +528,21 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
     return {};
 }
 
+// Whether the bytes are another format's although the library found frames in them: where its
+// frames do not run from the audio's start, a sync word and a header in another format's data
+// (a Musepack file's) may be all it found, and libavformat's probe says what the file is.
+bool isAnotherFormat(const MpegRange& range, const MpegHandle& handle)
+{
+    if (range.wav || handle.framesRunFromTheStart())
+        return false;
+    return !containerProbedFrom(handle.input().bytesAt(handle.audioStart(), kResyncBytes)).isEmpty();
+}
+
 // The refusal of the stream, or empty with its facts.
 QString describeStream(const QString& path, const MpegRange& range, MpegHandle& handle, MpegFacts* facts)
 {
     mpg123_handle* h = handle.get();
     const StreamStart start = streamStartOf(handle);
-    const int spf = mpg123_spf(h);
     facts->rate = handle.rate();
     facts->channels = handle.channels();
     if (describeFromTheInfoFrameAlone(range, handle, facts))
@@ -535,7 +554,7 @@ QString describeStream(const QString& path, const MpegRange& range, MpegHandle& 
     mpg123_frameinfo2 frameInfo{};
     mpg123_info2(h, &frameInfo);
     facts->bitrate = walk.frames > 0 ? int(std::min<int64_t>(INT32_MAX, handle.input().size() * 8 * handle.rate() /
-                                                                           std::max<int64_t>(1, walk.frames * spf)))
+                                                                           std::max<int64_t>(1, walk.samples)))
                                      : int(frameInfo.bitrate) * 1000;
     if (range.wav)
         return describeWavStream(path, range, handle, walk, facts);
@@ -560,6 +579,8 @@ MpegOpen walkStream(const QString& path, const MpegRange& range, MpegFacts* fact
     const MpegOpen state = handle.open(path, range, error, true, held);
     if (state != MpegOpen::Opened)
         return state;
+    if (isAnotherFormat(range, handle))
+        return MpegOpen::NotMpeg;
     if (!isReadableChannelCount(handle.channels()) || handle.rate() < kMinSampleRate || handle.rate() > kMaxSampleRate) {
         if (error)
             *error = unsupportedRateText(path, handle.rate());

@@ -41,6 +41,10 @@ public:
     const RangeInput& input() const { return m_input; }
     int rate() const { return m_rate; }
     int channels() const { return m_channels; }
+    // Where the stream's audio starts, behind its ID3v2 tags, and whether the frames the library
+    // found run from there (once it was opened).
+    int64_t audioStart() const { return m_audioStart; }
+    bool framesRunFromTheStart() const { return m_framesFromTheStart; }
 
     // Whether the frames now decoded have the stream's first rate and channels.
     bool hasItsFormat() const
@@ -66,6 +70,8 @@ private:
     long m_kind = 0;  // the flags m_h was set up with
     int m_rate = 0;
     int m_channels = 0;
+    int64_t m_audioStart = 0;
+    bool m_framesFromTheStart = false;
 };
 
 bool frameDecodes(mpg123_handle* h);

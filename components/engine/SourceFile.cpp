@@ -12,11 +12,6 @@
 
 namespace engine {
 
-namespace {
-
-
-}  // namespace
-
 FileKind fileKindOf(unsigned mode)
 {
     if (S_ISREG(mode))
@@ -32,23 +27,44 @@ FileKind fileKindOf(unsigned mode)
     return FileKind::Other;
 }
 
-QString fileKindWords(FileKind kind)
+namespace {
+
+// The names of a kind, for one path and for several.
+struct KindNames {
+    const char* one;
+    const char* several;
+};
+
+KindNames kindNames(FileKind kind)
 {
     switch (kind) {
     case FileKind::Regular:
-        return QStringLiteral("a regular file");
+        return {"regular file", "regular files"};
     case FileKind::Folder:
-        return QStringLiteral("a folder");
+        return {"folder", "folders"};
     case FileKind::Fifo:
-        return QStringLiteral("a FIFO");
+        return {"FIFO", "FIFOs"};
     case FileKind::Device:
-        return QStringLiteral("a device");
+        return {"device", "devices"};
     case FileKind::Socket:
-        return QStringLiteral("a socket");
+        return {"socket", "sockets"};
     case FileKind::Other:
         break;
     }
-    return QStringLiteral("a file of an unknown kind");
+    return {"file of an unknown kind", "files of an unknown kind"};
+}
+
+}  // namespace
+
+QString fileKindWords(FileKind kind)
+{
+    return QStringLiteral("a ") + QLatin1String(kindNames(kind).one);
+}
+
+QString fileKindNoun(FileKind kind, long count)
+{
+    const KindNames names = kindNames(kind);
+    return QLatin1String(count == 1 ? names.one : names.several);
 }
 
 QString notRegularFileText(const QString& path, FileKind kind)

@@ -22,6 +22,8 @@ enum class FileKind { Regular, Folder, Fifo, Device, Socket, Other };
 FileKind fileKindOf(unsigned mode);
 // "a folder", "a FIFO", "a device", "a socket": the words every refusal uses for the kind.
 QString fileKindWords(FileKind kind);
+// The kind as a count names it: "folder" for 1, "folders" for any other count ("2 FIFOs").
+QString fileKindNoun(FileKind kind, long count);
 // "'<path>' is not a regular file (a FIFO)."
 QString notRegularFileText(const QString& path, FileKind kind);
 

@@ -20,6 +20,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,43 @@ bool audioStartLost(const QString& path, const std::vector<int64_t>& hidden)
     return lost;
 }
 
+// The whole pages of a file, from its start, as the library's sync layer finds them (bytes
+// that are no page passed over), read through the file's descriptor.
+class OggPageReader {
+public:
+    explicit OggPageReader(int fd) : m_fd(fd) { ogg_sync_init(&m_sync); }
+    ~OggPageReader() { ogg_sync_clear(&m_sync); }
+    OggPageReader(const OggPageReader&) = delete;
+    OggPageReader& operator=(const OggPageReader&) = delete;
+
+    // The next page; false at the end of the file, or once `limit` bytes were read and the
+    // pages in them taken.
+    bool next(ogg_page* page, int64_t limit = INT64_MAX)
+    {
+        for (;;) {
+            const long got = ogg_sync_pageout(&m_sync, page);
+            if (got > 0)
+                return true;
+            if (got < 0)
+                continue;
+            if (m_offset >= limit)
+                return false;
+            char* buffer = ogg_sync_buffer(&m_sync, kChunk);
+            const ssize_t n = buffer ? ::pread(m_fd, buffer, size_t(kChunk), off_t(m_offset)) : -1;
+            if (n <= 0)
+                return false;
+            ogg_sync_wrote(&m_sync, long(n));
+            m_offset += n;
+        }
+    }
+
+private:
+    static constexpr long kChunk = 65536;
+    int m_fd;
+    int64_t m_offset = 0;
+    ogg_sync_state m_sync;
+};
+
 // What the pages up to the stream's first audio packet say.
 struct HeaderPages {
     // The page that ends the three header packets also carries audio packets or a granule
@@ -120,28 +158,13 @@ struct HeaderPages {
 
 HeaderPages headerPagesOf(int fd)
 {
-    ogg_sync_state sync;
+    OggPageReader pages(fd);
     ogg_stream_state stream;
-    ogg_sync_init(&sync);
     bool streamStarted = false;
     HeaderPages found;
     int packetsSeen = 0;
-    constexpr long kChunk = 65536;
     constexpr int64_t kHeaderLimit = 64 << 20;
-    for (int64_t offset = 0; offset < kHeaderLimit && packetsSeen < 3;) {
-        ogg_page page;
-        const long got = ogg_sync_pageout(&sync, &page);
-        if (got == 0) {
-            char* buffer = ogg_sync_buffer(&sync, kChunk);
-            const ssize_t n = buffer ? ::pread(fd, buffer, size_t(kChunk), off_t(offset)) : -1;
-            if (n <= 0)
-                break;
-            ogg_sync_wrote(&sync, long(n));
-            offset += n;
-            continue;
-        }
-        if (got < 0)
-            continue;
+    for (ogg_page page; packetsSeen < 3 && pages.next(&page, kHeaderLimit);) {
         if (!streamStarted) {
             ogg_stream_init(&stream, ogg_page_serialno(&page));
             streamStarted = true;
@@ -157,8 +180,31 @@ HeaderPages headerPagesOf(int fd)
     }
     if (streamStarted)
         ogg_stream_clear(&stream);
-    ogg_sync_clear(&sync);
     return found;
+}
+
+// Whether a stream starts over inside the file under a serial number it already used: a page
+// that begins a stream (its BOS flag set) where that serial's pages came before, or a position
+// below one an earlier page of that serial gave (two copies of a file put end to end). The
+// library takes the serial's pages for one stream: it counts the length from the last page's
+// position alone and finds positions by them, while its decode goes on through both copies.
+bool positionsStartOver(int fd)
+{
+    OggPageReader pages(fd);
+    std::map<int, ogg_int64_t> lastPosition;  // by serial; -1 before a page that ends a packet
+    for (ogg_page page; pages.next(&page);) {
+        const int serial = ogg_page_serialno(&page);
+        const ogg_int64_t position = ogg_page_granulepos(&page);
+        const auto seen = lastPosition.find(serial);
+        if (seen == lastPosition.end()) {
+            lastPosition.emplace(serial, position);
+            continue;
+        }
+        if (ogg_page_bos(&page) || (position >= 0 && position < seen->second))
+            return true;
+        seen->second = std::max(seen->second, position);
+    }
+    return false;
 }
 
 // The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
@@ -305,6 +351,7 @@ public:
         bool cutShort = false;
         m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size, &cutShort);
         const HeaderPages headerPages = headerPagesOf(opened.fd);
+        const bool startsOver = positionsStartOver(opened.fd);
         auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
         const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
         // The library owns the source once it opened it, not before.
@@ -346,6 +393,10 @@ public:
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
         else if (headerPages.audioOnHeaderPage && total > 0)
             total = decodedLength(total);
+        else if (startsOver && total > 0) {
+            total = decodedLength(total);
+            m_seeksByDecoding = true;
+        }
         // The last page's position. One of 0 says the stream holds no audio where its packets, of
         // every link, decode to nothing (none, or an encoder's closing packet); a stream whose
         // packets give sound is no empty one, whatever its positions say, and has no length to
@@ -389,7 +440,11 @@ public:
         m_flushed = false;
         m_ended = false;
         m_converter.reset();
-        const int rc = target >= m_info.totalFrames ? 0 : target == 0 ? rewind() : ov_pcm_seek(&m_vf, target);
+        // Where the pages' positions are not the decode's, a target is reached by decoding up to it.
+        m_skip = m_seeksByDecoding && target < m_info.totalFrames ? target : 0;
+        const int rc = target >= m_info.totalFrames      ? 0
+                       : target == 0 || m_seeksByDecoding ? rewind()
+                                                          : ov_pcm_seek(&m_vf, target);
         if (target >= m_info.totalFrames)
             m_ended = true;  // nothing after the end; the converter has nothing to give either
         if (rc != 0) {
@@ -489,11 +544,15 @@ private:
             }
             if (n < 0)
                 return failure(error, QStringLiteral("Cannot decode the file '%1': it is damaged."));
+            const long skipped = long(std::min<int64_t>(n, m_skip));
+            m_skip -= skipped;
+            if (skipped == n)
+                continue;
             const int* order = m_channels <= 8 ? kVorbisToWav[m_channels - 1] : nullptr;
             const uint8_t* planes[255];
             for (int c = 0; c < m_channels; ++c)
-                planes[c] = reinterpret_cast<const uint8_t*>(pcm[order ? order[c] : c]);
-            if (!m_converter.convert(planes, int(n), m_pending, &detail))
+                planes[c] = reinterpret_cast<const uint8_t*>(pcm[order ? order[c] : c] + skipped);
+            if (!m_converter.convert(planes, int(n - skipped), m_pending, &detail))
                 return failure(error, QStringLiteral("Cannot convert the file '%1': ") + detail);
             if (!m_pending.empty())
                 return 1;
@@ -532,6 +591,8 @@ private:
     OggVorbis_File m_vf{};
     bool m_open = false;
     std::vector<int64_t> m_hidden;  // capture patterns of damaged pages the library is not shown
+    bool m_seeksByDecoding = false;  // the pages' positions are not the decode's (a stream started over)
+    int64_t m_skip = 0;              // frames still to decode and drop to reach a seek's target
     int m_channels = 0;
     SourceInfo m_info;
     PcmFormat m_out;

@@ -5,7 +5,7 @@
 #include "components/engine/PcmConverter.h"
 #include "components/engine/SampleConverter.h"
 
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Numbers.h"
 #include "id3/Id3v2LeadingTags.h"
 #include "foundation/ControlCharacters.h"
 

@@ -34,10 +34,10 @@ bool boxGoesIntoV2(const QString& box, const QString& inTag, const QString& read
     return box != inTag && (box != readIntoBox || readFitsField);
 }
 
+// The genre the box shows of the tag, as the items grid shows the same frame.
 QString shownGenre(const cMP3ID3v2& tag)
 {
-    const QString name = tag.GenreName(tag.Genre());
-    return name.isEmpty() ? tag.OtherGenreName() : name;
+    return ShownGenre(tag.Genre(), tag.OtherGenreName());
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ int MP3TagsEditorPresenter::ResolveGenre(const QString& text, const std::vector<
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].name == text)
             return static_cast<int>(i);
-    // A number is the genre the tags mean by it ("12" and "(12)" are Other), so that both tags
-    // hold the same genre.
+    // A number is the genre the tags mean by it ("12", "(12)" and "(12)Own words" are Other), so
+    // that both tags hold the same genre.
     if (const std::optional<uint8_t> code = NumberedListGenre(text)) {
         const auto numbered = std::find_if(list.begin(), list.end(), [&](const GenreEntry& e) { return e.code == *code; });
         if (numbered != list.end())
@@ -236,8 +236,10 @@ std::optional<MP3TagsEditorPresenter::ApplyError> MP3TagsEditorPresenter::Apply(
                 t.Year(f.txtYear);
             text(f.txtDescription, t.Comment(), r.txtDescription, isCleanText(f.txtDescription), &cMP3ID3v2::Comment);
             if (boxGoesIntoV2(genreBox, shownGenre(t), r.genreText, shown(shownGenre(t), {"TCON"}))) {
+                // Words typed after the number of the genre chosen stay its words ("(17)Own words").
+                const GenreOfText typed = ReadGenreText(genreBox);
                 t.Genre(code);
-                t.OtherGenreName(f.genreText);
+                t.OtherGenreName(typed.code == code ? typed.name : f.genreText);
             }
             text(f.txtTrackNum, t.Track(), r.txtTrackNum, shown(t.Track(), {"TRCK"}), &cMP3ID3v2::Track);
             text(f.txtOriginalArtist, t.OriginalArtist(), r.txtOriginalArtist, true, &cMP3ID3v2::OriginalArtist);

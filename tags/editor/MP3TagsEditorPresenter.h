@@ -35,8 +35,8 @@ public:
     // The empty entry (code 255), then every named genre in code order.
     static std::vector<GenreEntry> GenreList();
     // The entry the genre box text stands for: the first with exactly that name, else the genre
-    // a number names as the tags do ("12", "(12)"), else the first whose name contains the text
-    // (case-sensitive), else 0. An empty text gives 0.
+    // a number names as the tags do ("12", "(12)", "(12)Own words"), else the first whose name
+    // contains the text (case-sensitive), else 0. An empty text gives 0.
     static int ResolveGenre(const QString& text, const std::vector<GenreEntry>& list);
 
     // Sets the read and write flags for a version index (0 "ID3 v1", 1 "ID3 v2", 2 "ID3 v1+v2")

@@ -2,7 +2,7 @@
 #include "tags/lib/TagBounds.h"
 
 #include "foundation/MpegFrameHeader.h"
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
 #include "tags/lib/TagFile.h"
 
 #include <QByteArray>

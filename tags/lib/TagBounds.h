@@ -3,7 +3,7 @@
 
 // Where an ID3v2 tag lies in an MP3 file: where the search finds it, how far its size reaches
 // (the size this program once wrote included), and where the audio after it starts, told by the
-// structure of MPEG frames. What the tag's bytes mean is the format's (id3/Id3v2Format.h).
+// structure of MPEG frames. What the tag's bytes mean is the format's (id3/Id3v2Headers.h).
 // No state.
 
 #include <cstdint>

@@ -14,12 +14,6 @@ QString source()
     return TagErrorSource("cMP3ID3v1");
 }
 
-QByteArray field(const QString& text, int width)
-{
-    QByteArray bytes = text.toLatin1().left(width);
-    return bytes + QByteArray(width - bytes.size(), ' ');
-}
-
 }  // namespace
 
 void cMP3ID3v1::MP3File(const QString& path)
@@ -58,10 +52,7 @@ void cMP3ID3v1::ReadTag()
     const int64_t length = file.size();
     if (length <= kRecordSize)
         return;
-    // The editor reads every record as 1.1, as it writes them: the comment's 28 characters and
-    // the track byte.
-    const std::optional<id3v1::Record> rec =
-        id3v1::ReadRecord(file.readAt(length - kRecordSize, kRecordSize), id3v1::Layout::Always11);
+    const std::optional<id3v1::Record> rec = id3v1::ReadRecord(file.readAt(length - kRecordSize, kRecordSize));
     if (!rec)
         return;
     m_hasTag = true;
@@ -88,16 +79,15 @@ void cMP3ID3v1::WriteTag()
         if (length <= kRecordSize)
             return;
 
-        QByteArray body;
-        body.reserve(125);
-        body += field(m_title, 30);
-        body += field(m_artist, 30);
-        body += field(m_album, 30);
-        body += field(m_year, 4);
-        body += field(m_comment, 28);
-        body += char(0);
-        body += static_cast<char>(m_track);
-        body += static_cast<char>(m_genre);
+        id3v1::Record record;
+        record.title = m_title;
+        record.artist = m_artist;
+        record.album = m_album;
+        record.year = m_year;
+        record.comment = m_comment;
+        record.track = m_track;
+        record.genre = m_genre;
+        const QByteArray body = id3v1::RecordBytes(record, ' ').mid(3);
 
         if (file.readAt(length - kRecordSize, 3) == "TAG") {
             file.writeAt(length - kRecordSize + 3, body);

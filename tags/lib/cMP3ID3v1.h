@@ -7,10 +7,13 @@
 
 #include <cstdint>
 
-// The ID3v1.1 record in the last 128 bytes of one MP3 file. Setting MP3File reads the record
+// The ID3v1 record in the last 128 bytes of one MP3 file. Setting MP3File reads the record
 // into the fields; the field setters change memory only; Update writes the fields back,
 // overwriting a record in place or appending one. Texts are ISO-8859-1 in the file, one byte per
-// character (a character outside it is written as "?"). Errors are NumberedError with the source
+// character (a character outside it is written as "?"), padded with blanks. A record holds a
+// track as version 1.1 does, in the last byte of the comment field behind a zero, only where it
+// has one: a record without a track is version 1.0, its comment all 30 bytes, read and written
+// whole. Errors are NumberedError with the source
 // "<program>.cMP3ID3v1". No handle is kept between calls. Any thread, one object per thread.
 class cMP3ID3v1 {
 public:

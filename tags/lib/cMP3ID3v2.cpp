@@ -3,7 +3,9 @@
 
 #include "components/OutputTarget.h"
 #include "id3/GenreTable.h"
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
+#include "id3/Id3v2Text.h"
+#include "id3/Id3v2To23.h"
 #include "id3/Id3v2Frames.h"
 #include "tags/lib/TagBounds.h"
 #include "tags/lib/TagFile.h"
@@ -430,13 +432,20 @@ void cMP3ID3v2::ReadFrame(const QByteArray& idBytes, uint16_t frameFlags, QByteA
             payload = ConvertPicToApic(payload);
     } else if (m_version == 3) {
         id = QString::fromLatin1(idBytes);
-        if (frameFlags & kFrame23FormatFlags) {
-            // Compressed, encrypted or grouped: kept as it stands, flags included.
+        const bool grouped = frameFlags & kFrame23Grouped;
+        if ((frameFlags & (kFrame23Compressed | kFrame23Encrypted)) || (grouped && payload.isEmpty())) {
+            // Compressed, encrypted, or missing its group byte: kept as it stands, flags included.
             value.raw = payload;
             value.hasRaw = true;
             value.flags = frameFlags;
             StoreFrame(id, std::move(value));
             return;
+        }
+        // What a frame in a group holds is read behind its group byte, and stays in the group, as
+        // a 2.4 frame's does: this is how the tag is written back.
+        if (grouped) {
+            value.group = payload.at(0);
+            payload.remove(0, 1);
         }
         value.flags = frameFlags & kFrame23StatusFlags;
     } else {
@@ -461,12 +470,16 @@ void cMP3ID3v2::ReadKeptFrame24(const QString& id, uint16_t frameFlags, const QB
     const KeptFrame& kept = std::get<KeptFrame>(read);
     // What a frame in a group holds is read as any frame's, and stays in its group. A compressed
     // value a box shows is inflated for the box, and read and written as a plain frame, which
-    // every reader knows; a box holds no more than it shows.
+    // every reader knows; a box holds no more than it shows. What that inflates counts against
+    // what the read inflates in all, whatever the frame states.
     std::optional<QByteArray> content;
-    if (!(kept.flags & (kFrame23Compressed | kFrame23Encrypted)))
+    if (!(kept.flags & (kFrame23Compressed | kFrame23Encrypted))) {
         content = kept.data;
-    else if (IsPropertyFrame(id.toUpper()))
-        content = InflatedContent(kept, kShownContentLimit);
+    } else if (IsPropertyFrame(id.toUpper()) && kept.length <= m_measureLeft) {
+        int64_t inflated = 0;
+        content = InflatedContent(kept, kShownContentLimit, &inflated);
+        m_measureLeft -= inflated;
+    }
     Value value;
     if (content) {
         value.flags = kept.flags & kFrame23StatusFlags;
@@ -524,21 +537,18 @@ void cMP3ID3v2::StoreDerivedFrames(const std::vector<std::pair<QString, QString>
 
 void cMP3ID3v2::StoreReleaseDate23()
 {
-    // 2.3 holds the year of the original release ("TORY") and no release date. Readers of 2.3
-    // that know more take a full date from "XDOR", before "TORY": the original release's where
-    // the tag gives more than its year; the release's where the tag has no original release.
+    // 2.3 holds the year of the original release ("TORY"); readers of 2.3 that know more take its
+    // full date from "XDOR". A release date ("TDRL") has no frame in 2.3 and is no original
+    // release: it stays as it is, and nothing is said of an original release the file does not
+    // give.
     if (m_version != 4)
         return;
-    for (const QString& id : {QStringLiteral("TDOR"), QStringLiteral("TDRL")}) {
-        const int at = findFrame(id);
-        if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty())
-            continue;
-        const QString date = m_frames[static_cast<size_t>(at)].values.front().text.section(QLatin1Char('/'), 0, 0);
-        if (id == QLatin1String("TDOR") && date.size() <= 4)
-            return;  // "TORY" says it all, and "XDOR" would stand for it
-        StoreDerivedFrames({{QStringLiteral("XDOR"), date}});
+    const int at = findFrame(QStringLiteral("TDOR"));
+    if (at < 0 || m_frames[static_cast<size_t>(at)].values.empty())
         return;
-    }
+    const QString date = m_frames[static_cast<size_t>(at)].values.front().text.section(QLatin1Char('/'), 0, 0);
+    if (date.size() > 4)  // a year alone "TORY" says whole
+        StoreDerivedFrames({{QStringLiteral("XDOR"), date}});
 }
 
 // Where the tag's own bytes end when that is before the end its size declares: audio the size
@@ -607,7 +617,7 @@ void cMP3ID3v2::StoreFrame(const QString& frameId, Value value)
     } else if (id == QLatin1String("COMM")) {
         // The first plain comment is the comment; described ones belong to other programs.
         if (IsPlainComment(text) && !m_commentRead) {
-            m_props[P_Comment] = text.mid(4);
+            m_props[P_Comment] = PlainCommentText(text);
             m_commentRead = true;
         }
     } else if (id == QLatin1String("TCON")) {

@@ -158,10 +158,11 @@ private:
     };
     std::vector<FrameNotKept> m_framesNotKept;
     // The most a read inflates, in all its frames, to measure the compressed frames that give
-    // no decompressed size: zlib gives up to 1032 bytes for each byte, so a few megabytes of tag
-    // would otherwise keep the reader (and the window) inflating for minutes.
+    // no decompressed size and to take the values of those a box shows: zlib gives up to 1032
+    // bytes for each byte, so a few megabytes of tag would otherwise keep the reader (and the
+    // window) inflating for minutes.
     static constexpr int64_t kMeasuredContentLimit = int64_t(512) << 20;
-    // What the read may still inflate to measure them.
+    // What the read may still inflate.
     int64_t m_measureLeft = kMeasuredContentLimit;
     bool m_commentRead = false;  // the read has met the plain comment
     // Where the last read found the tag's own bytes to end before the end its size declares

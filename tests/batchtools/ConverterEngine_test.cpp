@@ -3,8 +3,12 @@
 #include "tests/batchtools/ConverterFixture.h"
 #include "tests/support/ReferenceAudio.h"
 
+#include "components/engine/AudioEngine.h"
+#include "id3/GenreTable.h"
+#include "id3/Id3v1Record.h"
 #include "platform/EndSound.h"
 #include "settings/OutputFormatOptions.h"
+#include "tests/support/TagBytes.h"
 
 #include <QCheckBox>
 #include <QJsonArray>
@@ -187,6 +191,91 @@ TEST_F(ConverterEngineTest, AWavAnMp3AndARangedRowToMp3WithTheirTags)
         const refaudio::Difference d =
             refaudio::compare(ours, r.edge, reference, r.edge, reference.frames() - 2 * r.edge);
         EXPECT_LE(d.rms, 60.0) << "largest " << d.largest;
+    }
+}
+
+// Every genre of the list, read from a source as "copy tags from source" takes it (an ID3v1
+// record's code, a 2.3 reference "(n)", a 2.4 bare number "n"), is the row's genre by its name
+// and is carried into both tags of the converted MP3: the ID3v2 tag holds the name, the ID3v1
+// record its code, as mutagen and eyeD3 read them and as our own readers do.
+TEST_F(ConverterEngineTest, EveryGenreOfTheListGoesFromTheSourceIntoBothTagsOfAnMp3)
+{
+    const QString wav = writeSource(QStringLiteral("short.wav"), Pcm{22050, 1, 16}, 2205);
+    const QString coded = source(QStringLiteral("short.mp3"));
+    ASSERT_TRUE(run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("32"), wav, coded}).has_value());
+    const QByteArray audio = fixtures::readFile(coded);
+    ASSERT_FALSE(audio.isEmpty());
+    auto tag = [](int version, const QByteArray& genre) -> QByteArray {
+        const QByteArray text = '\0' + genre;
+        const QByteArray frame = "TCON" + (version == 4 ? tagbytes::syncsafe(uint32_t(text.size())) : tagbytes::bigEndian(uint32_t(text.size()), 4)) +
+                                 QByteArray(2, '\0') + text;
+        return "ID3" + tagbytes::chars({char(version), 0, 0}) + tagbytes::syncsafe(uint32_t(frame.size())) + frame;
+    };
+    std::vector<int> codes;
+    QStringList sources;
+    for (int code = 0; code < 256; ++code) {
+        if (Id3GenreName(code).isEmpty())
+            continue;
+        codes.push_back(code);
+        const QByteArray number = QByteArray::number(code);
+        QByteArray bytes;
+        if (code % 3 == 0) {
+            id3v1::Record record;
+            record.title = QStringLiteral("Song");
+            record.genre = uint8_t(code);
+            bytes = audio + id3v1::RecordBytes(record, '\0');
+        } else {
+            bytes = (code % 3 == 1 ? tag(3, "(" + number + ")") : tag(4, number)) + audio;
+        }
+        sources << source(QStringLiteral("g%1.mp3").arg(code, 3, 10, QLatin1Char('0')));
+        ASSERT_TRUE(fixtures::writeFile(sources.last(), bytes));
+    }
+    ASSERT_EQ(codes.size(), 147u);
+    ProgramOptions.chkCopyID3FromSource = true;
+    FrmConverter* w = converterOn(sources);
+    ASSERT_NE(w, nullptr);
+    for (size_t i = 0; i < codes.size(); ++i)
+        ASSERT_EQ(gridCell(w, long(i) + 1, COL_TAG_GEN), Id3GenreName(codes[i])) << codes[i];
+    selectFormat(w, "MP3");
+    w->cboFileName->setCurrentIndex(0);  // "[file_name].[dest_extension]"
+    ASSERT_TRUE(runTask(w, 600000));
+    ASSERT_EQ(w->lblCurrentTrack->text(), QStringLiteral("Done.")) << w->txtLog->toPlainText().toStdString();
+
+    QStringList outputs;
+    for (const QString& s : sources)
+        outputs << outFolder + QLatin1Char('/') + QFileInfo(s).fileName();
+    const QJsonArray peers = QJsonDocument::fromJson(
+                                 run(QStringLiteral("/usr/bin/python3"),
+                                     QStringList{QStringLiteral("-c"),
+                                                 QStringLiteral("import json, sys, eyed3.id3\n"
+                                                                "from mutagen.id3 import ID3, ParseID3v1\n"
+                                                                "out = []\n"
+                                                                "for p in sys.argv[1:]:\n"
+                                                                "    v1 = ParseID3v1(open(p, 'rb').read()[-128:]) or {}\n"
+                                                                "    e = eyed3.id3.Tag()\n"
+                                                                "    e.parse(p, eyed3.id3.ID3_V1)\n"
+                                                                "    out.append([ID3(p, load_v1=False, translate=False)['TCON'].text[0],\n"
+                                                                "                v1['TCON'].text[0] if 'TCON' in v1 else None,\n"
+                                                                "                e.genre.id if e.genre else None])\n"
+                                                                "print(json.dumps(out))")} +
+                                         outputs)
+                                     .value_or(QByteArray()))
+                                 .array();
+    ASSERT_EQ(peers.size(), qsizetype(codes.size()));
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int code = codes[i];
+        SCOPED_TRACE(code);
+        const QJsonArray p = peers[qsizetype(i)].toArray();
+        EXPECT_EQ(p[0].toString(), Id3GenreName(code)) << "mutagen's ID3v2 genre";
+        EXPECT_EQ(p[1].toString(), QString::number(code)) << "mutagen's ID3v1 genre";
+        EXPECT_EQ(p[2].toInt(-1), code) << "eyeD3's ID3v1 genre";
+        const std::optional<id3v1::Record> record = id3v1::ReadRecord(fixtures::readFile(outputs[qsizetype(i)]).right(128));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->genre, code);
+        engine::SourceInfo read;
+        QString error;
+        ASSERT_TRUE(engine::probeAudioSource(outputs[qsizetype(i)], &read, &error)) << error.toStdString();
+        EXPECT_EQ(read.tags.genre, Id3GenreName(code));
     }
 }
 

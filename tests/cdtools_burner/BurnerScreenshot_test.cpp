@@ -2,6 +2,7 @@
 // Shows the audio CD burner over a blank image drive and a written one and saves pictures of its
 // settings, events and log pages, for a person to look at. QM_SCREENSHOT_BURNER names the first file
 // (the others go beside it as -events.png, -written.png, -log.png); without it the pictures are only checked to be drawn.
+#include "batchtools/cProgressBar.h"
 #include "cdtools/BurnerDrivePanel.h"
 #include "settings/controls/TwipsGeometry.h"
 #include "settings/controls/cTabControl.h"
@@ -198,6 +199,61 @@ TEST_F(BurnerPicture, DataBurnerSettingsPage)
     ASSERT_FALSE(log.isNull());
     if (!out.isEmpty())
         log.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-log.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// The MP3 maker refusing a plain-file drive whose folder is missing, before a row is converted,
+// and a burn that failed: the sentence shown whole in the status and the caption, the bars empty.
+// QM_SCREENSHOT_DATABURNER_FAILED names the picture of the refusal (the failed burn goes beside it
+// as -burn.png, and each as the screen shows it, frame and title, as -screen.png).
+TEST_F(BurnerPicture, DataBurnerRefusalAndFailedBurn)
+{
+    const QString missing = QDir(sourceFolder).filePath(QStringLiteral("gone/songs.img"));
+    const QString iso = blankDrive(QStringLiteral("iso"));
+    FrmDataBurner3* w = openMp3Maker({missing, iso});
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const QString out = qEnvironmentVariable("QM_SCREENSHOT_DATABURNER_FAILED");
+    const auto save = [&](const QString& suffix) {
+        if (out.isEmpty())
+            return;
+        const QString file = QString(out).replace(QStringLiteral(".png"), suffix + QStringLiteral(".png"));
+        w->grab().toImage().save(file);
+        screenpicture::saveScreen(QString(file).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    };
+    w->cmbEngine->setCurrentIndex(1);
+    w->cboDrv->setCurrentIndex(0);
+    box.shown.clear();
+    w->cmdConvert->click();
+    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
+    const QString refusal = QStringLiteral("The drive 'D: %1' holds no disc and cannot be written: its folder '%2' does not exist.")
+                                .arg(missing, QFileInfo(missing).path());
+    EXPECT_EQ(w->lblCurrentTrack->text(), refusal);
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
+    EXPECT_EQ(w->prgTotal->Value(), 0);
+    save({});
+
+    // The image drive takes a disc while "Burn CD?" is up: the burn fails.
+    w->cboDrv->setCurrentIndex(1);
+    w->chkDoNotConvertSource->setChecked(true);
+    box.whileShown = [&](const platform::MessageBoxRequest& r) {
+        if (r.prompt.startsWith(QStringLiteral("Burn CD?")))
+            fixtures::writeFile(iso, "a disc put in meanwhile");
+    };
+    w->cmdConvert->click();
+    ASSERT_TRUE(burnfixtures::waitUntil([&] { return w->cmdConvert->isEnabled() && w->cmdExit->isEnabled(); }));
+    QTest::qWait(200);
+    const QString failed = QStringLiteral("The disc in the drive 'E: blank.iso' is not empty. (3)");
+    EXPECT_EQ(w->lblCurrentTrack->text(), failed);
+    EXPECT_EQ(w->windowTitle(), failed);
+    EXPECT_EQ(w->prgCurrnet->Value(), 0);
+    EXPECT_EQ(w->prgTotal->Value(), 0);
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    save(QStringLiteral("-burn"));
 }
 
 }  // namespace

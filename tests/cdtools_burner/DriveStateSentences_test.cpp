@@ -71,6 +71,9 @@ TEST_F(DriveStateSentences, EachStateIsOneSentenceInEveryTool)
     ASSERT_TRUE(QFile::link(nowhere, dangling));
     const QString blankIso = QDir(sourceFolder).filePath(QStringLiteral("data.iso"));
     const QString writtenIso = discimages::WriteIso(sourceFolder, QStringLiteral("written"), 20);
+    const QString inGone = QDir(sourceFolder).filePath(QStringLiteral("gone/p.img"));
+    const QString inGoneSays = QStringLiteral("The drive 'D: %1' holds no disc and cannot be written: its folder '%2' does not exist.")
+                                   .arg(inGone, QFileInfo(inGone).path());
     const QString notEmpty = QStringLiteral("The disc in the drive 'D: %1' is not empty.");
     const QString dataOnly = QStringLiteral("The drive 'D: %1' writes data discs only; audio cannot be burned to it.");
     // "": the state lets the burn of that kind start.
@@ -93,8 +96,11 @@ TEST_F(DriveStateSentences, EachStateIsOneSentenceInEveryTool)
         {"an empty plain file", empty, QStringLiteral("libburn"),
          {QStringLiteral("The disc in the drive 'D: %1' is not a CD.").arg(empty), QStringLiteral("Aborted.")}, {},
          QStringLiteral("The disc in the drive 'D: %1' is blank: it holds no tracks.").arg(empty)},
+        // Blank, as an empty plain file is: the burners write it.
         {"a blank data image", blankIso, dataOnly.arg(QStringLiteral("data.iso")), {}, {},
-         QStringLiteral("There is no disc in the drive 'D: data.iso'.")},
+         QStringLiteral("The disc in the drive 'D: data.iso' is blank: it holds no tracks.")},
+        // Its file could be made nowhere: no tool calls it blank, none leaves it out.
+        {"a plain file in a folder that does not exist", inGone, inGoneSays, {inGoneSays, QStringLiteral("Aborted.")}, inGoneSays, inGoneSays},
         // Another disc would do: the first engine asks for one, in its own words.
         {"a written data image", writtenIso, dataOnly.arg(QStringLiteral("written.iso")),
          {QStringLiteral("The CD drive 'D:' is not empty."), QStringLiteral("Aborted.")}, notEmpty.arg(QStringLiteral("written.iso")), {}},

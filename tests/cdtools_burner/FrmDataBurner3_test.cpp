@@ -16,6 +16,7 @@
 #include "tests/itemsgrid/ItemWindowFixture.h"
 #include "tests/support/DiscImages.h"
 #include "tests/support/FakeConverter.h"
+#include "tests/support/OrdinaryUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,10 +25,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -401,6 +405,69 @@ TEST_F(FrmDataBurner3Test, TheWriterIsCheckedBeforeARowIsConverted)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
+// A plain-file drive with nothing at its name yet is a file the burn makes in the drive's folder.
+// Where that folder is missing, or is one of root's the user may enter but not write to, both
+// makers say so with either engine, as a user who runs the program meets it, before a single row
+// is converted: nothing reaches the burn folder and the burn is not offered.
+TEST_F(FrmDataBurner3Test, APlainFileDriveWhoseFolderTakesNoFileIsRefusedBeforeARowIsConverted)
+{
+    const QStringList files = sources();
+    QTemporaryDir places;
+    const QFileDevice::Permissions rwxr_xr_x = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther;
+    const QString systems = places.filePath(QStringLiteral("root's"));
+    ASSERT_TRUE(QFile::setPermissions(places.path(), rwxr_xr_x));
+    ASSERT_TRUE(QDir().mkpath(systems));
+    ASSERT_TRUE(QFile::setPermissions(systems, rwxr_xr_x));
+    const QString locked = systems + QStringLiteral("/p.img");
+    const QString missing = places.filePath(QStringLiteral("gone/p.img"));
+    const QString cannotBeWritten = QStringLiteral("The drive 'D: %1' holds no disc and cannot be written: %2.");
+    const struct {
+        const char* what;
+        QString drive;
+        QString says;
+    } drives[] = {
+        {"a folder the user may not write to", locked,
+         cannotBeWritten.arg(locked, QStringLiteral("its folder '%1' cannot be written to (Permission denied)").arg(systems))},
+        {"a folder that does not exist", missing,
+         cannotBeWritten.arg(missing, QStringLiteral("its folder '%1' does not exist").arg(QFileInfo(missing).path()))},
+    };
+    const struct {
+        const char* key;
+        const char* format;
+    } makers[] = {{"MP3 CD Maker", "MP3 - MPEG-1 Audio Layer 3 (*.mp3)"}, {"WMA CD Maker", "WMA - Windows Media Audio files (*.wma)"}};
+    for (const auto& d : drives)
+        for (const auto& m : makers)
+            for (const int engine : {0, 1}) {
+                SCOPED_TRACE(d.what);
+                SCOPED_TRACE(m.key);
+                SCOPED_TRACE(engine);
+                useDrives({d.drive});
+                box.shown.clear();
+                FrmDataBurner3* w = open(files, QLatin1String(m.key));
+                w->cboTargetFormat->setCurrentIndex(w->cboTargetFormat->findText(QLatin1String(m.format)));
+                w->cmbEngine->setCurrentIndex(engine);
+                ASSERT_FALSE(w->chkDoNotConvertSource->isChecked());
+                ASSERT_EQ(w->cboDrv->currentText().left(2), QStringLiteral("D:"));
+                {
+                    const OrdinaryUser user;
+                    if (!user.active())
+                        GTEST_SKIP() << "no ordinary user to run as";
+                    w->cmdConvert->click();
+                    ASSERT_TRUE(waitIdle(w));
+                }
+                EXPECT_EQ(logLines(w), (QStringList{QStringLiteral("Preparing to burn: 3 tracks."), d.says, QStringLiteral("Aborted.")}));
+                EXPECT_EQ(w->lblCurrentTrack->text(), d.says);
+                EXPECT_EQ(prompts(), QStringList{d.says});
+                EXPECT_EQ(QDir(DataBurner::BurnTempFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+    EXPECT_EQ(QDir(systems).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).path()));
+}
+
 // A drive that took a disc while the burn question was up: either engine's burn refuses it in
 // one error, and the prepared files stay for another try.
 TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles)
@@ -431,11 +498,56 @@ TEST_F(FrmDataBurner3Test, BurnRefusalsComeBackAsOneErrorAndKeepThePreparedFiles
         ASSERT_TRUE(waitIdle(w));
         const QString says = QStringLiteral("The disc in the drive 'D: %1' is not empty.").arg(QFileInfo(iso).fileName());
         EXPECT_TRUE(w->lblCurrentTrack->text().startsWith(says)) << w->lblCurrentTrack->text().toStdString();
+        // The caption says so too, not the "Ready." of before the burn question.
+        EXPECT_EQ(w->windowTitle(), w->lblCurrentTrack->text());
         EXPECT_EQ(logLines(w).filter(says).size(), 1);
         EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
         EXPECT_EQ(QDir(DataBurner::BurnTempFolder()).entryList(QDir::Files).size(), 3);
         EXPECT_TRUE(fixtures::readFile(iso) == "a disc put in meanwhile");
         EXPECT_TRUE(w->lblOpenCDDoor->isEnabled());
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A burn that fails once every sector is written (a file took the image's name meanwhile, which
+// is never written over) ends with either engine as every failed burn does: its sentence as the
+// status and the caption, and both bars empty, however far the burn had reported filling them.
+TEST_F(FrmDataBurner3Test, ABurnThatFailsAtItsEndLeavesNoFullBarsAndSaysWhyInTheCaption)
+{
+    QStringList files;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        files << makeWav(QLatin1String(name), fixtures::Pcm{}, 10);  // long enough to be caught writing
+    for (const int engine : {0, 1}) {
+        SCOPED_TRACE(engine);
+        const QString iso = image(QStringLiteral("late%1.iso").arg(engine));
+        useDrives({iso});
+        FrmDataBurner3* w = open(files);
+        w->cmbEngine->setCurrentIndex(engine);
+        w->chkDoNotConvertSource->setChecked(true);
+        // Someone's file at the image's name as soon as the image is being written beside it.
+        std::atomic<bool> done{false}, taken{false};
+        std::thread other([&] {
+            while (!done && !taken)
+                for (const QString& name : QDir(sourceFolder).entryList(QDir::Files | QDir::Hidden))
+                    if (name.startsWith(QStringLiteral(".late%1").arg(engine)) && !taken) {
+                        fixtures::writeFile(iso, "someone's own");
+                        taken = true;
+                    }
+        });
+        w->cmdConvert_Click();
+        const bool idle = waitIdle(w);
+        done = true;
+        other.join();
+        ASSERT_TRUE(idle);
+        ASSERT_TRUE(taken);
+        const QString says = QStringLiteral("The disc image cannot be put in place: %1 already exists.").arg(iso);
+        EXPECT_EQ(w->lblCurrentTrack->text(), engine == 0 ? says : says + QStringLiteral(" (3)"));
+        EXPECT_EQ(w->windowTitle(), w->lblCurrentTrack->text());
+        EXPECT_EQ(w->prgCurrnet->Value(), 0);
+        EXPECT_EQ(w->prgTotal->Value(), 0);
+        EXPECT_FALSE(logLines(w).contains(QStringLiteral("Done.")));
+        EXPECT_TRUE(fixtures::readFile(iso) == "someone's own");
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

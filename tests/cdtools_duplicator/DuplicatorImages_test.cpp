@@ -478,6 +478,31 @@ TEST_F(DuplicatorImagesTest, AWriterThatCannotWriteIsSaidBeforeAnythingIsRipped)
     qputenv("QUILLMERE_DRIVES", "");
 }
 
+// A source whose cue sheet names a data file that is not there cannot be read, and the window
+// says why, as the listing does, in place of calling it no audio CD.
+TEST_F(DuplicatorImagesTest, ASourceWhoseDataFileIsMissingIsSaidWithTheReason)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), fourTracks);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("source.bin"))));
+    setDrives({source, dir.filePath(QStringLiteral("copy.cue"))});
+    cd::Drive drive;
+    ASSERT_TRUE(cd::FindDrive(QStringLiteral("D:"), &drive));
+    QString sentence;
+    ASSERT_FALSE(cd::Disc::open(drive, &sentence));
+    EXPECT_TRUE(sentence.endsWith(QStringLiteral("its data file 'source.bin' is missing."))) << sentence.toStdString();
+    FrmAudioCDDuplicator* w = open();
+    EXPECT_EQ(w->lblCDStatus->text(), sentence);
+    EXPECT_FALSE(w->cmdConvert->isEnabled());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const burnfixtures::DriverRun r = burnfixtures::cdDriver({source, dir.filePath(QStringLiteral("copy.cue"))},
+                                                             {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, sentence + QLatin1Char('\n'));
+    EXPECT_EQ(r.out, QString());
+    qputenv("QUILLMERE_DRIVES", "");
+}
+
 // A writer whose folder goes while the tracks are ripped is said to be unwritable before the
 // burn, never asked for a disc again and again.
 TEST_F(DuplicatorImagesTest, AWriterWhoseFolderGoesDuringTheRipsIsSaidBeforeTheBurn)
@@ -537,6 +562,9 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
         {"a plain file that holds bytes", kept, "is not empty"},
         {"an empty plain file", empty, "refuses the burn: audio track prohibited"},
         {"a plain file not there yet", notThere, "refuses the burn: audio track prohibited"},
+        // Nothing there yet, and no file can be made where it would stand.
+        {"a plain file in a folder that does not exist", dir.filePath(QStringLiteral("gone/copy.img")), "its folder"},
+        {"a plain file in a read-only folder", locked + QStringLiteral("/copy.img"), "cannot be written to (Permission denied)"},
     };
     // Root writes anywhere: the check is made as a user would meet it.
     const PlainUserPermissions asUser;
@@ -582,6 +610,7 @@ TEST_F(DuplicatorImagesTest, WritersTheBurnRefusesAreSaidBeforeATrackIsRead)
     EXPECT_TRUE(fixtures::readFile(kept) == "the user's own words");
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     EXPECT_FALSE(QFileInfo::exists(notThere));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -219,3 +219,40 @@ TEST_F(DuplicatorPicture, ALongSourceRefusalIsReadableWholeAndAnotherWriterClear
 }
 
 }  // namespace
+
+namespace {
+
+// A plain-file writer whose folder does not exist is one of the writers, refused before a track
+// is ripped in the sentence every tool gives: the status and the caption show it whole.
+// QM_SCREENSHOT_DUPLICATOR_PLAIN names the picture (the screen, frame and title, beside it as
+// -screen.png).
+TEST_F(DuplicatorPicture, APlainFileWriterInAMissingFolderIsRefusedBeforeARip)
+{
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("concert"), {{true, 30}, {true, 30}});
+    const QString missing = dir.filePath(QStringLiteral("copies/concert.img"));
+    setDrives({source, missing});
+    FrmAudioCDDuplicator* w = open();
+    chooseWriter(w, QStringLiteral("E:"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->cmdConvert->click();
+    ASSERT_TRUE(waitFor([w] { return idle(w); }));
+    QTest::qWait(200);
+    const QString refusal = QStringLiteral("The drive 'E: %1' holds no disc and cannot be written: its folder '%2' does not exist.")
+                                .arg(missing, QFileInfo(missing).path());
+    EXPECT_EQ(w->lblCurrentTrack->text(), refusal);
+    EXPECT_EQ(w->windowTitle(), refusal);
+    EXPECT_EQ(w->lblState->text(), refusal);
+    EXPECT_TRUE(logLines(w).filter(QStringLiteral("Start to rip")).isEmpty());
+    EXPECT_SHOWN_WHOLE(w->lblCurrentTrack);
+    EXPECT_PAGES_NOT_COVERED(w->lblCurrentTrack, w->cTabControl1, w->txtLog);
+    const QString out = qEnvironmentVariable("QM_SCREENSHOT_DUPLICATOR_PLAIN");
+    if (!out.isEmpty()) {
+        w->grab().toImage().save(out);
+        screenpicture::saveScreen(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-screen.png")));
+    }
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace

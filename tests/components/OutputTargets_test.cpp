@@ -5,6 +5,7 @@
 #include "components/cAudioJoin.h"
 #include "components/OutputTarget.h"
 #include "tests/components/WavFixtures.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -980,6 +982,125 @@ TEST_F(OutputTargets, RangesOutsideTheSourceAreAnswered)
     const Outcome last = convertWav(in, out, pcm, 2, -1);
     ASSERT_EQ(last.ends, QStringList{QStringLiteral("Done")}) << last.text.toStdString();
     EXPECT_EQ(fixtures::parseWavFile(out)->data.size(), 8000 * 2);
+}
+
+constexpr const char* kKeptTakeVariable = "QM_KEPT_TAKE";
+constexpr const char* kKeptBytesVariable = "QM_KEPT_TAKE_BYTES";
+
+// The child: a recording's part file kept on a signal, holding its header and the given number
+// of sample bytes (16-bit stereo), with no drain of its own: the signal handler finishes it
+// itself, as it does when a drain never ends or a second signal comes.
+TEST(KeptPartFileChild, WaitsForTheSignal)
+{
+    const QString take = qEnvironmentVariable(kKeptTakeVariable);
+    if (take.isEmpty())
+        GTEST_SKIP() << "started by OutputTargets only";
+    const Pcm pcm{44100, 2, 16};
+    components::OutputTarget target;
+    QString error;
+    ASSERT_TRUE(target.resolve(take, &error)) << qPrintable(error);
+    ASSERT_TRUE(target.createRecordingPartFile(&error)) << qPrintable(error);
+    const QByteArray header = fixtures::wavBytes(pcm, QByteArray());
+    const QByteArray samples = fixtures::pattern(pcm, 4, 7).left(qEnvironmentVariableIntValue(kKeptBytesVariable));
+    {
+        QFile part(target.heldPartFile());
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        ASSERT_EQ(part.write(header + samples), header.size() + samples.size());
+    }
+    target.keepWavOnSignal(header, pcm.channels * pcm.bits / 8);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    QThread::sleep(30);
+    FAIL() << "no signal came";
+}
+
+// The signal handler's own finish of a take: what it holds is put over the file at the name,
+// but a take of no whole frame is no take: it goes, and the file that stood there stays.
+TEST_F(OutputTargets, ASignalPutsATakeInPlaceOnlyWhereItHoldsAWholeFrame)
+{
+    const Pcm pcm{44100, 2, 16};
+    const QByteArray earlier = fixtures::wavBytes(pcm, fixtures::pattern(pcm, 22050, 3));
+    const struct {
+        int bytes;
+        qint64 frames;  // the take's, where it is put in place
+    } cases[] = {{0, 0}, {3, 0}, {8, 2}, {11, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString folder = path(QStringLiteral("kept-%1").arg(c.bytes));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString take = folder + QStringLiteral("/take.wav");
+        ASSERT_TRUE(fixtures::writeFile(take, earlier));
+        ASSERT_EQ(::chmod(enc(take).constData(), 0640), 0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kKeptTakeVariable), take);
+        env.insert(QLatin1String(kKeptBytesVariable), QString::number(c.bytes));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KeptPartFileChild.*")});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains("ready\n") && t.elapsed() < 20000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("ready\n")) << out.constData() << child.readAllStandardError().constData();
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal, as before";
+
+        EXPECT_EQ(fixtures::folderEntries(folder), QStringList{QStringLiteral("take.wav")}) << "no part file is left";
+        if (c.frames == 0) {
+            EXPECT_EQ(fixtures::readFile(take), earlier) << "the file that stood there stays as it was";
+            continue;
+        }
+        const auto wav = fixtures::parseWavFile(take);
+        ASSERT_TRUE(wav);
+        EXPECT_EQ(wav->data, fixtures::pattern(pcm, 4, 7).left(int(c.frames * 4)));
+        EXPECT_EQ(fixtures::readFile(take).size(), 44 + c.frames * 4) << "a frame cut short goes";
+        EXPECT_EQ(lstatOf(take).st_mode & 07777, 0640u) << "the take keeps the mode of the file it replaced";
+    }
+}
+
+// A part file that cannot be made where a link led: the refusal names the file the link leads
+// to and the folder that refused, not only the link the user chose; at a plain name it is the
+// system's reason, as before. As an ordinary user, for whom the folder's mode counts.
+TEST_F(OutputTargets, AFolderThatRefusesThePartFileIsNamedWhereALinkLedThere)
+{
+    // Folders the user can reach: the test's own is root's and closed to others.
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qm-linked-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    const QString locked = base.filePath(QStringLiteral("locked")), open = base.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(open));
+    const QString file = locked + QStringLiteral("/take.wav"), link = open + QStringLiteral("/link.wav");
+    ASSERT_TRUE(fixtures::writeFile(file, "earlier"));
+    ASSERT_TRUE(QFile::link(file, link));
+    for (const auto& [p, mode] : {std::pair{base.path(), 0755}, std::pair{locked, 0755}, std::pair{open, 0777}, std::pair{file, 0666}})
+        ASSERT_EQ(::chmod(enc(p).constData(), mode_t(mode)), 0) << qPrintable(p);
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    const QString canonicalFile = QFileInfo(file).canonicalFilePath(), canonicalFolder = QFileInfo(locked).canonicalFilePath();
+    const struct {
+        QString output;
+        QString said;
+    } cases[] = {
+        {link, QStringLiteral("Cannot write the file '") + link + QStringLiteral("': it is a link to the file '") + canonicalFile +
+                   QStringLiteral("', and no file can be made in its folder '") + canonicalFolder + QStringLiteral("': ") + denied},
+        {file, QStringLiteral("Cannot write the file '") + file + QStringLiteral("': ") + denied},
+    };
+    const OrdinaryUser user;
+    if (!user.active())
+        GTEST_SKIP() << "no ordinary user to become";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        components::OutputTarget target;
+        QString error;
+        ASSERT_TRUE(target.resolve(c.output, &error)) << qPrintable(error);
+        EXPECT_FALSE(target.createPartFile(&error));
+        EXPECT_EQ(components::WriteError(c.output, error), c.said);
+        EXPECT_EQ(fixtures::readFile(file), QByteArray("earlier"));
+    }
 }
 
 }  // namespace

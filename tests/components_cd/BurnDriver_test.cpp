@@ -945,6 +945,114 @@ TEST_F(BurnDriverTest, EveryToolSaysOneSentenceForWhatStandsInADevicesPlace)
     ::close(sock);
 }
 
+// A plain-file drive with nothing at its name yet is a file the burn makes in the drive's folder.
+// Where that folder is missing, or is one of root's the user who runs the tools may enter but not
+// write to, every tool says the same sentence of the drive, with nothing decoded, ripped or written
+// first: the listing, toc, each burn (with its code), and the duplicator, whose writer is checked
+// before a track is ripped and nobody is asked for a disc, and whose source says it too.
+TEST_F(BurnDriverTest, APlainFileDriveWhoseFolderTakesNoFileIsOneSentenceInEveryTool)
+{
+    if (!burnfixtures::canRunAsUser())
+        GTEST_SKIP() << "no ordinary user to run the tools as";
+    const QFileDevice::Permissions rwxr_xr_x = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther;
+    // The user reads the sources and the source disc; only the folders of root's refuse a write.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), rwxr_xr_x));
+    const Pcm cd{44100, 2, 16};
+    fixtures::writeFile(path(QStringLiteral("a.wav")), fixtures::wavBytes(cd, fixtures::pattern(cd, 1176, 3)));
+    fixtures::writeFile(path(QStringLiteral("song.mp3")), QByteArray(70000, 's'));
+    const QString source = discimages::WriteBinCue(dir.path(), QStringLiteral("source"), {{true, 75}});
+    const QString systems = path(QStringLiteral("root's"));
+    ASSERT_TRUE(QDir().mkpath(systems));
+    ASSERT_TRUE(QFile::setPermissions(systems, rwxr_xr_x));
+    // A folder inside one the user may not even enter: it is there, not missing.
+    const QString hidden = path(QStringLiteral("private/inner"));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("private")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const struct {
+        const char* what;
+        QString drive;
+        QString reason;
+    } cases[] = {
+        {"a folder that does not exist", path(QStringLiteral("gone/p.img")), QStringLiteral("its folder '%1' does not exist").arg(path(QStringLiteral("gone")))},
+        {"a folder the user may not write to", systems + QStringLiteral("/p.img"),
+         QStringLiteral("its folder '%1' cannot be written to (Permission denied)").arg(systems)},
+        {"a folder the user may not reach", hidden + QStringLiteral("/p.img"),
+         QStringLiteral("its folder '%1' cannot be written to (Permission denied)").arg(hidden)},
+    };
+    const QByteArrayList before = treeNames(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto said = [&](const char* letter) {
+            return QStringLiteral("The drive '%1: %2' holds no disc and cannot be written: %3.").arg(QLatin1String(letter), c.drive, c.reason);
+        };
+        burnfixtures::DriverRun r = burnfixtures::cdDriverAsUser({c.drive}, {QStringLiteral("drives")});
+        EXPECT_EQ(r.out, QStringLiteral("D: %1\tdevice\t0\t%2\n").arg(c.drive, said("D")));
+        r = burnfixtures::cdDriverAsUser({c.drive}, {QStringLiteral("toc"), QStringLiteral("D")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said("D") + QLatin1Char('\n'));
+        for (const QStringList& burn : {QStringList{QStringLiteral("burn-audio"), QStringLiteral("D"), path(QStringLiteral("a.wav"))},
+                                        QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), path(QStringLiteral("song.mp3"))},
+                                        QStringList{QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("2"), path(QStringLiteral("song.mp3"))}}) {
+            SCOPED_TRACE(burn.join(QLatin1Char(' ')).toStdString());
+            r = burnfixtures::cdDriverAsUser({c.drive}, burn);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, said("D") + QStringLiteral(" (3)\n"));
+            // Not a track decoded, not a stage begun.
+            EXPECT_EQ(r.out, QString());
+        }
+        r = burnfixtures::cdDriverAsUser({source, c.drive}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, QStringLiteral("Preparing to copy: 1 tracks.\n") + said("E") + QLatin1Char('\n'));
+        EXPECT_EQ(r.err, QString());  // no disc asked for
+        r = burnfixtures::cdDriverAsUser({c.drive, source}, {QStringLiteral("duplicate"), QStringLiteral("D"), QStringLiteral("E")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said("D") + QLatin1Char('\n'));
+        EXPECT_EQ(treeNames(dir.path()), before);
+    }
+}
+
+// An empty drive is a blank disc to every tool: an image drive whose file is missing as a plain
+// file drive whose file is empty or not there yet. The listing and toc call it blank, and the
+// burners find a blank disc there that a burn of its kind may start on.
+TEST_F(BurnDriverTest, AnEmptyDriveIsABlankDiscToEveryTool)
+{
+    fixtures::writeFile(path(QStringLiteral("empty.img")), QByteArray());
+    const struct {
+        const char* what;
+        QString drive;
+        const char* kind;
+        cd::BurnKind burns;
+    } cases[] = {
+        {"a data image not written yet", path(QStringLiteral("n.iso")), "data image", cd::BurnKind::Data},
+        {"an audio image not written yet", path(QStringLiteral("n.cue")), "audio image", cd::BurnKind::Audio},
+        {"an empty plain file", path(QStringLiteral("empty.img")), "device", cd::BurnKind::Data},
+        {"a plain file not there yet", path(QStringLiteral("new.img")), "device", cd::BurnKind::Data},
+    };
+    const QByteArrayList before = treeNames(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("QUILLMERE_DRIVES", QFile::encodeName(c.drive));
+        cd::Drive drive;
+        ASSERT_TRUE(cd::FindWriter(QStringLiteral("D:"), &drive));
+        const QString said = QStringLiteral("The disc in the drive '%1' is blank: it holds no tracks.").arg(drive.name);
+        const burnfixtures::DriverRun listed = burnfixtures::cdDriver({c.drive}, {QStringLiteral("drives")});
+        EXPECT_EQ(listed.out, QStringLiteral("%1\t%2\t0\t%3\n").arg(drive.name, QLatin1String(c.kind), said));
+        const burnfixtures::DriverRun toc = burnfixtures::cdDriver({c.drive}, {QStringLiteral("toc"), QStringLiteral("D")});
+        EXPECT_EQ(toc.status, 1);
+        EXPECT_EQ(toc.err, said + QLatin1Char('\n'));
+        const cd::DiscFacts facts = cd::QueryDisc(drive, c.burns);
+        EXPECT_TRUE(facts.present);
+        EXPECT_TRUE(facts.blank);
+        EXPECT_EQ(facts.state, QString());
+        if (drive.kind != cd::Drive::Device)
+            EXPECT_EQ(facts.blankSectors, cd::kBlankCdSectors);
+    }
+    qputenv("QUILLMERE_DRIVES", "");
+    EXPECT_EQ(treeNames(dir.path()), before);
+}
+
 }  // namespace
 
 namespace {
@@ -1156,7 +1264,7 @@ TEST_F(BurnDriverTest, NoRoomNamesThePlaceThatRanOut)
     const burnfixtures::DriverRun data =
         burnfixtures::cdDriver({path(QStringLiteral("images/disc.iso"))}, {QStringLiteral("burn-data"), QStringLiteral("D"), QStringLiteral("1"), wav});
     EXPECT_EQ(data.status, 1);
-    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
+    EXPECT_EQ(data.err.trimmed(), QStringLiteral("The disc image cannot be written to %1: %2 (3)").arg(path(QStringLiteral("images")), QString::fromLocal8Bit(std::strerror(ENOSPC))))
         << data.err.toStdString();
     EXPECT_EQ(QDir(path(QStringLiteral("images"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
@@ -1182,7 +1290,7 @@ TEST_F(BurnDriverTest, AFileChangedWhileItIsBurnedIsSaidAndNoImageIsLeft)
     ASSERT_TRUE(cut) << r.out.toStdString();
     EXPECT_EQ(r.status, 1) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("Finished"))) << r.out.toStdString();
-    EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned.").arg(big))
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("The disc in the drive 'D: disc.iso' was not written: the file %1 changed while it was burned. (2)").arg(big))
         << r.err.toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("big.bin")});
 }

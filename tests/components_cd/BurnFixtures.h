@@ -22,11 +22,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace burnfixtures {
 
@@ -127,16 +130,19 @@ struct DriverRun {
     QString out, err;
 };
 
-// cd-driver over these drives, asking `cddb` for disc entries; a run that does not end within a
-// minute counts as hung.
-inline DriverRun cdDriver(const QStringList& drives, const QStringList& args, const QString& cddb = QStringLiteral("127.0.0.1:1"))
+inline QString cdDriverPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"); }
+
+// A command line run over these drives, asking `cddb` for disc entries; a run that does not end
+// within a minute counts as hung.
+inline DriverRun runOverDrives(const QString& program, const QStringList& args, const QStringList& drives,
+                               const QString& cddb = QStringLiteral("127.0.0.1:1"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLMERE_DRIVES"), drives.join(QLatin1Char(':')));
     env.insert(QStringLiteral("QUILLMERE_CDDB_SERVER"), cddb);
     p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cd-driver"), args);
+    p.start(program, args);
     DriverRun r;
     const bool finished = p.waitForFinished(60000);
     EXPECT_TRUE(finished) << "cd-driver hung: " << args.join(QLatin1Char(' ')).toStdString();
@@ -150,6 +156,27 @@ inline DriverRun cdDriver(const QStringList& drives, const QStringList& args, co
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// cd-driver over these drives.
+inline DriverRun cdDriver(const QStringList& drives, const QStringList& args, const QString& cddb = QStringLiteral("127.0.0.1:1"))
+{
+    return runOverDrives(cdDriverPath(), args, drives, cddb);
+}
+
+// Whether cd-driver can be run as the user "nobody": the suite runs as root, where no folder
+// refuses a write, and a test of what a user may not write needs another user.
+inline bool canRunAsUser() { return ::geteuid() == 0 && QFileInfo::exists(QStringLiteral("/usr/bin/setpriv")); }
+
+// cd-driver over these drives as "nobody" (group "nogroup", no other groups) runs it. The
+// folders it reads or writes must let that user in.
+inline DriverRun cdDriverAsUser(const QStringList& drives, const QStringList& args)
+{
+    return runOverDrives(QStringLiteral("/usr/bin/setpriv"),
+                         QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                                     QStringLiteral("--"), cdDriverPath()} +
+                             args,
+                         drives);
 }
 
 // Burns to the one drive a test puts in the map (D:), its files in a folder of the test's own.

@@ -152,6 +152,19 @@ TEST_F(Mp3Tags, FramesAreReadAsTheTagEditorShowsThem)
          tag(3, frame(3, "TIT2", bytes("\0\xffyes", 5)).replace(bytes("\xff", 1), bytes("\xff\0", 2)), char(0x80)),
          tags("\xc3\xbfyes", "", "", "", "", "", "")},
         {"ids in lower case", tag(3, frame(3, "tit2", latin1("Lower"))), tags("Lower", "", "", "", "", "", "")},
+        // As the tag editor shows them: the blanks are the writer's.
+        {"texts with blanks at their ends",
+         tag(3, frame(3, "TIT2", latin1("  Title ")) + frame(3, "COMM", bytes("\0eng\0 Comment ", 14)) +
+                    frame(3, "TRCK", latin1(" 3"))),
+         tags("  Title ", "", "", "", " Comment ", "", " 3")},
+        // A comment holds one text: what a writer left behind its terminator is none.
+        {"a comment with bytes behind its terminator", tag(3, frame(3, "COMM", bytes("\0eng\0Text\0junk", 14))),
+         tags("", "", "", "", "Text", "", "")},
+        // The group byte (7) stands in front of the encoding byte.
+        {"2.3 artist in a group", tag(3, frame(3, "TPE1", bytes("\x07\0Grouped", 9), 0x0020)),
+         tags("", "Grouped", "", "", "", "", "")},
+        {"2.3 artist in a group, compressed", tag(3, frame(3, "TPE1", bytes("\0\0\0\x08\x07xxxxxx", 11), 0x00A0)),
+         tags("", "", "", "", "", "", "")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,14 +174,17 @@ TEST_F(Mp3Tags, FramesAreReadAsTheTagEditorShowsThem)
     }
 }
 
+// As the tag editor's genre box shows the same frames: a reference to a genre of the list is its
+// name, whatever words follow it; the words are the genre only where the list has no name.
 TEST_F(Mp3Tags, GenresAreNamedFromTheProgramsList)
 {
     const struct {
         QByteArray text;
         const char* genre;
     } cases[] = {
-        {"(17)", "Rock"}, {"17", "Rock"}, {"(17)Own words", "Own words"}, {"(255)", ""}, {"(148)", ""},
-        {"200", "200"},   {"Bigbeat", "Bigbeat"}, {"(79)", "Hard Rock"},
+        {"(17)", "Rock"}, {"17", "Rock"}, {"(17)Own words", "Rock"}, {"(17)Rock", "Rock"}, {"(255)", ""},
+        {"(255)Own words", "Own words"}, {"(148)", ""}, {"(148)Own words", "Own words"}, {"200", "200"},
+        {"Bigbeat", "Bigbeat"}, {"(79)", "Hard Rock"}, {" Rock ", " Rock "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -207,6 +223,44 @@ TEST_F(Mp3Tags, LaterTagsFillOnlyWhatEarlierOnesLeaveEmpty)
     }
 }
 
+TEST_F(Mp3Tags, AnApeTagIsWhereItsStructureStandsAndItsSizeCutsNoFrame)
+{
+    // The frames' own length, with no tail: what every file below must still hold.
+    const int64_t frames = read(QStringLiteral("bare"), {}).totalFrames;
+    ASSERT_GT(frames, 0);
+    const QByteArray items = apeItem("Title", "Ape title") + apeItem("Artist", "Ape artist");
+    const QByteArray whole = ape(items, 2);
+    const QByteArray footer = whole.right(32);
+    // The footer's size (the items and the footer) set to reach `extra` bytes back into the frames.
+    auto reaching = [](QByteArray tag, uint32_t extra) {
+        const qsizetype at = tag.size() - 32 + 12;
+        const uint32_t size = uint32_t(uint8_t(tag[at])) | uint32_t(uint8_t(tag[at + 1])) << 8;
+        tag.replace(at, 4, littleEndian(size + extra));
+        return tag;
+    };
+    const QByteArray v1 = id3v1("V1 title", "V1 artist", "", 17);
+    const struct {
+        const char* name;
+        QByteArray tail;
+        AudioTags expected;
+    } cases[] = {
+        {"header, items and footer", whole, tags("Ape title", "Ape artist", "", "", "", "", "")},
+        {"items and footer, no header", items + footer, tags("Ape title", "Ape artist", "", "", "", "", "")},
+        {"a footer whose size reaches back into the frames", reaching(whole, 417 * 20), tags("", "", "", "", "", "", "")},
+        {"a footer without a header whose size reaches back into the frames", reaching(items + footer, 417 * 20),
+         tags("", "", "", "", "", "", "")},
+        {"a footer whose size reaches back past the file's start", reaching(whole, 1 << 30), tags("", "", "", "", "", "", "")},
+        {"such a footer before an ID3v1 record", reaching(whole, 417 * 20) + v1,
+         tags("V1 title", "V1 artist", "", "", "", "Rock", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::SourceInfo info = read(QString::fromLatin1(c.name), {}, c.tail);
+        expectTags(info.tags, c.expected);
+        EXPECT_EQ(info.totalFrames, frames) << "a number in the tag cut the frames";
+    }
+}
+
 // zlib's stream of `data`, as a compressed 2.4 frame holds it.
 QByteArray deflated(const QByteArray& data) { return qCompress(data, 9).mid(4); }
 
@@ -217,7 +271,7 @@ TEST_F(Mp3Tags, CompressedValuesAreReadUpToAMebibyteAndLargerOnesPassedOverWithA
     const QByteArray huge = latin1(QByteArray((1 << 20) + 1, 'x'));
     QByteArray nineTitles;
     for (int n = 1; n <= 9; ++n) {
-        const QByteArray title = latin1(QByteArray("title ") + QByteArray::number(n)).leftJustified(1 << 20, ' ');
+        const QByteArray title = latin1(QByteArray("title ") + QByteArray::number(n)).leftJustified(1 << 20, '.');
         nineTitles += frame(4, "TIT2", syncsafe(uint32_t(title.size())) + deflated(title), kCompressed | kDataLength);
     }
     const struct {
@@ -240,13 +294,17 @@ TEST_F(Mp3Tags, CompressedValuesAreReadUpToAMebibyteAndLargerOnesPassedOverWithA
          frame(4, "PRIV", syncsafe(266000001) + deflated(huge), kCompressed | kDataLength) + frame(4, "TIT2", latin1("Plain title")),
          "Plain title", {}},
         // Each value within the limit, but nine of them inflate to more than a file's tags take.
-        {"nine compressed titles of a mebibyte each", nineTitles, "title 8", {}, {"TIT2"}},
+        {"nine compressed titles of a mebibyte each", nineTitles, "title 8...", {}, {"TIT2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);
         const engine::SourceInfo info = read(name, tag(4, c.frames));
-        EXPECT_EQ(info.tags.title, QString::fromLatin1(c.title));
+        const QString title = QString::fromLatin1(c.title);
+        if (title.endsWith(QStringLiteral("...")))  // filled up to a mebibyte
+            EXPECT_EQ(info.tags.title, title.leftJustified((1 << 20) - 1, QLatin1Char('.')));
+        else
+            EXPECT_EQ(info.tags.title, title);
         QStringList expected;
         for (const QString& id : c.skipped)
             expected << QStringLiteral("The ID3v2 frame %1 of the file '%2' holds more than the 1 MiB a tag's value is "

@@ -18,15 +18,23 @@
 #include "tests/components/WavFixtures.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/PlainUserPermissions.h"
+#include "tests/support/ScreenPicture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QMessageBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QListView>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +44,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +157,57 @@ bool queueTheWindowManagersClose(const QWindow* window)
     return event.type != XCB_ATOM_NONE;
 }
 
+// A click through the X server's test input at the middle of `widget`, as the user's own.
+bool clickThroughTheServer(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                                                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}) == 0;
+}
+
+// Answers each box by its words; a box that says `shown` is also put on the screen as the real
+// box, photographed into `picture` and answered by a click on the same button.
+class AnsweringBox final : public FakeMessageBox {
+public:
+    explicit AnsweringBox(std::function<int(const QString&)> answer) : m_answer(std::move(answer)) {}
+    int show(const platform::MessageBoxRequest& request, QWidget* parent) override
+    {
+        FakeMessageBox::show(request, parent);
+        const int answer = m_answer(request.prompt);
+        if (picture.isEmpty() || !request.prompt.contains(shownWords))
+            return answer;
+        const QString file = picture;
+        picture.clear();
+        QTimer user;
+        user.setInterval(100);
+        QObject::connect(&user, &QTimer::timeout, [&user, file, answer] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* buttons = box ? box->findChild<QDialogButtonBox*>() : nullptr;
+            if (!buttons || !box->isVisible())
+                return;
+            user.stop();
+            screenpicture::saveScreen(file);
+            const QDialogButtonBox::StandardButton which = answer == platform::vbYes  ? QDialogButtonBox::Yes
+                                                           : answer == platform::vbNo ? QDialogButtonBox::No
+                                                           : answer == platform::vbCancel ? QDialogButtonBox::Cancel
+                                                                                          : QDialogButtonBox::Ok;
+            if (QAbstractButton* button = buttons->button(which))
+                button->click();
+        });
+        user.start();
+        platform::setMessageBoxService(nullptr);
+        const int real = platform::MsgBox(request.prompt, request.style, request.title, parent);
+        platform::setMessageBoxService(this);
+        EXPECT_EQ(real, answer) << "the real box was answered otherwise";
+        return answer;
+    }
+    QString shownWords;  // what a box says to be shown on the screen
+    QString picture;     // where its picture goes; emptied once taken
+
+private:
+    std::function<int(const QString&)> m_answer;
+};
+
 class CloseDuringAdd : public testing::Test {
 protected:
     void SetUp() override
@@ -170,6 +230,13 @@ protected:
     }
 
     void closeDuringTheAdd(bool (*close)(const QWindow*));
+    struct CloseWithOpen {
+        bool unsaved;  // the list's folder is read-only: the list is not saved
+        int answer;    // to the exit's question
+        bool stays;
+        const char* picture;  // the question's picture, in QM_SCREENSHOT_DIR
+    };
+    void closeThatComesWithOpen(const CloseWithOpen& c);
     void startTheProgram()
     {
         MainStartupWindows windows;
@@ -188,6 +255,136 @@ protected:
 
     FakeMessageBox box{platform::vbYes};
 };
+
+// The user chooses every file of a folder in the real Add Files dialog and clicks Open, and the
+// window manager's close of the main window comes right behind the click, in the same turn of
+// events, as when the program is slow to take the click. The close is asked about once the
+// files chosen are known and before any is added, whatever the exit option says, and the question
+// says that none of them was added yet; answered to stay, the add goes on with every file chosen;
+// answered to exit, the program ends with none of them added to the list's file.
+void CloseDuringAdd::closeThatComesWithOpen(const CloseWithOpen& c)
+{
+    const QString one = sourceWav();
+    ASSERT_FALSE(one.isEmpty());
+    const QString folder = QDir(platform::programFolder()).filePath(QStringLiteral("Chosen"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int kFiles = 40;
+    for (int i = 1; i <= kFiles; ++i)
+        ASSERT_TRUE(QFile::copy(one, QDir(folder).filePath(QStringLiteral("take %1.wav").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString exitQuestion = QStringLiteral("Are you sure you want to exit 'Quillmere 1.2' ?");
+    const QString sentence = QStringLiteral("The close came before the adding of files: none of the 40 files chosen were added yet.");
+    long rowsAtQuestion = -1;
+    bool addingAtQuestion = true;
+    AnsweringBox answers([&](const QString& prompt) -> int {
+        if (!prompt.endsWith(exitQuestion) && !prompt.contains(QStringLiteral("Cancel: do not exit.")))
+            return platform::vbOK;  // the failed save of the unsaved list
+        if (frmMain.isLoaded())
+            rowsAtQuestion = frmMain->cGrid1->Rows();
+        addingAtQuestion = FrmStat::IsAdding();
+        return c.answer;
+    });
+    answers.shownWords = sentence;
+    if (const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !pictures.isEmpty())
+        answers.picture = QDir(pictures).filePath(QLatin1String(c.picture));
+    startTheProgram();
+    ProgramOptions.chkDisplayMSGWhenExit = false;
+    const QString list = listFile();
+    ASSERT_FALSE(list.isEmpty());
+
+    // The list's folder read-only to the user: a first file added cannot be saved.
+    std::optional<PlainUserPermissions> asAUser;
+    long rowsBefore = 0;
+    if (c.unsaved) {
+        asAUser.emplace();
+        ASSERT_TRUE(QFile::setPermissions(QFileInfo(list).path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        FakeFileDialogs first;
+        first.chooseFiles({one});
+        frmMain->RunCommand(QStringLiteral("Add Files"));
+        ASSERT_TRUE(frmMain->m_lists->IsUnsaved());
+        rowsBefore = frmMain->cGrid1->Rows();
+        ASSERT_EQ(rowsBefore, 1);
+    }
+    answers.shown.clear();
+
+    platform::setFileDialogService(nullptr);  // the real dialog
+    bool clicked = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || clicked || !d->isVisible())
+            return;
+        if (waited.elapsed() > 20000) {
+            clicked = true;
+            ADD_FAILURE() << "the dialog did not list the files";
+            d->reject();
+            return;
+        }
+        if (QDir(d->directory()).absolutePath() != QDir(folder).absolutePath()) {
+            d->setDirectory(folder);
+            return;
+        }
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(view && buttons);
+        if (view->model()->rowCount(view->rootIndex()) < kFiles || !d->windowHandle()->isExposed())
+            return;
+        clicked = true;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        // Both reach the program while it is busy here, the click first.
+        ASSERT_TRUE(clickThroughTheServer(buttons->button(QDialogButtonBox::Open)));
+        ASSERT_TRUE(queueTheWindowManagersClose(frmMain->windowHandle()));
+    });
+    user.start();
+    frmMain->RunCommand(QStringLiteral("Add Files"));
+    user.stop();
+    ASSERT_TRUE(clicked);
+    if (c.stays)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frmMain.isLoaded() && !FrmStat::IsAdding() &&
+                                                 frmMain->cGrid1->Rows() == rowsBefore + kFiles; }, 20000))
+            << (frmMain.isLoaded() ? frmMain->cGrid1->Rows() : -1);
+    else
+        ASSERT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 20000));
+
+    QStringList asked;
+    for (const platform::MessageBoxRequest& r : answers.shown)
+        asked << r.prompt;
+    ASSERT_EQ(asked.size(), 1) << qPrintable(asked.join(QStringLiteral("\n---\n")));
+    EXPECT_TRUE(asked.first().startsWith(sentence + QStringLiteral("\r\n\r\n"))) << qPrintable(asked.first());
+    EXPECT_TRUE(c.unsaved ? asked.first().contains(QStringLiteral("Cancel: do not exit.")) : asked.first().endsWith(exitQuestion))
+        << qPrintable(asked.first());
+    // Asked before the adding began.
+    EXPECT_EQ(rowsAtQuestion, rowsBefore);
+    EXPECT_FALSE(addingAtQuestion);
+    // The list's file: every file chosen once the add went on, none where the program ended (the
+    // unsaved list's file was never written).
+    EXPECT_EQ(itemsInListFile(), c.stays && !c.unsaved ? kFiles : 0);
+    QFile::setPermissions(QFileInfo(list).path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    forms::unloadAll();
+}
+
+TEST_F(CloseDuringAdd, ACloseWithOpenAnsweredNoAddsTheFilesChosen)
+{
+    closeThatComesWithOpen({false, platform::vbNo, true, "close-with-open-exit-question.png"});
+}
+
+TEST_F(CloseDuringAdd, ACloseWithOpenAnsweredYesEndsWithNoneAdded)
+{
+    closeThatComesWithOpen({false, platform::vbYes, false, "close-with-open-exit-yes.png"});
+}
+
+TEST_F(CloseDuringAdd, ACloseWithOpenOverAnUnsavedListAnsweredCancelAddsTheFilesChosen)
+{
+    closeThatComesWithOpen({true, platform::vbCancel, true, "close-with-open-unsaved-question.png"});
+}
+
+TEST_F(CloseDuringAdd, ACloseWithOpenOverAnUnsavedListAnsweredNoEndsWithNoneAdded)
+{
+    closeThatComesWithOpen({true, platform::vbNo, false, "close-with-open-unsaved-no.png"});
+}
 
 // Starts the program's main window, adds 10,000 files through the "Add Files" command and, once
 // some rows are in, has the window manager close the main window by `close`.

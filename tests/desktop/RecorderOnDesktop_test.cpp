@@ -1,6 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The recorder as a window manager places it, with the box that names a take a killed recorder
-// left and Record's question about a name that leads to another file: run by run-on-desktop.sh
+// left, Record's question about a name that leads to another file and the box after a take of no
+// sound; and the editor's refusal of a name its save would not write: run by run-on-desktop.sh
 // on a virtual display with openbox, through the program's own start-up and its "Audio Recorder"
 // command. The recorder's sound component is a fake; no sound server is reached.
 // QM_SCREENSHOT_DIR names a folder for pictures of the screen.
@@ -10,10 +11,14 @@
 #include "mainwindow/FrmMain.h"
 #include "platform/Paths.h"
 #include "platform/RegistryHive.h"
+#include "components/cAudioEditor.h"
+#include "mainwindow/cToolbar.h"
+#include "recording/FrmAudioEditor.h"
 #include "recording/FrmMicRecorder.h"
 #include "tests/cdtools_burner/ShownWhole.h"
 #include "tests/recording/FakeWave.h"
 #include "tests/sound/RecorderStartup.h"
+#include "tests/support/FakeFileDialogs.h"
 #include "tests/support/FakeMessageBox.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
@@ -28,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -239,6 +245,134 @@ TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
     EXPECT_TRUE(QFileInfo(typed).isSymLink());
 
     FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// Stop of a take that got no sound, recorded over a file the user had: the box, as the desktop
+// shows it, says whole that nothing was recorded and that the file is left as it was.
+TEST(RecorderOnDesktop, TheBoxAfterATakeOfNoSoundSaysNothingWasRecorded)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    FrmMicRecorder::componentFactory = [] {
+        auto w = std::make_unique<FakeWave>();
+        w->noSound = true;
+        return w;
+    };
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString take = folder + QStringLiteral("/Evening rehearsal, second half.wav");
+    QFile earlier(take);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("the rehearsal") == 13);
+    earlier.close();
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+
+    const SeenBox box = openRecorderAndAnswerItsBox(
+        [&take](FrmMicRecorder* recorder) {
+            {
+                FakeMessageBox yes(platform::vbYes);  // to the question whether to record over the file
+                recorder->txtAudioFile->setText(take);
+                recorder->cmdRecord->click();
+            }
+            recorder->cmdStopRec->click();
+        },
+        QMessageBox::Ok, QStringLiteral("nothing-recorded.png"));
+    EXPECT_TRUE(box.settled) << "the box was never framed";
+    EXPECT_EQ(box.text, QStringLiteral("Nothing was recorded into '") + take +
+                            QStringLiteral("': no sound came from the input, and the file is left as it was."));
+    EXPECT_EQ(box.notWhole, QString());
+    QFile after(take);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the rehearsal"));
+
+    FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// The editor's Save Selection As onto a link that leads nowhere: the box, as the desktop shows it
+// over the editor, says whole why that name is not written, in place of asking to replace it;
+// the name given next is saved.
+TEST(RecorderOnDesktop, TheEditorsRefusalOfALinkToNothingIsShownWhole)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString source = folder + QStringLiteral("/Harbour Walk.wav");
+    {
+        QByteArray b("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x10\0data\0\0\0\0", 44);
+        qToLittleEndian<quint32>(44100, b.data() + 24);
+        qToLittleEndian<quint32>(44100 * 4, b.data() + 28);
+        const QByteArray pcm(44100 * 4, '\x10');
+        qToLittleEndian<quint32>(quint32(pcm.size()), b.data() + 40);
+        qToLittleEndian<quint32>(quint32(36 + pcm.size()), b.data() + 4);
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(b + pcm) == b.size() + pcm.size());
+    }
+    const QString nowhere = folder + QStringLiteral("/gone/Harbour Walk, the quiet part.wav");
+    const QString dangling = folder + QStringLiteral("/quiet part.wav");
+    const QString other = folder + QStringLiteral("/quiet part, kept.wav");
+    ASSERT_TRUE(QFile::link(nowhere, dangling));
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+    FrmAudioEditor* editor = g_frmAudioEditor.get();
+    QSignalSpy info(editor->cAudioEditor1, &cAudioEditor::FileInfo);
+    editor->txtWavFile(source);
+    editor->LoadEditorFile(source);
+    editor->Caption(QStringLiteral("Harbour Walk.wav"));
+    editor->show();
+    ASSERT_TRUE(info.wait(5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    QRect editorFrame;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framedAndSettled(editor, &editorFrame); }, 10000));
+
+    FakeFileDialogs dialogs;
+    dialogs.saveAs(dangling);
+    dialogs.saveAs(other);
+    SeenBox seen;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+        if (!box || !seen.text.isEmpty())
+            return;
+        watcher.stop();  // the waits below run the event loop
+        seen.settled = QTest::qWaitFor([&] { return framedAndSettled(box, &seen.frame); }, 10000);
+        seen.text = QString(box->text()).remove(QChar(0x200B));
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            seen.notWhole = shownwhole::whyNotWhole(label);
+        const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+        if (!pictures.isEmpty())
+            box->screen()->grabWindow(0).save(pictures + QStringLiteral("/editor-refusal.png"));
+        box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start();
+    QSignalSpy done(editor->cAudioEditor1, &cAudioEditor::Done);
+    editor->tlbrList->Click(editor->tlbrList->ButtonIndex(QStringLiteral("Save Selection")));
+    ASSERT_TRUE(done.wait(5000));
+    watcher.stop();
+
+    EXPECT_TRUE(seen.settled) << "the box was never framed";
+    EXPECT_EQ(seen.text, QStringLiteral("The output file '") + dangling + QStringLiteral("' is a symbolic link to '") + nowhere +
+                             QStringLiteral("', which does not exist: it is not replaced."));
+    EXPECT_EQ(seen.notWhole, QString());
+    EXPECT_TRUE(editorFrame.contains(seen.frame.center())) << "the box stands over the editor";
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(QFile::symLinkTarget(dangling), nowhere);
+
+    editor->cmdExit->click();
     FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
     frmMain->close();
     EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));

@@ -1,7 +1,7 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 // The walk over one tag's frames, which the engine's tag reading and the tag editor both go
 // through: where it starts, what it hands over, and where it says the frames end in the file.
-#include "id3/Id3v2Format.h"
+#include "id3/Id3v2Headers.h"
 #include "id3/Id3v2Frames.h"
 #include "tests/support/TagBytes.h"
 

@@ -4,6 +4,8 @@
 #include "id3/Id3v2LeadingTags.h"
 #include "tests/support/TagBytes.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -3,11 +3,15 @@
 #include "foundation/mdlMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "mainwindow/cStatusBar.h"
+#include "tags/editor/FrmMP3TagsEditor.h"
 #include "tests/itemsgrid/ItemsGridFixture.h"
 #include "tests/support/FakeFileDialogs.h"
+#include "tests/support/PlainUserPermissions.h"
 #include "tests/support/Printers.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -269,6 +274,81 @@ TEST_F(AddFiles, TheGridShowsAnMp3sTagsAsTheTagEditorReadsThem)
     EXPECT_EQ(cell(g, 1, COL_TAG_COMMENT), QString());
 }
 
+// One file, two views: the seven tag cells the adding pass fills for a row and the boxes of the
+// tag editor window, which shows the same file under "ID3 v1+v2", hold the same texts: a genre
+// referred to by its number with words after it is the list's genre (as the editor shows a
+// reference), blanks at the ends of a text are the text's, an ID3v1.0 comment has 30
+// characters, a 2.3 frame in a group is read behind its group byte.
+TEST_F(AddFiles, TheGridAndTheTagEditorShowAFileAlike)
+{
+    makeListOf(QStringLiteral("Alike"), {});
+    ProgramOptions.chkCopyID3FromSource = true;
+    auto frame = [](const char* id, const QByteArray& data, char flags = 0) -> QByteArray {
+        const uint32_t n = uint32_t(data.size());
+        return id + QByteArray(1, char(n >> 24)) + char(n >> 16) + char(n >> 8) + char(n) + char(0) + flags + data;
+    };
+    auto tag23 = [](const QByteArray& frames) -> QByteArray {
+        const qsizetype n = frames.size();
+        return "ID3" + QByteArray("\3\0\0", 3) + char((n >> 21) & 0x7f) + char((n >> 14) & 0x7f) + char((n >> 7) & 0x7f) +
+               char(n & 0x7f) + frames;
+    };
+    auto record10 = [](const QByteArray& title, const QByteArray& comment30, char genre) -> QByteArray {
+        return "TAG" + title.leftJustified(30, '\0') + QByteArray(64, '\0') + comment30 + genre;
+    };
+    const QByteArray audio = fixtures::readFile(makeMp3(QStringLiteral("plain.mp3"), 0.5, {}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* title;
+        const char* artist;
+        const char* comment;
+        const char* genre;
+    } cases[] = {
+        {"a genre referred to with words after it",
+         tag23(frame("TIT2", QByteArray("\0Song", 5)) + frame("TCON", QByteArray("\0(17)Foo", 8))) + audio, "Song", "", "", "Rock"},
+        {"words after a reference to no genre of the list",
+         tag23(frame("TCON", QByteArray("\0(255)Own words", 15))) + audio, "", "", "", "Own words"},
+        {"a title with blanks at its ends", tag23(frame("TIT2", QByteArray("\0  Blank ends  ", 15))) + audio, "  Blank ends  ", "",
+         "", ""},
+        {"an ID3v1.0 comment of thirty characters", audio + record10("V1", "A comment of thirty characters", 13), "V1", "",
+         "A comment of thirty characters", "Pop"},
+        {"a 2.3 artist in a group", tag23(frame("TPE1", QByteArray("\x07\0Grouped", 9), 0x20)) + audio, "", "Grouped", "", ""},
+        {"a comment with bytes behind its terminator", tag23(frame("COMM", QByteArray("\0eng\0Text\0junk", 14))) + audio, "",
+         "", "Text", ""},
+    };
+    QStringList files;
+    for (const auto& c : cases)
+        files << makeFile(QStringLiteral("alike%1.mp3").arg(files.size()), c.bytes);
+    FrmMain* f = openMain();
+    cGrid* g = f->cGrid1;
+    g_frmStat->AddFilesToList(files, g, f, false);
+    ASSERT_EQ(g->Rows(), files.size());
+    FakeFileDialogs dialogs;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const long row = long(i) + 1;
+        EXPECT_EQ(cell(g, row, COL_TAG_TITLE), QLatin1String(c.title));
+        EXPECT_EQ(cell(g, row, COL_TAG_ARTIST), QLatin1String(c.artist));
+        EXPECT_EQ(cell(g, row, COL_TAG_COMMENT), QLatin1String(c.comment));
+        EXPECT_EQ(cell(g, row, COL_TAG_GEN), QLatin1String(c.genre));
+
+        FrmMP3TagsEditor* w = g_frmMP3TagsEditor.get();
+        w->show();
+        ASSERT_EQ(w->cboID3->currentText(), QStringLiteral("ID3 v1+v2"));
+        dialogs.chooseFiles({files[i]});
+        QTest::mouseClick(w->cmdSelectFile, Qt::LeftButton);
+        EXPECT_EQ(w->txtTitle->text(), cell(g, row, COL_TAG_TITLE));
+        EXPECT_EQ(w->txtArtist->text(), cell(g, row, COL_TAG_ARTIST));
+        EXPECT_EQ(w->txtAlbum->text(), cell(g, row, COL_TAG_ALBUM));
+        EXPECT_EQ(w->txtYear->text(), cell(g, row, COL_TAG_YEAR));
+        EXPECT_EQ(w->txtDescription->toPlainText(), cell(g, row, COL_TAG_COMMENT));
+        EXPECT_EQ(w->cboGenre->currentText(), cell(g, row, COL_TAG_GEN));
+        EXPECT_EQ(w->txtTrackNum->text(), cell(g, row, COL_TAG_TRACK));
+        g_frmMP3TagsEditor.unload();
+    }
+}
+
 TEST_F(AddFiles, ANameThatIsNotUtf8IsRefusedNotMisread)
 {
     // A real WAV whose name holds a byte that is not UTF-8: the name the program sees for it
@@ -471,46 +551,80 @@ TEST_F(AddFiles, ClosingTheMainWindowStopsThePassFirst)
     EXPECT_FALSE(frmMain.isLoaded());
 }
 
-// A close of the main window during the pass, answered No at the exit's question: the window
-// stays with the rows added so far, and says that the close cut the add short and how far it
-// came, since the list alone does not show that files are missing from it.
-TEST_F(AddFiles, ACloseAnsweredNoTellsHowManyOfTheFilesWereAdded)
+// A close of the main window during the pass, answered so that the window stays: the window
+// stays with the rows added so far, and the question has said that the close cut the add short
+// and how far it came, since the list alone does not show that files are missing from it. It is
+// said once: the question says it, no message after it says it again.
+TEST_F(AddFiles, ACloseAnsweredToStayTellsOnceHowManyOfTheFilesWereAdded)
 {
     const QString a = makeWav(QStringLiteral("a.wav"), 0.2);
-    const QString list = makeListOf(QStringLiteral("Long"), {});
-    FrmMain* f = openMain();
-    ProgramOptions.chkDisplayMSGWhenExit = true;
-    box.answer(platform::vbNo);
-    bool closed = false;
-    FakeFileDialogs dialogs;
-    addCopiesWhile(f, dialogs, a, 3000, [&] {
-        if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
-            closed = true;
-            f->close();
+    const QString question = QStringLiteral("Are you sure you want to exit '") + g_sAppName + QLatin1Char(' ') + g_sAppVersion +
+                             QStringLiteral("' ?");
+    const struct {
+        const char* what;
+        bool askBeforeExit;
+        bool unsaved;  // the lists folder is read-only to the user: the rows cannot be saved
+        int answer;
+    } cases[] = {
+        {"the exit question, No", true, false, platform::vbNo},
+        {"asked though the options do not ask, No", false, false, platform::vbNo},
+        {"the unsaved list's question, Cancel", false, true, platform::vbCancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString list = makeListOf(QStringLiteral("Long"), {});
+        std::optional<PlainUserPermissions> asAUser;
+        if (c.unsaved) {
+            asAUser.emplace();
+            ASSERT_TRUE(QFile::setPermissions(listsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         }
-    });
-    ASSERT_TRUE(closed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box.shown.size() >= 2; }, 5000)) << qPrintable(box.shown.value(0).prompt);
-    ASSERT_TRUE(frmMain.isLoaded());
-    const long rows = f->cGrid1->Rows();
-    EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 3000);
-    EXPECT_EQ(listFiles(list).size(), rows);
-    ASSERT_EQ(box.shown.size(), 2);
-    const QString cutShort = QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows);
-    EXPECT_EQ(box.shown[0].prompt, cutShort + QStringLiteral("\r\n\r\nAre you sure you want to exit '") + g_sAppName +
-                                       QLatin1Char(' ') + g_sAppVersion + QStringLiteral("' ?"));
-    EXPECT_EQ(box.shown[1].prompt, cutShort);
-    EXPECT_EQ(box.shown[1].style, platform::vbInformation | platform::vbOKOnly);
-    // A Cancel is the user's own doing and says nothing more.
-    box.shown.clear();
-    addCopiesWhile(f, dialogs, a, 3000, [&] {
-        if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
-            g_frmStat->cmdCancel_Click();
-    });
-    QTest::qWait(100);
-    EXPECT_TRUE(box.shown.isEmpty()) << qPrintable(box.shown.value(0).prompt);
-    EXPECT_TRUE(frmMain.isLoaded());
+        FrmMain* f = openMain();
+        ProgramOptions.chkDisplayMSGWhenExit = c.askBeforeExit;
+        box.shown.clear();
+        // A save that fails is told first; the exit's question is answered.
+        box.answerBy = [&](const platform::MessageBoxRequest& r) -> int {
+            return r.prompt.endsWith(question) || r.prompt.contains(QStringLiteral("Cancel: do not exit.")) ? c.answer
+                                                                                                          : platform::vbOK;
+        };
+        bool closed = false;
+        FakeFileDialogs dialogs;
+        addCopiesWhile(f, dialogs, a, 3000, [&] {
+            if (!closed && f->cGrid1->Rows() > 0 && g_frmStat.isLoaded()) {
+                closed = true;
+                f->close();
+            }
+        });
+        ASSERT_TRUE(closed);
+        QTest::qWait(200);
+        ASSERT_TRUE(frmMain.isLoaded());
+        const long rows = f->cGrid1->Rows();
+        EXPECT_GT(rows, 0);
+        EXPECT_LT(rows, 3000);
+        EXPECT_EQ(listFiles(list).size(), c.unsaved ? 0 : rows);
+        const QString cutShort = QStringLiteral("The close stopped the adding of files: %1 of 3000 files were added.").arg(rows);
+        QStringList saying;
+        for (const platform::MessageBoxRequest& r : box.shown)
+            if (r.prompt.contains(cutShort))
+                saying << r.prompt;
+        ASSERT_EQ(saying.size(), 1) << qPrintable(saying.join(QStringLiteral("\n---\n")));
+        EXPECT_TRUE(saying.first().startsWith(cutShort + QStringLiteral("\r\n\r\n"))) << qPrintable(saying.first());
+        EXPECT_TRUE(c.unsaved ? saying.first().contains(QStringLiteral("Cancel: do not exit.")) : saying.first().endsWith(question))
+            << qPrintable(saying.first());
+        // A Cancel is the user's own doing and says nothing more.
+        box.shown.clear();
+        addCopiesWhile(f, dialogs, a, 3000, [&] {
+            if (g_frmStat.isLoaded() && f->cGrid1->Rows() > rows)
+                g_frmStat->cmdCancel_Click();
+        });
+        QTest::qWait(100);
+        for (const platform::MessageBoxRequest& r : box.shown)
+            EXPECT_FALSE(r.prompt.contains(QStringLiteral("The close"))) << qPrintable(r.prompt);
+        EXPECT_TRUE(frmMain.isLoaded());
+        box.answerBy = nullptr;
+        forms::unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::setPermissions(listsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 TEST_F(AddFiles, MainWindowGoneDuringThePassEndsItQuietly)

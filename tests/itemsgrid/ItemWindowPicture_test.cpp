@@ -9,8 +9,10 @@
 #include "settings/controls/cTabControl.h"
 #include "tests/itemsgrid/CreatedCells.h"
 #include "tests/itemsgrid/ItemWindowFixture.h"
+#include "tests/support/FakeFileDialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,12 +163,84 @@ TEST_F(ItemWindowPicture, TheInformationPaneOpensAtItsLeftEdgeInEveryLanguage)
         EXPECT_EQ(info->horizontalScrollBar()->value(), 0);
         for (long r = 1; r <= info->Rows(); ++r)
             EXPECT_GE(info->visualRect(info->model().index(int(r - 1), 0)).left(), 0) << info->Cell(r, 1).Text().toStdString();
+        // At the window's first size every value but the file's name shows whole, the latest
+        // creation times of every month included, in the font the pane draws them in.
+        const long created = f->cGrid1->ColumnIndex(ItemRow::COL_CREATED);
+        for (const QDateTime& at : createdcells::sampleTimes()) {
+            f->cGrid1->SetCell(1, created, QVariant(at));
+            f->GetFileInfoToGridInfo();
+            QCoreApplication::processEvents();
+            for (long r = 2; r <= info->Rows(); ++r)
+                EXPECT_EQ(createdcells::cutOff(*info, r, 2), 0)
+                    << info->Cell(r, 2).Text().toStdString() << " in a pane " << info->width() << " wide, its values' column "
+                    << info->columnWidth(1) << ", its view " << info->viewport()->width();
+        }
         const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             f->grab().save(QDir(dir).filePath(QStringLiteral("main-opened-") + QLatin1String(name) + QStringLiteral(".png")));
         forms::unloadAll();
     }
     QLocale::setDefault(QLocale::system());
+}
+
+// The information pane at the window's first size shows every creation time of the desktop's
+// formats whole, in the font the pane draws it in, whether its rows were there when the window
+// was laid out or came after (the list still loading, files added to an empty list): the rows
+// bring the pane's scroll bar, which takes its width from the values. Both in the desktop's font
+// and in one whose bold letters are no wider than its plain ones.
+TEST_F(ItemWindowPicture, TheInformationPaneShowsTheCreationTimeWholeAtTheWindowsFirstSize)
+{
+    const QFont desktopFont = QApplication::font();
+    for (const char* fontName : {"", "DejaVu Sans Mono"})
+        for (const bool rowsLater : {false, true})
+            for (const char* language : {"ja_JP", "en_US", "ko_KR"}) {
+                SCOPED_TRACE(std::string(language) + (rowsLater ? ", files added after the start" : ", a list of one file") +
+                             (*fontName ? ", a monospaced font" : ""));
+                if (*fontName)
+                    QApplication::setFont(QFont(QLatin1String(fontName), desktopFont.pointSize()));
+                const auto clock = createdcells::desktopClock(language);
+                const QString wav = makeWav(QStringLiteral("01 - Night.wav"), {44100, 2, 16}, 1);
+                makeListOf(QStringLiteral("Evening"), rowsLater ? QStringList() : QStringList{wav});
+                reg.Subkey(QStringLiteral("General"));
+                for (const char* option : {"chkDisplayPlayer", "chkDisplayTitle", "chkDisplayAudioGraph"})
+                    ASSERT_TRUE(reg.SetRegistryValue(QLatin1String(option), QStringLiteral("1"), platform::REG_SZ));
+                ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("txtToPath"), QString(listsFolder + QLatin1Char('/')), platform::REG_SZ));
+                QTimer ticks;
+                QObject::connect(&ticks, &QTimer::timeout, [&clock] { clock->advance(5); });
+                ticks.start(1);
+                MainStartupWindows windows;
+                ASSERT_TRUE(Main(windows, {}));
+                FrmMain* f = frmMain.loaded();
+                ASSERT_NE(f, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+                ASSERT_TRUE(QTest::qWaitFor([f] { return !f->m_lists->IsBusy(); }, 10000));
+                QTest::qWait(200);
+                if (rowsLater) {
+                    FakeFileDialogs dialogs;
+                    dialogs.chooseFiles({wav});
+                    f->RunCommand(QStringLiteral("Add Files"));
+                    QTest::qWait(100);
+                }
+                ASSERT_EQ(f->cGrid1->Rows(), 1);
+                cGrid* info = f->cGridInfo;
+                ASSERT_EQ(info->Rows(), 9);
+                ASSERT_EQ(info->Cell(4, 1).Text(), QStringLiteral("Created"));
+                const long created = f->cGrid1->ColumnIndex(ItemRow::COL_CREATED);
+                for (const QDateTime& at : createdcells::sampleTimes()) {
+                    f->cGrid1->SetCell(1, created, QVariant(at));
+                    f->GetFileInfoToGridInfo();
+                    QCoreApplication::processEvents();
+                    EXPECT_EQ(createdcells::cutOff(*info, 4, 2), 0)
+                        << info->Cell(4, 2).Text().toStdString() << " in a column " << info->columnWidth(1) << " wide";
+                }
+                const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+                if (!dir.isEmpty() && rowsLater && !*fontName)
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(
+                        QDir(dir).filePath(QStringLiteral("main-first-size-") + QLatin1String(language) + QStringLiteral(".png")));
+                forms::unloadAll();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::setFont(desktopFont);
+            }
 }
 
 // A creation time in long desktop formats widens the information grid's values beyond its pane.

@@ -999,10 +999,13 @@ TEST_F(MainWindow, OptionsWindowChangesReachTheWindow)
     EXPECT_FALSE(f->cGrid1->GridLines());
     EXPECT_FALSE(f->cGrid1->HotTrack());
 
+    // The grid takes the whole width of the pane the player leaves, at least its designed one.
     const int gridWidth = f->m_layout.cGrid1.width;
+    const int paneWidth = f->m_layout.cGridInfo.width;
+    EXPECT_GE(paneWidth, 3495);
     ProgramOptions.chkDisplayPlayer = false;
     mainWindowLink().Relayout();
-    EXPECT_EQ(f->m_layout.cGrid1.width, gridWidth + 3495);
+    EXPECT_EQ(f->m_layout.cGrid1.width, gridWidth + paneWidth);
     EXPECT_FALSE(f->m_layout.cGridInfo.visible);
 
     mainWindowLink().SetTitleBackColor(0x0000FF);  // red in the lowest byte

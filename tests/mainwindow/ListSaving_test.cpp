@@ -650,25 +650,46 @@ TEST_F(ListSaving, ItemsWhoseFilesAreMissingAreCountedAndTheReasonGiven)
         EXPECT_EQ(listFiles(list), QStringList({sources.first(), inside}));
     }
     // Something other than a file at a source's path is there all the same: counted as what it
-    // is, and never opened in a way that waits for a FIFO's writer.
-    {
+    // is, named as a count of things ("2 FIFOs"), and never opened in a way that waits for a
+    // FIFO's writer.
+    const struct {
+        const char* what;
+        int eachSpecial;  // how many times each of the FIFO, device, socket and folder is listed
+        bool onlyTheFifo;
+        bool oneMissing;
+        QString panel;
+    } specialCases[] = {
+        {"one of each, one missing", 1, false, true,
+         QStringLiteral("5 items not shown: 1 missing, 1 FIFO, 1 device, 1 socket, 1 folder.")},
+        {"two of each", 2, false, false, QStringLiteral("8 items not shown: 2 FIFOs, 2 devices, 2 sockets, 2 folders.")},
+        {"one FIFO", 1, true, false, QStringLiteral("1 item not shown: a FIFO.")},
+        {"three FIFOs", 3, true, false, QStringLiteral("3 items not shown: FIFOs.")},
+    };
+    int made = 0;
+    for (const auto& c : specialCases) {
+        SCOPED_TRACE(c.what);
         const QStringList sources = wavs(2);
-        const specialfiles::SpecialFiles specials(QFileInfo(sources.first()).absolutePath(), QStringLiteral("not a file"));
-        QStringList listed{sources.first(), path(QStringLiteral("unplugged/gone.wav"))};
+        const specialfiles::SpecialFiles specials(QFileInfo(sources.first()).absolutePath(),
+                                                  QStringLiteral("not a file %1").arg(++made));
+        QStringList listed{sources.first()};
+        if (c.oneMissing)
+            listed << path(QStringLiteral("unplugged/gone.wav"));
         for (const specialfiles::Special& special : specials.all)
-            listed << special.path;
+            if (!c.onlyTheFifo || special.path == specials.fifo)
+                for (int i = 0; i < c.eachSpecial; ++i)
+                    listed << special.path;
         list = makeListOf(QStringLiteral("Drive"), listed);
         specialfiles::PipeWatchdog watchdog(specials.fifo);
         FrmMain* f = openMain();
         EXPECT_FALSE(watchdog.stop()) << "the load waited on the FIFO";
         EXPECT_EQ(f->cGrid1->Rows(), 1);
-        EXPECT_EQ(mainPanel(f), QStringLiteral("5 items not shown: 1 missing, 1 a FIFO, 1 a device, 1 a socket, 1 a folder."));
+        EXPECT_EQ(mainPanel(f), c.panel);
         f->show();
         QTest::qWait(50);
         expectPanelsReadable(f);
         // QM_SCREENSHOT_DIR names a folder for pictures of the window at its first size and at
         // 1024 pixels wide, for a person to look at.
-        if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        if (const QString dir = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !dir.isEmpty() && c.eachSpecial == 2) {
             f->grab().save(QDir(dir).filePath(QStringLiteral("main-not-shown-counted.png")));
             f->resize(1024, f->height());
             QTest::qWait(50);

@@ -4,9 +4,12 @@
 #include "foundation/mdlCommDialog.h"
 #include "tests/support/FakeMessageBox.h"
 #include "tests/support/Printers.h"
+#include "tests/support/ScreenPicture.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +183,98 @@ TEST_F(RealDialogsTest, OpenGivesATypedNameThatHoldsQuotesWhole)
             QTest::keyClick(box, Qt::Key_Return);
         });
         EXPECT_EQ(platform::fileDialogs().openFiles(request, nullptr), QStringList{dir.filePath(name)});
+    }
+}
+
+// A name taken from the name box's completion list, by a click or by keys, is the file opened,
+// though the list's selection still holds the file the typed start named: what the box holds
+// when Open is clicked is what is opened, however it got there.
+TEST_F(RealDialogsTest, OpenGivesTheNameTakenFromTheCompletionList)
+{
+    for (const char* name : {"a.wav b.wav", "a.wav.wav"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("Wave (*.wav)");
+    request.initialFolder = dir.path();
+    request.multiSelect = true;
+    // How the user takes a completion once the list is up; the keys go where the user's go, to
+    // the window, which hands them to the open list.
+    const struct {
+        const char* what;
+        QList<Qt::Key> keys;  // none: the completion "a.wav.wav" is clicked
+    } cases[] = {
+        {"a click on a.wav.wav", {}},
+        {"Down, Down, Return", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}},
+        {"Down, Down, Down, Return", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        enum { Typing, Picking, Opening } step = Typing;
+        QString taken;   // the completion the user took
+        QString atOpen;  // the name box when Open was clicked
+        QStringList selectedAtOpen;
+        whenShown<QFileDialog>([&](QFileDialog* d) {
+            auto* box = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+            auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(box && view && buttons && box->completer());
+            QAbstractItemView* popup = box->completer()->popup();
+            if (step == Typing) {
+                if (view->model()->rowCount(view->rootIndex()) < 4)
+                    return;  // the folder is still being read
+                // On a desktop the window manager's activation of the dialog, coming after the
+                // typing, would close the list again.
+                d->activateWindow();
+                box->setFocus();
+                if (!box->hasFocus() || !d->isActiveWindow())
+                    return;
+                QObject::connect(d, &QDialog::accepted, d, [&, box, view] {
+                    atOpen = box->text();
+                    for (const QModelIndex& row : view->selectionModel()->selectedRows())
+                        selectedAtOpen << row.data().toString();
+                });
+                box->selectAll();
+                QTest::keyClicks(box, QStringLiteral("a.wav"));
+                step = Picking;
+                return;
+            }
+            if (step == Picking) {
+                if (!popup->isVisible() || popup->model()->rowCount() < 3)
+                    return;
+                // The typed name has chosen its file in the list, as the user sees.
+                ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+                EXPECT_EQ(view->selectionModel()->selectedRows().first().data().toString(), QStringLiteral("a.wav"));
+                if (const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !pictures.isEmpty() && c.keys.isEmpty())
+                    screenpicture::saveScreen(QDir(pictures).filePath(QStringLiteral("open-dialog-completion.png")));
+                if (c.keys.isEmpty()) {
+                    const QModelIndexList at = popup->model()->match(popup->model()->index(0, 0), Qt::DisplayRole,
+                                                                     QStringLiteral("a.wav.wav"), 1, Qt::MatchExactly);
+                    ASSERT_EQ(at.size(), 1);
+                    taken = at.first().data().toString();
+                    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(at.first()).center());
+                } else {
+                    for (const Qt::Key key : c.keys) {
+                        if (key == Qt::Key_Return)
+                            taken = popup->currentIndex().data().toString();
+                        QTest::keyClick(d->windowHandle(), key);
+                    }
+                }
+                step = Opening;
+                return;
+            }
+            // Return has opened it already; after a click Open is clicked, as the user would.
+            if (const QString pictures = qEnvironmentVariable("QM_SCREENSHOT_DIR"); !pictures.isEmpty() && c.keys.isEmpty())
+                screenpicture::saveScreen(QDir(pictures).filePath(QStringLiteral("open-dialog-completed.png")));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        });
+        const std::optional<QStringList> chosen = platform::fileDialogs().openFiles(request, nullptr);
+        ASSERT_FALSE(taken.isEmpty());
+        // Every case takes a name other than the one typed, which the list had selected.
+        EXPECT_NE(taken, QStringLiteral("a.wav"));
+        EXPECT_EQ(atOpen, taken);
+        EXPECT_EQ(chosen, QStringList{dir.filePath(taken)}) << "selected in the list at Open: " << selectedAtOpen.join(u'|').toStdString();
     }
 }
 

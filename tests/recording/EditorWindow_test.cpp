@@ -361,6 +361,53 @@ TEST_F(EditorWindow, AYesToTheSaveQuestionCountsOnlyForTheFileItNamed)
     }
 }
 
+// "Save As" onto a name the save would refuse (a link that leads nowhere, a named pipe, a link
+// to one): the refusal is said in place of the question whether to replace it, the dialog stays
+// up for another name, and what stands at the refused name is left as it is.
+TEST_F(EditorWindow, ANameTheSaveWouldRefuseIsRefusedInPlaceOfTheQuestion)
+{
+    QByteArray data;
+    const QString source = writeWav(QStringLiteral("source.wav"), 8000, 1, 16, 1.0, &data);
+    const QString nowhere = out(QStringLiteral("nowhere.wav")), dangling = out(QStringLiteral("dangling.wav"));
+    const QString pipe = out(QStringLiteral("pipe.wav")), toPipe = out(QStringLiteral("to-pipe.wav"));
+    ASSERT_TRUE(QFile::link(nowhere, dangling));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    const struct {
+        QString name;
+        QString said;
+    } cases[] = {
+        {dangling, QStringLiteral("The output file '") + dangling + QStringLiteral("' is a symbolic link to '") + nowhere +
+                       QStringLiteral("', which does not exist: it is not replaced.")},
+        {pipe, QStringLiteral("The output file '") + pipe + QStringLiteral("' is a named pipe: it is not replaced.")},
+        {toPipe, QStringLiteral("The output file '") + toPipe + QStringLiteral("' is a symbolic link to '") + pipe +
+                     QStringLiteral("', a named pipe: it is not replaced.")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FrmAudioEditor* e = openEditor(source);
+        box.shown.clear();
+        const QString other = out(QStringLiteral("other-%1.wav").arg(++n));
+        dialogs.saveAs(c.name);
+        dialogs.saveAs(other);
+        QSignalSpy done(e->cAudioEditor1, &cAudioEditor::Done);
+        clickTool(e, "Save Selection");
+        ASSERT_TRUE(done.wait(3000));
+        ASSERT_EQ(prompts(), QStringList{c.said});
+        EXPECT_EQ(box.shown.first().style, platform::vbExclamation | platform::vbOKOnly);
+        EXPECT_EQ(box.shown.first().title, QStringLiteral("Save Selection As"));
+        EXPECT_EQ(dataChunk(other), data) << "saved under the name given next";
+        EXPECT_FALSE(QFileInfo::exists(nowhere));
+        EXPECT_EQ(QFile::symLinkTarget(dangling), nowhere);
+        EXPECT_EQ(QFile::symLinkTarget(toPipe), pipe);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        e->cmdExit_Click();
+    }
+}
+
 // A program that writes the file shown in place, as long as it was, and then puts its
 // modification time back leaves size, inode and that time as they were: the change time still
 // tells, and the save refuses, naming the file, rather than write samples the user never saw.

@@ -86,6 +86,7 @@ public:
     }
 
     long RecordError() const override { return recordError; }
+    bool RecordedNothing() const override { return noSound; }
     // The input or the disk fails: the recording ends with what it had, and says why.
     void failRecording(long code)
     {
@@ -95,6 +96,8 @@ public:
 
     QStringList inputs{QStringLiteral("Test input")};
     long recordError = 0;
+    // The input gives not one sample: a take ends with no file written, as a take of no sound.
+    bool noSound = false;
     long startResult = 0;
     long playResult = 0;
     QStringList calls;
@@ -108,7 +111,7 @@ private:
             return;
         m_recording = false;
         QFile f(m_path);
-        if (f.open(QIODevice::WriteOnly)) {
+        if (!noSound && f.open(QIODevice::WriteOnly)) {
             const quint32 data = m_format.nAvgBytesPerSec;
             QByteArray h("RIFF");
             const auto u32 = [&h](quint32 v) { char b[4]; qToLittleEndian<quint32>(v, b); h.append(b, 4); };

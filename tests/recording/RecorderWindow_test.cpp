@@ -23,6 +23,7 @@
 
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -242,6 +243,53 @@ TEST_F(RecorderWindow, AFileOrLinkPutAtTheChosenNameSinceIsAskedAboutAtRecord)
     }
 }
 
+// A name the recording would refuse (a link that leads nowhere, a named pipe), typed or chosen
+// through "...", is refused in place of the question whether to replace it: nothing is recorded
+// and what stands there is left as it is; the save dialog stays up for another name.
+TEST_F(RecorderWindow, ANameTheRecordingWouldRefuseIsRefusedInPlaceOfTheQuestion)
+{
+    const QString nowhere = QDir(media).filePath(QStringLiteral("nowhere.wav"));
+    const QString dangling = QDir(media).filePath(QStringLiteral("dangling.wav"));
+    const QString pipe = QDir(media).filePath(QStringLiteral("pipe.wav"));
+    const QString fresh = QDir(media).filePath(QStringLiteral("fresh.wav"));
+    ASSERT_TRUE(QFile::link(nowhere, dangling));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const struct {
+        QString name;
+        QString said;
+    } refused[] = {
+        {dangling, QStringLiteral("The output file '") + dangling + QStringLiteral("' is a symbolic link to '") + nowhere +
+                       QStringLiteral("', which does not exist: it is not replaced.")},
+        {pipe, QStringLiteral("The output file '") + pipe + QStringLiteral("' is a named pipe: it is not replaced.")},
+    };
+    for (const auto& r : refused) {
+        for (const bool throughDialog : {false, true}) {
+            SCOPED_TRACE(r.name.toStdString() + (throughDialog ? " chosen through ..." : " typed"));
+            box.shown.clear();
+            FrmMicRecorder* w = recorder(QDir::homePath() + QStringLiteral("/wave_file.wav"));
+            fake->calls.clear();
+            if (throughDialog) {
+                dialogs.saveAs(r.name);
+                dialogs.saveAs(fresh);
+                w->cmdPath->click();
+                EXPECT_EQ(w->txtAudioFile->text(), fresh);
+            } else {
+                w->txtAudioFile->setText(r.name);
+                w->cmdRecord->click();
+                EXPECT_EQ(logged(w).last(), QStringLiteral(": Error RecordStart .") + r.said);
+                EXPECT_TRUE(w->cmdRecord->isEnabled());
+            }
+            ASSERT_EQ(prompts(), QStringList{r.said});
+            EXPECT_EQ(box.shown.first().style, platform::vbExclamation | platform::vbOKOnly);
+            EXPECT_TRUE(fake->calls.filter(QStringLiteral("RecordStart")).isEmpty());
+            EXPECT_EQ(QFile::symLinkTarget(dangling), nowhere);
+            EXPECT_FALSE(QFileInfo::exists(nowhere));
+            w->cmdExit->click();
+            ASSERT_FALSE(g_frmMicRecorder.isLoaded());
+        }
+    }
+}
+
 // A Yes to Record's question counts only for what it named: a typed name turned into a link to
 // another file while the question is open is asked about anew, naming that file, and No then
 // records nothing there.
@@ -396,6 +444,46 @@ TEST_F(RecorderWindow, FailuresAreShownAndTheMeterDropsWhenTheRecordingEnds)
         EXPECT_TRUE(QFileInfo(file).size() > 44) << "what was recorded is kept: " << c.what;
     }
     w->cmdExit_Click();
+}
+
+// A take of no sound cut short by the input or the disk: one box says why it ended and then that
+// nothing was recorded, and whether the file that stood there is left as it was.
+TEST_F(RecorderWindow, ATakeOfNoSoundCutShortSaysWhyAndThatNothingWasRecorded)
+{
+    const QString file = QDir(media).filePath(QStringLiteral("take.wav"));
+    const struct {
+        const char* what;
+        long failure;
+        bool earlier;  // a file stood at the name
+        const char* after;
+    } cases[] = {
+        {"input gone over an earlier take", cWave::ErrNoDevice, true, ", and the file is left as it was."},
+        {"disk full where nothing stood", cWave::ErrFile, false, ", so no file was made."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        if (c.earlier) {
+            ASSERT_TRUE(fixtures::writeFile(file, QByteArray("earlier take")));
+        }
+        box.shown.clear();
+        box.answer(platform::vbYes);  // to the question whether to record over the earlier take
+        FrmMicRecorder* w = recorder(file);
+        fake->noSound = true;
+        w->cmdRecord->click();
+        ASSERT_FALSE(w->cmdRecord->isEnabled());
+        fake->failRecording(c.failure);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->cmdRecord->isEnabled(); }, 2000));
+        const QString said = QStringLiteral("error %1 on the test input Nothing was recorded into '").arg(c.failure) + file +
+                             QStringLiteral("': no sound came from the input") + QLatin1String(c.after);
+        EXPECT_EQ(box.shown.last().prompt, said);
+        EXPECT_EQ(box.shown.last().style, platform::vbExclamation | platform::vbOKOnly);
+        EXPECT_EQ(box.shown.size(), c.earlier ? 2 : 1);
+        EXPECT_EQ(logged(w).last(), QStringLiteral(": Error Record .") + said);
+        EXPECT_EQ(contents(file), c.earlier ? QByteArray("earlier take") : QByteArray());
+        w->cmdExit->click();
+        ASSERT_FALSE(g_frmMicRecorder.isLoaded());
+    }
 }
 
 TEST_F(RecorderWindow, AddChecksTheFileBeforeHandingItOn)

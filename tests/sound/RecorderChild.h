@@ -3,9 +3,9 @@
 
 // The child side of the tests that end a recording program from outside: the program started
 // through its own start-up, its recorder recording the pipe source into `take`; "recording" is
-// printed once the take runs, for the parent to act on. `takesBefore` whole takes, each stopped
-// with Stop and put beside it as "earlier-<n>.wav", come first, as a user records again in one
-// session. Returns only if the recorder closed.
+// printed once the take runs, for the parent to act on. `takesBefore` takes into "earlier-<n>.wav"
+// beside it, each stopped with Stop, come first, as a user records again in one session (nothing
+// is fed meanwhile, so they hold no sound and leave no file). Returns only if the recorder closed.
 
 #include "components/cWave.h"
 #include "foundation/mdlMain.h"

@@ -220,9 +220,10 @@ TEST_F(RecorderKill, RecoveredTakeIsNamedAsSuchAndSurvivesTheNextRecordToItsName
 
     // Whatever box comes first is answered Yes, as Enter on a focused Yes would.
     box.answer(platform::vbYes);
-    enum { Opened, Recording } state = Opened;
+    enum { Opened, Recording, Feeding, Fed } state = Opened;
     QStringList saidAtOpening;
-    QElapsedTimer opened;
+    QElapsedTimer opened, recording;
+    const qint64 newFrames = PulseServer::kRate / 2;
     const QString log = openRecorder([&](FrmMicRecorder* w) {
         if (state == Opened) {
             // The box comes once the window is on the screen, a moment after it is shown.
@@ -231,12 +232,31 @@ TEST_F(RecorderKill, RecoveredTakeIsNamedAsSuchAndSurvivesTheNextRecordToItsName
             if (prompts().isEmpty() && opened.elapsed() < 5000)
                 return false;
             saidAtOpening = prompts();
+            w->cboDevices->setCurrentIndex(static_cast<int>(takes::deviceNumber(*w->cWave1, cWave::KindInput, PulseServer::kPipeSource)));
             w->txtAudioFile->setText(take);
             w->cmdRecord->click();
+            recording.start();
             state = Recording;
             return false;
         }
         if (w->cmdRecord->isEnabled())
+            return false;
+        if (state == Recording) {
+            // A take of sound of its own: one of none would leave no file at its name.
+            if (recording.elapsed() < 300)  // the stream is connected before the first fed sample
+                return false;
+            server->feedSource(soundfx::countingPcm(newFrames));
+            state = Feeding;
+            return false;
+        }
+        if (state == Feeding) {
+            if (!server->waitFed(0))
+                return false;
+            recording.restart();
+            state = Fed;
+            return false;
+        }
+        if (recording.elapsed() < 300)  // the last fed frames reach the file
             return false;
         w->cmdStopRec->click();
         return true;
@@ -249,7 +269,7 @@ TEST_F(RecorderKill, RecoveredTakeIsNamedAsSuchAndSurvivesTheNextRecordToItsName
     EXPECT_EQ(prompts(), saidAtOpening) << "no question before the Record";
     EXPECT_TRUE(log.contains(QStringLiteral(": RecordStart Success."))) << qPrintable(log);
     EXPECT_TRUE(takes::holdsCountedFrames(recovered, frames));
-    EXPECT_TRUE(QFile::exists(take)) << "the new take is in place under its own name";
+    EXPECT_TRUE(takes::holdsCountedFrames(take, newFrames)) << "the new take is in place under its own name";
     EXPECT_FALSE(QFile::exists(part));
 }
 

@@ -10,5 +10,7 @@ int FakeMessageBox::show(const platform::MessageBoxRequest& request, QWidget*)
     shown.append(request);
     if (whileShown)
         whileShown(request);
+    if (answerBy)
+        return answerBy(request);
     return m_script.isEmpty() ? m_fallback : m_script.dequeue();
 }

@@ -20,6 +20,8 @@ public:
     QList<platform::MessageBoxRequest> shown;
     // Run while a box is shown, before it is answered: what another program does meanwhile.
     std::function<void(const platform::MessageBoxRequest&)> whileShown;
+    // Where set, answers each box by what it asks, ahead of the script.
+    std::function<int(const platform::MessageBoxRequest&)> answerBy;
 
 private:
     QQueue<int> m_script;

@@ -27,15 +27,16 @@ TEST(EditorGenres, ListHasTheEmptyEntryThenEveryNamedCode)
     EXPECT_EQ(list[147].name, QStringLiteral("Synth Pop"));
 }
 
-// A number is the genre the tags mean by it, bare or in parentheses, before any name that holds
-// its digits ("Top 40").
+// A number is the genre the tags mean by it, bare, in parentheses or with words after it, before
+// any name that holds its digits ("Top 40").
 TEST(EditorGenres, ResolutionPrefersTheExactNameThenTheNumber)
 {
     const auto list = MP3TagsEditorPresenter::GenreList();
     const std::vector<std::pair<const char*, int>> cases = {
         {"Rock", 17}, {"Folk", 80}, {"Pop / Folk", 53}, {"Class", 1}, {"Jazz - F", 29},
         {"rock", 255}, {"Chillwave", 255}, {"", 255},
-        {"12", 12}, {"(12)", 12}, {"40", 40}, {"123", 255}, {"(123)", 255}, {"(12)Rock", 255},
+        {"12", 12}, {"(12)", 12}, {"40", 40}, {"123", 255}, {"(123)", 255}, {"(12)Rock", 12}, {"(17)Foo", 17},
+        {"(123)Foo", 255}, {"Foo (17)", 255},
     };
     for (const auto& [text, code] : cases) {
         const int at = MP3TagsEditorPresenter::ResolveGenre(QString::fromLatin1(text), list);

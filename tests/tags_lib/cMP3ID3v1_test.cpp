@@ -159,22 +159,53 @@ TEST_F(ID3v1Test, FieldPaddingIsOnlyWhatFillsTheFieldToItsEnd)
     }
 }
 
-TEST_F(ID3v1Test, Id3v10CommentReadsAsElevenAndIsWrittenBackAsElevenLayout)
+// A record holds a track only where byte 125 is zero and byte 126 is not (version 1.1); any other
+// is version 1.0, whose comment has all 30 bytes. Read so, and an Update of another field keeps
+// the comment and the track as they were read, byte 126 included.
+TEST_F(ID3v1Test, ACommentOfThirtyCharactersIsKeptWholeAndATrackOnlyWhereTheRecordHoldsOne)
 {
-    const QByteArray comment30 = "123456789012345678901234567XY";  // 29 characters + 'Z' below
-    QByteArray rec = record("T", "", "", "", comment30.left(28), comment30[28], 'Z', 1);
+    const QByteArray thirty = "A comment of thirty characters";
+    const struct {
+        const char* name;
+        QByteArray commentField;  // the 30 bytes from byte 97 on
+        const char* comment;
+        uint8_t track;
+    } cases[] = {
+        {"1.0, thirty characters", thirty, "A comment of thirty characters", 0},
+        {"1.1: a zero at byte 125 and a letter, its track, after it", QByteArray("Twenty-eight characters here") + '\0' + 'Z',
+         "Twenty-eight characters here", 'Z'},
+        {"1.0, a letter at byte 125 and a zero after it", QByteArray("Twenty-nine characters, here!") + '\0',
+         "Twenty-nine characters, here!", 0},
+        {"1.0, padded with zeros", QByteArray("Short").leftJustified(30, '\0'), "Short", 0},
+        {"1.1, track 7", QByteArray("Short").leftJustified(28, ' ') + '\0' + char(7), "Short", 7},
+    };
     const QByteArray audio = fakeAudio(300);
-    writeAll(path(), audio + rec);
-    cMP3ID3v1 tag;
-    tag.MP3File(path());
-    EXPECT_EQ(tag.Comment(), QString::fromLatin1(comment30.left(28)));
-    EXPECT_EQ(tag.Track(), 'Z');
-    tag.Update();
-    const QByteArray after = readAll(path());
-    ASSERT_EQ(after.size(), audio.size() + 128);
-    EXPECT_EQ(after.left(audio.size()), audio);
-    EXPECT_EQ(after[audio.size() + 125], '\0');
-    EXPECT_EQ(after[audio.size() + 126], 'Z');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray rec = "TAG" + QByteArray("Old").leftJustified(30, '\0') + QByteArray(64, '\0') + c.commentField + char(12);
+        writeAll(path(), audio + rec);
+        cMP3ID3v1 tag;
+        tag.MP3File(path());
+        EXPECT_EQ(tag.Comment(), QLatin1String(c.comment));
+        EXPECT_EQ(tag.Track(), c.track);
+        tag.Title(QStringLiteral("New"));
+        tag.Update();
+
+        const QByteArray after = readAll(path());
+        ASSERT_EQ(after.size(), audio.size() + 128);
+        EXPECT_EQ(after.left(audio.size()), audio);
+        const QByteArray written = after.mid(audio.size());
+        if (c.track)
+            EXPECT_EQ(written.mid(125, 2), QByteArray("\0", 1) + char(c.track));
+        else
+            EXPECT_EQ(written.mid(97, 30), QByteArray(c.comment).leftJustified(30, ' '));
+        cMP3ID3v1 back;
+        back.MP3File(path());
+        EXPECT_EQ(back.Title(), QStringLiteral("New"));
+        EXPECT_EQ(back.Comment(), QLatin1String(c.comment));
+        EXPECT_EQ(back.Track(), c.track);
+        EXPECT_EQ(back.Genre(), 12);
+    }
 }
 
 TEST_F(ID3v1Test, UpdateAppendsOnceThenOverwritesInPlace)
@@ -198,8 +229,8 @@ TEST_F(ID3v1Test, UpdateAppendsOnceThenOverwritesInPlace)
     expected += QByteArray(30, ' ');
     expected += QByteArray("Alb") + QByteArray(27, ' ');
     expected += QByteArray("1999");
-    expected += QByteArray("c") + QByteArray(27, 'm');
-    expected += QByteArray("\0\0\xFF", 3);
+    expected += QByteArray("c") + QByteArray(29, 'm');  // no track: the comment has all 30 bytes
+    expected += QByteArray("\xFF", 1);
     QByteArray after = readAll(path());
     ASSERT_EQ(after.size(), audio.size() + 128);
     EXPECT_EQ(after.left(audio.size()), audio);

@@ -4,6 +4,7 @@
 // test set-up; a missing tool fails the test rather than skipping it.
 #include "components/engine/Mp3Tags.h"
 #include "components/engine/PositionedFile.h"
+#include "id3/GenreTable.h"
 #include "tags/editor/FrmMP3TagsEditor.h"
 #include "tags/editor/MP3TagsEditorPresenter.h"
 #include "tags/lib/cMP3ID3v1.h"
@@ -64,7 +65,7 @@ void expectEngineReadsWhatTheEditorShows(const QString& file, const cMP3ID3v2& t
     EXPECT_EQ(read.tags.album, tag.Album());
     EXPECT_EQ(read.tags.year, tag.Year());
     EXPECT_EQ(read.tags.comment, tag.Comment());
-    EXPECT_EQ(read.tags.genre, tag.OtherGenreName());
+    EXPECT_EQ(read.tags.genre, ShownGenre(tag.Genre(), tag.OtherGenreName()));
     EXPECT_EQ(read.tags.track, tag.Track());
     EXPECT_EQ(read.notes, QStringList());
 }
@@ -1325,23 +1326,27 @@ QMap<QString, QString> eyeD3Dates(const QString& file)
 }
 
 // The dates of a 2.4 tag through a title-only Apply, which writes 2.3: a recording time to the
-// second, a release date and an original release date. mutagen reads every frame as before;
-// eyeD3, which reads the recording time of a 2.3 tag to the minute only, lists the same dates
-// (that time to its minute).
+// second, a release date and an original release date. mutagen reads every frame as before.
+// eyeD3, which reads the recording time of a 2.3 tag to the minute only and knows no release date
+// in one, lists those of the dates the file holds, and no other: a release date is no date of an
+// original release.
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
 {
     struct Case {
         const char* name;
-        const char* frames;  // mutagen's frames besides the title
-        // eyeD3's lines after, where they differ from before ("" for the same).
-        const char* recording;
+        const char* frames;      // mutagen's frames besides the title
+        QStringList eyeD3After;  // eyeD3's date lines afterwards
+        bool xdor;               // the tag says the original release's full date where 2.3 readers look
     };
     const std::vector<Case> cases = {
         {"recording time to the second and a release date",
-         "TDRC(encoding=3, text='2019-05-17T13:45:10'), TDRL(encoding=3, text='2020-01-02')", "2019-05-17T13:45"},
-        {"recording date and release date", "TDRC(encoding=3, text='2019-05-17'), TDRL(encoding=1, text='2020-01')", ""},
-        {"release date alone", "TDRL(encoding=3, text='2020-01-02T10:00')", ""},
-        {"original release date to the day", "TDRC(encoding=3, text='2019'), TDOR(encoding=3, text='2001-02-03')", ""},
+         "TDRC(encoding=3, text='2019-05-17T13:45:10'), TDRL(encoding=3, text='2020-01-02')",
+         {"recording date: 2019-05-17T13:45"}, false},
+        {"recording date and release date", "TDRC(encoding=3, text='2019-05-17'), TDRL(encoding=1, text='2020-01')",
+         {"recording date: 2019-05-17"}, false},
+        {"release date alone", "TDRL(encoding=3, text='2020-01-02T10:00')", {}, false},
+        {"original release date to the day", "TDRC(encoding=3, text='2019'), TDOR(encoding=3, text='2001-02-03')",
+         {"original release date: 2001-02-03", "recording date: 2019", "release date: 2001-02-03"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1351,8 +1356,7 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
                                              "for f in [") + c.frames + "]:\n    t.add(f)\nt.save(sys.argv[1], v2_version=int(sys.argv[2]))";
         ToolRun before;
         ASSERT_NO_FATAL_FAILURE(mutagenTagged(file, script.constData(), 4, before));
-        const QMap<QString, QString> eyeBefore = eyeD3Dates(file);
-        ASSERT_FALSE(eyeBefore.isEmpty());
+        ASSERT_FALSE(eyeD3Dates(file).isEmpty());
 
         FakeFileDialogs dialogs;
         FakeMessageBox boxes;
@@ -1363,17 +1367,13 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsThe24Dates)
         ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
 
         ASSERT_NO_FATAL_FAILURE(expectOnlyTheTitleChanged(file, before));
-
-        QMap<QString, QString> expected = eyeBefore;
-        if (*c.recording)
-            expected[QStringLiteral("recording date")] = QLatin1String(c.recording);
-        QMap<QString, QString> eyeAfter = eyeD3Dates(file);
-        // eyeD3 reads the one date of a release that 2.3 holds as both.
-        if (!eyeBefore.contains(QStringLiteral("original release date")))
-            eyeAfter.remove(QStringLiteral("original release date"));
-        if (!eyeBefore.contains(QStringLiteral("release date")))
-            eyeAfter.remove(QStringLiteral("release date"));
-        EXPECT_EQ(eyeAfter, expected);
+        QStringList eyeAfter;
+        const QMap<QString, QString> dates = eyeD3Dates(file);
+        for (auto it = dates.begin(); it != dates.end(); ++it)
+            eyeAfter << it.key() + QStringLiteral(": ") + it.value();
+        EXPECT_EQ(eyeAfter, c.eyeD3After);
+        const QByteArray after = readAll(file);
+        EXPECT_EQ(after.left(tagLength(after)).contains("XDOR"), c.xdor);
     }
 }
 
@@ -1418,6 +1418,75 @@ TEST_F(PeerTest, EditorWindowTakesNoPaddingOfAnId3v1RecordIntoTheId3v2Tag)
         if (*c.artist)
             expected[QStringLiteral("TPE1")] = QJsonArray({QLatin1String(c.artist)});
         EXPECT_EQ(QJsonDocument::fromJson(r.out).object(), expected) << r.out.toStdString();
+    }
+}
+
+// What eyeD3 reads of a file's ID3v1 record: its comment and track.
+const char* kEyeD3Record = R"PY(
+import json, sys, eyed3.id3
+t = eyed3.id3.Tag()
+t.parse(sys.argv[1], eyed3.id3.ID3_V1)
+print(json.dumps({"comment": t.comments[0].text if t.comments else None, "track": t.track_num[0]}))
+)PY";
+
+// A title-only Apply under "ID3 v1+v2" on a file whose ID3v1 record is version 1.0 (a comment of
+// 30 characters, no track) or 1.1 (a comment and a track): the record keeps its comment whole and
+// gains no track, as eyeD3 reads it; the ID3v2 tag takes the whole comment the box showed; the
+// window and the items grid show that comment afterwards.
+TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsAnId3v10CommentWhole)
+{
+    const QByteArray thirty = "A comment of thirty characters";
+    struct Case {
+        const char* name;
+        QByteArray commentField;  // bytes 97 to 126 of the record
+        const char* comment;      // shown, and in both tags afterwards
+        int track;                // eyeD3's; -1 for none
+        bool v2Tag;               // the file has an ID3v2 tag with its title
+    };
+    const std::vector<Case> cases = {
+        {"1.0, no ID3v2 tag", thirty, "A comment of thirty characters", -1, false},
+        {"1.0 beside an ID3v2 tag", thirty, "A comment of thirty characters", -1, true},
+        {"1.1, track 5", QByteArray("Short comment").leftJustified(28, '\0') + '\0' + char(5), "Short comment", 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path();
+        const QByteArray record = "TAG" + QByteArray("Old").leftJustified(30, '\0') + QByteArray(64, '\0') + c.commentField + char(12);
+        writeAll(file, (c.v2Tag ? buildTag(3, {{"TIT2", latin1Text("Old")}}, 64) : QByteArray()) + mpegAudio(30) + record);
+
+        FakeFileDialogs dialogs;
+        FakeMessageBox boxes;
+        FrmMP3TagsEditor* w = showEditor(2);
+        selectFile(dialogs, w, file);
+        ASSERT_EQ(w->txtDescription->toPlainText(), QLatin1String(c.comment));
+        typeInto(w->txtTitle, QStringLiteral("New title"));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 1));
+
+        const QByteArray after = readAll(file);
+        const QByteArray commentField = after.right(128).mid(97, 30);
+        if (c.track < 0)
+            EXPECT_EQ(commentField, c.commentField) << "the comment as it was, all 30 bytes";
+        else
+            EXPECT_EQ(commentField.right(2), c.commentField.right(2)) << "the zero and the track as they were";
+        EXPECT_EQ(after.right(128).mid(3, 9), QByteArray("New title"));
+        const ToolRun e = python(kEyeD3Record, {file});
+        ASSERT_EQ(e.exitCode, 0) << e.err.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(e.out).object(),
+                  QJsonObject({{QStringLiteral("comment"), QLatin1String(c.comment)},
+                               {QStringLiteral("track"), c.track < 0 ? QJsonValue() : QJsonValue(c.track)}}));
+        const QJsonArray comments = mutagenRead(file)[QStringLiteral("COMM")].toArray();
+        ASSERT_EQ(comments.size(), 1);
+        EXPECT_EQ(comments[0].toArray()[1].toString(), QString());
+        EXPECT_EQ(comments[0].toArray()[2].toString(), QLatin1String(c.comment)) << "the ID3v2 tag's comment";
+
+        FrmMP3TagsEditor* again = showEditor(0);
+        selectFile(dialogs, again, file);
+        EXPECT_EQ(again->txtDescription->toPlainText(), QLatin1String(c.comment));
+        g_frmMP3TagsEditor.unload();
+        engine::PositionedFile opened;
+        ASSERT_TRUE(opened.open(file));
+        EXPECT_EQ(engine::readMp3Tags(opened, file).tags.comment, QLatin1String(c.comment));
     }
 }
 
@@ -1482,7 +1551,8 @@ print(json.dumps({"version": "%d.%d" % tag.version[:2], "frames": frames}))
 // group byte in front of the data), with the content it had, whatever stood between the group
 // byte and the data (a data length indicator) or over them (unsynchronisation, of the frame or
 // of the whole tag). eyeD3 reads each in its group with that content; the album and the artist
-// are shown in their boxes.
+// are shown in their boxes, before the Apply and after it, in the window and in the items grid
+// (the engine's reading), and still after an Apply of another box in "ID3 v2".
 TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
 {
     const QByteArray priv = QByteArray("owner\0\xFF\xE0\x01\xFF\x00\x02\xFF", 13);
@@ -1551,12 +1621,80 @@ TEST_F(PeerTest, EditorWindowTitleOnlyApplyKeepsA24FrameInItsGroup)
         EXPECT_EQ(eyeFrames[QStringLiteral("TIT2")].toArray(),
                   QJsonArray({QJsonArray({QJsonValue(), QString::fromLatin1(latin1Text("New title").toHex())})}))
             << e.out.toStdString();
+
+        // The program reads back what it wrote: the boxes and the grid's fields are what they were.
+        for (const char* title : {"New title", "Newer title"}) {
+            FrmMP3TagsEditor* again = showEditor(1);
+            selectFile(dialogs, again, file);
+            EXPECT_EQ(again->txtTitle->text(), QLatin1String(title));
+            EXPECT_EQ(again->txtAlbum->text(), QString::fromUtf8(c.album));
+            EXPECT_EQ(again->txtArtist->text(), QString::fromUtf8(c.artist));
+            engine::PositionedFile opened;
+            ASSERT_TRUE(opened.open(file));
+            const engine::AudioTags grid = engine::readMp3Tags(opened, file).tags;
+            EXPECT_EQ(grid.album, QString::fromUtf8(c.album));
+            EXPECT_EQ(grid.artist, QString::fromUtf8(c.artist));
+            if (QLatin1String(title) == QLatin1String("Newer title"))
+                break;
+            typeInto(again->txtTitle, QStringLiteral("Newer title"));
+            QTest::mouseClick(again->cmdApply, Qt::LeftButton);
+            ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, 2));
+        }
+        g_frmMP3TagsEditor.unload();
+        const QByteArray last = readAll(file);
+        EXPECT_TRUE(last.left(tagLength(last)).contains(expected)) << "the frame left its group";
     }
 }
 
-// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), under
-// "ID3 v1+v2": both tags hold that genre of the list, as they do for a name typed, and the box
-// shows its name. mutagen reads the same genre from either tag.
+// A grouped 2.4 artist through an Apply of the album in "ID3 v2", as a user makes it: the artist
+// is written as 2.3 groups a frame, and the program shows it afterwards as it did before, in the
+// window and in the items grid; eyeD3 reads it in its group. (mutagen drops a 2.3 frame in a
+// group, taking its group byte for data.)
+TEST_F(PeerTest, EditorWindowAlbumApplyKeepsAGroupedArtistShown)
+{
+    const QByteArray artist = latin1Text("Grouped artist");
+    const QByteArray frames = frame24("TIT2", latin1Text("Song"), 0) + frame24("TALB", latin1Text("Old album"), 0) +
+                              frame24("TPE1", '\x07' + artist, 0x0040);
+    const QString file = path();
+    writeAll(file, tagHeader(4, 0, uint32_t(frames.size() + 50)) + frames + QByteArray(50, '\0') + mpegAudio(30));
+    auto gridArtist = [&] {
+        engine::PositionedFile opened;
+        EXPECT_TRUE(opened.open(file));
+        return engine::readMp3Tags(opened, file).tags.artist;
+    };
+    ASSERT_EQ(gridArtist(), QStringLiteral("Grouped artist"));
+
+    FakeFileDialogs dialogs;
+    FakeMessageBox boxes;
+    qsizetype applies = 0;
+    for (const char* album : {"New album", "Newer album"}) {
+        SCOPED_TRACE(album);
+        FrmMP3TagsEditor* w = showEditor(1);
+        selectFile(dialogs, w, file);
+        EXPECT_EQ(w->txtArtist->text(), QStringLiteral("Grouped artist"));
+        typeInto(w->txtAlbum, QLatin1String(album));
+        QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(appliesDoneAndClose(boxes, ++applies));
+
+        const QByteArray after = readAll(file);
+        const QByteArray grouped23 = "TPE1" + be32(uint32_t(1 + artist.size())) + QByteArray("\x00\x20\x07", 3) + artist;
+        EXPECT_TRUE(after.left(tagLength(after)).contains(grouped23))
+            << after.left(tagLength(after)).toHex(' ').toStdString();
+        EXPECT_EQ(gridArtist(), QStringLiteral("Grouped artist"));
+        cMP3ID3v2 back;
+        back.MP3File(file);
+        EXPECT_EQ(back.Artist(), QStringLiteral("Grouped artist"));
+        EXPECT_EQ(back.Album(), QLatin1String(album));
+        const ToolRun e = run(QStringLiteral("/usr/bin/eyeD3"), {QStringLiteral("--no-color"), file});
+        EXPECT_TRUE(e.out.contains("artist: Grouped artist")) << e.out.toStdString();
+    }
+}
+
+// A genre typed into the box as the tags refer to the list, by its number ("12", "(12)"), with
+// words after it or not ("(17)Rock", "(17)Foo"), under "ID3 v1+v2": both tags hold that genre of
+// the list, as they do for a name typed, the words staying in the ID3v2 tag, and the box shows
+// its name, before and after the file is read again. mutagen reads the same genre from either
+// tag.
 TEST_F(PeerTest, EditorWindowWritesAGenreTypedAsANumberIntoBothTags)
 {
     const char* kMutagenGenres = R"PY(
@@ -1570,12 +1708,15 @@ print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"
         const char* typed;
         const char* name;  // shown afterwards, and read from both tags
         int code;
+        const char* words = nullptr;  // the words after the ID3v2 tag's reference; the name where none
     };
     const std::vector<Case> cases = {
         {"12", "Other", 12},
         {"(12)", "Other", 12},
         {"(17)", "Rock", 17},
         {"Rock", "Rock", 17},
+        {"(17)Rock", "Rock", 17},
+        {"(17)Foo", "Rock", 17, "Foo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -1597,15 +1738,21 @@ print(json.dumps({"v2": ID3(path, load_v1=False)["TCON"].genres, "v1": v1["TCON"
 
         const QByteArray after = readAll(file);
         EXPECT_EQ(uint8_t(after.back()), c.code);
-        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + c.name;
+        const QByteArray genre23 = "(" + QByteArray::number(c.code) + ")" + (c.words ? c.words : c.name);
         EXPECT_TRUE(after.contains(frame23("TCON", latin1Text(genre23))))
             << after.left(tagLength(after)).toHex(' ').toStdString();
         const ToolRun m = python(kMutagenGenres, {file});
         ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+        QJsonArray v2Genres({QLatin1String(c.name)});
+        if (c.words)
+            v2Genres.append(QLatin1String(c.words));
         EXPECT_EQ(QJsonDocument::fromJson(m.out).object(),
-                  QJsonObject({{QStringLiteral("v2"), QJsonArray({QLatin1String(c.name)})},
-                               {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
+                  QJsonObject({{QStringLiteral("v2"), v2Genres}, {QStringLiteral("v1"), QJsonArray({QLatin1String(c.name)})}}))
             << m.out.toStdString();
+        FrmMP3TagsEditor* again = showEditor(2);
+        selectFile(dialogs, again, file);
+        EXPECT_EQ(again->cboGenre->currentText(), QLatin1String(c.name));
+        g_frmMP3TagsEditor.unload();
     }
 }
 

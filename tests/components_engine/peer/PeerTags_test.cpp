@@ -3,6 +3,10 @@
 
 #include "tests/components_engine/EngineFixtures.h"
 
+#include "id3/Id3v1Record.h"
+#include "tests/components/WavFixtures.h"
+
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -179,4 +183,142 @@ TEST_F(PeerTags, WmaCarriesAsfTags)
     auto reader = openOrFail(file);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->info().tags, tags);
+}
+
+namespace {
+
+// What mutagen and eyeD3 read of each file's genre and comment: mutagen's ID3v2 genre text and
+// comment and ID3v1 genre code (it gives it as its number), and eyeD3's reading of the record's
+// genre code, comment and track (mutagen takes the last character of a 1.0 record's comment
+// for a track, where eyeD3 tells 1.0 from 1.1 by the record's bytes).
+const char* const kGenreReader = R"PY(
+import json, sys, eyed3.id3
+from mutagen.id3 import ID3, ParseID3v1
+out = []
+for path in sys.argv[1:]:
+    v2 = ID3(path, load_v1=False, translate=False)
+    with open(path, "rb") as f:
+        f.seek(-128, 2)
+        v1 = ParseID3v1(f.read(128)) or {}
+    e = eyed3.id3.Tag()
+    e.parse(path, eyed3.id3.ID3_V1)
+    out.append({"v2": v2["TCON"].text[0] if "TCON" in v2 else None,
+                "v2comment": v2.getall("COMM")[0].text[0] if v2.getall("COMM") else None,
+                "v1": v1["TCON"].text[0] if "TCON" in v1 else None,
+                "eyeD3": e.genre.id if e.genre else None, "eyeD3track": e.track_num[0],
+                "eyeD3comment": e.comments[0].text if e.comments else None})
+print(json.dumps(out))
+)PY";
+
+QJsonArray readGenresWithPeers(const QStringList& files)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(kGenreReader)} + files);
+    EXPECT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+engine::OutputSpec mp3Spec()
+{
+    Mp3FormatRecord r;
+    r.Bitrate = 64;
+    r.SampleRate = 22050;
+    r.Mode = mp3Mono;
+    r.Quality = 9;
+    OutputSpec spec;
+    spec.destinationFormat = dfMP3;
+    spec.record = r.toBytes();
+    return spec;
+}
+
+}  // namespace
+
+// Genre texts as a row may hold them, typed or read from a source: the ID3v2 tag holds the text
+// as it stands and the ID3v1 record the code of the list's genre it names, by its number (with
+// or without words after it) or by its name, as the readers name the genres; what names none
+// gets no genre. mutagen, eyeD3 and our own readers read back the same.
+TEST_F(PeerTags, Mp3OutputsHoldTheGenreTheirTextNamesInBothTags)
+{
+    const struct {
+        const char* text;
+        int v1;              // the record's code; 255 for none
+        const char* shown;   // the genre the program reads back
+    } cases[] = {
+        {"Rock", 17, "Rock"},           {"17", 17, "Rock"},
+        {"(17)", 17, "Rock"},           {"(17)Rock", 17, "Rock"},
+        {"(17)Foo", 17, "Rock"},        {"rock", 17, "rock"},
+        {"Gangsta Rap", 59, "Gangsta Rap"}, {"Pop / Funk", 62, "Pop / Funk"},
+        {"Psychedelic", 67, "Psychedelic"}, {"Lo - fi", 71, "Lo - fi"},
+        {"Synth Pop", 147, "Synth Pop"},    {"Top 40", 60, "Top 40"},
+        {"Bigbeat", 255, "Bigbeat"},    {"(255)Foo", 255, "Foo"},
+        {"(123)", 255, ""},             {"1999", 255, "1999"},
+    };
+    QStringList files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        AudioTags tags;
+        tags.title = QStringLiteral("Song");
+        tags.genre = QLatin1String(c.text);
+        files << path(QStringLiteral("g%1.mp3").arg(files.size()));
+        ASSERT_NO_FATAL_FAILURE(writeFile(mp3Spec(), files.last(), makeTone16(22050, 1, 2205), tags));
+    }
+    const QJsonArray peers = readGenresWithPeers(files);
+    ASSERT_EQ(peers.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.text);
+        const QJsonObject p = peers[i].toObject();
+        EXPECT_EQ(p[QStringLiteral("v2")].toString(), QLatin1String(c.text));
+        EXPECT_EQ(p[QStringLiteral("v1")], c.v1 == 255 ? QJsonValue() : QJsonValue(QString::number(c.v1)));
+        EXPECT_EQ(p[QStringLiteral("eyeD3")], c.v1 == 255 ? QJsonValue() : QJsonValue(c.v1));
+        const QByteArray bytes = fixtures::readFile(files[i]);
+        const std::optional<id3v1::Record> record = id3v1::ReadRecord(bytes.right(id3v1::kRecordSize));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->genre, c.v1);
+        auto reader = openOrFail(files[i]);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->info().tags.genre, QLatin1String(c.shown));
+    }
+}
+
+// The comment of an ID3v1 record has all 30 bytes where the record holds no track (version 1.0)
+// and 28 where it holds one (1.1): an output's record reads back with the comment it was given,
+// as far as it holds, and with no track it was not given.
+TEST_F(PeerTags, Mp3OutputsKeepAThirtyCharacterCommentWhereTheyHoldNoTrack)
+{
+    const QString thirty = QStringLiteral("A comment of thirty characters");
+    const struct {
+        const char* track;
+        const char* v1comment;
+        int v1track;  // eyeD3's; -1 for none
+    } cases[] = {
+        {"", "A comment of thirty characters", -1},
+        {"0", "A comment of thirty characters", -1},
+        {"300", "A comment of thirty characters", -1},
+        {"7", "A comment of thirty characte", 7},
+        {"7/12", "A comment of thirty characte", 7},
+    };
+    QStringList files;
+    for (const auto& c : cases) {
+        AudioTags tags;
+        tags.comment = thirty;
+        tags.track = QLatin1String(c.track);
+        files << path(QStringLiteral("c%1.mp3").arg(files.size()));
+        ASSERT_NO_FATAL_FAILURE(writeFile(mp3Spec(), files.last(), makeTone16(22050, 1, 2205), tags));
+    }
+    const QJsonArray peers = readGenresWithPeers(files);
+    ASSERT_EQ(peers.size(), files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.track);
+        const QJsonObject p = peers[i].toObject();
+        EXPECT_EQ(p[QStringLiteral("v2comment")].toString(), thirty);
+        EXPECT_EQ(p[QStringLiteral("eyeD3comment")].toString(), QLatin1String(c.v1comment));
+        EXPECT_EQ(p[QStringLiteral("eyeD3track")], c.v1track < 0 ? QJsonValue() : QJsonValue(c.v1track));
+        const std::optional<id3v1::Record> record = id3v1::ReadRecord(fixtures::readFile(files[i]).right(id3v1::kRecordSize));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->comment, QLatin1String(c.v1comment));
+        EXPECT_EQ(record->track, std::max(c.v1track, 0));
+    }
 }

@@ -5,12 +5,14 @@
 // behind every kind of ID3v2 tag and with bytes before their first frame, with APEv2, Lyrics3
 // and ID3v1 tails; WAVs with chunks before, between and after `fmt ` and `data`, odd sizes with
 // and without their pad byte, the sizes writers leave when they cannot go back; every sample
-// width in RIFF, RF64 and BW64; MPEG audio in a WAV; Layer I and Layer II streams; Info and Xing
-// frames without a LAME tag, and another encoder's VBRI frame; files named as another format;
-// sources another process cuts, or writes other audio over in place, while they are read. The bases come from sox, lame, twolame and
-// ffmpeg and the tags from mutagen, so that they are what those programs write; what no
-// installed program writes (Layer I, the VBRI frame) is put together here byte by byte, as the
-// writers that make it lay it out.
+// width in RIFF, RF64 and BW64; MPEG audio in a WAV; Layer I and Layer II streams, and streams of
+// other layers joined in one file; Info and Xing frames without a LAME tag, and another encoder's
+// VBRI frame; APEv2 and Lyrics3 footers whose sizes reach into the frames; files named as another
+// format, a Musepack SV7 file among them; sources another process cuts, or writes other audio over
+// in place, while they are read. The bases come from sox, lame, twolame and ffmpeg and the tags
+// from mutagen, so that they are what those programs write; what no installed program writes
+// (Layer I, the VBRI frame, Musepack SV7) is put together here byte by byte, as the writers that
+// make it lay it out.
 
 #include "foundation/MpegFrameHeader.h"
 
@@ -33,17 +35,19 @@
 namespace readervariants {
 
 // The decoders a variant is checked against.
-enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8 };
+enum Reference : unsigned { kFfmpeg = 1, kLame = 2, kSox = 4, kMpg123 = 8, kOggdec = 16 };
 
 struct Variant {
     QString file;       // its name in the folder: the extension belongs to the variant
     QString shape;      // what is odd about it
-    QString container;  // "mp3", "wav", "flac" or "ogg": what the bytes are, as the references are told
+    QString container;  // "mp3", "wav", "flac", "ogg" or "mpc": what the bytes are, as the references are told
     int rate = 0;
     int channels = 0;
     int bits = 0;       // the width samples are compared at (32 for float)
     unsigned references = 0;
-    enum Coding { Pcm, Float, Mpeg, Adpcm } coding = Pcm;  // how the samples are stored
+    // How the samples are stored; Lossy: another lossy codec (Vorbis, Opus), which the engine
+    // decodes with the library its reference decoder is built on.
+    enum Coding { Pcm, Float, Mpeg, Adpcm, Lossy } coding = Pcm;
     QString plain;      // a variant of the same audio without the oddity; empty where none is
     // Frames a damaged block gave, [from, to): what a decoder makes of them is its own guess, so
     // they are left out of every comparison (the length still counts them).
@@ -140,15 +144,15 @@ inline QByteArray id3v1()
 }
 
 // Lyrics3 v2 before an ID3v1 record: fields of a three-letter id and a five-digit size, then the
-// six-digit size of the whole block and "LYRICS200".
-inline QByteArray lyrics3v2()
+// six-digit size of the whole block (or `statedSize`) and "LYRICS200".
+inline QByteArray lyrics3v2(int64_t statedSize = -1)
 {
     auto field = [](const char* id, const QByteArray& text) -> QByteArray {
         return QByteArray(id) + QByteArray::number(text.size()).rightJustified(5, '0') + text;
     };
     const QByteArray block = "LYRICSBEGIN" + field("IND", "10") + field("EAR", "An artist") +
                              field("LYR", "[00:00]La la la\r\n[00:01]La");
-    return block + QByteArray::number(block.size()).rightJustified(6, '0') + "LYRICS200";
+    return block + QByteArray::number(statedSize < 0 ? block.size() : statedSize).rightJustified(6, '0') + "LYRICS200";
 }
 
 // Lyrics3 v1: the lyrics between "LYRICSBEGIN" and "LYRICSEND", before an ID3v1 record.
@@ -335,6 +339,81 @@ inline QByteArray withVbriFrame(const QByteArray& mp3)
     return frame + QByteArray(kFrameBytes - frame.size(), '\0') + mp3;
 }
 
+// --- Musepack SV7, which no installed encoder writes ---------------------------------------------
+
+// A Musepack SV7 file ("MP+"), 44.1 kHz stereo, as that format lays it out: a header of 24 bytes
+// (the count of frames; the last subband coded and the rate), then the frames of 1,152 samples in
+// 32-bit little-endian words read from their top bit, each behind a 20-bit count of its bits. A
+// frame codes subbands 0 to 7 of both channels: a 4-bit resolution for the first subband and a
+// one-bit code ("the same") for the others, one scale factor for the whole frame (a 2-bit code for
+// that, a 4-bit code for an index given outright, the 6-bit index), then 36 samples of 11 bits
+// each. The samples are noise, as a compressed file's data is as good as random bits; in the last
+// frames, where samples' bits stand, they hold `planted` twice, `apart` bytes apart, as real
+// files' data holds another format's frame headers by chance.
+inline QByteArray musepackSv7(int frames, const QByteArray& planted, qsizetype apart)
+{
+    constexpr int kLastBand = 7, kResolution = 12, kSampleBits = kResolution - 1, kCountBits = 20;
+    std::vector<bool> bits;
+    std::vector<std::pair<size_t, size_t>> sampleBits;  // each frame's samples, [from, to)
+    auto put = [&](uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            bits.push_back((value >> i) & 1);
+    };
+    put(0, 8);  // the encoder's version: the top byte of the first word
+    uint32_t seed = 0x5eed;
+    for (int f = 0; f < frames; ++f) {
+        const size_t countAt = bits.size();
+        put(0, kCountBits);
+        for (int band = 0; band <= kLastBand; ++band)
+            for (int ch = 0; ch < 2; ++ch)
+                band == 0 ? put(kResolution, 4) : put(1, 1);
+        for (int band = 0; band <= kLastBand; ++band)
+            for (int ch = 0; ch < 2; ++ch)
+                put(0, 2);
+        for (int band = 0; band <= kLastBand; ++band)
+            for (int ch = 0; ch < 2; ++ch)
+                put(0xC, 4), put(uint32_t(16 + band), 6);
+        const size_t first = bits.size();
+        for (int n = 0; n < (kLastBand + 1) * 2 * 36; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            put(seed >> (32 - kSampleBits), kSampleBits);
+        }
+        sampleBits.push_back({first, bits.size()});
+        const uint32_t count = uint32_t(bits.size() - countAt - kCountBits);
+        for (int i = 0; i < kCountBits; ++i)
+            bits[countAt + size_t(i)] = (count >> (kCountBits - 1 - i)) & 1;
+    }
+    while (bits.size() % 32)
+        bits.push_back(false);
+    QByteArray data;
+    for (size_t w = 0; w < bits.size(); w += 32) {
+        uint32_t word = 0;
+        for (size_t i = 0; i < 32; ++i)
+            word = word << 1 | uint32_t(bits[w + i]);
+        data += le(word, 4);
+    }
+    // Byte `at` of the data is 8 bits of its word read from the top: the word's last byte first.
+    auto isSamples = [&](qsizetype at) {
+        const size_t bit = size_t(at / 4) * 32 + size_t(3 - at % 4) * 8;
+        return std::any_of(sampleBits.begin(), sampleBits.end(),
+                           [&](const auto& s) { return bit >= s.first && bit + 8 <= s.second; });
+    };
+    auto fits = [&](qsizetype at) {
+        for (qsizetype i = 0; i < planted.size(); ++i)
+            if (!isSamples(at + i))
+                return false;
+        return true;
+    };
+    for (qsizetype at = data.size() - apart - planted.size(); at > 0; --at)
+        if (fits(at) && fits(at + apart)) {
+            data.replace(at, planted.size(), planted);
+            data.replace(at + apart, planted.size(), planted);
+            break;
+        }
+    return "MP+" + QByteArray(1, '\x07') + le(uint32_t(frames), 4) + le(uint32_t(kLastBand) << 24, 4) + QByteArray(12, '\0') +
+           data;
+}
+
 // The file with its LAME tag (the 36 bytes from "LAME" on, in the Xing or Info frame) zeroed, as
 // encoders before it, and other ones, leave that frame.
 inline QByteArray withoutLameTag(QByteArray mp3)
@@ -342,6 +421,43 @@ inline QByteArray withoutLameTag(QByteArray mp3)
     const qsizetype lame = mp3.indexOf("LAME");
     mp3.replace(lame, 36, QByteArray(36, '\0'));
     return mp3;
+}
+
+// --- Files whose header or pages state another length than their decode gives -----------------
+
+// Where the blocks of a WavPack file start, walked by their sizes from the first.
+inline std::vector<qsizetype> wavpackBlockStarts(const QByteArray& wv)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype at = 0; at + 32 <= wv.size() && wv.mid(at, 4) == "wvpk";) {
+        starts.push_back(at);
+        at += 8 + qsizetype(uint8_t(wv[at + 4]) | uint8_t(wv[at + 5]) << 8 | uint8_t(wv[at + 6]) << 16 |
+                            uint32_t(uint8_t(wv[at + 7])) << 24);
+    }
+    return starts;
+}
+
+// The blocks of a WavPack file with the stream's count of samples in each block's header set to
+// `count` (0 where ffmpeg writes into a pipe; all ones, WavPack's "not known").
+inline QByteArray withWavpackCount(QByteArray wv, uint32_t count)
+{
+    for (const qsizetype at : wavpackBlockStarts(wv))
+        wv.replace(at + 12, 4, le(count, 4));
+    return wv;
+}
+
+// An AIFF file (as sox writes it: COMT, COMM, then SSND last) whose sound chunk holds `stray`
+// bytes after its last whole frame, its size counting them, with the pad byte an odd size needs.
+inline QByteArray withStrayBytesInSound(QByteArray aiff, int stray)
+{
+    const qsizetype ssnd = aiff.indexOf("SSND");
+    const uint32_t size = uint32_t(uint8_t(aiff[ssnd + 4])) << 24 | uint8_t(aiff[ssnd + 5]) << 16 |
+                          uint8_t(aiff[ssnd + 6]) << 8 | uint8_t(aiff[ssnd + 7]);
+    const uint32_t grown = size + uint32_t(stray);
+    aiff.replace(ssnd + 4, 4, be(grown, 4));
+    aiff.insert(ssnd + 8 + size, QByteArray(stray, '\x7f') + QByteArray(grown & 1, '\0'));
+    aiff.replace(4, 4, be(uint32_t(aiff.size() - 8), 4));
+    return aiff;
 }
 
 // --- The generator -------------------------------------------------------------------------------
@@ -355,8 +471,8 @@ public:
     {
         m_error = error;
         m_variants.clear();
-        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeWav() || !makeStructureShapes() || !makeCutWhileRead() ||
-            !makeRewrittenWhileRead())
+        if (!makeMp3() || !makeDamagedMp3() || !makeMpegShapes() || !makeLengthAndFormatShapes() || !makeWav() ||
+            !makeStructureShapes() || !makeCutWhileRead() || !makeRewrittenWhileRead() || !makeStatedLengthShapes())
             return {};
         return m_variants;
     }
@@ -725,9 +841,8 @@ for job in sys.argv[1:]:
             QStringLiteral("layer2-24k.mp2"), QStringLiteral("Layer II, MPEG-2 at 24 kHz (twolame)"));
         add(Variant{{}, {}, QStringLiteral("mp3"), 48000, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
             QStringLiteral("layer1.mp1"), QStringLiteral("Layer I, 48 kHz stereo, frame by frame"));
-        // The first frame's layer decides the delay at the start, not the last one's. ffmpeg's
-        // decoder reads the Layer III frames after the switch otherwise.
-        if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kMpg123, Variant::Mpeg, {}},
+        // The first frame's layer decides the delay at the start, not the last one's.
+        if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
                       QStringLiteral("layer2-then-layer3.mp3"),
                       QStringLiteral("a Layer II file and a Layer III file without an info frame joined end to end"),
                       bytesOf(QStringLiteral("layer2-twolame.mp2")) + bytesOf(QStringLiteral("no-info-frame.mp3"))))
@@ -750,6 +865,84 @@ for job in sys.argv[1:]:
                addBytes(lameless, QStringLiteral("vbri.mp3"),
                         QStringLiteral("a VBRI frame before a variable bitrate stream without an info frame"),
                         withVbriFrame(bytesOf(QStringLiteral("no-info-frame-vbr.mp3"))));
+    }
+
+    // What a file holds and what it is, read from its structure rather than from one number or
+    // one frame: MPEG streams whose frames carry other counts of samples joined end to end, in
+    // either order (Layer I, II and III at 48 kHz; MPEG-2 Layers II and III at 22.05 kHz mono);
+    // an APEv2 footer (mutagen's tag) and a Lyrics3 v2 block whose sizes reach back into the
+    // frames; a Musepack SV7 file (put together here, as no installed encoder writes it) named as
+    // files the program lists are named.
+    bool makeLengthAndFormatShapes()
+    {
+        const QString quiet = QStringLiteral("--quiet");
+        const QString lame = QStringLiteral("/usr/bin/lame"), twolame = QStringLiteral("/usr/bin/twolame");
+        const QString tone48 = path(QStringLiteral("tone-48k.wav")), tone22 = path(QStringLiteral("tone-22k.wav"));
+        if (!soxTone(QStringLiteral("tone-48k.wav"), 48000, 2, 16, false, 0.6) ||
+            !tool(twolame, {quiet, tone48, path(QStringLiteral("layer2-48k.mp2"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-t"), tone48, path(QStringLiteral("layer3-48k.mp3"))}) ||
+            !tool(twolame, {quiet, tone22, path(QStringLiteral("layer2-22k-mono.mp2"))}) ||
+            !tool(lame, {quiet, QStringLiteral("-t"), tone22, path(QStringLiteral("layer3-22k-mono.mp3"))}))
+            return false;
+        struct Joined {
+            const char* file;
+            const char* first;
+            const char* second;
+            int rate, channels;
+            const char* shape;
+        };
+        const Joined joined[] = {
+            {"mixed-layer2-then-layer1.mp3", "layer2-48k.mp2", "layer1.mp1", 48000, 2, "a Layer II stream, then a Layer I one"},
+            {"mixed-layer1-then-layer2.mp3", "layer1.mp1", "layer2-48k.mp2", 48000, 2, "a Layer I stream, then a Layer II one"},
+            {"mixed-layer3-then-layer1.mp3", "layer3-48k.mp3", "layer1.mp1", 48000, 2,
+             "a Layer III stream without an info frame, then a Layer I one"},
+            {"mixed-layer1-then-layer3.mp3", "layer1.mp1", "layer3-48k.mp3", 48000, 2,
+             "a Layer I stream, then a Layer III one without an info frame"},
+            {"mixed-mpeg2-layer2-then-layer3.mp3", "layer2-22k-mono.mp2", "layer3-22k-mono.mp3", 22050, 1,
+             "MPEG-2 at 22.05 kHz mono: a Layer II stream (1,152 samples a frame), then a Layer III one (576)"},
+            {"mixed-mpeg2-layer3-then-layer2.mp3", "layer3-22k-mono.mp3", "layer2-22k-mono.mp2", 22050, 1,
+             "MPEG-2 at 22.05 kHz mono: a Layer III stream (576 samples a frame), then a Layer II one (1,152)"},
+        };
+        for (const Joined& j : joined)
+            if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), j.rate, j.channels, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
+                          QLatin1String(j.file), QLatin1String(j.shape),
+                          bytesOf(QLatin1String(j.first)) + bytesOf(QLatin1String(j.second))))
+                return false;
+
+        // A trailing tag whose stated size starts it inside the frames: half the file.
+        if (!mutagen({QStringLiteral("apev2|no-info-frame.mp3|no-info-frame-apev2.mp3")}))
+            return false;
+        auto apeSizeIntoTheFrames = [](QByteArray tagged) {
+            tagged.replace(tagged.size() - 32 + 12, 4, le(uint32_t(tagged.size() / 2), 4));
+            return tagged;
+        };
+        const Variant stereo{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kLame | kMpg123, Variant::Mpeg,
+                             QStringLiteral("cbr.mp3")};
+        const QByteArray cbr = bytesOf(QStringLiteral("cbr.mp3"));
+        if (!addBytes(stereo, QStringLiteral("apev2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("an APEv2 tail (mutagen) whose footer's size reaches back to the middle of the file"),
+                      apeSizeIntoTheFrames(bytesOf(QStringLiteral("apev2.mp3")))) ||
+            !addBytes(withPlain(stereo, QStringLiteral("no-info-frame.mp3")),
+                      QStringLiteral("no-info-frame-apev2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("no Info frame (lame -t), an APEv2 tail (mutagen) whose footer's size reaches back "
+                                     "to the middle of the file"),
+                      apeSizeIntoTheFrames(bytesOf(QStringLiteral("no-info-frame-apev2.mp3")))) ||
+            !addBytes(stereo, QStringLiteral("lyrics3v2-size-reaching-into-the-frames.mp3"),
+                      QStringLiteral("Lyrics3 v2 and ID3v1 tails, the Lyrics3 block's size reaching back to the middle "
+                                     "of the file"),
+                      cbr + lyrics3v2(cbr.size() / 2) + id3v1()))
+            return false;
+
+        // Frame headers of a 128 kbit/s stream, a frame apart, among its samples' bits.
+        const QByteArray musepack = musepackSv7(39, QByteArray("\xff\xfb\x90\x64", 4), 417);
+        const Variant mpc{{}, {}, QStringLiteral("mpc"), 44100, 2, 16, kFfmpeg, Variant::Pcm, {}};
+        for (const char* name : {"musepack-sv7-named.mp3", "musepack-sv7-named.wma"})
+            if (!addBytes(mpc, QLatin1String(name),
+                          QStringLiteral("a Musepack SV7 file, 39 frames, whose data holds two MP3 frame headers a frame "
+                                         "apart, named as the program's own formats are"),
+                          musepack))
+                return false;
+        return true;
     }
 
     bool makeWav()
@@ -1095,6 +1288,114 @@ for job in sys.argv[1:]:
                     return false;
             }
         }
+        return true;
+    }
+
+    // Files whose header or pages state another length than their decoder reads: two Ogg Vorbis
+    // files end to end under one serial number (two copies of one, and two encodings oggenc gave
+    // one serial); Ogg Opus, whose positions count the encoder's pre-skip (libopus, and ffmpeg's
+    // own encoder with another pre-skip); WavPack written into a pipe, whose blocks count no
+    // samples (ffmpeg writes 0 there, and all ones, "not known", is put in its place here), in
+    // stereo and in six channels (three blocks a frame), with bytes that are no block between two
+    // blocks and cut off inside a block; Matroska written into a pipe, which states no duration;
+    // AIFF whose sound chunk holds a stray byte after its last frame, odd-sized, with and without
+    // an ID3 chunk (mutagen) after it. One of each kind is also named as a file the adding pass
+    // takes (.mp3, .wma, .wav).
+    bool makeStatedLengthShapes()
+    {
+        const QString tone = QStringLiteral("tone-44k-stereo.wav"), other = QStringLiteral("other-44k-stereo.wav"),
+                      tone48 = QStringLiteral("tone-48k-stereo.wav"), mono48 = QStringLiteral("tone-48k-mono.wav"),
+                      six = QStringLiteral("tone-48k-six.wav");
+        if (!soxTone(tone, 44100, 2, 16, false, 2.3) || !soxTone(other, 44100, 2, 16, false, 0.45) ||
+            !soxTone(tone48, 48000, 2, 16, false, 0.7) || !soxTone(mono48, 48000, 1, 16, false, 0.9) ||
+            !soxTone(six, 48000, 6, 16, false, 1.3))
+            return false;
+
+        const Variant vorbis{{}, {}, QStringLiteral("ogg"), 44100, 2, 16, kOggdec | kFfmpeg | kSox, Variant::Lossy, {}};
+        const QString oggenc = QStringLiteral("/usr/bin/oggenc");
+        if (!tool(oggenc, {QStringLiteral("-Q"), path(tone), QStringLiteral("-o"), path(QStringLiteral("vorbis.ogg"))}) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(tone), QStringLiteral("-o"),
+                           path(QStringLiteral("vorbis-serial-7.ogg"))}) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(other), QStringLiteral("-o"),
+                           path(QStringLiteral("other-serial-7.ogg"))}))
+            return false;
+        const QByteArray twice = bytesOf(QStringLiteral("vorbis.ogg")).repeated(2);
+        if (!addBytes(vorbis, QStringLiteral("vorbis-twice-one-serial.ogg"),
+                      QStringLiteral("two copies of an Ogg Vorbis file end to end, one serial number"), twice) ||
+            !addBytes(vorbis, QStringLiteral("vorbis-twice-one-serial-named.mp3"),
+                      QStringLiteral("two copies of an Ogg Vorbis file end to end, named .mp3"), twice) ||
+            !addBytes(vorbis, QStringLiteral("vorbis-two-files-one-serial.ogg"),
+                      QStringLiteral("two Ogg Vorbis files end to end that oggenc gave one serial number"),
+                      bytesOf(QStringLiteral("vorbis-serial-7.ogg")) + bytesOf(QStringLiteral("other-serial-7.ogg"))))
+            return false;
+
+        if (!ffmpeg({QStringLiteral("-i"), path(tone48), QStringLiteral("-c:a"), QStringLiteral("libopus"), QStringLiteral("-b:a"),
+                     QStringLiteral("96k"), path(QStringLiteral("opus-libopus.opus"))}) ||
+            !ffmpeg({QStringLiteral("-i"), path(mono48), QStringLiteral("-c:a"), QStringLiteral("opus"), QStringLiteral("-strict"),
+                     QStringLiteral("-2"), QStringLiteral("-b:a"), QStringLiteral("64k"), path(QStringLiteral("opus-ffmpeg.opus"))}))
+            return false;
+        const Variant opus{{}, {}, QStringLiteral("ogg"), 48000, 2, 16, kFfmpeg, Variant::Lossy, {}};
+        Variant opusMono = opus;
+        opusMono.channels = 1;
+        add(opus, QStringLiteral("opus-libopus.opus"), QStringLiteral("Ogg Opus, pre-skip 312 (libopus)"));
+        add(opusMono, QStringLiteral("opus-ffmpeg.opus"), QStringLiteral("Ogg Opus, pre-skip 120, mono (ffmpeg's own encoder)"));
+        if (!addBytes(opus, QStringLiteral("opus-libopus-named.wma"), QStringLiteral("Ogg Opus (libopus), named .wma"),
+                      bytesOf(QStringLiteral("opus-libopus.opus"))))
+            return false;
+
+        const QString toPipe = QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -c:a wavpack -f wv -");
+        if (!ffmpeg({QStringLiteral("-i"), path(tone), QStringLiteral("-c:a"), QStringLiteral("wavpack"), path(QStringLiteral("wavpack.wv"))}) ||
+            !piped(toPipe, path(tone), QStringLiteral("wavpack-piped.wv")) ||
+            !piped(toPipe, path(six), QStringLiteral("wavpack-six-channels-piped.wv")))
+            return false;
+        const Variant wavpack{{}, {}, QStringLiteral("wv"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm, QStringLiteral("wavpack.wv")};
+        const QByteArray pipedBytes = bytesOf(QStringLiteral("wavpack-piped.wv"));
+        add(wavpack, QStringLiteral("wavpack.wv"), QStringLiteral("WavPack whose blocks count its samples (ffmpeg)"));
+        add(wavpack, QStringLiteral("wavpack-piped.wv"), QStringLiteral("WavPack whose blocks count no samples (ffmpeg into a pipe)"));
+        add(Variant{{}, {}, QStringLiteral("wv"), 48000, 6, 16, kFfmpeg | kSox, Variant::Pcm, {}},
+            QStringLiteral("wavpack-six-channels-piped.wv"),
+            QStringLiteral("WavPack of six channels, three blocks a frame, counting no samples (ffmpeg into a pipe)"));
+        // Damage in such a file: bytes that are no block between two blocks, and the end of the
+        // file inside a block (a download cut short).
+        const qsizetype third = wavpackBlockStarts(pipedBytes).at(2);
+        if (!addBytes(wavpack, QStringLiteral("wavpack-count-not-known.wv"),
+                      QStringLiteral("WavPack whose blocks say their count of samples is not known (all ones)"),
+                      withWavpackCount(pipedBytes, 0xFFFFFFFFu)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-junk-between-blocks.wv"),
+                      QStringLiteral("WavPack counting no samples, 100 bytes that are no block before its third block"),
+                      pipedBytes.left(third) + junk(100, 5) + pipedBytes.mid(third)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-cut-inside-a-block.wv"),
+                      QStringLiteral("WavPack counting no samples, cut off inside its fourth block"),
+                      pipedBytes.left(wavpackBlockStarts(pipedBytes).at(3) + 1000)) ||
+            !addBytes(wavpack, QStringLiteral("wavpack-piped-named.wav"),
+                      QStringLiteral("WavPack whose blocks count no samples, named .wav"), pipedBytes))
+            return false;
+
+        // A container that states no length at all: Matroska written into a pipe.
+        if (!piped(QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -c:a flac -f matroska -"), path(tone),
+                   QStringLiteral("flac-in-matroska-piped.mka")))
+            return false;
+        add(Variant{{}, {}, QStringLiteral("matroska"), 44100, 2, 16, kFfmpeg, Variant::Pcm, {}},
+            QStringLiteral("flac-in-matroska-piped.mka"), QStringLiteral("FLAC in Matroska that states no duration (ffmpeg into a pipe)"));
+
+        const QString aiff = QStringLiteral("sox.aiff"), tagged = QStringLiteral("aiff-stray-byte-then-id3.aiff");
+        if (!tool(QStringLiteral("/usr/bin/sox"), {QStringLiteral("-V1"), path(other), path(aiff)}))
+            return false;
+        const Variant sound{{}, {}, QStringLiteral("aiff"), 44100, 2, 16, kFfmpeg | kSox, Variant::Pcm, aiff};
+        add(sound, aiff, QStringLiteral("AIFF (sox)"));
+        const QByteArray stray = withStrayBytesInSound(bytesOf(aiff), 1);
+        if (!addBytes(sound, QStringLiteral("aiff-stray-byte.aiff"),
+                      QStringLiteral("AIFF whose sound chunk holds a stray byte after its last frame (an odd size)"), stray) ||
+            !addBytes(sound, QStringLiteral("aiff-stray-byte-named.wav"),
+                      QStringLiteral("AIFF whose sound chunk holds a stray byte, named .wav"), stray) ||
+            !write(tagged, stray) ||
+            !tool(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys\nfrom mutagen.aiff import AIFF\nfrom mutagen.id3 import TIT2\n"
+                                  "f = AIFF(sys.argv[1])\nf.add_tags()\nf.tags.add(TIT2(encoding=3, text='A title'))\nf.save()"),
+                   path(tagged)}))
+            return false;
+        add(sound, tagged, QStringLiteral("AIFF whose sound chunk holds a stray byte, then an ID3 chunk (mutagen)"));
         return true;
     }
 

@@ -2,10 +2,10 @@
 // Every odd but valid variant the generator makes (ReaderVariants.h), read by the program's own
 // reader (a conversion through engine-driver, at the file's own rate, channels and width, so
 // that integer PCM is copied as joins copy it) and by the reference decoders installed here:
-// ffmpeg for every file, `lame --decode` for MP3s, sox for the others. A variant fails where the
-// engine's length or samples differ from a reference's and the table below gives no reason,
-// where the adding probe's length is not the decoded one, or where a reason in the table no
-// longer applies. A source another process cuts or rewrites in place while the engine reads it
+// ffmpeg for every file, `lame --decode` for MP3s, oggdec for Ogg Vorbis, sox for the others. A
+// variant fails where the engine's length or samples differ from a reference's and the table
+// below gives no reason, where the adding probe's length is not the decoded one, or where a
+// reason in the table no longer applies. A source another process cuts or rewrites in place while the engine reads it
 // is changed once the engine holds it open and reads it, while it is stopped; the references
 // read what is then there.
 
@@ -35,12 +35,13 @@ namespace {
 //   reads (the reference gives frames the writer did not mean at one end);
 // - Near: to the reference's reading, within `from` steps (its decoder rounds otherwise in
 //   one place);
+// - Length: to the reference's length alone (its decoder makes other samples from one place on);
 // - Nothing: to the other references only;
 // - Refused: to refusing the file, naming it, where the reference reads it and says nothing.
 // Names may hold wildcards. Every entry must still apply: the test fails for one whose
 // reference now reads the variant as the engine does. Each reason says which reading is right,
 // or that none of the references' is.
-enum class Holds { Plain, Within, Near, Nothing, Refused };
+enum class Holds { Plain, Within, Near, Length, Nothing, Refused };
 struct Documented {
     const char* files;
     Reference reference;
@@ -48,6 +49,10 @@ struct Documented {
     int64_t from;
     const char* reason;
 };
+const char kOtherLayerAfterASwitch[] =
+    "ffmpeg's decoder takes its kind from the first frame and decodes the frames of another layer after a switch "
+    "otherwise than libmpg123 (the same length, other samples from the switch on); mpg123 reads them as the "
+    "engine does";
 const Documented kDocumented[] = {
     {"bw64-*.wav", kSox, Holds::Plain, 0,
      "sox 14.4.2 knows no BW64 header and refuses the file; ffmpeg reads it right"},
@@ -102,6 +107,17 @@ const Documented kDocumented[] = {
      "mpg123 decodes the VBRI frame, another encoder's info frame, as 1,152 samples of silence and keeps "
      "the decoder's delay of 529 samples after it; ffmpeg passes over the frame and lame --decode "
      "removes the delay, which is right"},
+    {"layer2-then-layer3.mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-layer2-then-layer1.mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-layer1-then-layer[23].mp3", kFfmpeg, Holds::Length, 0, kOtherLayerAfterASwitch},
+    {"mixed-*layer3-then-layer[12].mp3", kMpg123, Holds::Within, 529,
+     "mpg123 keeps the decoder's delay of 529 samples at the start of a stream whose first frame is Layer III "
+     "without an info frame, which lame --decode removes; whatever layer follows, the frames after the start "
+     "are mpg123's, every frame's own samples"},
+    {"mixed-*layer3-then-layer[12].mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg keeps the decoder's delay of 529 samples at the start of a stream whose first frame is Layer III "
+     "without an info frame, and decodes the frames of the other layer after it otherwise than libmpg123 (up "
+     "to 183 steps apart); mpg123 reads every frame as the engine does, from its frame 529 on"},
     {"layer2-intensity-stereo.mp2", kFfmpeg, Holds::Nothing, 0,
      "twolame marks its first frame joint stereo and the others stereo: ffmpeg takes that first frame, "
      "whose header differs from the next ones', for junk and drops its 1,152 samples; mpg123 decodes "
@@ -171,6 +187,22 @@ const Documented kDocumented[] = {
     {"mp3-in-wav-encoded.wav", kMpg123, Holds::Within, 0,
      "mpg123 passes over the WAV's header and reads every frame, past the count the fact chunk states: "
      "the encoder's padding after the last sample comes out as audio, up to the end of the last frame"},
+    {"vorbis-*one-serial*", kFfmpeg, Holds::Nothing, 0,
+     "two Ogg Vorbis files under one serial number are one stream, which libvorbisfile (oggdec) decodes "
+     "through: both files whole and, where they meet, the 576 frames of the first file's last block lapped "
+     "into the second's first; the engine reads Ogg Vorbis through that library and is held to its decode. "
+     "ffmpeg gives each file 128 frames short of its end, as it reads any file oggenc writes, and 128 frames "
+     "where they meet; none of the references gives the two files' audio and nothing else"},
+    {"vorbis-*one-serial*", kSox, Holds::Nothing, 0,
+     "sox stops at the length libvorbisfile counts from the last page's position alone, the last file's, "
+     "and leaves out the rest; oggdec decodes the one stream the two files make through, as the engine does"},
+    {"wavpack-piped-junk-between-blocks.wv", kFfmpeg, Holds::Refused, 0,
+     "ffmpeg stops at the bytes that are no block and ends with success, the blocks after them left out; "
+     "the engine reads WavPack through that demuxer, so it refuses the file, naming it, since its blocks "
+     "hold more than that decode gives"},
+    {"wavpack-piped-junk-between-blocks.wv", kSox, Holds::Refused, 0,
+     "sox reads past the bytes that are no block and is right about the audio; the demuxer the engine reads "
+     "WavPack through stops there, so the engine refuses the file, naming it, rather than leave out what follows"},
     {"cut-while-read*", kFfmpeg, Holds::Refused, 0,
      "ffmpeg reads what is left of a file cut short and ends with success, the rest missing; no "
      "reference here is right about such a file: it holds less than it claims, and a job must fail "
@@ -200,6 +232,7 @@ QString referenceName(Reference r)
     case kLame: return QStringLiteral("lame --decode");
     case kSox: return QStringLiteral("sox");
     case kMpg123: return QStringLiteral("mpg123");
+    case kOggdec: return QStringLiteral("oggdec");
     }
     return {};
 }
@@ -226,6 +259,8 @@ int64_t tolerance(const Variant& v, Reference r)
     // sox's ADPCM decoders round their steps otherwise than the library's (up to 50 steps on
     // undamaged MS ADPCM, 14 on IMA); ffmpeg's are the engine's.
     case Variant::Adpcm: return r == kSox ? 64 : 0;
+    // The same library's floats, rounded to integers by another converter.
+    case Variant::Lossy: return 1;
     }
     return 0;
 }
@@ -311,7 +346,8 @@ class ReaderVariants : public testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/mpg123", "/usr/bin/python3"})
+        for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame", "/usr/bin/ffmpeg", "/usr/bin/mpg123", "/usr/bin/python3",
+                                 "/usr/bin/oggenc", "/usr/bin/oggdec"})
             ASSERT_TRUE(QFile::exists(QLatin1String(tool)))
                 << tool << " is missing: install it (tools/debian-packages.txt lists it)";
         ASSERT_TRUE(QFile::exists(driver())) << "build engine-driver first";
@@ -335,7 +371,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
     auto out = [&](const Variant& v, const QString& by) {
         return m_dir.filePath(QStringLiteral("decoded/") + v.file + QLatin1Char('.') + by + QStringLiteral(".wav"));
     };
-    const Reference references[] = {kFfmpeg, kLame, kSox, kMpg123};
+    const Reference references[] = {kFfmpeg, kLame, kSox, kMpg123, kOggdec};
 
     // Every reason in the table excuses one reference of some variant, and leaves each variant
     // at least one reference it is held to.
@@ -408,6 +444,12 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                             {QStringLiteral("-q"), QStringLiteral("--gapless"), QStringLiteral("-w"),
                              out(v, QStringLiteral("mpg123")), in(v)}});
         }
+        if (v.references & kOggdec) {
+            runOf[{v.file, QStringLiteral("oggdec")}] = runs.size();
+            runs.push_back({QStringLiteral("/usr/bin/oggdec"),
+                            {QStringLiteral("-Q"), QStringLiteral("-b"), QString::number(v.bits), QStringLiteral("-o"),
+                             out(v, QStringLiteral("oggdec")), in(v)}});
+        }
         if (v.references & kSox) {
             runOf[{v.file, QStringLiteral("sox")}] = runs.size();
             runs.push_back({QStringLiteral("/usr/bin/sox"),
@@ -464,6 +506,7 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
             const QString by = r == kFfmpeg  ? QStringLiteral("ffmpeg")
                                : r == kLame   ? QStringLiteral("lame")
                                : r == kMpg123 ? QStringLiteral("mpg123")
+                               : r == kOggdec ? QStringLiteral("oggdec")
                                               : QStringLiteral("sox");
             const Reading theirs = reading(v, by);
             const int64_t allowed = tolerance(v, r);
@@ -508,6 +551,9 @@ TEST_F(ReaderVariants, EveryVariantReadsAsTheReferenceDecodersReadIt)
                     instead = QStringLiteral("against its frames from %1 on: ").arg(excuse->from) + instead;
             } else if (excuse->holds == Holds::Near) {
                 instead = disagreement(ours, theirs, excuse->from, v.guessedFrom, v.guessedTo);
+            } else if (excuse->holds == Holds::Length) {
+                if (ours.read != theirs.read || ours.samples.frames() != theirs.samples.frames())
+                    instead = QStringLiteral("engine %1, reference %2").arg(describe(ours), describe(theirs));
             }
             if (!instead.isEmpty()) {
                 ++failures;

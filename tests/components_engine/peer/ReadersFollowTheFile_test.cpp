@@ -414,6 +414,49 @@ TEST_F(ReadersFollowTheFile, AnOggWhoseHeaderPageCarriesAudioReadsAsOggdecDecode
         ASSERT_EQ(second.values[i], decoded.values[i + 2 * 44100]) << "sample " << i;
 }
 
+// Two Ogg Vorbis files end to end under one serial number are one stream to libvorbisfile, which
+// decodes it through while its pages' positions count the last file alone: a join holds what
+// oggdec decodes, adding shows that length, and a part that starts in the second file is cut
+// where a straight decode puts its frames (the library's own seek finds positions by the pages).
+TEST_F(ReadersFollowTheFile, TwoOggFilesUnderOneSerialReadAsOggdecDecodesThemAndSeekIntoTheSecond)
+{
+    QByteArray joined;
+    for (const char* frequency : {"440", "700"}) {
+        const QString tone = path(QStringLiteral("tone.wav")), encoded = path(QStringLiteral("tone.ogg"));
+        ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                         QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                         QStringLiteral("1.6"), QStringLiteral("sine"), QLatin1String(frequency), QStringLiteral("gain"),
+                         QStringLiteral("-3")}));
+        ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggenc"), {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"),
+                                                                     tone, QStringLiteral("-o"), encoded}));
+        joined += bytes(encoded);
+    }
+    const QString file = path(QStringLiteral("one serial.ogg"));
+    ASSERT_TRUE(write(file, joined));
+    QString output;
+    const QString theirs = path(QStringLiteral("oggdec.wav")), ours = path(QStringLiteral("ours.wav"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/oggdec"), {QStringLiteral("-Q"), QStringLiteral("-o"), theirs, file}));
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), ours, QStringLiteral("wav:44100:2:16"), file}, &output))
+        << output.toStdString();
+    const refaudio::Samples decoded = refaudio::readWav(ours), reference = refaudio::readWav(theirs);
+    ASSERT_GT(reference.frames(), 2 * 70560);  // both files' audio
+    ASSERT_EQ(decoded.frames(), reference.frames());
+    EXPECT_EQ(decoded.values, reference.values);
+    EXPECT_NEAR(double(probedMs(file)), double(reference.frames()) * 1000 / 44100, 1.0);
+    // Parts of a second from 2 s (in the second file) and from 1 s, joined.
+    const QString parts = path(QStringLiteral("parts.wav"));
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), parts, QStringLiteral("wav:44100:2:16"), file + QStringLiteral("@2+1"),
+                                         file + QStringLiteral("@1+1")},
+                              &output))
+        << output.toStdString();
+    const refaudio::Samples cut = refaudio::readWav(parts);
+    ASSERT_EQ(cut.frames(), 2 * 44100);
+    for (const auto& [part, from] : {std::pair{0, 2}, std::pair{1, 1}})
+        for (int64_t i = 0; i < 44100 * 2; ++i)
+            ASSERT_EQ(cut.values[size_t(part * 44100 * 2 + i)], decoded.values[size_t(from * 44100 * 2 + i)])
+                << "part " << part << ", sample " << i;
+}
+
 TEST_F(ReadersFollowTheFile, ASourceCutWhileAJoinRunsFailsTheJobNamingIt)
 {
     // Two long Ogg items joined into an Ogg (slow enough to be caught at work); once the first
