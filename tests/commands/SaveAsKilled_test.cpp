@@ -11,7 +11,9 @@
 #include "tests/support/Printers.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -77,10 +79,12 @@ QString namedTemporaryFileIn(const QString& folder)
 // the one this test gave it (a process that took the number since has folders of its own).
 void removeChildFolders(qint64 pid, const QString& source)
 {
-    QDir folders(testenv::rootOf(pid));
-    QFile list(folders.filePath(QStringLiteral("data/Quillmere/Lists/Big.flst")));
-    if (list.open(QIODevice::ReadOnly) && list.readAll().contains(QFile::encodeName(source)))
-        folders.removeRecursively();
+    for (const QString& root : testenv::rootsOf(pid)) {
+        QDir folders(root);
+        QFile list(folders.filePath(QStringLiteral("data/Quillmere/Lists/Big.flst")));
+        if (list.open(QIODevice::ReadOnly) && list.readAll().contains(QFile::encodeName(source)))
+            folders.removeRecursively();
+    }
 }
 
 }  // namespace
@@ -91,12 +95,26 @@ TEST_F(SaveAsKilled, ChildSavesAsTheUserUntilASignalEndsIt)
     const QString source = qEnvironmentVariable(kSourceVariable);
     if (source.isEmpty())
         GTEST_SKIP() << "started by SaveAsKilled only";
-    platform::OwnSaveFile::allowUnnamedFiles(qEnvironmentVariable(kNamedVariable) != QLatin1String("1"));
+    const bool named = qEnvironmentVariable(kNamedVariable) == QLatin1String("1");
+    platform::OwnSaveFile::allowUnnamedFiles(!named);
     std::unique_ptr<OrdinaryUser> user;
     FrmMain* f = openAsUser(source, user);
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->cGrid1->Rows(), 1);
-    saveAs(f, qEnvironmentVariable(kTargetVariable));
+    // The copy lets events run after every block: once it is under way it is held there until
+    // the signal comes, so that however fast the disk or slow the machine, the signal finds it
+    // unfinished.
+    const QString target = qEnvironmentVariable(kTargetVariable);
+    const QString folder = QFileInfo(target).absolutePath();
+    QTimer hold;
+    hold.setInterval(1);
+    QObject::connect(&hold, &QTimer::timeout, [&] {
+        if (named ? !namedTemporaryFileIn(folder).isEmpty() : holdsUnnamedFileIn(QCoreApplication::applicationPid(), folder))
+            for (;;)
+                ::pause();
+    });
+    hold.start();
+    saveAs(f, target);
     FAIL() << "the copy ended before the signal";
 }
 
@@ -107,10 +125,10 @@ TEST_F(SaveAsKilled, AKilledSaveAsLeavesNothingOrWhatTheNextSaveAsRemoves)
         if (!probe.active())
             GTEST_SKIP() << "there is no other user to become here";
     }
-    // A source that keeps the copy busy for a while.
+    // A source of many blocks, so that the copy lets events run before it ends.
     fixtures::Pcm pcm;
     const QString source = QDir(media).filePath(QStringLiteral("big.wav"));
-    ASSERT_TRUE(fixtures::writeFile(source, fixtures::wavBytes(pcm, QByteArray(64 << 20, '\0'))));
+    ASSERT_TRUE(fixtures::writeFile(source, fixtures::wavBytes(pcm, QByteArray(8 << 20, '\0'))));
     const QString folder = QDir(media).filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString target = QDir(folder).filePath(QStringLiteral("out.wav"));
@@ -141,6 +159,14 @@ TEST_F(SaveAsKilled, AKilledSaveAsLeavesNothingOrWhatTheNextSaveAsRemoves)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SaveAsKilled.ChildSavesAsTheUserUntilASignalEndsIt")});
         ASSERT_TRUE(child.waitForStarted(5000));
         const qint64 pid = child.processId();
+        // However the case ends, the child ends with it, and its folders go.
+        const auto ended = qScopeGuard([&] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(20000);
+            }
+            removeChildFolders(pid, source);
+        });
         const bool underWay = QTest::qWaitFor(
             [&] {
                 return child.state() == QProcess::Running &&
@@ -151,7 +177,6 @@ TEST_F(SaveAsKilled, AKilledSaveAsLeavesNothingOrWhatTheNextSaveAsRemoves)
         ASSERT_EQ(::kill(pid_t(pid), c.signal), 0);
         ASSERT_TRUE(child.waitForFinished(20000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
-        removeChildFolders(pid, source);
 
         EXPECT_EQ(fixtures::readFile(target), kEarlier);
         QStringList left = killedsave::entries(QDir(folder));

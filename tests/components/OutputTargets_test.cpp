@@ -7,11 +7,13 @@
 #include "tests/components/WavFixtures.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -1038,6 +1040,15 @@ TEST_F(OutputTargets, ASignalPutsATakeInPlaceOnlyWhereItHoldsAWholeFrame)
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KeptPartFileChild.*")});
         ASSERT_TRUE(child.waitForStarted(5000));
+        // The signal ends the child before it can remove its own folders: they go with the case.
+        const auto ended = qScopeGuard([&child, pid = child.processId()] {
+            if (child.state() != QProcess::NotRunning) {
+                child.kill();
+                child.waitForFinished(10000);
+            }
+            for (const QString& root : testenv::rootsOf(pid))
+                QDir(root).removeRecursively();
+        });
         QByteArray out;
         QElapsedTimer t;
         t.start();
