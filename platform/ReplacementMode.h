@@ -2,9 +2,9 @@
 #pragma once
 
 // The permissions a file written in place of another takes: the old file's, except the set-user-id
-// and set-group-id bits where the new file has another owner, and the set-group-id bit where it
-// has another group, as chown(2) drops them: a set-id file of one user's, replaced by what another
-// user (root above all) wrote, must never become a program that runs as that other user.
+// and set-group-id bits where the new file has another owner or another group, as chown(2) drops
+// them: a set-id file of one user's, replaced by what another user (root above all) wrote, must
+// never become a program that runs as that other user or their group.
 //
 // Header-only and async-signal-safe, for every writer that puts a file in place of another: the
 // platform's (OwnSaveFile), the audio outputs' (components/OutputTarget.h) and a signal handler
@@ -23,10 +23,8 @@ inline mode_t ReplacementMode(mode_t oldMode, uid_t oldOwner, gid_t oldGroup, in
     struct stat made {};
     if (::fstat(fd, &made) != 0)
         return mode & ~mode_t(S_ISUID | S_ISGID);
-    if (made.st_uid != oldOwner)
+    if (made.st_uid != oldOwner || made.st_gid != oldGroup)
         mode &= ~mode_t(S_ISUID | S_ISGID);
-    if (made.st_gid != oldGroup)
-        mode &= ~mode_t(S_ISGID);
     return mode;
 }
 

@@ -279,6 +279,7 @@ TEST_F(OwnSaveFileTest, SetIdBitsGoWhereTheOwnerOrGroupChanges)
         {"root over the user's program", false, nobody->pw_uid, nobody->pw_gid, 06755, 0755},
         {"root over a program of root's group, the user's", false, nobody->pw_uid, 0, 06755, 0755},
         {"root over root's own program", false, 0, 0, 06755, 06755},
+        {"root over a program of root's of the user's group", false, 0, nobody->pw_gid, 06755, 0755},
         {"root over a set-group-id program of another group", false, 0, nobody->pw_gid, 02755, 0755},
         {"the user over root's program their group may write", true, 0, nobody->pw_gid, 06775, 0775},
         {"the user over their own set-group-id program", true, nobody->pw_uid, nobody->pw_gid, 02755, 02755},
