@@ -3,10 +3,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace testenv {
 
 namespace {
+QString rootOf(qint64 pid) { return QDir::tempPath() + QStringLiteral("/qm-%1").arg(pid, 7, 10, QLatin1Char('0')); }
+QString candidate(const QString& base, int n) { return n == 0 ? base : base + QStringLiteral("-%1").arg(n); }
+
 // Named by the process's number, not by random letters: the folder's path shows in windows whose
 // pictures are checked for clipped texts, and random letters made its width differ from run to
 // run. mkdir is the claim, so a folder a killed process left under the same number is passed over.
@@ -14,11 +18,10 @@ struct OwnRoot {
     QString path;
     OwnRoot()
     {
-        const QString base = QDir::tempPath() + QStringLiteral("/qm-%1").arg(QCoreApplication::applicationPid(), 7, 10, QLatin1Char('0'));
+        const QString base = rootOf(QCoreApplication::applicationPid());
         for (int n = 0; path.isEmpty() && n < 1000; ++n) {
-            const QString candidate = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
-            if (QDir().mkdir(candidate))
-                path = candidate;
+            if (const QString name = candidate(base, n); QDir().mkdir(name))
+                path = name;
         }
     }
     ~OwnRoot()
@@ -36,6 +39,18 @@ OwnRoot& dir()
 }  // namespace
 
 QString root() { return dir().path; }
+
+QStringList rootsOf(qint64 pid)
+{
+    // A process claims the first of these names that is free: the ones before it are folders
+    // that earlier processes of that number left.
+    QStringList roots;
+    const QString base = rootOf(pid);
+    for (int n = 0; n < 1000 && QFileInfo(candidate(base, n)).isDir(); ++n)
+        roots << candidate(base, n);
+    return roots;
+}
+
 
 void wipeUserFolders()
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -11,6 +12,9 @@
 // windows are unloaded, the settings roots are dropped and every platform seam is real again.
 namespace testenv {
 QString root();  // the temporary folder holding the XDG folders
+// The folders a test process of number `pid` may have taken, as they stand: where a signal ended a
+// child test process before it could remove its own, the parent removes it among these.
+QStringList rootsOf(qint64 pid);
 // Empties the settings and data folders, as on a machine where nothing was installed.
 void wipeUserFolders();
 }  // namespace testenv
