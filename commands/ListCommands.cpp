@@ -43,7 +43,9 @@ bool FrmMain::cmdSaveAs(long)
                                QStringLiteral("*.") + ext;
     g_FileDialog.lpstrTitle = QStringLiteral("Save As");
     g_FileDialog.lpstrDefExt = ext;
-    const FileDialogResult chosen = ShowSave(this, QString(), true);
+    // The copy is written as the program's own files are: a file the user may not write is
+    // refused in the dialog.
+    const FileDialogResult chosen = ShowSave(this, QString(), true, WholeFileRefusal);
     if (chosen.cancelled || chosen.fileNames.size() < 2)
         return true;
     const QString destination = chosen.fileNames.at(1);

@@ -7,6 +7,8 @@
 #include "foundation/NativeNames.h"
 #include "foundation/ControlCharacters.h"
 #include "platform/NameLead.h"
+#include "platform/NewFileLock.h"
+#include "platform/ReplacementMode.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,16 +159,7 @@ void removeStalePartFiles(int dirFd)
 // makes another. A sweep holds a lock only for as long as it takes to remove the file.
 bool lockNewPart(int dirFd, const QByteArray& name, int fd)
 {
-    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
-        // A file system that takes no locks: no sweep there can lock the file either.
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        if (waited >= 2000)
-            return false;
-        const timespec pause{0, 1000000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return stillNamed(dirFd, name, fd);
+    return platform::TakeNewFileLock(fd) && stillNamed(dirFd, name, fd);
 }
 
 }  // namespace
@@ -412,11 +405,12 @@ QString OutputTarget::heldPartFile() const
 bool OutputTarget::commit(QString* error)
 {
     if (m_exists) {
-        // The group first: changing it may clear set-id bits that the mode then puts back.
+        // The group first: changing it may clear set-id bits that the mode then puts back, where
+        // owner and group stay.
         if (::fchown(m_lockFd, uid_t(-1), m_old.st_gid) != 0) {
             // Not a member of that group: the file keeps the user's own.
         }
-        ::fchmod(m_lockFd, m_old.st_mode & 07777);
+        ::fchmod(m_lockFd, platform::ReplacementMode(m_old.st_mode, m_old.st_uid, m_old.st_gid, m_lockFd));
     }
     // rename(2) replaces the file in one step: it is never missing or half-written. It happens in
     // the folder the part file was made in, wherever that is now: never through a link or into
@@ -504,7 +498,7 @@ bool OutputTarget::commitAsAsked(QString* error)
 
 void OutputTarget::keepWavOnSignal(const QByteArray& header, int blockAlign)
 {
-    KeepPartFileOnSignal(m_slot, {m_lockFd, header, blockAlign, m_exists, m_old.st_mode, m_old.st_gid, encoded(m_file)});
+    KeepPartFileOnSignal(m_slot, {m_lockFd, header, blockAlign, m_exists, m_old.st_mode, m_old.st_gid, encoded(m_file), m_old.st_uid});
 }
 
 void OutputTarget::drainOnSignal(std::function<void()> drain) { DrainPartFileOnSignal(m_slot, std::move(drain)); }

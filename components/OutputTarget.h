@@ -5,7 +5,8 @@
 // already stands there: a symbolic link to a file is written through (the file it leads to is
 // replaced, the link stays), a device, pipe, socket or folder is refused, and so is a link to one
 // of them, to nothing or round in a loop (naming what it leads to, the link left as it is) and
-// the file of a disc a drive holds; a replaced file keeps its mode and group, and the
+// the file of a disc a drive holds; a replaced file keeps its mode and group (less set-id bits
+// where the owner or group differs: platform/ReplacementMode.h), and the
 // hidden part file is removed even when the process is killed by SIGTERM, SIGINT, SIGHUP or
 // SIGPIPE (or, for a recording, finished and put in place: see keepWavOnSignal and
 // drainOnSignal), through the signal handling of components/SignalCleanup.h.
@@ -53,7 +54,8 @@ public:
     QString heldPartFile() const;
 
     // Gives the finished part file the mode (and, where allowed, the group) of the file it
-    // replaces, then renames it over that file. False with the system's reason.
+    // replaces, less set-id bits of another owner or group, then renames it over that file. False
+    // with the system's reason.
     bool commit(QString* error);
     // Renames the part file to file() only where no file of that name stands, as an image's data
     // file that another sheet may point at. False, with the system's reason, when one does

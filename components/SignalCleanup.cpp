@@ -1,6 +1,9 @@
 // Quillmere - desktop audio tool suite. Licensed under the GPL-3.0-or-later.
 #include "components/SignalCleanup.h"
 
+#include "platform/ReplacementMode.h"
+#include "platform/SignalRemoval.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -48,6 +51,7 @@ struct LiveSlot {
     unsigned char header[44] = {};
     bool replaces = false;
     mode_t mode = 0;
+    uid_t uid = 0;
     gid_t gid = 0;
     char target[PATH_MAX] = {};
 };
@@ -109,7 +113,7 @@ void finishKeptPart(LiveSlot& slot)
         if (::fchown(slot.fd, uid_t(-1), slot.gid) != 0) {
             // Not a member of that group: the file keeps the user's own.
         }
-        ::fchmod(slot.fd, slot.mode & 07777);
+        ::fchmod(slot.fd, platform::ReplacementMode(slot.mode, slot.uid, slot.gid, slot.fd));
     }
     ::rename(slot.path, slot.target);
 }
@@ -318,6 +322,33 @@ void installSignalHandlers()
     });
 }
 
+// The temporary files the platform's writers of whole files name (platform/OwnSaveFile.h) are
+// registered as part files are, made and registered with no signal in between.
+int makeRemovedOnSignal(const QByteArray& path, const std::function<int()>& make, int* slot)
+{
+    *slot = -1;
+    const UncutBySignals making;
+    if (!making.ok()) {
+        errno = ECANCELED;
+        return -1;
+    }
+    const int registered = RegisterPartFile(path, -1, 0);
+    const int made = make();
+    if (made < 0) {
+        // Not made (a file of that name stood there): nothing of it is the signal's to remove.
+        const int cause = errno;
+        UnregisterPartFile(registered);
+        errno = cause;
+        return made;
+    }
+    *slot = registered;
+    return made;
+}
+
+const platform::SignalRemoval kSaveRemoval{&makeRemovedOnSignal, &UnregisterPartFile};
+// Installed as the process starts, in every program that has this signal handling.
+const bool g_saveRemovalInstalled = (platform::InstallSignalRemoval(&kSaveRemoval), true);
+
 }  // namespace
 
 int RegisterPartFile(const QByteArray& path, int dirFd, int nameAt)
@@ -363,6 +394,7 @@ void KeepPartFileOnSignal(int slot, const KeptPartFile& kept)
     std::memcpy(live.header, kept.header.constData(), 44);
     live.replaces = kept.replaces;
     live.mode = kept.mode;
+    live.uid = kept.uid;
     live.gid = kept.gid;
     std::memcpy(live.target, kept.target.constData(), size_t(kept.target.size()) + 1);
     live.keep.store(true);

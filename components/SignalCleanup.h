@@ -5,7 +5,9 @@
 // terminal) or SIGPIPE (a reader of a tool's output that went away) ends the process as it would
 // have, but first removes the hidden part files of running jobs (OutputTarget) and the files and
 // folders tasks made for their own use (RemovedOnSignal), and finishes and puts in place a
-// recording's part file instead of removing it (KeepPartFileOnSignal, DrainPartFileOnSignal).
+// recording's part file instead of removing it (KeepPartFileOnSignal, DrainPartFileOnSignal). The
+// temporary files of the platform's writers of whole files go with the part files: this handling
+// installs itself for them as the process starts (platform/SignalRemoval.h).
 // The handlers are installed once per process, with the first file registered; a signal the
 // process ignores stays ignored. Everything the handler reads sits in fixed slots of plain bytes,
 // so it runs async-signal-safe. Thread-safe: any thread registers, writes and lets go of its own.
@@ -30,8 +32,9 @@ void UnregisterPartFile(int slot);
 // A recording's part file, kept on a signal: a PCM WAV stream open as `fd`, `header` its 44
 // bytes, `blockAlign` bytes a frame. A SIGTERM or SIGINT then writes the sizes of the whole frames
 // on the file into its header and renames it to `target` instead of removing it; where it
-// `replaces` a file, it takes that file's mode and (where allowed) group first. A file of no whole
-// frame is no take: it is removed, and whatever stands at `target` stays.
+// `replaces` a file, it takes that file's mode (its set-id bits only where owner and group stay,
+// platform/ReplacementMode.h) and (where allowed) group first. A file of no whole frame is no
+// take: it is removed, and whatever stands at `target` stays.
 struct KeptPartFile {
     int fd = -1;
     QByteArray header;
@@ -40,6 +43,7 @@ struct KeptPartFile {
     mode_t mode = 0;
     gid_t gid = 0;
     QByteArray target;
+    uid_t uid = 0;  // the replaced file's owner
 };
 void KeepPartFileOnSignal(int slot, const KeptPartFile& kept);
 // For a kept part file written on a thread that runs an event loop (the recorder's): a SIGTERM,

@@ -5,12 +5,10 @@
 #include "foundation/VbNumbers.h"
 #include "foundation/mdlFileSystem.h"
 #include "platform/Clock.h"
-#include "platform/LinkedWrite.h"
 #include "platform/OwnSaveFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 
 bool IsSameFile(const QString& a, const QString& b)
@@ -31,19 +29,13 @@ void FileCopyClass::Copy(const QString& SourceFile, const QString& Destination, 
     // Replacing the source by itself would destroy it.
     if (IsSameFile(SourceFile, Destination) || !asAsked())
         return;
-    // A file the user may not write is not replaced by a copy, even where its folder would let it go.
-    // A link that leads nowhere or to something that is not a file is replaced itself, so what it
-    // leads to is not asked.
-    if (const QFileInfo existing(Destination);
-        platform::LinkAtPath(Destination) != platform::LinkAt::Elsewhere && existing.exists() && !existing.isWritable())
-        return;
-
     const QDateTime start = platform::clock().now();
     QFile source(SourceFile);
     if (!source.open(QIODevice::ReadOnly))
         return;
     // A link at the destination that leads nowhere or to something that is not a file was asked
-    // about as a file is: it is replaced itself. A link to a file is written through.
+    // about as a file is: it is replaced itself. A link to a file is written through. A file the
+    // user may not write is refused here, even where its folder would let it go.
     // Every return before the commit below removes what was written and leaves the destination
     // as it was.
     platform::OwnSaveFile destination(Destination);

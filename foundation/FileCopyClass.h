@@ -14,7 +14,8 @@
 // destination as it was, and a destination that is the source itself (also through a link) is
 // refused without touching either. The copy is written whole by platform/OwnSaveFile.h: a
 // symbolic link at the destination that leads to a file is written through, any other is
-// replaced itself (the Save As dialog asked about it). GUI thread.
+// replaced itself (the Save As dialog asked about it), and a file the user may not write is
+// refused. GUI thread.
 class FileCopyClass {
 public:
     int32_t SecondsTaken() const { return m_secondsTaken; }

@@ -8,10 +8,13 @@
 #include "platform/LinkedWrite.h"
 #include "platform/MessageBox.h"
 #include "platform/NameLead.h"
+#include "platform/OwnSaveFile.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace {
 
@@ -117,6 +120,17 @@ bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, Nam
     }
     return AskBeforeReplacing(path, saveOverQuestion, platform::vbYesNo | platform::vbExclamation, title, parent, asked) ==
            platform::vbYes;
+}
+
+QString WholeFileRefusal(const QString& path)
+{
+    const int refused = platform::OwnSaveRefusal(path);
+    if (!refused)
+        return {};
+    // Names the file the save would write: the one a link at `path` leads to, else `path`.
+    const QString linked = platform::LinkedFile(path);
+    return QStringLiteral("The file '") + (linked.isEmpty() ? path : linked) + QStringLiteral("' cannot be written: ") +
+           QString::fromLocal8Bit(std::strerror(refused)) + QLatin1Char('.');
 }
 
 QString QtFilterFromPairs(const QString& pairs)

@@ -96,6 +96,10 @@ QString LinkedFileClause(const QString& path, const QString& quote = {});
 // stands at `path` or the user said Yes. A link to a file is asked about naming that file, which
 // the save replaces. `asked` gets what stood at the name then.
 bool MaySaveOver(const QString& path, const QString& title, QWidget* parent, NameOccupant* asked = nullptr);
+// Why the writer of whole files (platform/OwnSaveFile.h) would refuse to save at `path`, naming
+// the file a link there leads to, with the system's reason (platform::OwnSaveRefusal); "" where it
+// would write there. ShowSave's `refusal` for the saves it writes (an items list, a row's Save As).
+QString WholeFileRefusal(const QString& path);
 ColorDialogResult ShowColor(QWidget* hwndOwner, bool bCenterOverOwner);
 
 // The Qt filter text for the "\0"-separated pairs of OPENFILENAME::lpstrFilter: each entry is

@@ -816,9 +816,6 @@ ItemsListSaveStatus SaveItemsListBytes(const QString& sFile, const QByteArray& d
                                                         "was removed; that file is left as it is");
         return ItemsListSaveStatus::ChangedElsewhere;
     }
-    // Under the lock no other save of this program is under way: a temporary file of ours
-    // beside the list is what a save killed before its rename left.
-    platform::RemoveOwnSaveLeftovers(sFile);
     // Written straight to the file: a write a full disk refuses fails here, before the rename,
     // and the old list stays whole.
     platform::OwnSaveFile out(sFile);

@@ -101,9 +101,10 @@ QByteArray ComposeItemsListBytes(const QList<ItemsListRecord>& records);
 // Saving a list that was read before. The file is locked against other savers of this program,
 // compared with what was read (`expected`), and replaced only when nobody changed it meanwhile:
 // a save never undoes, unseen, what another instance saved. The new file is written beside the
-// list and renamed over it, so a crash or a full disk leaves the old list whole; a temporary
-// file of an earlier save that was killed before its rename is removed. `written` receives the
-// stamp of the new file; `error` the reason of a failure, as the system gives it.
+// list and renamed over it (platform/OwnSaveFile.h), so a crash or a full disk leaves the old
+// list whole; a temporary file of an earlier save that was killed before its rename is removed,
+// and a list file the user may not write is refused. `written` receives the stamp of the new
+// file; `error` the reason of a failure, as the system gives it.
 enum class ItemsListSaveStatus { Saved, Failed, ChangedElsewhere };
 ItemsListSaveStatus SaveItemsListBytes(const QString& sFile, const QByteArray& data, const ItemsListStamp& expected,
                                        ItemsListStamp* written, QString* error);

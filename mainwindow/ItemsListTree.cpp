@@ -521,14 +521,15 @@ bool ItemsListTree::saveRowsAs(const QList<HeldItem>& held, QString* error, bool
                                QStringLiteral("*") + kItemsListExtension;
     g_FileDialog.lpstrTitle = QStringLiteral("Save the items as an items list");
     g_FileDialog.lpstrDefExt = kItemsListExtension.mid(1);
-    const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true);
+    const FileDialogResult chosen = ShowSave(m_c.grid ? m_c.grid->window() : nullptr, QString(), true, WholeFileRefusal);
     if (chosen.cancelled || chosen.fileNames.size() < 2) {
         *error = QStringLiteral("no file was chosen");
         *cancelled = true;
         return false;
     }
     const QString file = chosen.fileNames.at(1);
-    // The dialog has asked before a file of that name is replaced.
+    // The dialog has asked before a file of that name is replaced, and refused one the user may
+    // not write.
     ItemsListStamp written;
     const ItemsListSaveStatus status = SaveItemsListBytes(file, ComposeItemsListBytes(RecordsFromGrid(*m_c.grid), held),
                                                           ReadItemsListData(file).stamp, &written, error);

@@ -2,17 +2,24 @@
 #include "platform/OwnSaveFile.h"
 
 #include "platform/LinkedWrite.h"
+#include "platform/NewFileLock.h"
+#include "platform/ReplacementMode.h"
+#include "platform/SignalRemoval.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +33,31 @@ const QString kMarker = QStringLiteral(".quillmere-save-");
 constexpr qsizetype kRandomChars = 6;
 constexpr qsizetype kNameMax = 255;  // bytes of one name on the file systems the program meets
 const char kRandomSet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kAttempts = 100;
 
-bool isRandomChar(QChar c)
+std::atomic<bool> g_unnamedAllowed{true};
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+bool isRandomChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A temporary file's name, as bytes, for the bytes of its prefix (OwnSavePrefix).
+bool isLeftoverName(QByteArrayView name, const QByteArray& prefix)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9');
+    if (name.size() != prefix.size() + kRandomChars || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (!isRandomChar(name.at(i)))
+            return false;
+    return true;
+}
+
+QString randomPart()
+{
+    QString part;
+    for (qsizetype i = 0; i < kRandomChars; ++i)
+        part += QLatin1Char(kRandomSet[QRandomGenerator::system()->bounded(int(sizeof kRandomSet - 1))]);
+    return part;
 }
 
 // The file a save of `path` replaces: the file a link there leads to, else the path itself.
@@ -38,6 +65,84 @@ QString targetOf(const QString& path)
 {
     const QString linked = LinkedFile(path);
     return linked.isEmpty() ? path : linked;
+}
+
+// Where the temporary files of saves of `target` are named: its folder and their prefix.
+QString temporaryPrefix(const QString& target)
+{
+    const QFileInfo info(target);
+    return QDir(info.absolutePath()).filePath(OwnSavePrefix(info.fileName()));
+}
+
+int refusalAt(const QString& target)
+{
+    const QByteArray name = encoded(target);
+    if (name.isEmpty())
+        return ENOENT;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    // A folder is never renamed over: told at once, before anything is written.
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    // A link still here leads elsewhere than to a file: the save replaces the link itself.
+    if (S_ISLNK(st.st_mode))
+        return 0;
+    // As the system answers an open for writing by this process: access(2) would ask with the
+    // real ids and give root back the capabilities it set aside.
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+// Whether the file open as `fd` is the one named `name` now.
+bool stillNamed(const QByteArray& name, int fd)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(name.constData(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// A regular file of this user's with one name: a save's temporary file has only its own until
+// its rename; a file with more is one someone linked there.
+bool ownSingleFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1; }
+
+// Removes the file at `path` where it is a leftover no save holds. Nothing but a regular file of
+// this user's is even opened: a device of that name is never touched.
+void removeLeftover(const QByteArray& path)
+{
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !ownSingleFile(named))
+        return;
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.constData(), O_RDONLY | kFlags);
+    // A file only its owner may write (it took the owner's part of a mode such as 0200).
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(path.constData(), O_WRONLY | kFlags);
+    if (fd < 0)
+        return;
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && ownSingleFile(held) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(path, fd))
+        ::unlink(path.constData());
+    ::close(fd);
+}
+
+void removeLeftoversOf(const QString& target)
+{
+    const QFileInfo info(target);
+    const QByteArray folder = encoded(info.absolutePath());
+    const QByteArray prefix = encoded(OwnSavePrefix(info.fileName()));
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) && isLeftoverName(entry->d_name, prefix))
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& name : names)
+        removeLeftover(folder + '/' + name);
 }
 
 }  // namespace
@@ -67,32 +172,14 @@ QString OwnSavePrefix(const QString& fileName)
 
 bool IsOwnSaveLeftover(const QString& name, const QString& fileName)
 {
-    const QString prefix = OwnSavePrefix(fileName);
-    if (name.size() != prefix.size() + kRandomChars || !name.startsWith(prefix))
-        return false;
-    for (qsizetype i = prefix.size(); i < name.size(); ++i)
-        if (!isRandomChar(name.at(i)))
-            return false;
-    return true;
+    return isLeftoverName(encoded(name), encoded(OwnSavePrefix(fileName)));
 }
 
-void RemoveOwnSaveLeftovers(const QString& path)
-{
-    const QFileInfo target(targetOf(path));
-    const QDir folder = target.absoluteDir();
-    const QString fileName = target.fileName();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString& name : names) {
-        if (!IsOwnSaveLeftover(name, fileName))
-            continue;
-        const QByteArray leftover = QFile::encodeName(folder.filePath(name));
-        struct stat st {};
-        // A save's temporary file has one name until its rename; a file with more is one someone
-        // linked there.
-        if (::lstat(leftover.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1)
-            ::unlink(leftover.constData());
-    }
-}
+void RemoveOwnSaveLeftovers(const QString& path) { removeLeftoversOf(targetOf(path)); }
+
+int OwnSaveRefusal(const QString& path) { return refusalAt(targetOf(path)); }
+
+void OwnSaveFile::allowUnnamedFiles(bool allowed) { g_unnamedAllowed.store(allowed); }
 
 OwnSaveFile::OwnSaveFile(const QString& path) : m_target(targetOf(path)) {}
 
@@ -109,37 +196,86 @@ bool OwnSaveFile::open()
 {
     cancel();
     m_errno = 0;
-    const QFileInfo target(m_target);
-    const QByteArray targetName = QFile::encodeName(m_target);
-    struct stat old {};
-    // A folder is never renamed over: told at once, before anything is written.
-    if (::lstat(targetName.constData(), &old) == 0 && S_ISDIR(old.st_mode)) {
-        m_errno = EISDIR;
-        return false;
-    }
-    const bool replacing = ::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    const QString prefix = QDir(target.absolutePath()).filePath(OwnSavePrefix(target.fileName()));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString candidate = prefix;
-        for (qsizetype i = 0; i < kRandomChars; ++i)
-            candidate += QLatin1Char(kRandomSet[QRandomGenerator::global()->bounded(int(sizeof kRandomSet - 1))]);
-        const QByteArray name = QFile::encodeName(candidate);
-        // 0666 less the umask, as any new file of the user's.
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            m_errno = errno;
-            return false;
-        }
-        m_fd = fd;
-        m_temporary = candidate;
-        if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-            return fail(errno);
+    if (const int refused = refusalAt(m_target))
+        return fail(refused);
+    // No save of this file is under way but ones that hold their temporary files: any other is
+    // what a killed save left.
+    removeLeftoversOf(m_target);
+    m_replacing = ::stat(encoded(m_target).constData(), &m_old) == 0 && S_ISREG(m_old.st_mode);
+    // Until its content is all there the file has no more than the owner's part of the mode of
+    // the file it replaces: the new text of a file of mode 0600 is never readable by others on
+    // its way. A new file has what the umask allows from the start, as it will keep.
+    const mode_t mode = m_replacing ? (m_old.st_mode & 0600) : 0666;
+    const QString folder = QFileInfo(m_target).absolutePath();
+    bool unsupported = true;
+    if (g_unnamedAllowed.load() && makeUnnamed(folder, mode, &unsupported))
         return true;
+    if (!unsupported)
+        return false;
+    return makeNamed(mode);
+}
+
+bool OwnSaveFile::makeUnnamed(const QString& folder, mode_t mode, bool* unsupported)
+{
+    *unsupported = true;
+    // It is named at the commit through its entry there: without one it could never be named.
+    static const bool procfs = ::access("/proc/self/fd", F_OK) == 0;
+    if (!procfs)
+        return false;
+    const int fd = ::open(encoded(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A file system (or kernel) without unnamed files: a named one then.
+        if (errno == EOPNOTSUPP || errno == EISDIR)
+            return false;
+        *unsupported = false;
+        return fail(errno);
     }
-    m_errno = EEXIST;
-    return false;
+    *unsupported = false;
+    // Held from the start: the lock goes with the file to the name it gets at the commit. Nobody
+    // else can reach it before, so it is free.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    return true;
+}
+
+bool OwnSaveFile::makeNamed(mode_t mode)
+{
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = makeUnderFreeName(
+            [&](const QByteArray& name) { return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode); });
+        if (fd < 0)
+            return fail(errno);
+        m_fd = fd;
+        if (TakeNewFileLock(fd) && stillNamed(encoded(m_temporary), fd))
+            return true;
+        // Taken for a leftover by another save's sweep before the lock could be had (which
+        // removed it), or held by someone all along: made just now under a name no one else
+        // uses, so it goes where it still has that name, and another is made.
+        if (!stillNamed(encoded(m_temporary), fd))
+            m_temporary.clear();
+        cancel();
+    }
+    return fail(EEXIST);
+}
+
+int OwnSaveFile::makeUnderFreeName(const std::function<int(const QByteArray& name)>& make)
+{
+    const QString prefix = temporaryPrefix(m_target);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString candidate = prefix + randomPart();
+        const QByteArray name = encoded(candidate);
+        int slot = -1;
+        const int made = MakeFileRemovedOnSignal(name, [&] { return make(name); }, &slot);
+        if (made < 0 && errno == EEXIST)
+            continue;
+        if (made >= 0) {
+            m_temporary = candidate;
+            m_slot = slot;
+        }
+        return made;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool OwnSaveFile::write(const QByteArray& data)
@@ -167,27 +303,60 @@ bool OwnSaveFile::commit()
 {
     if (m_fd < 0)
         return fail(m_errno ? m_errno : EBADF);
+    if (m_replacing && ::fchmod(m_fd, ReplacementMode(m_old.st_mode, m_old.st_uid, m_old.st_gid, m_fd)) != 0)
+        return fail(errno);
     // On disk before the rename: a crash right after it must not leave an empty file in place.
     if (::fsync(m_fd) != 0 && errno != EINVAL)
         return fail(errno);
+    if (m_temporary.isEmpty() && !giveName())
+        return false;
+    return putInPlace();
+}
+
+bool OwnSaveFile::giveName()
+{
+    const QByteArray entry = "/proc/self/fd/" + QByteArray::number(m_fd);
+    if (makeUnderFreeName([&](const QByteArray& name) {
+            return ::linkat(AT_FDCWD, entry.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        }) < 0)
+        return fail(errno);
+    return true;
+}
+
+bool OwnSaveFile::putInPlace()
+{
+    // The lock stays with a second descriptor until the rename, so that no sweep takes the file
+    // meanwhile; closing the first is where some file systems (NFS) tell of a write that failed.
+    const int held = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0)
+        return fail(errno);
     const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && errno != EINTR)
-        return fail(errno);
-    if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
-        return fail(errno);
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int cause = errno;
+        ::close(held);
+        return fail(cause);
+    }
+    if (std::rename(encoded(m_temporary).constData(), encoded(m_target).constData()) != 0) {
+        const int cause = errno;
+        ::close(held);
+        return fail(cause);
+    }
     m_temporary.clear();
+    ForgetFileRemovedOnSignal(std::exchange(m_slot, -1));
+    ::close(held);
     return true;
 }
 
 void OwnSaveFile::cancel()
 {
+    if (!m_temporary.isEmpty()) {
+        ::unlink(encoded(m_temporary).constData());
+        m_temporary.clear();
+    }
+    ForgetFileRemovedOnSignal(std::exchange(m_slot, -1));
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-    }
-    if (!m_temporary.isEmpty()) {
-        ::unlink(QFile::encodeName(m_temporary).constData());
-        m_temporary.clear();
     }
 }
 

@@ -500,9 +500,6 @@ bool FileHive::modify(Change&& change)
     }
     if (!change(data))
         return false;
-    // Under the lock no other write of this program is under way: a temporary file of ours
-    // beside the settings is what a write killed before its rename left.
-    RemoveOwnSaveLeftovers(m_file);
     if (loaded == LoadResult::Damaged) {
         const QString aside = m_file + QStringLiteral(".damaged-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));

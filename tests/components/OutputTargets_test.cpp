@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -297,6 +298,43 @@ TEST_F(OutputTargets, NewFilesFollowTheUmask)
     ::umask(old);
     ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
     EXPECT_EQ(lstatOf(path(QStringLiteral("new.wav"))).st_mode & 0777, 0640u);
+}
+
+// An output put in place of a set-id file of another owner (or group) never carries the set-id bits:
+// root converting over the user's program gets a program of root's that runs as nobody else.
+TEST_F(OutputTargets, SetIdBitsGoWhereTheOwnerOrGroupChanges)
+{
+    const Pcm pcm{8000, 1, 16};
+    const QString in = makeWav(QStringLiteral("in.wav"), pcm, 80);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"the user's", nobody->pw_uid, nobody->pw_gid, 06755, 0755},
+        {"the user's, of root's group", nobody->pw_uid, 0, 06755, 0755},
+        {"root's, of the user's group (kept)", 0, nobody->pw_gid, 06755, 06755},
+        {"root's own", 0, 0, 06755, 06755},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString out = path(QStringLiteral("program%1.wav").arg(++n));
+        ASSERT_TRUE(fixtures::writeFile(out, "old contents"));
+        ASSERT_EQ(::chown(enc(out).constData(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(enc(out).constData(), c.mode), 0);
+        const Outcome o = convertWav(in, out, pcm);
+        ASSERT_EQ(o.ends, QStringList{QStringLiteral("Done")}) << o.text.toStdString();
+        const struct stat after = lstatOf(out);
+        EXPECT_EQ(after.st_mode & 07777, c.after) << std::oct << (after.st_mode & 07777);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_gid, c.group) << "the group is kept where the writer may give it";
+    }
 }
 
 // A job's part file that nobody holds was left by a killed job, whatever output it was for and

@@ -23,6 +23,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 
@@ -77,6 +78,19 @@ public:
     {
         const passwd* user = ::getpwnam("nobody");
         return user && ::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) == 0;
+    }
+    // The same for a folder and everything in it (links themselves, not followed): a test's own
+    // settings, lists and files become the user's, as a user's home is theirs.
+    static bool giveTreeToUser(const QString& folder)
+    {
+        const passwd* user = ::getpwnam("nobody");
+        if (!user || !giveToUser(folder))
+            return false;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (::lchown(QFile::encodeName(it.next()).constData(), user->pw_uid, user->pw_gid) != 0)
+                return false;
+        return true;
     }
 
 private:

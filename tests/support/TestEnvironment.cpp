@@ -14,7 +14,7 @@ struct OwnRoot {
     QString path;
     OwnRoot()
     {
-        const QString base = QDir::tempPath() + QStringLiteral("/qm-%1").arg(QCoreApplication::applicationPid(), 7, 10, QLatin1Char('0'));
+        const QString base = rootOf(QCoreApplication::applicationPid());
         for (int n = 0; path.isEmpty() && n < 1000; ++n) {
             const QString candidate = n == 0 ? base : base + QStringLiteral("-%1").arg(n);
             if (QDir().mkdir(candidate))
@@ -36,6 +36,8 @@ OwnRoot& dir()
 }  // namespace
 
 QString root() { return dir().path; }
+
+QString rootOf(qint64 pid) { return QDir::tempPath() + QStringLiteral("/qm-%1").arg(pid, 7, 10, QLatin1Char('0')); }
 
 void wipeUserFolders()
 {

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBox.h"
+#include "platform/OwnSaveFile.h"
 #include "platform/PowerOff.h"
 #include "platform/RegistryHive.h"
 #include "platform/Shell.h"
@@ -32,6 +33,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         platform::setFileDialogService(nullptr);
         platform::setPowerService(nullptr);
         platform::setShellService(nullptr);
+        platform::OwnSaveFile::allowUnnamedFiles(true);
     }
 };
 
