@@ -9,6 +9,7 @@
 #include "platform/NameLead.h"
 #include "platform/NewFileLock.h"
 #include "platform/ReplacementMode.h"
+#include "platform/WriteRefusal.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,6 +309,14 @@ bool OutputTarget::resolve(const QString& output, QString* error)
             if (image && image->sameFileAs(FileIdentity::of(m_old)))
                 return refuse(QStringLiteral("is the file ") + quoted(disc.path) + QStringLiteral(" of the disc in the drive ") +
                               quoted(disc.driveName) + QStringLiteral(": a disc is never written over."));
+        }
+    // A file the user may not write is not replaced, though its folder would let a rename put the
+    // output in its place: the program's writers answer that question in one way.
+    if (m_exists)
+        if (const int refused = platform::WriteRefusalAt(m_file)) {
+            const QString reason = QStringLiteral("cannot be written: ") + systemError(refused) + QLatin1Char('.');
+            return refuse(m_linked ? QStringLiteral("is a symbolic link to ") + quoted(m_file) + QStringLiteral(", which ") + reason
+                                   : reason);
         }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "platform/NewFileLock.h"
 #include "platform/ReplacementMode.h"
 #include "platform/SignalRemoval.h"
+#include "platform/WriteRefusal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,27 +73,6 @@ QString temporaryPrefix(const QString& target)
 {
     const QFileInfo info(target);
     return QDir(info.absolutePath()).filePath(OwnSavePrefix(info.fileName()));
-}
-
-int refusalAt(const QString& target)
-{
-    const QByteArray name = encoded(target);
-    if (name.isEmpty())
-        return ENOENT;
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0)
-        return errno == ENOENT ? 0 : errno;
-    // A folder is never renamed over: told at once, before anything is written.
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    // A link still here leads elsewhere than to a file: the save replaces the link itself.
-    if (S_ISLNK(st.st_mode))
-        return 0;
-    // As the system answers an open for writing by this process: access(2) would ask with the
-    // real ids and give root back the capabilities it set aside.
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    return 0;
 }
 
 // Whether the file open as `fd` is the one named `name` now.
@@ -177,7 +157,7 @@ bool IsOwnSaveLeftover(const QString& name, const QString& fileName)
 
 void RemoveOwnSaveLeftovers(const QString& path) { removeLeftoversOf(targetOf(path)); }
 
-int OwnSaveRefusal(const QString& path) { return refusalAt(targetOf(path)); }
+int OwnSaveRefusal(const QString& path) { return WriteRefusalAt(targetOf(path)); }
 
 void OwnSaveFile::allowUnnamedFiles(bool allowed) { g_unnamedAllowed.store(allowed); }
 
@@ -196,7 +176,7 @@ bool OwnSaveFile::open()
 {
     cancel();
     m_errno = 0;
-    if (const int refused = refusalAt(m_target))
+    if (const int refused = WriteRefusalAt(m_target))
         return fail(refused);
     // No save of this file is under way but ones that hold their temporary files: any other is
     // what a killed save left.

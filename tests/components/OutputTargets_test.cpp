@@ -1114,4 +1114,28 @@ TEST_F(OutputTargets, AFolderThatRefusesThePartFileIsNamedWhereALinkLedThere)
     }
 }
 
+
+// A file the user made read-only is one the user may not write: an output refuses it with the
+// system's reason, as the program's writer of whole files does, instead of renaming a new file
+// over it because its folder is writable.
+TEST_F(OutputTargets, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    QTemporaryDir base(QDir::tempPath() + QStringLiteral("/qm-readonly-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(::chmod(enc(base.path()).constData(), 0777), 0);
+    const QString file = base.filePath(QStringLiteral("take.wav"));
+    ASSERT_TRUE(fixtures::writeFile(file, "earlier"));
+    ASSERT_TRUE(OrdinaryUser::giveToUser(file));
+    ASSERT_EQ(::chmod(enc(file).constData(), 0444), 0);
+    const OrdinaryUser user;
+    if (!user.active())
+        GTEST_SKIP() << "no ordinary user to become";
+    components::OutputTarget target;
+    QString error;
+    const bool written = target.resolve(file, &error) && target.createPartFile(&error) && target.commit(&error);
+    EXPECT_FALSE(written) << "a read-only file was replaced";
+    EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << qPrintable(error);
+    EXPECT_EQ(fixtures::readFile(file), QByteArray("earlier"));
+}
+
 }  // namespace
