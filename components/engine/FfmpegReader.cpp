@@ -353,15 +353,16 @@ private:
     // Whether the file says nothing of its length that a decode could be held to, in its header or
     // its structure: no figure at all (a stream written to a pipe whose blocks do not count their
     // samples either; an estimate of 0 is no length), only the library's guess from the bitrate
-    // of its first frames (a raw stream such as AAC in ADTS, whose frame headers each give their
-    // own size alone; a WAV's data chunk states its bytes and is held to them by its own
-    // allowance), or Ogg files end to end (`cat a.opus b.opus`, under one serial number or each
+    // of its first frames where its structure counts none (a raw stream such as AAC in ADTS,
+    // whose frame headers each give their own size alone; a WAV's data chunk states its bytes
+    // and is held to them by its own allowance), or Ogg files end to end (`cat a.opus b.opus`, under one serial number or each
     // under its own), where the last page's position counts the last file alone.
     bool statesNoLength() const
     {
         if (m_info.totalFrames <= 0 && !m_info.vouchesForLength())
             return true;
-        if (m_fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE && qstrcmp(m_fmt->iformat->name, "wav") != 0)
+        if (!m_info.lengthExact && m_fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE &&
+            qstrcmp(m_fmt->iformat->name, "wav") != 0)
             return true;
         return qstrcmp(m_fmt->iformat->name, "ogg") == 0 && oggRestarts(m_path).streamsFollow;
     }
