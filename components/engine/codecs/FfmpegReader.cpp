@@ -270,7 +270,7 @@ public:
                 *error = QStringLiteral("Cannot convert the file '%1': %2").arg(fileText(m_path), detail);
             return false;
         }
-        if (m_info.totalFrames <= 0 && !m_info.vouchesForLength())
+        if (statesNoLength())
             return countByDecoding(error);
         return true;
     }
@@ -350,11 +350,26 @@ public:
     }
 
 private:
-    // A file that says nothing of its length, in its header or its structure (a stream written to
-    // a pipe whose blocks do not count their samples either): an estimate of 0 is no length, so
-    // its length is what decoding it yields, counted here once. A decode that fails leaves the
-    // frames before the failure, a figure that vouches for nothing; the job's decode meets the
-    // failure itself.
+    // Whether the file says nothing of its length that a decode could be held to, in its header or
+    // its structure: no figure at all (a stream written to a pipe whose blocks do not count their
+    // samples either; an estimate of 0 is no length), only the library's guess from the bitrate
+    // of its first frames where its structure counts none (a raw stream such as AAC in ADTS,
+    // whose frame headers each give their own size alone; a WAV's data chunk states its bytes
+    // and is held to them by its own allowance), or Ogg files end to end (`cat a.opus b.opus`, under one serial number or each
+    // under its own), where the last page's position counts the last file alone.
+    bool statesNoLength() const
+    {
+        if (m_info.totalFrames <= 0 && !m_info.vouchesForLength())
+            return true;
+        if (!m_info.lengthExact && m_fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE &&
+            qstrcmp(m_fmt->iformat->name, "wav") != 0)
+            return true;
+        return qstrcmp(m_fmt->iformat->name, "ogg") == 0 && oggRestarts(m_path).streamsFollow;
+    }
+
+    // A file that states no length (statesNoLength) is as long as decoding it yields, counted here
+    // once. A decode that fails leaves the frames before the failure, a figure that vouches for
+    // nothing; the job's decode meets the failure itself.
     bool countByDecoding(QString* error)
     {
         constexpr int64_t kFramesPerRead = 16384;

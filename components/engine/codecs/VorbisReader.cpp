@@ -20,6 +20,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,28 +183,45 @@ HeaderPages headerPagesOf(int fd)
     return found;
 }
 
-// Whether a stream starts over inside the file under a serial number it already used: a page
-// that begins a stream (its BOS flag set) where that serial's pages came before, or a position
-// below one an earlier page of that serial gave (two copies of a file put end to end). The
-// library takes the serial's pages for one stream: it counts the length from the last page's
-// position alone and finds positions by them, while its decode goes on through both copies.
-bool positionsStartOver(int fd)
+// The rate and channel count a page that begins a Vorbis stream states in its identification
+// header (which such a page holds alone); {0, 0} for a page of another codec.
+std::pair<uint32_t, int> vorbisFormatOn(const ogg_page& page)
+{
+    const unsigned char* b = page.body;
+    if (page.body_len < 16 || b[0] != 1 || std::memcmp(b + 1, "vorbis", 6) != 0)
+        return {0, 0};
+    return {uint32_t(b[12]) | uint32_t(b[13]) << 8 | uint32_t(b[14]) << 16 | uint32_t(b[15]) << 24, b[11]};
+}
+
+OggRestarts restartsOf(int fd)
 {
     OggPageReader pages(fd);
-    std::map<int, ogg_int64_t> lastPosition;  // by serial; -1 before a page that ends a packet
+    struct Serial {
+        ogg_int64_t lastPosition;  // -1 before a page that ends a packet
+        std::pair<uint32_t, int> format;
+    };
+    std::map<int, Serial> serials;
+    OggRestarts found;
+    bool pastBeginnings = false;
     for (ogg_page page; pages.next(&page);) {
         const int serial = ogg_page_serialno(&page);
         const ogg_int64_t position = ogg_page_granulepos(&page);
-        const auto seen = lastPosition.find(serial);
-        if (seen == lastPosition.end()) {
-            lastPosition.emplace(serial, position);
+        found.streamsFollow = found.streamsFollow || (pastBeginnings && ogg_page_bos(&page));
+        pastBeginnings = pastBeginnings || !ogg_page_bos(&page);
+        const auto seen = serials.find(serial);
+        if (seen == serials.end()) {
+            serials.emplace(serial, Serial{position, vorbisFormatOn(page)});
             continue;
         }
-        if (ogg_page_bos(&page) || (position >= 0 && position < seen->second))
-            return true;
-        seen->second = std::max(seen->second, position);
+        if (ogg_page_bos(&page) || (position >= 0 && position < seen->second.lastPosition))
+            found.positionsStartOver = true;
+        if (ogg_page_bos(&page) && vorbisFormatOn(page) != seen->second.format) {
+            found.formatChanges = true;
+            break;
+        }
+        seen->second.lastPosition = std::max(seen->second.lastPosition, position);
     }
-    return false;
+    return found;
 }
 
 // The largest Ogg page: a 27-byte header, 255 lacing values, 255 segments of 255 bytes.
@@ -350,7 +368,7 @@ public:
         bool cutShort = false;
         m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size, &cutShort);
         const HeaderPages headerPages = headerPagesOf(opened.fd);
-        const bool startsOver = positionsStartOver(opened.fd);
+        const OggRestarts restarts = restartsOf(opened.fd);
         auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
         const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
         // The library owns the source once it opened it, not before.
@@ -374,12 +392,16 @@ public:
                 *error = unsupportedChannelsText(m_path, vi->channels);
             return -1;
         }
-        // Chained streams must keep one layout: the outputs take one rate and channel count.
+        // Chained streams must keep one layout: the outputs take one rate and channel count. A
+        // stream that starts over under its serial is one link to the library, which would decode
+        // the second file's packets with the first file's setup: its headers are read here.
+        bool changes = restarts.formatChanges;
         for (int link = 0; link < ov_streams(&m_vf); ++link) {
             const vorbis_info* li = ov_info(&m_vf, link);
-            if (!li || li->channels != vi->channels || li->rate != vi->rate)
-                return failure(error, QStringLiteral("The file '%1' changes its sample rate or channels midway."));
+            changes = changes || !li || li->channels != vi->channels || li->rate != vi->rate;
         }
+        if (changes)
+            return failure(error, QStringLiteral("The file '%1' changes its sample rate or channels midway."));
         m_channels = vi->channels;
         m_info.format = PcmFormat{int(vi->rate), vi->channels, 16};
         m_info.codecName = QStringLiteral("vorbis");
@@ -392,7 +414,7 @@ public:
             total = std::max<ogg_int64_t>(total, lastOggGranule(m_path));
         else if (headerPages.audioOnHeaderPage && total > 0)
             total = decodedLength(total);
-        else if (startsOver && total > 0) {
+        else if (restarts.positionsStartOver && total > 0) {
             total = decodedLength(total);
             m_seeksByDecoding = true;
         }
@@ -630,6 +652,16 @@ int64_t lastOggGranule(const QString& path)
             break;
     }
     return 0;
+}
+
+OggRestarts oggRestarts(const QString& path)
+{
+    const SourceOpen opened = openSourceFile(path);
+    if (opened.fd < 0)
+        return {};
+    const OggRestarts found = restartsOf(opened.fd);
+    ::close(opened.fd);
+    return found;
 }
 
 std::unique_ptr<AudioReader> openVorbisReader(const QString& path, QString* error, bool* isVorbis)

@@ -14,4 +14,20 @@ std::unique_ptr<AudioReader> openVorbisReader(const QString& path, QString* erro
 // samples; 0 when none is found.
 int64_t lastOggGranule(const QString& path);
 
+// How an Ogg file's streams start over under a serial number they already used: a page that
+// begins a stream (its BOS flag set) where that serial's pages came before, or a position below
+// one an earlier page of that serial gave (two files put end to end, `cat a.ogg b.ogg`). The
+// libraries take the serial's pages for one stream: they count the length from the last page's
+// position alone and find positions by them, while their decode goes on through both files.
+struct OggRestarts {
+    bool positionsStartOver = false;
+    // A stream begins after pages of one that began before it, under the same serial number or
+    // its own (a chain of links): files end to end.
+    bool streamsFollow = false;
+    // A Vorbis stream that starts over states another rate or channel count than before, which
+    // the decoder of the first would not notice.
+    bool formatChanges = false;
+};
+OggRestarts oggRestarts(const QString& path);
+
 }  // namespace engine

@@ -6,10 +6,13 @@
 // and ID3v1 tails; WAVs with chunks before, between and after `fmt ` and `data`, odd sizes with
 // and without their pad byte, the sizes writers leave when they cannot go back; every sample
 // width in RIFF, RF64 and BW64; MPEG audio in a WAV; Layer I and Layer II streams, and streams of
-// other layers joined in one file; Info and Xing frames without a LAME tag, and another encoder's
-// VBRI frame; APEv2 and Lyrics3 footers whose sizes reach into the frames; files named as another
-// format, a Musepack SV7 file among them; sources another process cuts, or writes other audio over
-// in place, while they are read. The bases come from sox, lame, twolame and ffmpeg and the tags
+// other layers joined in one file, also after a file whose LAME tag counts its padding; Info and
+// Xing frames without a LAME tag, and another encoder's VBRI frame; APEv2 and Lyrics3 footers
+// whose sizes reach into the frames; a cover picture between the ID3v2 tag and the frames, and an
+// MP3 in RIFF's RMP3 form; files named as another format, a Musepack SV7 file among them; Ogg
+// files under one serial (Vorbis and Opus twice, Vorbis changing rate or channels) and AAC in
+// ADTS; sources another process cuts, or writes other audio over in place, while they are read.
+// The bases come from sox, lame, twolame and ffmpeg and the tags
 // from mutagen, so that they are what those programs write; what no installed program writes
 // (Layer I, the VBRI frame, Musepack SV7) is put together here byte by byte, as the writers that
 // make it lay it out.
@@ -908,6 +911,20 @@ for job in sys.argv[1:]:
                           QLatin1String(j.file), QLatin1String(j.shape),
                           bytesOf(QLatin1String(j.first)) + bytesOf(QLatin1String(j.second))))
                 return false;
+        // The encoder's padding that an Info frame's LAME tag counts lies at the end of its own
+        // stream; a stream of another layer after it has none, and each reference cuts nothing of it.
+        const Joined afterAnInfoFrame[] = {
+            {"lame-info-layer3-then-layer2.mp3", "cbr.mp3", "layer2-twolame.mp2", 44100, 2,
+             "a Layer III file with its LAME Info frame (lame), then a Layer II stream (twolame)"},
+            {"lame-info-mpeg2-layer3-then-layer2.mp3", "mpeg2-mono.mp3", "layer2-22k-mono.mp2", 22050, 1,
+             "MPEG-2 at 22.05 kHz mono: a Layer III file with its LAME Xing frame (lame -V 6), then a Layer II stream "
+             "(twolame)"},
+        };
+        for (const Joined& j : afterAnInfoFrame)
+            if (!addBytes(Variant{{}, {}, QStringLiteral("mp3"), j.rate, j.channels, 16, kFfmpeg | kMpg123, Variant::Mpeg, {}},
+                          QLatin1String(j.file), QLatin1String(j.shape),
+                          bytesOf(QLatin1String(j.first)) + bytesOf(QLatin1String(j.second))))
+                return false;
 
         // A trailing tag whose stated size starts it inside the frames: half the file.
         if (!mutagen({QStringLiteral("apev2|no-info-frame.mp3|no-info-frame-apev2.mp3")}))
@@ -931,6 +948,33 @@ for job in sys.argv[1:]:
                       QStringLiteral("Lyrics3 v2 and ID3v1 tails, the Lyrics3 block's size reaching back to the middle "
                                      "of the file"),
                       cbr + lyrics3v2(cbr.size() / 2) + id3v1()))
+            return false;
+
+        // A cover picture between the ID3v2 tag and the frames (a tagger that left the picture out
+        // of the tag's size), and an MP3 wrapped in RIFF as the RMP3 form lays it out (a data chunk
+        // holding the whole stream, then a LIST INFO chunk): libmpg123 reads past both, and the
+        // picture's bytes are another format's by their structure.
+        if (!ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120"),
+                     QStringLiteral("-frames:v"), QStringLiteral("1"), path(QStringLiteral("cover.png"))}) ||
+            !ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc=size=160x120"),
+                     QStringLiteral("-frames:v"), QStringLiteral("1"), path(QStringLiteral("cover.jpg"))}))
+            return false;
+        const Variant behindAPicture{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kFfmpeg | kMpg123, Variant::Mpeg,
+                                     QStringLiteral("cbr.mp3")};
+        const Variant mpeg25BehindAPicture{{}, {}, QStringLiteral("mp3"), 8000, 1, 16, kFfmpeg | kMpg123, Variant::Mpeg,
+                                           QStringLiteral("mpeg25-8k.mp3")};
+        const QByteArray info = "INFO" + QByteArray("INAM") + le(8, 4) + QByteArray("A title") + '\0';
+        const QByteArray rmp3 = "RMP3" + QByteArray("data") + le(uint32_t(cbr.size()), 4) + cbr +
+                                QByteArray(cbr.size() & 1, '\0') + "LIST" + le(uint32_t(info.size()), 4) + info;
+        if (!addBytes(behindAPicture, QStringLiteral("id3v23-png-after-its-size.mp3"),
+                      QStringLiteral("ID3v2.3, then a PNG picture outside its size, then the frames"),
+                      id3Tag(3, titleFrames(3), 0) + bytesOf(QStringLiteral("cover.png")) + cbr) ||
+            !addBytes(mpeg25BehindAPicture, QStringLiteral("mpeg25-id3v23-jpeg-after-its-size.mp3"),
+                      QStringLiteral("MPEG-2.5 mono at 8 kHz (lame), ID3v2.3, then a JPEG picture outside its size"),
+                      id3Tag(3, titleFrames(3), 0) + bytesOf(QStringLiteral("cover.jpg")) + bytesOf(QStringLiteral("mpeg25-8k.mp3"))) ||
+            !addBytes(Variant{{}, {}, QStringLiteral("mp3"), 44100, 2, 16, kMpg123, Variant::Mpeg, {}},
+                      QStringLiteral("riff-rmp3.mp3"), QStringLiteral("an MP3 wrapped in RIFF's RMP3 form, a LIST INFO chunk after it"),
+                      "RIFF" + le(uint32_t(rmp3.size()), 4) + rmp3))
             return false;
 
         // Frame headers of a 128 kbit/s stream, a frame apart, among its samples' bits.
@@ -1340,8 +1384,36 @@ for job in sys.argv[1:]:
         add(opus, QStringLiteral("opus-libopus.opus"), QStringLiteral("Ogg Opus, pre-skip 312 (libopus)"));
         add(opusMono, QStringLiteral("opus-ffmpeg.opus"), QStringLiteral("Ogg Opus, pre-skip 120, mono (ffmpeg's own encoder)"));
         if (!addBytes(opus, QStringLiteral("opus-libopus-named.wma"), QStringLiteral("Ogg Opus (libopus), named .wma"),
-                      bytesOf(QStringLiteral("opus-libopus.opus"))))
+                      bytesOf(QStringLiteral("opus-libopus.opus"))) ||
+            !addBytes(opus, QStringLiteral("opus-libopus-twice-one-serial.opus"),
+                      QStringLiteral("two copies of an Ogg Opus file end to end, one serial number"),
+                      bytesOf(QStringLiteral("opus-libopus.opus")).repeated(2)))
             return false;
+
+        // Two Ogg Vorbis files under one serial whose second has another rate or other channels:
+        // a chain that changes them midway is no stream of one format.
+        const QString mono44 = QStringLiteral("tone-44k-mono.wav");
+        Variant changing = vorbis;
+        changing.references = kOggdec | kFfmpeg;
+        if (!soxTone(mono44, 44100, 1, 16, false, 0.6) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(tone48), QStringLiteral("-o"),
+                           path(QStringLiteral("vorbis-48k-serial-7.ogg"))}) ||
+            !tool(oggenc, {QStringLiteral("-Q"), QStringLiteral("-s"), QStringLiteral("7"), path(mono44), QStringLiteral("-o"),
+                           path(QStringLiteral("vorbis-mono-serial-7.ogg"))}) ||
+            !addBytes(changing, QStringLiteral("one-serial-vorbis-rate-change.ogg"),
+                      QStringLiteral("an Ogg Vorbis file at 44.1 kHz, then one at 48 kHz, end to end under one serial number"),
+                      bytesOf(QStringLiteral("vorbis-serial-7.ogg")) + bytesOf(QStringLiteral("vorbis-48k-serial-7.ogg"))) ||
+            !addBytes(changing, QStringLiteral("one-serial-vorbis-channels-change.ogg"),
+                      QStringLiteral("a stereo Ogg Vorbis file, then a mono one, end to end under one serial number"),
+                      bytesOf(QStringLiteral("vorbis-serial-7.ogg")) + bytesOf(QStringLiteral("vorbis-mono-serial-7.ogg"))))
+            return false;
+
+        // AAC in ADTS states no length anywhere: each frame's header gives only its own size.
+        if (!ffmpeg({QStringLiteral("-i"), path(tone), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+                     QStringLiteral("128k"), QStringLiteral("-f"), QStringLiteral("adts"), path(QStringLiteral("aac-adts.aac"))}))
+            return false;
+        add(Variant{{}, {}, QStringLiteral("aac"), 44100, 2, 16, kFfmpeg, Variant::Lossy, {}}, QStringLiteral("aac-adts.aac"),
+            QStringLiteral("AAC in ADTS (ffmpeg), which states no length"));
 
         const QString toPipe = QStringLiteral("/usr/bin/ffmpeg -nostdin -v error -i \"$1\" -c:a wavpack -f wv -");
         if (!ffmpeg({QStringLiteral("-i"), path(tone), QStringLiteral("-c:a"), QStringLiteral("wavpack"), path(QStringLiteral("wavpack.wv"))}) ||

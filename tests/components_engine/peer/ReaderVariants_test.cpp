@@ -196,6 +196,15 @@ const Documented kDocumented[] = {
     {"vorbis-*one-serial*", kSox, Holds::Nothing, 0,
      "sox stops at the length libvorbisfile counts from the last page's position alone, the last file's, "
      "and leaves out the rest; oggdec decodes the one stream the two files make through, as the engine does"},
+    {"one-serial-vorbis-*-change.ogg", kOggdec, Holds::Refused, 0,
+     "oggdec decodes the second file's packets with the first file's setup and writes them at the first file's "
+     "rate and channels (48 kHz audio played at 44.1 kHz, mono packets as stereo); ffmpeg reads each file in its "
+     "own format, which is right, but a source that changes its rate or channels midway is refused, naming it, as "
+     "the same two files under two serial numbers are"},
+    {"one-serial-vorbis-*-change.ogg", kFfmpeg, Holds::Refused, 0,
+     "ffmpeg reads each file in its own format and converts the second to the first's, which is right about the "
+     "audio; a source that changes its rate or channels midway is refused, naming it, as the same two files under "
+     "two serial numbers are"},
     {"wavpack-piped-junk-between-blocks.wv", kFfmpeg, Holds::Refused, 0,
      "ffmpeg stops at the bytes that are no block and ends with success, the blocks after them left out; "
      "the engine reads WavPack through that demuxer, so it refuses the file, naming it, since its blocks "

@@ -457,6 +457,53 @@ TEST_F(ReadersFollowTheFile, TwoOggFilesUnderOneSerialReadAsOggdecDecodesThemAnd
                 << "part " << part << ", sample " << i;
 }
 
+// So are two Ogg Opus files end to end under one serial number (`cat a.opus b.opus`) to ffmpeg,
+// which decodes both: a join holds that decode, adding shows its length, and a part that starts
+// in the second file is cut where a straight decode puts its frames, not refused as past the end.
+TEST_F(ReadersFollowTheFile, TwoOpusFilesUnderOneSerialReadAsFfmpegDecodesThemAndSeekIntoTheSecond)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral("/usr/bin/ffmpeg")));
+    QByteArray joined;
+    for (const char* frequency : {"440", "700"}) {
+        const QString tone = path(QStringLiteral("tone.wav")), encoded = path(QStringLiteral("tone.opus"));
+        ASSERT_TRUE(sox({QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"),
+                         QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+                         QStringLiteral("1.6"), QStringLiteral("sine"), QLatin1String(frequency), QStringLiteral("gain"),
+                         QStringLiteral("-3")}));
+        ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-i"), tone, QStringLiteral("-c:a"), QStringLiteral("libopus"), encoded}));
+        joined += bytes(encoded);
+    }
+    const QString file = path(QStringLiteral("one serial.opus"));
+    ASSERT_TRUE(write(file, joined));
+    QString output;
+    const QString theirs = path(QStringLiteral("ffmpeg.wav")), ours = path(QStringLiteral("ours.wav"));
+    ASSERT_TRUE(refaudio::run(QStringLiteral("/usr/bin/ffmpeg"),
+                              {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                               QStringLiteral("-i"), file, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), theirs}));
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), ours, QStringLiteral("wav:48000:2:16"), file}, &output))
+        << output.toStdString();
+    const refaudio::Samples decoded = refaudio::readWav(ours), reference = refaudio::readWav(theirs);
+    ASSERT_GT(reference.frames(), 2 * 76000);  // both files' audio
+    ASSERT_EQ(decoded.frames(), reference.frames());
+    for (size_t i = 0; i < decoded.values.size(); ++i)
+        ASSERT_NEAR(decoded.values[i], reference.values[i], 1) << "sample " << i;
+    EXPECT_NEAR(double(probedMs(file)), double(reference.frames()) * 1000 / 48000, 1.0);
+    // Parts of a second from 2 s (in the second file) and from 1 s, joined.
+    const QString parts = path(QStringLiteral("parts.wav"));
+    ASSERT_TRUE(refaudio::run(driver(), {QStringLiteral("join"), parts, QStringLiteral("wav:48000:2:16"), file + QStringLiteral("@2+1"),
+                                         file + QStringLiteral("@1+1")},
+                              &output))
+        << output.toStdString();
+    const refaudio::Samples cut = refaudio::readWav(parts);
+    ASSERT_EQ(cut.frames(), 2 * 48000);
+    for (const auto& [part, from] : {std::pair{0, 2}, std::pair{1, 1}})
+        for (int64_t i = 0; i < 48000 * 2; ++i)
+            ASSERT_EQ(cut.values[size_t(part * 48000 * 2 + i)], decoded.values[size_t(from * 48000 * 2 + i)])
+                << "part " << part << ", sample " << i;
+}
+
 TEST_F(ReadersFollowTheFile, ASourceCutWhileAJoinRunsFailsTheJobNamingIt)
 {
     // Two long Ogg items joined into an Ogg (slow enough to be caught at work); once the first
