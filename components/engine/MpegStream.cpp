@@ -106,6 +106,13 @@ MpegSource mpegSourceOf(PositionedFile& file)
         }
         return source;
     }
+    // An MP3 in RIFF's RMP3 form: the data chunk's bytes are the stream, frames, info frame and
+    // tags as in a file of its own.
+    if (parseWav(file, &layout, RiffForm::Rmp3) == WavParse::Ok) {
+        source.range = MpegRange{layout.dataOffset, layout.dataBytes};
+        source.wavTags = layout.tags;
+        return source;
+    }
     char head[12] = {};
     if (file.readAt(0, head, 12) < 12) {
         source.range = {};
