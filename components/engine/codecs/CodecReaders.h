@@ -22,9 +22,11 @@ std::unique_ptr<AudioReader> openCodecReader(const QString& path, QString* error
 bool probeCodecSource(const QString& path, SourceInfo* info, QString* error);
 
 // What libavformat's probe, weighing no file name, takes `head` (the bytes where a file's audio
-// starts, behind its ID3v2 tags) for where their structure shows another format than MPEG audio:
-// the demuxer's name, or empty. Its probes of MPEG audio run over frames in a row; another
-// format's data may hold a sync word and a header anywhere by chance.
+// starts, behind its ID3v2 tags) for where their structure shows another format than MPEG audio
+// whose demuxer finds a stream of audio in them: the demuxer's name, or empty. Its probes of MPEG
+// audio run over frames in a row; another format's data may hold a sync word and a header
+// anywhere by chance. A picture there (a cover a tagger left outside the tag's size) is no
+// audio, and the frames after it are libmpg123's to find.
 QString containerProbedFrom(const QByteArray& head);
 
 }  // namespace engine

@@ -1002,6 +1002,73 @@ std::unique_ptr<AudioReader> openFfmpegReader(const QString& path, QString* erro
     return reader;
 }
 
+namespace {
+
+// The bytes of a QByteArray as the demuxer's input, to open a demuxer over a file's first bytes.
+struct BytesInput {
+    const QByteArray& bytes;
+    int64_t pos = 0;
+
+    static int read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto* self = static_cast<BytesInput*>(opaque);
+        const int64_t left = self->bytes.size() - self->pos;
+        if (left <= 0)
+            return AVERROR_EOF;
+        const int n = int(std::min<int64_t>(size, left));
+        memcpy(buffer, self->bytes.constData() + self->pos, size_t(n));
+        self->pos += n;
+        return n;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* self = static_cast<BytesInput*>(opaque);
+        const int64_t size = self->bytes.size();
+        if (whence & AVSEEK_SIZE)
+            return size;
+        const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR ? self->pos : (whence & ~AVSEEK_FORCE) == SEEK_END ? size : 0;
+        if (base + offset < 0)
+            return AVERROR(EINVAL);
+        self->pos = base + offset;
+        return self->pos;
+    }
+};
+
+// Whether `format`'s demuxer finds a stream of audio in `head`: a picture's format (png_pipe,
+// jpeg_pipe) or another that holds none says nothing of where a file's audio is.
+bool demuxerFindsAudio(const AVInputFormat* format, const QByteArray& head)
+{
+    BytesInput input{head};
+    constexpr int kBufferBytes = 4096;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferBytes, 0, &input, &BytesInput::read, nullptr, &BytesInput::seek)
+                             : nullptr;
+    AVFormatContext* fmt = io ? avformat_alloc_context() : nullptr;
+    bool audio = false;
+    if (fmt) {
+        fmt->pb = io;
+        // On failure the library frees the context.
+        if (avformat_open_input(&fmt, "", format, nullptr) >= 0) {
+            // Demuxers that meet their streams in the packets (no header) find them here.
+            if (fmt->nb_streams == 0)
+                avformat_find_stream_info(fmt, nullptr);
+            for (unsigned i = 0; i < fmt->nb_streams; ++i)
+                audio = audio || fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+            avformat_close_input(&fmt);
+        }
+    }
+    if (io) {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    } else {
+        av_free(buffer);
+    }
+    return audio;
+}
+
+}  // namespace
+
 QString containerProbedFrom(const QByteArray& head)
 {
     // The probe reads past the bytes it is given, up to its padding, which must be zeros.
@@ -1014,7 +1081,8 @@ QString containerProbedFrom(const QByteArray& head)
     int score = 0;
     const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
     // A score above a name's own weight is the format's structure recognised; below it, a guess.
-    if (!format || score <= AVPROBE_SCORE_EXTENSION || qstrcmp(format->name, "mp3") == 0)
+    if (!format || score <= AVPROBE_SCORE_EXTENSION || qstrcmp(format->name, "mp3") == 0 ||
+        !demuxerFindsAudio(format, head))
         return {};
     return QString::fromLatin1(format->name);
 }

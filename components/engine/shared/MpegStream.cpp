@@ -56,6 +56,18 @@ int64_t infoFrameEnd(const MpegHandle& handle, int64_t firstAudioFrame)
         --header;
     return header < 0 ? -1 : from + header + int64_t(word(bytesAt));
 }
+// Whether a file of its own starts at `at`, where the frames an info frame counts end: an ID3v2
+// tag, or a frame holding another info frame (two tagged files joined end to end), rather than
+// frames of audio of another stream.
+bool fileWithItsOwnInfoFrameAt(const RangeInput& input, int64_t at)
+{
+    if (at < 0)
+        return true;
+    constexpr int64_t kInfoTagReach = 4 + 2 + 32 + 4;  // header, CRC, the largest side information, the tag
+    const QByteArray head = input.bytesAt(at, kInfoTagReach);
+    return head.startsWith("ID3") || head.indexOf("Xing", 4) >= 0 || head.indexOf("Info", 4) >= 0 ||
+           isVbriFrame(input, at);
+}
 // Whether a tag starts the file or ends it (an ID3v1 record, an APEv2 tag, an appended ID3v2
 // tag): only then are an MP3 file's tags read.
 bool hasMpegTags(const PositionedFile& file, int64_t apeTag)
@@ -92,6 +104,13 @@ MpegSource mpegSourceOf(PositionedFile& file)
             source.range = MpegRange{layout.dataOffset, layout.dataBytes, true, layout.sampleCount};
             source.wavTags = layout.tags;
         }
+        return source;
+    }
+    // An MP3 in RIFF's RMP3 form: the data chunk's bytes are the stream, frames, info frame and
+    // tags as in a file of its own.
+    if (parseWav(file, &layout, RiffForm::Rmp3) == WavParse::Ok) {
+        source.range = MpegRange{layout.dataOffset, layout.dataBytes};
+        source.wavTags = layout.tags;
         return source;
     }
     char head[12] = {};
@@ -388,6 +407,8 @@ struct FrameWalk {
     // A frame of another rate or channels among damage (a sync word and a header in random
     // bytes) is passed over, as the decode drops its samples.
     int64_t foreignSamples = 0;
+    // The samples of the frames after those an info frame counts (another stream's).
+    int64_t samplesBeyondTheCount = 0;
     // A WAV's frames: the first one's bitrate, and whether every frame has it.
     long firstBitrate = -1;
     bool constantRate = true;
@@ -399,6 +420,7 @@ QString walkFrames(const QString& path, const MpegRange& range, MpegHandle& hand
 {
     mpg123_handle* h = handle.get();
     const int spf = mpg123_spf(h);
+    const int64_t counted = mpg123_framelength(h);
     int64_t foreignRun = 0;
     DecodableFrames decodable;
     decodable.take(h);
@@ -407,6 +429,8 @@ QString walkFrames(const QString& path, const MpegRange& range, MpegHandle& hand
     while ((rc = mpg123_framebyframe_next(h)) == MPG123_OK || rc == MPG123_NEW_FORMAT) {
         decodable.take(h);
         walk->samples += mpg123_spf(h);
+        // The library numbers the info frame among the frames it counts.
+        walk->samplesBeyondTheCount += counted > 0 && mpg123_tellframe(h) >= counted ? mpg123_spf(h) : 0;
         if (range.wav) {
             mpg123_frameinfo2 frame{};
             mpg123_info2(h, &frame);
@@ -461,12 +485,14 @@ struct StreamStart {
     // frame, whose layer a stream joined from two files need not share.
     int decoderDelay = 0;
     int firstFrameSamples = 0;
+    int64_t countedLength = 0;  // what the library decodes of the frames counted, its cuts made
 };
 
 StreamStart streamStartOf(const MpegHandle& handle)
 {
     return {mpg123_framelength(handle.get()), mpg123_framepos(handle.get()), handle.state(MPG123_ENC_DELAY),
-            handle.state(MPG123_ENC_PADDING), decoderDelayOf(handle), mpg123_spf(handle.get())};
+            handle.state(MPG123_ENC_PADDING), decoderDelayOf(handle), mpg123_spf(handle.get()),
+            mpg123_length(handle.get())};
 }
 
 // Whether the library's decode cuts the start of the stream (an encoder's and the decoder's delay,
@@ -498,9 +524,9 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
                               MpegFacts* facts)
 {
     mpg123_handle* h = handle.get();
+    const int64_t end = infoFrameEnd(handle, start.firstAudioFrame);
     if (walk.frames < start.infoFrames) {
         // Cut short, or a frame lost to damage: either way audio the Info frame counts is gone.
-        const int64_t end = infoFrameEnd(handle, start.firstAudioFrame);
         // Cut short only when the file holds fewer bytes than counted, those left out of the
         // stream among them: a frame zeroed after the info frame is still the file's.
         const bool truncated = end < 0 || end > handle.input().bytesInFile();
@@ -509,7 +535,12 @@ QString describeCountedStream(const QString& path, MpegHandle& handle, const Fra
             .arg(start.infoFrames)
             .arg(walk.frames);
     }
-    if (walk.frames > start.infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
+    if (walk.frames > start.infoFrames && !fileWithItsOwnInfoFrameAt(handle.input(), end)) {
+        // Another stream follows the frames counted, without an info frame of its own: the
+        // delay and padding are those frames' alone, which the library cuts where its count
+        // ends, and the frames after it are decoded whole.
+        facts->samples = std::max<int64_t>(0, start.countedLength) + walk.samplesBeyondTheCount;
+    } else if (walk.frames > start.infoFrames || handle.state(MPG123_FRANKENSTEIN) > 0) {
         // Streams joined end to end, each with its info frame: the first one's delay and the
         // last one's padding go, as the LAME decoder cuts them; the padding between stays. A
         // LAME tag's padding counts the decoder's delay in; without the tag that delay is all

@@ -258,7 +258,7 @@ WavParse withoutFmtOrData(const ChunkWalk& w, int64_t pos, bool noChunk)
 
 }  // namespace
 
-WavParse parseWav(PositionedFile& file, WavLayout* layout)
+WavParse parseWav(PositionedFile& file, WavLayout* layout, RiffForm form)
 {
     // Headers, tags and all sit in the first few kilobytes of nearly every WAV file.
     file.readHead(4096);
@@ -269,7 +269,8 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
     const bool riff = memcmp(head, "RIFF", 4) == 0;
     const bool rifx = memcmp(head, "RIFX", 4) == 0;
     const bool rf64 = memcmp(head, "RF64", 4) == 0 || memcmp(head, "BW64", 4) == 0;
-    if ((!riff && !rifx && !rf64) || memcmp(head + 8, "WAVE", 4) != 0)
+    const bool rmp3 = form == RiffForm::Rmp3;
+    if (rmp3 ? !riff || memcmp(head + 8, "RMP3", 4) != 0 : (!riff && !rifx && !rf64) || memcmp(head + 8, "WAVE", 4) != 0)
         return WavParse::NotWav;
 
     *layout = WavLayout();
@@ -332,6 +333,8 @@ WavParse parseWav(PositionedFile& file, WavLayout* layout)
         lastChunk = QByteArray(hdr, 4);
         pos = next;
     }
+    // An RMP3 file's frames say what they are: its chunk list has no format chunk.
+    w.haveFmt = w.haveFmt || rmp3;
     if (!w.haveFmt || !w.haveData)
         return withoutFmtOrData(w, pos, noChunk);
     if (layout->blockAlign > 0 && !layout->isMpeg())

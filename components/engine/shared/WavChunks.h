@@ -83,8 +83,12 @@ struct WavLayout {
 // not cut short of one.
 enum class WavParse { NotWav, Ok, Truncated, Damaged, UnsupportedRate, UnsupportedChannels, MissingPad, MissingChunk };
 
+// The RIFF forms whose chunk list parseWav walks: WAVE, or RMP3 (an MPEG audio stream in a
+// "data" chunk, no format chunk, tags in a LIST INFO chunk as a WAV's).
+enum class RiffForm { Wave, Rmp3 };
+
 // Reads the chunk list of an open file. NotWav when it does not start as RIFF/RIFX/RF64 WAVE,
-// after an ID3v2 tag where one comes first.
-WavParse parseWav(PositionedFile& file, WavLayout* layout);
+// after an ID3v2 tag where one comes first, or as RIFF RMP3 when that `form` is asked for.
+WavParse parseWav(PositionedFile& file, WavLayout* layout, RiffForm form = RiffForm::Wave);
 
 }  // namespace engine

@@ -118,6 +118,11 @@ const Documented kDocumented[] = {
      "ffmpeg keeps the decoder's delay of 529 samples at the start of a stream whose first frame is Layer III "
      "without an info frame, and decodes the frames of the other layer after it otherwise than libmpg123 (up "
      "to 183 steps apart); mpg123 reads every frame as the engine does, from its frame 529 on"},
+    {"lame-info-*layer3-then-layer2.mp3", kFfmpeg, Holds::Nothing, 0,
+     "ffmpeg cuts the encoder's padding that the Info frame counts only at the end of the file, where there is "
+     "none: it keeps that padding where the Layer II stream starts (83 and 263 samples more) and decodes the "
+     "Layer II frames otherwise than libmpg123 (up to 15 steps apart); mpg123 cuts it where the Info frame's "
+     "count ends, which is right"},
     {"layer2-intensity-stereo.mp2", kFfmpeg, Holds::Nothing, 0,
      "twolame marks its first frame joint stereo and the others stereo: ffmpeg takes that first frame, "
      "whose header differs from the next ones', for junk and drops its 1,152 samples; mpg123 decodes "
