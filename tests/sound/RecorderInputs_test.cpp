@@ -176,20 +176,12 @@ int indexOfName(const QComboBox* list, const QString& name)
     return static_cast<int>(listedNames(list).indexOf(name + QStringLiteral(" - 2")));
 }
 
-class RecorderInputs : public CommandsFixture {
+class RecorderInputs : public RecorderOnServer {
 protected:
     void SetUp() override
     {
-        QString error;
-        server = PulseServer::Shared(&error);
-        ASSERT_TRUE(server) << qPrintable(error);
         ::signal(SIGPIPE, SIG_IGN);  // a write into a source that went is refused, not fatal
-        CommandsFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        CommandsFixture::TearDown();
-        g_lAppIncMicRec = 0;
+        RecorderOnServer::SetUp();
     }
     QString folder(const QString& name)
     {
@@ -197,7 +189,6 @@ protected:
         EXPECT_TRUE(QDir().mkpath(dir));
         return dir;
     }
-    PulseServer* server = nullptr;
 };
 
 // The chosen input is removed while another input is live, and the server's default: the take

@@ -54,20 +54,8 @@ TEST_F(RecorderKillChild, RecordsUntilKilled)
     FAIL() << "the recorder closed before the kill came";
 }
 
-class RecorderKill : public CommandsFixture {
+class RecorderKill : public RecorderOnServer {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        server = PulseServer::Shared(&error);
-        ASSERT_TRUE(server) << qPrintable(error);
-        CommandsFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        CommandsFixture::TearDown();
-        g_lAppIncMicRec = 0;
-    }
     // Records `frames` counted frames into `take` in a child program, kills it with SIGKILL once
     // the header has had time to follow, and returns the part file left behind.
     QString recordAndKill(const QString& take, qint64 frames, bool sharedProgramFolder)
@@ -134,7 +122,6 @@ protected:
         f->RunCommand(QStringLiteral("Audio Recorder"));
         return log;
     }
-    PulseServer* server = nullptr;
 };
 
 TEST_F(RecorderKill, KilledTakeIsAValidFileAndTheNextStartPutsItBesideTheOldOne)

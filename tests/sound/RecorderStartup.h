@@ -6,6 +6,8 @@
 #include "mainwindow/FrmMain.h"
 #include "mainwindow/MainStartupWindows.h"
 #include "recording/FrmMicRecorder.h"
+#include "tests/commands/CommandsFixture.h"
+#include "tests/support/PulseServer.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -32,6 +34,25 @@ public:
 
 private:
     MainStartupWindows real;
+};
+
+// A test of the recorder through the program's commands on the suite's private sound server;
+// the recorder's switch in the product profile is put back off after each test.
+class RecorderOnServer : public CommandsFixture {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        server = PulseServer::Shared(&error);
+        ASSERT_TRUE(server) << qPrintable(error);
+        CommandsFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        CommandsFixture::TearDown();
+        g_lAppIncMicRec = 0;
+    }
+    PulseServer* server = nullptr;
 };
 
 // Opens the recorder through the program's start-up and its Audio Recorder command, and runs

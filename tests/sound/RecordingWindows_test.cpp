@@ -32,20 +32,12 @@
 
 namespace {
 
-class RecordingOnServer : public CommandsFixture {
+class RecordingOnServer : public RecorderOnServer {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        server = PulseServer::Shared(&error);
-        ASSERT_TRUE(server) << qPrintable(error);
-        CommandsFixture::SetUp();
-    }
     void TearDown() override
     {
         watcher.reset();
-        CommandsFixture::TearDown();
-        g_lAppIncMicRec = 0;
+        RecorderOnServer::TearDown();
         g_lAppIncTTS = 0;
     }
     // Runs `step` every 20 ms while a command's modal window is open.
@@ -56,7 +48,6 @@ protected:
         QObject::connect(watcher.get(), &QTimer::timeout, step);
         watcher->start();
     }
-    PulseServer* server = nullptr;
     std::unique_ptr<QTimer> watcher;
 };
 

@@ -22,22 +22,7 @@
 
 namespace {
 
-class SoundlessTake : public CommandsFixture {
-protected:
-    void SetUp() override
-    {
-        QString error;
-        server = PulseServer::Shared(&error);
-        ASSERT_TRUE(server) << qPrintable(error);
-        CommandsFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        CommandsFixture::TearDown();
-        g_lAppIncMicRec = 0;
-    }
-    PulseServer* server = nullptr;
-};
+class SoundlessTake : public RecorderOnServer {};
 
 TEST_F(SoundlessTake, StopOrAddKeepsTheFileThatStoodAndSaysNothingWasRecorded)
 {
