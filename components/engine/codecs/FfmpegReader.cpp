@@ -258,6 +258,12 @@ public:
         m_container = containerOf(m_path, &m_patch);
         if (!openDemuxer(error))
             return false;
+        // Ogg files of two codecs end to end: the demuxer would follow the first stream alone, or
+        // a decoder of one codec meet the other's packets.
+        if (qstrcmp(m_fmt->iformat->name, "ogg") == 0) {
+            if (const QString refusal = midwayChangeText(oggRestarts(m_path)); !refusal.isEmpty())
+                return fail(error, refusal);
+        }
         describe();
         if (!m_damage.isEmpty())
             return fail(error, m_damage);

@@ -9,6 +9,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
+#include <QByteArray>
 #include <QFile>
 
 extern "C" {
@@ -20,7 +21,9 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +196,23 @@ std::pair<uint32_t, int> vorbisFormatOn(const ogg_page& page)
     return {uint32_t(b[12]) | uint32_t(b[13]) << 8 | uint32_t(b[14]) << 16 | uint32_t(b[15]) << 24, b[11]};
 }
 
+// The codec a page that begins a stream names by its first packet's signature: the known ones
+// by their own bytes alone (a FLAC mapping's version or a Speex header's version string may
+// differ between two files of one codec), any other by its first eight bytes.
+QByteArray codecOn(const ogg_page& page)
+{
+    static constexpr std::string_view kSignatures[] = {
+        std::string_view("\x01vorbis", 7), std::string_view("OpusHead", 8), std::string_view("\x7f" "FLAC", 5),
+        std::string_view("Speex   ", 8),   std::string_view("\x80theora", 7), std::string_view("fishead\0", 8),
+    };
+    const std::string_view body(reinterpret_cast<const char*>(page.body), size_t(std::max<long>(page.body_len, 0)));
+    for (const std::string_view signature : kSignatures) {
+        if (body.substr(0, signature.size()) == signature)
+            return QByteArray(signature.data(), qsizetype(signature.size()));
+    }
+    return QByteArray(body.data(), qsizetype(std::min<size_t>(body.size(), 8)));
+}
+
 OggRestarts restartsOf(int fd)
 {
     OggPageReader pages(fd);
@@ -203,11 +223,23 @@ OggRestarts restartsOf(int fd)
     std::map<int, Serial> serials;
     OggRestarts found;
     bool pastBeginnings = false;
+    // The codecs of the streams that begin the file, grouped before any of their data (audio
+    // beside video or a skeleton): a stream that follows must be of one of them.
+    std::vector<QByteArray> firstCodecs;
     for (ogg_page page; pages.next(&page);) {
         const int serial = ogg_page_serialno(&page);
         const ogg_int64_t position = ogg_page_granulepos(&page);
         found.streamsFollow = found.streamsFollow || (pastBeginnings && ogg_page_bos(&page));
         pastBeginnings = pastBeginnings || !ogg_page_bos(&page);
+        if (ogg_page_bos(&page)) {
+            const QByteArray codec = codecOn(page);
+            if (!pastBeginnings)
+                firstCodecs.push_back(codec);
+            else if (std::find(firstCodecs.begin(), firstCodecs.end(), codec) == firstCodecs.end()) {
+                found.codecChanges = true;
+                break;
+            }
+        }
         const auto seen = serials.find(serial);
         if (seen == serials.end()) {
             serials.emplace(serial, Serial{position, vorbisFormatOn(page)});
@@ -368,7 +400,7 @@ public:
         bool cutShort = false;
         m_hidden = pagesClaimingPastEnd(opened.fd, st.st_size, &cutShort);
         const HeaderPages headerPages = headerPagesOf(opened.fd);
-        const OggRestarts restarts = restartsOf(opened.fd);
+        OggRestarts restarts = restartsOf(opened.fd);
         auto* source = new OggSource{opened.fd, 0, int64_t(st.st_size), m_hidden};
         const ov_callbacks callbacks = {&OggSource::read, &OggSource::seek, &OggSource::close, &OggSource::tell};
         // The library owns the source once it opened it, not before.
@@ -395,13 +427,12 @@ public:
         // Chained streams must keep one layout: the outputs take one rate and channel count. A
         // stream that starts over under its serial is one link to the library, which would decode
         // the second file's packets with the first file's setup: its headers are read here.
-        bool changes = restarts.formatChanges;
         for (int link = 0; link < ov_streams(&m_vf); ++link) {
             const vorbis_info* li = ov_info(&m_vf, link);
-            changes = changes || !li || li->channels != vi->channels || li->rate != vi->rate;
+            restarts.formatChanges = restarts.formatChanges || !li || li->channels != vi->channels || li->rate != vi->rate;
         }
-        if (changes)
-            return failure(error, QStringLiteral("The file '%1' changes its sample rate or channels midway."));
+        if (const QString refusal = midwayChangeText(restarts); !refusal.isEmpty())
+            return failure(error, refusal);
         m_channels = vi->channels;
         m_info.format = PcmFormat{int(vi->rate), vi->channels, 16};
         m_info.codecName = QStringLiteral("vorbis");
@@ -652,6 +683,15 @@ int64_t lastOggGranule(const QString& path)
             break;
     }
     return 0;
+}
+
+QString midwayChangeText(const OggRestarts& restarts)
+{
+    if (restarts.codecChanges)
+        return QStringLiteral("The file '%1' changes its codec midway.");
+    if (restarts.formatChanges)
+        return QStringLiteral("The file '%1' changes its sample rate or channels midway.");
+    return {};
 }
 
 OggRestarts oggRestarts(const QString& path)

@@ -27,7 +27,14 @@ struct OggRestarts {
     // A Vorbis stream that starts over states another rate or channel count than before, which
     // the decoder of the first would not notice.
     bool formatChanges = false;
+    // A stream that follows is of a codec none of the first streams was (a Vorbis file then an
+    // Opus file): each decoder would read the other's packets as damage or pass over them.
+    bool codecChanges = false;
 };
 OggRestarts oggRestarts(const QString& path);
+
+// Why a file whose streams change midway is refused, '%1' standing for its name; empty where they
+// keep one codec, rate and channel count, as the outputs take one decode in one layout.
+QString midwayChangeText(const OggRestarts& restarts);
 
 }  // namespace engine

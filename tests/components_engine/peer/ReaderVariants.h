@@ -1407,6 +1407,16 @@ for job in sys.argv[1:]:
                       QStringLiteral("a stereo Ogg Vorbis file, then a mono one, end to end under one serial number"),
                       bytesOf(QStringLiteral("vorbis-serial-7.ogg")) + bytesOf(QStringLiteral("vorbis-mono-serial-7.ogg"))))
             return false;
+        // Ogg files of two codecs end to end, in either order: no stream of one codec either.
+        Variant opusChanging = opus;
+        opusChanging.references = kOggdec | kFfmpeg;
+        if (!addBytes(changing, QStringLiteral("vorbis-then-opus-codec-change.ogg"),
+                      QStringLiteral("an Ogg Vorbis file, then an Ogg Opus file, end to end"),
+                      bytesOf(QStringLiteral("vorbis.ogg")) + bytesOf(QStringLiteral("opus-libopus.opus"))) ||
+            !addBytes(opusChanging, QStringLiteral("opus-then-vorbis-codec-change.ogg"),
+                      QStringLiteral("an Ogg Opus file, then an Ogg Vorbis file, end to end"),
+                      bytesOf(QStringLiteral("opus-libopus.opus")) + bytesOf(QStringLiteral("vorbis.ogg"))))
+            return false;
 
         // AAC in ADTS states no length anywhere: each frame's header gives only its own size.
         if (!ffmpeg({QStringLiteral("-i"), path(tone), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),

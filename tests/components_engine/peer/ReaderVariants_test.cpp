@@ -210,6 +210,10 @@ const Documented kDocumented[] = {
      "ffmpeg reads each file in its own format and converts the second to the first's, which is right about the "
      "audio; a source that changes its rate or channels midway is refused, naming it, as the same two files under "
      "two serial numbers are"},
+    {"*-then-*-codec-change.ogg", kFfmpeg, Holds::Refused, 0,
+     "ffmpeg follows the first file's stream alone and leaves out the other codec's file without a word (the Opus "
+     "after the Vorbis, the Vorbis after the Opus); oggdec refuses both orders, and so does the engine, naming the "
+     "file, as a source that changes its codec midway"},
     {"wavpack-piped-junk-between-blocks.wv", kFfmpeg, Holds::Refused, 0,
      "ffmpeg stops at the bytes that are no block and ends with success, the blocks after them left out; "
      "the engine reads WavPack through that demuxer, so it refuses the file, naming it, since its blocks "
