@@ -379,6 +379,23 @@ int decoderDelayOf(const MpegHandle& handle)
     return int(std::max(0L, handle.state(MPG123_DEC_DELAY)));
 }
 
+// Whether `frames` frames of the first frame's bitrate fill `bytes` (each frame of a constant
+// bitrate is that size, or one slot more where it is padded). A count smaller than the frames
+// the bytes hold (rewritten, or a stream appended without a new info frame), an estimate where
+// the info frame counts nothing, and a variable bitrate fail: the walk over the frames decides.
+bool framesOfOneSizeFill(const MpegHandle& handle, int64_t frames, int64_t bytes)
+{
+    mpg123_frameinfo2 frame{};
+    if (frames <= 0 || mpg123_info2(handle.get(), &frame) != MPG123_OK || frame.bitrate <= 0 || frame.rate <= 0)
+        return false;
+    const int64_t perSecond = int64_t(frame.bitrate) * 1000;
+    const int64_t slot = frame.layer == 1 ? 4 : 1;
+    const int64_t size = frame.layer == 1                  ? perSecond * 12 / frame.rate * 4
+                         : frame.layer == 3 && frame.version != MPG123_1_0 ? perSecond * 72 / frame.rate
+                                                                          : perSecond * 144 / frame.rate;
+    return size > 0 && frames * size <= bytes && bytes <= frames * (size + slot);
+}
+
 // An Info frame whose byte count ends where the stream does (before an ID3v1 record) counts
 // frames that are all there: the library's length, its cuts made (an encoder's delay and padding
 // from a LAME tag, the decoder's delay without one), stands without a walk over them.
@@ -392,6 +409,8 @@ bool describeFromTheInfoFrameAlone(const MpegRange& range, MpegHandle& handle, M
     const int64_t end = infoFrameEnd(handle, firstAudioFrame);
     const int64_t size = handle.input().size();
     if (end <= 0 || !(end == size || (end == size - 128 && handle.input().bytesAt(end, 3) == "TAG")))
+        return false;
+    if (!framesOfOneSizeFill(handle, mpg123_framelength(h), end - firstAudioFrame))
         return false;
     facts->samples = infoLength;
     facts->bitrate = int(std::min<int64_t>(INT32_MAX, (end - firstAudioFrame) * 8 * handle.rate() / infoLength));

@@ -759,6 +759,25 @@ for job in sys.argv[1:]:
             mp3[lame + 22] = char((delay & 0x0f) << 4 | padding >> 8);
             return mp3;
         };
+        // The count of frames an Info or Xing frame holds (a tagger or a cutter that rewrites it),
+        // which no decoder lets cut the frames that follow.
+        const QByteArray vbr = bytesOf(QStringLiteral("vbr.mp3"));
+        auto countAt = [](const QByteArray& mp3) {
+            const qsizetype tag = std::max(mp3.indexOf("Info"), mp3.indexOf("Xing"));
+            return tag < 0 ? mp3.size() : tag + 8;
+        };
+        auto countOf = [&](const QByteArray& mp3) {
+            const qsizetype at = countAt(mp3);
+            return at + 4 > mp3.size() ? 0
+                                       : int(uint8_t(mp3[at]) << 24 | uint8_t(mp3[at + 1]) << 16 |
+                                             uint8_t(mp3[at + 2]) << 8 | uint8_t(mp3[at + 3]));
+        };
+        auto withCount = [&](QByteArray mp3, int frames) {
+            const qsizetype at = countAt(mp3);
+            for (int i = 0; i < 4 && at + i < mp3.size(); ++i)
+                mp3[at + i] = char(uint32_t(frames) >> (24 - 8 * i));
+            return mp3;
+        };
         for (int frame : {3, 8, 14}) {
             const QString at = QString::number(frame);
             if (!addBytes(stereo, QStringLiteral("damaged-junk-at-%1.mp3").arg(at),
@@ -775,6 +794,9 @@ for job in sys.argv[1:]:
         }
         const Variant lameToo = [&] { Variant v = stereo; v.references = kMpg123 | kLame; return v; }();
         const Variant all = [&] { Variant v = stereo; v.references = kMpg123 | kLame | kFfmpeg; return v; }();
+        // An info frame that counts no frames leaves the stream uncounted: lame --decode's reading
+        // (mpg123 keeps the decoder's delay there, as in any Layer III stream without an info frame).
+        const Variant lameOnly = [&] { Variant v = stereo; v.references = kLame; return v; }();
         // (A frame overwritten in a file with an Info frame is gone from what that frame counts:
         // such a file is refused, which the MP3 damage test holds, and no reference compares.)
         if (!addBytes(lameToo, QStringLiteral("damaged-junk-after-first-frame.mp3"),
@@ -788,6 +810,18 @@ for job in sys.argv[1:]:
                       QStringLiteral("no Info frame, frame 10 overwritten"), overwrite(noInfo, 10)) ||
             !addBytes(lameToo, QStringLiteral("no-info-frame-cut-mid-frame.mp3"),
                       QStringLiteral("no Info frame, cut in the middle of frame 16"), noInfo.left(frameAt(noInfo, 16) + 200)) ||
+            !addBytes(stereo, QStringLiteral("info-count-10.mp3"),
+                      QStringLiteral("Info frame's count of frames patched to 10, fewer than the file holds"),
+                      withCount(cbr, 10)) ||
+            !addBytes(stereo, QStringLiteral("info-count-one-short.mp3"),
+                      QStringLiteral("Info frame's count of frames patched to one fewer than the file holds"),
+                      withCount(cbr, countOf(cbr) - 1)) ||
+            !addBytes(lameOnly, QStringLiteral("info-count-0.mp3"), QStringLiteral("Info frame's count of frames patched to 0"),
+                      withCount(cbr, 0)) ||
+            !addBytes(stereo, QStringLiteral("xing-count-5.mp3"),
+                      QStringLiteral("variable bitrate, the Xing frame's count of frames patched to 5"), withCount(vbr, 5)) ||
+            !addBytes(lameOnly, QStringLiteral("xing-count-0.mp3"),
+                      QStringLiteral("variable bitrate, the Xing frame's count of frames patched to 0"), withCount(vbr, 0)) ||
             !addBytes(all, QStringLiteral("info-delay-0.mp3"), QStringLiteral("LAME tag patched to an encoder delay of 0"),
                       withDelay(cbr, 0)) ||
             !addBytes(all, QStringLiteral("info-delay-4095.mp3"),
