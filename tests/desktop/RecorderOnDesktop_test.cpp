@@ -20,6 +20,7 @@
 #include "tests/sound/RecorderStartup.h"
 #include "tests/support/FakeFileDialogs.h"
 #include "tests/support/FakeMessageBox.h"
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -243,6 +244,61 @@ TEST(RecorderOnDesktop, RecordsQuestionAboutALinkNamesTheFileItReplaces)
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), QByteArray("the concert"));
     EXPECT_TRUE(QFileInfo(typed).isSymLink());
+
+    FrmMicRecorder::componentFactory = nullptr;
+    FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
+    frmMain->close();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frmMain.isLoaded(); }, 5000));
+}
+
+// Record onto a file its owner made read-only, as a user who may not write it: the box, as the
+// desktop shows it, says whole why the file is not written, in place of asking to replace it;
+// nothing is recorded and the file stays as it was.
+TEST(RecorderOnDesktop, RecordOntoAFileTheUserMayNotWriteIsRefusedWithTheReason)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-on-desktop.sh";
+    ASSERT_NO_FATAL_FAILURE(freshSettings());
+    FakeWave* fake = nullptr;  // the recorder's own, gone once the recorder closes
+    FrmMicRecorder::componentFactory = [&fake] {
+        auto w = std::make_unique<FakeWave>();
+        fake = w.get();
+        return w;
+    };
+    const QString folder = testenv::root() + QStringLiteral("/recordings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString take = folder + QStringLiteral("/evening.wav");
+    QFile old(take);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("the evening") == 11);
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(take, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    RecorderProfileStartup windows;
+    ASSERT_TRUE(Main(windows, {}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain.get()));
+
+    bool asUser = false;
+    QStringList calls{QStringLiteral("never recorded")};
+    const SeenBox box = openRecorderAndAnswerItsBox(
+        [&](FrmMicRecorder* recorder) {
+            recorder->txtAudioFile->setText(take);
+            const OrdinaryUser user;
+            asUser = user.active();
+            recorder->cmdRecord->click();  // returns once the box is answered
+            if (fake)
+                calls = fake->calls;
+        },
+        QMessageBox::Ok, QStringLiteral("record-read-only.png"));
+    if (!asUser)
+        GTEST_SKIP() << "no ordinary user to become";
+    EXPECT_TRUE(box.settled) << "the box was never framed";
+    EXPECT_TRUE(box.text.contains(QStringLiteral("'") + take + QStringLiteral("' cannot be written: Permission denied.")))
+        << qPrintable(box.text);
+    EXPECT_EQ(box.notWhole, QString());
+    EXPECT_TRUE(calls.filter(QStringLiteral("RecordStart")).isEmpty()) << qPrintable(calls.join(QLatin1Char(',')));
+    EXPECT_FALSE(calls.contains(QStringLiteral("never recorded")));
+    QFile after(take);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the evening"));
 
     FrmMicRecorder::componentFactory = nullptr;
     FakeMessageBox quiet;  // an exit question, when the options ask it, is answered
